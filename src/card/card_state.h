@@ -1,0 +1,42 @@
+// Card access state: the card file records and the buffers of one import,
+// initialisation or image save (allocated by the ..._GetMem steps,
+// released by their release steps on every path).
+#ifndef MVRA_CARD_CARD_STATE_H_
+#define MVRA_CARD_CARD_STATE_H_
+
+#include <cstdint>
+
+#include "base/memory.h"
+#include "card/layout.h"
+
+namespace mvra {
+
+// One row of the card file plan: what the layout step gives each file.
+struct CardFilePlanRow {
+  char name[12];
+  ByteBuffer data;     // loaded install file (rows 5-16)
+  std::uint32_t size;  // area size in bytes
+  std::uint32_t stamp;
+};
+
+struct CardState {
+  CardFileRecords files;  // one per known card file
+
+  // Card read buffers.
+  ByteBuffer mgmt_block;   // 8192 bytes read from 0x80000
+  ByteBuffer speed_data;   // DIGI_SPDDAT, then merged DIGI_DAT001 packets (0xFF fill)
+  ByteBuffer data_24h;     // DIGI_24H001
+  ByteBuffer engine_data;  // DIGI_ENGDAT
+  ByteBuffer packet_data;  // DIGI_DAT001 (0xFF fill)
+  std::uint8_t first_header[32];  // first block header, words 0-5 in host order
+
+  // Card rebuild.
+  ByteBuffer init_block;          // management block buffer of the rebuild
+  CardFilePlanRow plan[kKnownFileCount];  // working copy of the plan
+  bool plan_held;                          // between fnCardInit_GetMem and its release
+  std::int32_t changed_install_files;
+};
+
+}  // namespace mvra
+
+#endif  // MVRA_CARD_CARD_STATE_H_

@@ -1,0 +1,81 @@
+// The recorder's layout on the SD card: a management block at 0x80000
+// naming the card's driver and holding a directory of files, each a
+// contiguous byte range of the card.
+#ifndef MVRA_CARD_LAYOUT_H_
+#define MVRA_CARD_LAYOUT_H_
+
+#include <cstdint>
+#include <span>
+
+#include "base/status.h"
+
+namespace mvra {
+
+inline constexpr std::uint32_t kMgmtAddress = 0x80000;
+inline constexpr std::uint32_t kMgmtSize = 8192;
+inline constexpr std::uint32_t kFirstAreaAddress = 0x82000;
+inline constexpr std::uint32_t kCardAreaEnd = 0x4000000;  // 64 MiB, exclusive
+inline constexpr std::uint32_t kCardBlockSize = 8192;
+inline constexpr std::uint32_t kMaxEraseBlocks = 640;
+inline constexpr char kMgmtMagic[8] = {'M', 'V', 'R', 'S', 'D', 'C', 'A', 'D'};
+
+// Management block offsets.
+inline constexpr std::uint32_t kMgmtDriverCodeOffset = 8;   // 8 ASCII digits
+inline constexpr std::uint32_t kMgmtStampOffset = 16;       // layout time, BE
+inline constexpr std::uint32_t kDirOffset = 32;
+inline constexpr std::uint32_t kDirSlotSize = 32;
+inline constexpr int kDirSlotsParsed = 100;                 // offsets 32..3231
+
+// Directory slot offsets.
+inline constexpr std::uint32_t kSlotNameSize = 11;
+inline constexpr std::uint32_t kSlotStampOffset = 12;
+inline constexpr std::uint32_t kSlotStartOffset = 16;
+inline constexpr std::uint32_t kSlotEndOffset = 20;
+
+inline constexpr int kKnownFileCount = 17;
+
+// Indices of the known card files.
+enum KnownFile : int {
+  kFileSpdDat = 0,   // DIGI_SPDDAT: speed data
+  kFile24H = 1,      // DIGI_24H001: 24-hour data
+  kFileDat001 = 2,   // DIGI_DAT001: speed-data packets
+  kFileEngDat = 3,   // DIGI_ENGDAT: engine data
+  kFileEveReco = 4,  // EVE_RECODAT: event records
+  kFileFirstInstall = 5,
+  kFileUserAppl9 = 10,
+  kFileLastInstall = 16,
+};
+
+struct KnownCardFile {
+  const char* name;
+  std::uint32_t compare;  // leading bytes of a slot's name that must match
+  std::uint32_t plan;     // area size the layout gives it (0: not laid out)
+};
+
+extern const KnownCardFile kKnownCardFiles[kKnownFileCount];
+
+// What the directory says of one known file.
+struct CardFileRecord {
+  std::uint8_t present;
+  std::uint32_t start;  // first byte on the card
+  std::uint32_t end;    // last byte on the card (inclusive)
+  std::uint32_t size;   // end - start + 1; then the bytes actually read
+  std::uint32_t stamp;  // slot stamp, kept in card byte order
+};
+
+using CardFileRecords = CardFileRecord[kKnownFileCount];
+
+// Parses the 100 directory slots of a management block into `records`
+// (which the caller has cleared). Returns 0, or 2020 when none of files 0,
+// 1 and 2 is listed. A slot whose end lies before its start is not taken.
+Status ParseDirectory(std::span<const std::uint8_t, kMgmtSize> block, CardFileRecords& records);
+
+// The driver code of a management block: its eight digits at offset 8
+// read as a decimal number.
+std::uint32_t BlockDriverCode(std::span<const std::uint8_t, kMgmtSize> block);
+
+bool HasMagic(std::span<const std::uint8_t> block);
+
+}  // namespace mvra
+
+#endif  // MVRA_CARD_LAYOUT_H_

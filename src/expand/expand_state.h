@@ -1,0 +1,35 @@
+// Expansion state kept across calls: the expansion itself, the block
+// index object, the distribution table, the basic-info copy, the raw
+// section buffers of MVRA_DataExpand and the event list.
+#ifndef MVRA_EXPAND_EXPAND_STATE_H_
+#define MVRA_EXPAND_EXPAND_STATE_H_
+
+#include <cstdint>
+
+#include "base/memory.h"
+#include "expand/series.h"
+
+namespace mvra {
+
+struct EventList {
+  ByteBuffer records;  // 16-byte event records
+  std::uint32_t count;
+  std::int32_t reserved[2];
+  char path[260];      // record file the list was loaded from; empty: none
+};
+
+struct ExpandState {
+  ExpansionState expansion;
+  HeapPtr<BlockIndex> block_index;
+  DistributionTable distribution;
+  std::uint8_t basic_info_copy[356];  // big-endian, as read from a record file
+  // Raw section buffers of MVRA_DataExpand.
+  ByteBuffer raw_speed;
+  ByteBuffer raw_engine;
+  ByteBuffer raw_24h;
+  EventList events;
+};
+
+}  // namespace mvra
+
+#endif  // MVRA_EXPAND_EXPAND_STATE_H_

@@ -1,0 +1,71 @@
+// The expanded series: one sample every half-second, 15 days long, held in
+// the work buffer allocated at open; the nine-word expansion state that
+// says where it starts and ends; the speed x engine distribution table.
+#ifndef MVRA_EXPAND_SERIES_H_
+#define MVRA_EXPAND_SERIES_H_
+
+#include <cstdint>
+
+namespace mvra {
+
+inline constexpr std::uint32_t kSeriesSamples = 2592000;   // 15 days at 0.5 s
+inline constexpr std::uint32_t kPositionsPerDay = 172800;  // half-seconds per day
+inline constexpr std::uint32_t kWorkBufferSize = kSeriesSamples * 8;  // 20,736,000
+
+struct Sample {
+  std::uint16_t speed;     // 0.1 km/h
+  std::uint16_t engine;    // revolutions per minute
+  std::uint32_t distance;  // units of 10 m since the start of the data or range
+};
+static_assert(sizeof(Sample) == 8);
+
+// Cleared together at open, at the start of every decode and around every
+// block summary. A start position of 0 means nothing is expanded.
+struct ExpansionState {
+  std::uint32_t start_position;
+  std::uint32_t end_position;
+  std::uint32_t sample_count;  // next index to write
+  std::uint32_t base_position; // position of sample [0]: a day start
+  std::uint32_t running_distance;
+  std::uint32_t distance_remainder;  // thousandths of a unit, 0-999
+  std::uint16_t previous_speed;
+  std::uint16_t previous_engine;
+  std::uint32_t reserved;
+  std::uint32_t serial;  // serial of the last selected speed block
+};
+static_assert(sizeof(ExpansionState) == 36);
+
+inline constexpr int kDistRows = 800;     // engine value div 10 (799: and above)
+inline constexpr int kDistColumns = 140;  // speed div 10, minus 1 (139: and above)
+
+struct DistributionTable {
+  std::uint32_t cell[kDistRows][kDistColumns];
+};
+
+// The block index object: a table of the blocks of a speed stream, or of
+// the day entries of a 24-hour stream. Allocated on first use, kept until
+// the library reset.
+inline constexpr int kBlockIndexCapacity = 1024;
+
+struct BlockIndex {
+  std::uint32_t count;
+  std::uint32_t entry[kBlockIndexCapacity][9];
+};
+
+// Block index entry words.
+enum BlockWord : int {
+  kBlockTagWord = 0,    // header bytes 0-3 (F000tttt); day table: marker number
+  kBlockOffset = 1,     // offset of the header (start marker) in the stream
+  kBlockLength = 2,     // bytes to the next header or the end of the scan
+  kBlockStartTime = 3,  // time value (day table: seconds)
+  kBlockDriverCode = 4,
+  kBlockCarCode = 5,
+  kBlockSerial = 8,     // day table: the last value record
+};
+
+// The series in the work buffer; null while no work buffer is held.
+Sample* Series();
+
+}  // namespace mvra
+
+#endif  // MVRA_EXPAND_SERIES_H_

@@ -1,0 +1,48 @@
+// Binding to the card reader/writer driver library and its status mapping.
+#ifndef MVRA_FRAME_DRIVER_H_
+#define MVRA_FRAME_DRIVER_H_
+
+#include <cstdint>
+
+#include "base/status.h"
+
+namespace mvra {
+
+// The driver's eight entry points, C calling convention. Addresses are byte
+// offsets on the card; erases count 8192-byte blocks (at most 640).
+struct DriverBinding {
+  void* module = nullptr;
+  std::int32_t (*VexioOpen)() = nullptr;
+  std::int32_t (*VexioClose)() = nullptr;
+  std::int32_t (*VexioGetNum)(std::int32_t* count) = nullptr;
+  std::int32_t (*VexioCardCheck)() = nullptr;
+  std::int32_t (*VexioReadData)(std::uint32_t address, void* buffer, std::uint32_t length) = nullptr;
+  std::int32_t (*VexioWriteData)(std::uint32_t address, const void* buffer,
+                                 std::uint32_t length) = nullptr;
+  std::int32_t (*VexioEraseData)(std::uint32_t address, std::uint32_t blocks) = nullptr;
+  std::int32_t (*VexioNGBlockTblChk)() = nullptr;
+};
+
+// Maps a driver status after a read, write or erase: 0 -> 0, 1010 -> 1000,
+// 1007 -> 1003, 1008 -> 9000, 1002 -> 9040, any other n -> n + 10000.
+Status MapDriverStatus(std::int32_t raw);
+
+// Maps the reader count: status 1000 -> 9020, 1008 -> 9000, 1010 -> 1000,
+// other non-zero n -> n + 10000; with status 0, a count of 0 -> 9000,
+// 1 -> 0, anything else -> 9001.
+Status MapReaderCount(std::int32_t raw, std::int32_t count);
+
+// Loads the driver library, resolves the entry points, opens the reader and
+// counts readers. Returns 0, 9000, 9001, 9010 or a driver status + 10000.
+Status fnRWDriverInit(std::int32_t* plRWNumber);
+
+// Driver calls used by the card code; each returns the mapped status and
+// stores the driver's own status in *raw (when raw is not null).
+Status DriverRead(std::uint32_t address, void* buffer, std::uint32_t length, std::int32_t* raw);
+Status DriverWrite(std::uint32_t address, const void* buffer, std::uint32_t length,
+                   std::int32_t* raw);
+Status DriverErase(std::uint32_t address, std::uint32_t blocks, std::int32_t* raw);
+
+}  // namespace mvra
+
+#endif  // MVRA_FRAME_DRIVER_H_

@@ -1,0 +1,54 @@
+// Settings loaded from the settings file named at open, and the two
+// language texts. Loaded by fnIniFileRead at open and at every import.
+#ifndef MVRA_FRAME_SETTINGS_H_
+#define MVRA_FRAME_SETTINGS_H_
+
+#include <cstdint>
+
+#include "base/status.h"
+
+namespace mvra {
+
+inline constexpr int kPathField = 261;   // path settings, with terminator
+inline constexpr int kNameField = 33;    // admin names and passwords
+inline constexpr int kStampField = 11;   // stamp texts
+
+struct Settings {
+  // General: AdminName1, AdminPass1, ... AdminName12, AdminPass12. Loaded
+  // and kept; nothing in the library reads them, and they are never logged
+  // or printed.
+  char szAdminName[12][kNameField];
+  char szAdminPass[12][kNameField];
+  char szLeftStamp[kStampField];
+  char szRightStamp[kStampField];
+  // PathName
+  char szDataFolder[kPathField];
+  char szFilePath[kPathField];     // log folder
+  char szLanguageFile[kPathField];
+  // FileName
+  char szCrewMasterFile[kPathField];
+  char szCarMasterFile[kPathField];
+  // Setting
+  std::int32_t lStopTime;      // minutes, 1..100, default 10
+  std::int32_t lSavePeriod;    // 400..2000, default 400
+  std::int32_t lDllLogPeriod;  // days, 1..3650, default 60
+  std::int32_t lCardReadSize;  // bytes per driver read, >= 0, default 10240
+  // Language file, section Velmora_Dll
+  char szNoMatchDriver[17];
+  char szNoMatchCar[33];
+};
+
+// Loads the 31 text and 4 integer settings from gszIniFile into the
+// library state. Always returns 0.
+Status fnIniFileRead();
+
+// Loads NoMatchDriver and NoMatchCar from the language file.
+Status fnLanguageRead(const char* language_file);
+
+// Expands a leading %NAME% reference in a path field in place (width
+// bytes). Returns 0 when something was expanded, 1 otherwise.
+int ExpandEnvironment(char* field, int width);
+
+}  // namespace mvra
+
+#endif  // MVRA_FRAME_SETTINGS_H_

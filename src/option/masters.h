@@ -1,0 +1,34 @@
+// Crew and car master look-ups in the comma-separated master files named
+// by the settings file (read afresh at every call).
+#ifndef MVRA_OPTION_MASTERS_H_
+#define MVRA_OPTION_MASTERS_H_
+
+#include <cstdint>
+
+#include "base/status.h"
+
+namespace mvra {
+
+struct CrewMasterRec {
+  std::int32_t lCrewCode;
+  char szCrewName[20];
+  char szCrewField3[36];
+  char szCrewPostName[36];
+  std::int32_t lCrewField6;
+};
+static_assert(sizeof(CrewMasterRec) == 100);
+
+struct CarMasterRec {
+  std::int32_t lCarNumber;
+  char szCarName[36];
+};
+static_assert(sizeof(CarMasterRec) == 40);
+
+// 0 when found (the record filled), else a status; the record is left
+// untouched on failure. Both log their own failures.
+Status MVRA_GetCrewMaster(CrewMasterRec* pstCrew, std::int32_t lCrewCode);
+Status MVRA_GetCarMaster(CarMasterRec* pstCar, std::int32_t lCarNumber);
+
+}  // namespace mvra
+
+#endif  // MVRA_OPTION_MASTERS_H_
