@@ -29,6 +29,7 @@ struct BlockSummary {
   std::uint32_t end_distance;
   std::uint32_t driver_code;
   std::uint32_t car_code;
+  std::uint32_t bytes_walked;  // from the header to where the walk stopped
 };
 
 // Summarises the block whose header is at `header` in `stream`, walking no
