@@ -37,7 +37,8 @@ Status MapReaderCount(std::int32_t raw, std::int32_t count);
 Status fnRWDriverInit(std::int32_t* plRWNumber);
 
 // Driver calls used by the card code; each returns the mapped status and
-// stores the driver's own status in *raw (when raw is not null).
+// stores the driver's own status in *raw (when raw is not null). With no
+// driver bound they return 9010 and store 0.
 Status DriverRead(std::uint32_t address, void* buffer, std::uint32_t length, std::int32_t* raw);
 Status DriverWrite(std::uint32_t address, const void* buffer, std::uint32_t length,
                    std::int32_t* raw);

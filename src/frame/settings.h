@@ -12,6 +12,7 @@ namespace mvra {
 inline constexpr int kPathField = 261;   // path settings, with terminator
 inline constexpr int kNameField = 33;    // admin names and passwords
 inline constexpr int kStampField = 11;   // stamp texts
+inline constexpr std::int32_t kDefaultCardReadSize = 10240;
 
 struct Settings {
   // General: AdminName1, AdminPass1, ... AdminName12, AdminPass12. Loaded
@@ -39,14 +40,18 @@ struct Settings {
 };
 
 // Loads the 31 text and 4 integer settings from gszIniFile into the
-// library state. Always returns 0.
+// library state; anything missing takes its default, an integer out of its
+// range takes its default, and a CardReadSize of 0 (a read that never
+// advances) takes the default 10240. Always returns 0.
 Status fnIniFileRead();
 
 // Loads NoMatchDriver and NoMatchCar from the language file.
 Status fnLanguageRead(const char* language_file);
 
 // Expands a leading %NAME% reference in a path field in place (width
-// bytes). Returns 0 when something was expanded, 1 otherwise.
+// bytes). Returns 0 when something was expanded, 1 otherwise: no leading
+// reference, the variable undefined or empty, or its value 260 bytes or
+// longer (refused, the field is left as read).
 int ExpandEnvironment(char* field, int width);
 
 }  // namespace mvra

@@ -1,0 +1,125 @@
+#include "frame/driver.h"
+
+#include "frame/state.h"
+#include "platform/platform.h"
+
+namespace mvra {
+namespace {
+
+// Raw statuses the driver is known to report.
+constexpr std::int32_t kRawNotOpen = 1000;
+constexpr std::int32_t kRawStatus1002 = 1002;
+constexpr std::int32_t kRawIoError = 1007;
+constexpr std::int32_t kRawNoReader = 1008;
+constexpr std::int32_t kRawNoCard = 1010;
+constexpr std::int32_t kRawManyReaders = 2003;
+
+template <typename Fn>
+bool Resolve(platform::Env* env, void* module, const char* name, Fn* out) {
+  void* symbol = env->FindSymbol(module, name);
+  *out = reinterpret_cast<Fn>(symbol);
+  return symbol != nullptr;
+}
+
+// Loads the driver library and resolves all eight entry points into
+// `binding`. On failure `binding` is left empty and false is returned.
+bool BindDriver(DriverBinding* binding) {
+  *binding = DriverBinding{};
+  platform::Env* env = platform::GetEnv();
+  void* module = env->LoadDynamicLibrary(platform::DriverLibraryName());
+  if (module == nullptr) return false;
+  DriverBinding b;
+  b.module = module;
+  const bool complete = Resolve(env, module, "VexioOpen", &b.VexioOpen) &&
+                        Resolve(env, module, "VexioClose", &b.VexioClose) &&
+                        Resolve(env, module, "VexioGetNum", &b.VexioGetNum) &&
+                        Resolve(env, module, "VexioCardCheck", &b.VexioCardCheck) &&
+                        Resolve(env, module, "VexioReadData", &b.VexioReadData) &&
+                        Resolve(env, module, "VexioWriteData", &b.VexioWriteData) &&
+                        Resolve(env, module, "VexioEraseData", &b.VexioEraseData) &&
+                        Resolve(env, module, "VexioNGBlockTblChk", &b.VexioNGBlockTblChk);
+  if (!complete) return false;
+  *binding = b;
+  return true;
+}
+
+Status Report(std::int32_t result, std::int32_t* raw) {
+  if (raw != nullptr) *raw = result;
+  return MapDriverStatus(result);
+}
+
+}  // namespace
+
+Status MapDriverStatus(std::int32_t raw) {
+  switch (raw) {
+    case 0:
+      return kOk;
+    case kRawNoCard:
+      return kNoCard;
+    case kRawIoError:
+      return kCardIoError;
+    case kRawNoReader:
+      return kNoReader;
+    case kRawStatus1002:
+      return kDriverStatus1002;
+    default:
+      return raw + kDriverStatusBase;
+  }
+}
+
+Status MapReaderCount(std::int32_t raw, std::int32_t count) {
+  switch (raw) {
+    case 0:
+      if (count == 0) return kNoReader;
+      return count == 1 ? kOk : kManyReaders;
+    case kRawNotOpen:
+      return kNotOpen;
+    case kRawNoReader:
+      return kNoReader;
+    case kRawNoCard:
+      return kNoCard;
+    default:
+      return raw + kDriverStatusBase;
+  }
+}
+
+Status fnRWDriverInit(std::int32_t* plRWNumber) {
+  DriverBinding& binding = State().driver;
+  if (!BindDriver(&binding)) return kNoDriver;
+
+  const std::int32_t opened = binding.VexioOpen();
+  if (opened == kRawNoReader) return kNoReader;
+  if (opened == kRawManyReaders) return kManyReaders;
+  if (opened != 0) return opened + kDriverStatusBase;
+
+  // A count the driver cannot report still opens the library.
+  std::int32_t count = 0;
+  if (binding.VexioGetNum(&count) != 0) return kOk;
+  if (count >= 2) return kManyReaders;
+  if (plRWNumber != nullptr) *plRWNumber = 1;
+  return kOk;
+}
+
+Status DriverRead(std::uint32_t address, void* buffer, std::uint32_t length, std::int32_t* raw) {
+  const DriverBinding& b = State().driver;
+  if (raw != nullptr) *raw = 0;
+  if (b.VexioReadData == nullptr) return kNoDriver;
+  return Report(b.VexioReadData(address, buffer, length), raw);
+}
+
+Status DriverWrite(std::uint32_t address, const void* buffer, std::uint32_t length,
+                   std::int32_t* raw) {
+  const DriverBinding& b = State().driver;
+  if (raw != nullptr) *raw = 0;
+  if (b.VexioWriteData == nullptr) return kNoDriver;
+  return Report(b.VexioWriteData(address, buffer, length), raw);
+}
+
+Status DriverErase(std::uint32_t address, std::uint32_t blocks, std::int32_t* raw) {
+  const DriverBinding& b = State().driver;
+  if (raw != nullptr) *raw = 0;
+  if (b.VexioEraseData == nullptr) return kNoDriver;
+  return Report(b.VexioEraseData(address, blocks), raw);
+}
+
+}  // namespace mvra

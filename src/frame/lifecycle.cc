@@ -1,0 +1,138 @@
+// MVRA_Open and MVRA_Close: the library's open state and what it holds.
+#include <cstring>
+
+#include "expand/series.h"
+#include "frame/lifecycle.h"
+#include "frame/log.h"
+#include "frame/state.h"
+#include "mvra.h"
+
+namespace mvra {
+namespace {
+
+constexpr std::size_t kPathFieldSize = sizeof(LibraryState::gszIniFile);
+
+// The length of `path` when it fits a 260-byte path field with its
+// terminator; -1 when it is null or too long. Never reads past the field.
+int FittingLength(const char* path) {
+  if (path == nullptr) return -1;
+  const void* nul = std::memchr(path, 0, kPathFieldSize);
+  if (nul == nullptr) return -1;
+  return static_cast<int>(static_cast<const char*>(nul) - path);
+}
+
+void StorePath(char (&field)[260], const char* path, int length) {
+  std::memset(field, 0, sizeof(field));
+  std::memcpy(field, path, static_cast<std::size_t>(length));
+}
+
+// A path as it may appear in a log line: "NULL" for none, and at most 259
+// bytes of an over-long one.
+const char* Printable(const char* path) { return path != nullptr ? path : "NULL"; }
+
+}  // namespace
+
+void ResetLibraryState() {
+  LibraryState& st = State();
+  st.driver = DriverBinding{};
+  st.glRWState = 0;
+  std::memset(st.card.files, 0, sizeof(st.card.files));
+  std::memset(&st.settings, 0, sizeof(st.settings));
+  std::memset(st.import.saved_path, 0, sizeof(st.import.saved_path));
+  st.import.saved_count = 0;
+  st.expand.expansion = ExpansionState{};
+  EventList& events = st.expand.events;
+  events.records.Reset();
+  events.count = 0;
+  events.reserved[0] = events.reserved[1] = 0;
+  std::memset(events.path, 0, sizeof(events.path));
+  st.import.operations.reset();
+  st.import.event_records.Reset();
+  st.expand.block_index.reset();
+  st.gpWorkBuf.Reset();
+}
+
+}  // namespace mvra
+
+using namespace mvra;
+
+extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Open(HWND hWnd, int32_t* plRWNumber,
+                                                   const char* pszIniFile,
+                                                   const char* pszLogFile) {
+  const std::int32_t hwnd = LogHandle(hWnd);
+  // A refused argument changes nothing: the state stays as it was.
+  if (plRWNumber == nullptr) {
+    LogF("MVRA_Open,MVRA_Open(2),rc=%d,HWND=%d:pszIniFile=%.259s:pszLogFile=%.259s,"
+         "plRWNumber=NULL",
+         kBadArgument, hwnd, Printable(pszIniFile), Printable(pszLogFile));
+    return kBadArgument;
+  }
+  const int ini_length = FittingLength(pszIniFile);
+  if (ini_length < 0) {
+    LogF("MVRA_Open,MVRA_Open(3),rc=%d,pszIniFile=%.259s:HWND=%d:pszLogFile=%.259s,NULL",
+         kBadArgument, Printable(pszIniFile), hwnd, Printable(pszLogFile));
+    return kBadArgument;
+  }
+  const int log_length = FittingLength(pszLogFile);
+  if (log_length < 0) {
+    LogF("MVRA_Open,MVRA_Open(4),rc=%d,pszLogFile=%.259s:HWND=%d:pszIniFile=%s,NULL",
+         kBadArgument, Printable(pszLogFile), hwnd, pszIniFile);
+    return kBadArgument;
+  }
+
+  LibraryState& st = State();
+  st.ghWnd = hWnd;
+  StorePath(st.gszIniFile, pszIniFile, ini_length);
+  StorePath(st.gszLogFile, pszLogFile, log_length);
+  ResetLibraryState();
+  (void)fnIniFileRead();
+  LogRetention(st.gszLogFile, st.settings.lDllLogPeriod);
+  (void)fnLanguageRead(st.settings.szLanguageFile);
+
+  if (!st.gpWorkBuf.Allocate(kWorkBufferSize, 0)) {
+    st.glOpen = 0;
+    LogF("MVRA_Open,fnGetMem(1),rc=%d,HWND=%d:pszIniFile=%s:pszLogFile=%s,NULL", kNoMemory, hwnd,
+         st.gszIniFile, st.gszLogFile);
+    return kNoMemory;
+  }
+
+  const Status rc = fnRWDriverInit(plRWNumber);
+  st.glRWState = rc;
+  if (rc == kOk || rc == kNoReader || rc == kNoDriver) {
+    st.glOpen = 1;
+    if (rc != kOk) {
+      LogF("MVRA_Open,MVRA_Open(1),rc=%d,HWND=%d:pszIniFile=%s:pszLogFile=%s,NULL", rc, hwnd,
+           st.gszIniFile, st.gszLogFile);
+    }
+    return rc;
+  }
+  st.glOpen = 0;
+  LogF("MVRA_Open,fnRWDriverInit(1),rc=%d,HWND=%d:pszIniFile=%s:pszLogFile=%s,NULL", rc, hwnd,
+       st.gszIniFile, st.gszLogFile);
+  st.gpWorkBuf.Reset();
+  return rc;
+}
+
+extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(HWND hWnd) {
+  LibraryState& st = State();
+  const std::int32_t hwnd = LogHandle(hWnd);
+  if (st.glOpen != 1) {
+    LogF("MVRA_Close,MVRA_Close(1),rc=%d,HWND=%d,NULL", kNotOpen, hwnd);
+    return kNotOpen;
+  }
+  st.gpWorkBuf.Reset();
+  EventList& events = st.expand.events;
+  events.records.Reset();
+  events.count = 0;
+  events.reserved[0] = events.reserved[1] = 0;
+
+  if (st.glRWState == kOk && st.driver.VexioClose != nullptr) {
+    const std::int32_t raw = st.driver.VexioClose();
+    if (raw != 0 && raw != 1000) {
+      LogF("MVRA_Close,Lumox2_Close(1),rc=%d,HWND=%d,NULL", raw, hwnd);
+      return raw + kDriverStatusBase;
+    }
+  }
+  st.glOpen = 0;
+  return kOk;
+}

@@ -1,0 +1,136 @@
+#include "frame/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/state.h"
+#include "mvra.h"
+#include "support/fake_driver.h"
+
+namespace mvra {
+namespace {
+
+using testing::Fake;
+using testing::ScopedFakeDriver;
+
+TEST(FrameDriverTest, MapsReadWriteEraseStatuses) {
+  struct Case {
+    std::int32_t raw;
+    Status mapped;
+  };
+  const Case cases[] = {{0, 0},       {1010, 1000},   {1007, 1003}, {1008, 9000},
+                        {1002, 9040}, {1000, 11000},  {5, 10005},   {-1, 9999},
+                        {2003, 12003}};
+  for (const Case& c : cases) EXPECT_EQ(MapDriverStatus(c.raw), c.mapped) << c.raw;
+}
+
+TEST(FrameDriverTest, MapsReaderCount) {
+  struct Case {
+    std::int32_t raw;
+    std::int32_t count;
+    Status mapped;
+  };
+  const Case cases[] = {{0, 0, 9000},    {0, 1, 0},       {0, 2, 9001},    {0, -1, 9001},
+                        {1000, 1, 9020}, {1008, 1, 9000}, {1010, 1, 1000}, {7, 1, 10007}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MapReaderCount(c.raw, c.count), c.mapped) << c.raw << "/" << c.count;
+  }
+}
+
+// MVRA_Open binds the driver; what the driver answers decides the result,
+// the open state and the reader number handed back.
+TEST(FrameDriverTest, BindingOutcomes) {
+  struct Case {
+    const char* what;
+    std::int32_t open_result;
+    std::int32_t get_num_result;
+    std::int32_t count;
+    Status rc;
+    bool open;
+    std::int32_t rw_number;  // -7: left untouched
+  };
+  const Case cases[] = {
+      {"one reader", 0, 0, 1, 0, true, 1},
+      {"no reader counted", 0, 0, 0, 0, true, 1},
+      {"count fails", 0, 1000, 1, 0, true, -7},
+      {"two readers counted", 0, 0, 2, 9001, false, -7},
+      {"none attached", 1008, 0, 1, 9000, true, -7},
+      {"more than one attached", 2003, 0, 1, 9001, false, -7},
+      {"other open failure", 33, 0, 1, 10033, false, -7},
+  };
+  for (const Case& c : cases) {
+    ScopedFakeDriver driver;
+    Fake().open_result = c.open_result;
+    Fake().get_num_result = c.get_num_result;
+    Fake().reader_count = c.count;
+    std::int32_t rw = -7;
+    EXPECT_EQ(MVRA_Open(nullptr, &rw, "missing.ini", "Lib"), c.rc) << c.what;
+    EXPECT_EQ(State().glOpen == 1, c.open) << c.what;
+    EXPECT_EQ(rw, c.rw_number) << c.what;
+    ASSERT_EQ(driver.env.loaded, std::vector<std::string>{platform::DriverLibraryName()});
+    if (c.open) {
+      EXPECT_EQ(State().glRWState, c.rc) << c.what;
+    } else {
+      EXPECT_FALSE(State().gpWorkBuf) << c.what;
+    }
+  }
+}
+
+TEST(FrameDriverTest, UnloadableOrIncompleteDriverOpensInState9010) {
+  const char* missing[] = {"",  // the library itself cannot be loaded
+                           "VexioOpen",      "VexioClose",     "VexioGetNum",
+                           "VexioCardCheck", "VexioReadData",  "VexioWriteData",
+                           "VexioEraseData", "VexioNGBlockTblChk"};
+  for (const char* name : missing) {
+    ScopedFakeDriver driver;
+    driver.env.load_fails = name[0] == '\0';
+    driver.env.missing_symbol = name;
+    std::int32_t rw = -7;
+    EXPECT_EQ(MVRA_Open(nullptr, &rw, "missing.ini", "Lib"), kNoDriver) << name;
+    EXPECT_EQ(State().glOpen, 1) << name;
+    EXPECT_EQ(State().glRWState, kNoDriver) << name;
+    EXPECT_EQ(rw, -7) << name;
+    EXPECT_TRUE(Fake().calls.empty()) << name;  // a partial binding is never called
+    EXPECT_EQ(State().driver.VexioReadData, nullptr) << name;
+    std::uint8_t byte = 0;
+    std::int32_t raw = -1;
+    EXPECT_EQ(DriverRead(0, &byte, 1, &raw), kNoDriver) << name;
+    EXPECT_EQ(raw, 0) << name;
+  }
+}
+
+TEST(FrameDriverTest, HelpersCallThroughTheBindingAndMap) {
+  ScopedFakeDriver driver;
+  std::int32_t rw = 0;
+  ASSERT_EQ(MVRA_Open(nullptr, &rw, "missing.ini", "Lib"), kOk);
+  Fake().calls.clear();
+
+  const std::uint8_t data[3] = {1, 2, 3};
+  std::int32_t raw = -1;
+  EXPECT_EQ(DriverWrite(0x100, data, 3, &raw), kOk);
+  EXPECT_EQ(raw, 0);
+  std::uint8_t back[4] = {};
+  EXPECT_EQ(DriverRead(0x100, back, 4, nullptr), kOk);
+  EXPECT_EQ(back[0], 1);
+  EXPECT_EQ(back[2], 3);
+  EXPECT_EQ(back[3], 0xFF);
+  EXPECT_EQ(DriverErase(0, 1, &raw), kOk);
+
+  Fake().read_result = 1007;
+  Fake().write_result = 1010;
+  Fake().erase_result = 77;
+  EXPECT_EQ(DriverRead(0, back, 4, &raw), kCardIoError);
+  EXPECT_EQ(raw, 1007);
+  EXPECT_EQ(DriverWrite(0, data, 3, &raw), kNoCard);
+  EXPECT_EQ(raw, 1010);
+  EXPECT_EQ(DriverErase(0, 640, &raw), 10077);
+  EXPECT_EQ(raw, 77);
+  EXPECT_EQ(Fake().calls,
+            (std::vector<std::string>{"Write(256,3)", "Read(256,4)", "Erase(0,1)", "Read(0,4)",
+                                      "Write(0,3)", "Erase(0,640)"}));
+}
+
+}  // namespace
+}  // namespace mvra
