@@ -1,0 +1,186 @@
+#include "frame/lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/memory.h"
+#include "expand/series.h"
+#include "frame/state.h"
+#include "mvra.h"
+#include "support/fake_driver.h"
+
+namespace mvra {
+namespace {
+
+using testing::Fake;
+using testing::ScopedFakeDriver;
+
+class FrameLifecycleTest : public ::testing::Test {
+ protected:
+  Status Open() {
+    rw_ = -7;
+    return MVRA_Open(nullptr, &rw_, "missing.ini", "Lib");
+  }
+
+  ScopedFakeDriver driver_;
+  std::int32_t rw_ = -7;
+};
+
+TEST_F(FrameLifecycleTest, CloseBeforeOpenIs9020) {
+  EXPECT_EQ(MVRA_Close(nullptr), kNotOpen);
+  EXPECT_TRUE(Fake().calls.empty());
+}
+
+TEST_F(FrameLifecycleTest, OpenHoldsAZeroedWorkBufferAndCloseReleasesIt) {
+  ASSERT_EQ(Open(), kOk);
+  EXPECT_EQ(rw_, 1);
+  EXPECT_EQ(State().glOpen, 1);
+  ASSERT_TRUE(State().gpWorkBuf);
+  ASSERT_EQ(State().gpWorkBuf.size(), kWorkBufferSize);
+  const std::uint8_t* w = State().gpWorkBuf.data();
+  EXPECT_EQ(w[0], 0);
+  EXPECT_EQ(w[kWorkBufferSize - 1], 0);
+  EXPECT_EQ(Fake().calls, (std::vector<std::string>{"Open", "GetNum"}));
+
+  EXPECT_EQ(MVRA_Close(nullptr), kOk);
+  EXPECT_EQ(State().glOpen, 0);
+  EXPECT_FALSE(State().gpWorkBuf);
+  EXPECT_EQ(Fake().calls.back(), "Close");
+  EXPECT_EQ(MVRA_Close(nullptr), kNotOpen);
+}
+
+TEST_F(FrameLifecycleTest, NoDriverOpensAndClosesWithoutCallingIt) {
+  driver_.env.load_fails = true;
+  EXPECT_EQ(Open(), kNoDriver);
+  EXPECT_EQ(State().glOpen, 1);
+  EXPECT_EQ(MVRA_Close(nullptr), kOk);
+  EXPECT_TRUE(Fake().calls.empty());
+}
+
+TEST_F(FrameLifecycleTest, NoReaderOpensAndCloseSkipsTheDriver) {
+  Fake().open_result = 1008;
+  EXPECT_EQ(Open(), kNoReader);
+  EXPECT_EQ(MVRA_Close(nullptr), kOk);
+  EXPECT_EQ(Fake().calls, std::vector<std::string>{"Open"});
+}
+
+TEST_F(FrameLifecycleTest, TwoReadersLeaveTheLibraryClosedEvenWhenItWasOpen) {
+  ASSERT_EQ(Open(), kOk);
+  Fake().reader_count = 2;
+  EXPECT_EQ(Open(), kManyReaders);
+  EXPECT_EQ(State().glOpen, 0);
+  EXPECT_FALSE(State().gpWorkBuf);
+  EXPECT_EQ(MVRA_Close(nullptr), kNotOpen);
+}
+
+TEST_F(FrameLifecycleTest, WorkBufferAllocationFailureIs9030AndClosed) {
+  ASSERT_EQ(Open(), kOk);
+  FailAllocations(0, 1);
+  EXPECT_EQ(Open(), kNoMemory);
+  FailAllocations(0, 0);
+  EXPECT_EQ(State().glOpen, 0);
+  EXPECT_FALSE(State().gpWorkBuf);
+  EXPECT_EQ(MVRA_Close(nullptr), kNotOpen);
+  // The driver was not bound again by the failed open.
+  EXPECT_EQ(Fake().calls, (std::vector<std::string>{"Open", "GetNum"}));
+}
+
+TEST_F(FrameLifecycleTest, FailedDriverCloseKeepsTheLibraryOpen) {
+  struct Case {
+    std::int32_t raw;
+    Status rc;
+  };
+  const Case cases[] = {{0, kOk}, {1000, kOk}, {1008, 11008}, {-3, 9997}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Open(), kOk);
+    Fake().close_result = c.raw;
+    EXPECT_EQ(MVRA_Close(nullptr), c.rc) << c.raw;
+    EXPECT_EQ(State().glOpen, c.rc == kOk ? 0 : 1) << c.raw;
+    EXPECT_FALSE(State().gpWorkBuf) << c.raw;
+  }
+}
+
+TEST_F(FrameLifecycleTest, OpenResetsOtherPartsButNotTheHeldOptionPart) {
+  ASSERT_EQ(Open(), kOk);
+  LibraryState& st = State();
+  st.card.files[kFileEngDat].present = 1;
+  st.import.saved_count = 3;
+  st.import.saved_path[2][0] = 'x';
+  st.expand.expansion.start_position = 99;
+  st.expand.events.count = 4;
+  st.expand.events.path[0] = 'p';
+  ASSERT_TRUE(st.expand.events.records.Allocate(16));
+  st.import.operations = AllocateZeroed<OperationList>();
+  st.expand.block_index = AllocateZeroed<BlockIndex>();
+  ASSERT_TRUE(st.option.held.Allocate(8, 0x5A));
+  st.option.changed = true;
+
+  ASSERT_EQ(Open(), kOk);
+  EXPECT_EQ(st.card.files[kFileEngDat].present, 0);
+  EXPECT_EQ(st.import.saved_count, 0);
+  EXPECT_EQ(st.import.saved_path[2][0], 0);
+  EXPECT_EQ(st.expand.expansion.start_position, 0u);
+  EXPECT_EQ(st.expand.events.count, 0u);
+  EXPECT_EQ(st.expand.events.path[0], 0);
+  EXPECT_FALSE(st.expand.events.records);
+  EXPECT_FALSE(st.import.operations);
+  EXPECT_FALSE(st.expand.block_index);
+  ASSERT_EQ(st.option.held.size(), 8u);
+  EXPECT_TRUE(st.option.changed);
+
+  // Close releases the event buffer and counts but keeps the path.
+  st.expand.events.count = 2;
+  std::strcpy(st.expand.events.path, "r.dat");
+  ASSERT_TRUE(st.expand.events.records.Allocate(16));
+  ASSERT_EQ(MVRA_Close(nullptr), kOk);
+  EXPECT_FALSE(st.expand.events.records);
+  EXPECT_EQ(st.expand.events.count, 0u);
+  EXPECT_STREQ(st.expand.events.path, "r.dat");
+  EXPECT_EQ(st.option.held.size(), 8u);
+}
+
+TEST_F(FrameLifecycleTest, RefusedArgumentsChangeNothing) {
+  ASSERT_EQ(Open(), kOk);
+  const std::string long_path(260, 'a');
+  const std::string fitting(259, 'b');
+  struct Case {
+    const char* what;
+    bool null_rw;
+    const char* ini;
+    const char* log;
+    Status rc;
+  };
+  const Case cases[] = {
+      {"null reader number", true, "a.ini", "Lib", kBadArgument},
+      {"null settings path", false, nullptr, "Lib", kBadArgument},
+      {"null log stem", false, "a.ini", nullptr, kBadArgument},
+      {"settings path of 260", false, long_path.c_str(), "Lib", kBadArgument},
+      {"log stem of 260", false, "a.ini", long_path.c_str(), kBadArgument},
+  };
+  for (const Case& c : cases) {
+    Fake().calls.clear();
+    std::int32_t rw = -7;
+    EXPECT_EQ(MVRA_Open(nullptr, c.null_rw ? nullptr : &rw, c.ini, c.log), c.rc) << c.what;
+    EXPECT_EQ(State().glOpen, 1) << c.what;
+    EXPECT_TRUE(State().gpWorkBuf) << c.what;
+    EXPECT_STREQ(State().gszIniFile, "missing.ini") << c.what;
+    EXPECT_TRUE(Fake().calls.empty()) << c.what;
+  }
+  std::int32_t rw = -7;
+  ASSERT_EQ(MVRA_Open(nullptr, &rw, fitting.c_str(), fitting.c_str()), kOk);
+  EXPECT_EQ(std::string(State().gszIniFile), fitting);
+  EXPECT_EQ(std::string(State().gszLogFile), fitting);
+}
+
+TEST_F(FrameLifecycleTest, ClosedLibraryRefusesTheReaderFunctions) {
+  EXPECT_EQ(MVRA_CardCheck(1, 1), kNotOpen);
+  EXPECT_EQ(MVRA_ControlLed(1, 1, 1, 1, 0), kNotOpen);
+  std::int32_t code = -1;
+  EXPECT_EQ(MVRA_GetDriverCode(1, 1, &code), kNotOpen);
+  EXPECT_TRUE(Fake().calls.empty());
+}
+
+}  // namespace
+}  // namespace mvra

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/state.h"
+#include "mvra.h"
+#include "support/fake_driver.h"
+
+namespace mvra {
+namespace {
+
+using testing::Fake;
+using testing::ScopedFakeDriver;
+
+Status OpenWith(std::int32_t open_result, bool load_fails, ScopedFakeDriver& driver) {
+  Fake().open_result = open_result;
+  driver.env.load_fails = load_fails;
+  std::int32_t rw = 0;
+  return MVRA_Open(nullptr, &rw, "missing.ini", "Lib");
+}
+
+TEST(FrameReaderTest, CardCheckOutcomes) {
+  struct Case {
+    const char* what;
+    bool load_fails;
+    std::int32_t slot;
+    std::int32_t card_check;
+    Status rc;
+    bool driver_asked;
+  };
+  const Case cases[] = {
+      {"usable card", false, 1, 0, kOk, true},
+      {"slot 2", false, 2, 0, kOk, true},
+      {"status 1002", false, 1, 1002, kDriverStatus1002, true},
+      {"no card", false, 2, 1010, kNoCard, true},
+      {"any other", false, 1, -5, kNoCard, true},
+      {"slot 0", false, 0, 0, kBadArgument, false},
+      {"slot 3", false, 3, 0, kBadArgument, false},
+      {"no driver", true, 1, 0, kNoDriver, false},
+      {"no driver, bad slot", true, 3, 0, kBadArgument, false},
+  };
+  for (const Case& c : cases) {
+    ScopedFakeDriver driver;
+    (void)OpenWith(0, c.load_fails, driver);
+    ASSERT_EQ(State().glOpen, 1);
+    Fake().card_check_result = c.card_check;
+    Fake().calls.clear();
+    EXPECT_EQ(MVRA_CardCheck(1, c.slot), c.rc) << c.what;
+    EXPECT_EQ(Fake().calls == std::vector<std::string>{"CardCheck"}, c.driver_asked) << c.what;
+  }
+}
+
+TEST(FrameReaderTest, ControlLedChecksArgumentsInOrderAndReportsTheReaderState) {
+  struct Case {
+    const char* what;
+    std::int32_t open_result;
+    bool load_fails;
+    std::int32_t slot, kind, set, auto_reset;
+    Status rc;
+  };
+  const Case cases[] = {
+      {"valid", 0, false, 1, 2, 0, 99, kOk},
+      {"slot and kind bad: slot first", 0, false, 3, 0, 0, 0, kBadArgument},
+      {"kind bad", 0, false, 2, 3, 1, 0, kBadArgument},
+      {"set bad", 0, false, 2, 1, 2, 0, kBadArgument},
+      {"no driver", 0, true, 1, 1, 1, 0, kNoDriver},
+      {"no reader", 1008, false, 1, 1, 1, 0, kNoReader},
+      {"no driver, set bad", 0, true, 1, 1, -1, 0, kBadArgument},
+  };
+  for (const Case& c : cases) {
+    ScopedFakeDriver driver;
+    (void)OpenWith(c.open_result, c.load_fails, driver);
+    ASSERT_EQ(State().glOpen, 1);
+    Fake().calls.clear();
+    EXPECT_EQ(MVRA_ControlLed(1, c.slot, c.kind, c.set, c.auto_reset), c.rc) << c.what;
+    EXPECT_TRUE(Fake().calls.empty()) << c.what;  // no LED is driven
+  }
+}
+
+}  // namespace
+}  // namespace mvra
