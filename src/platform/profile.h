@@ -1,0 +1,41 @@
+// The private-profile (INI) text reader behind Env::ProfileString and
+// Env::ProfileInt on systems without one of their own. It reads settings
+// files written for the Windows functions and answers as they do.
+#ifndef MVRA_PLATFORM_PROFILE_H_
+#define MVRA_PLATFORM_PROFILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace mvra::platform {
+
+// Finds `key` in `section` of the profile text `text`. Names compare
+// without regard to ASCII case and to white space around them. On success
+// stores the value (white space around it removed, one pair of matching
+// surrounding quotes kept) in *value as a view into `text` and returns true.
+[[nodiscard]] bool FindProfileValue(std::string_view text, std::string_view section,
+                                    std::string_view key, std::string_view* value);
+
+// The string answer for a value found (or for the default): one pair of
+// matching surrounding quotes removed, cut to out.size() - 1 bytes and
+// NUL-terminated. Returns the bytes copied, without the terminator; 0 when
+// out is empty.
+std::size_t CopyProfileString(std::string_view value, std::span<char> out);
+
+// The integer answer for a value found: leading white space, an optional
+// sign, an optional 0x/0o/0b base prefix, digits up to the first that does
+// not belong to the base; wraps modulo 2^32 like the Windows function.
+std::int32_t ParseProfileInt(std::string_view value);
+
+// Env::ProfileString and Env::ProfileInt over an already loaded file text;
+// `text` is null when the file could not be read.
+std::size_t ProfileStringFromText(const std::string_view* text, const char* section,
+                                  const char* key, const char* fallback, std::span<char> out);
+std::int32_t ProfileIntFromText(const std::string_view* text, const char* section,
+                                const char* key, std::int32_t fallback);
+
+}  // namespace mvra::platform
+
+#endif  // MVRA_PLATFORM_PROFILE_H_
