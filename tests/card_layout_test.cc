@@ -15,8 +15,8 @@
 namespace mvra {
 namespace {
 
-using testing::Fake;
-using testing::ScopedFakeDriver;
+using test::Fake;
+using test::ScopedFakeDriver;
 
 // A management block under construction.
 struct Block {

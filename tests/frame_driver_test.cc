@@ -12,8 +12,8 @@
 namespace mvra {
 namespace {
 
-using testing::Fake;
-using testing::ScopedFakeDriver;
+using test::Fake;
+using test::ScopedFakeDriver;
 
 TEST(FrameDriverTest, MapsReadWriteEraseStatuses) {
   struct Case {

@@ -14,8 +14,8 @@
 namespace mvra {
 namespace {
 
-using testing::Fake;
-using testing::ScopedFakeDriver;
+using test::Fake;
+using test::ScopedFakeDriver;
 
 class FrameLifecycleTest : public ::testing::Test {
  protected:

@@ -10,8 +10,8 @@
 namespace mvra {
 namespace {
 
-using testing::Fake;
-using testing::ScopedFakeDriver;
+using test::Fake;
+using test::ScopedFakeDriver;
 
 Status OpenWith(std::int32_t open_result, bool load_fails, ScopedFakeDriver& driver) {
   Fake().open_result = open_result;

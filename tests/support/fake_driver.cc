@@ -5,7 +5,7 @@
 #include "frame/state.h"
 #include "mvra.h"
 
-namespace mvra::testing {
+namespace mvra::test {
 namespace {
 
 FakeDriver g_fake;
@@ -103,7 +103,8 @@ void* FakeDriverEnv::FindSymbol(void* library, const char* name) {
   return nullptr;
 }
 
-ScopedFakeDriver::ScopedFakeDriver(platform::Env* base) : env(base), previous_(base) {
+ScopedFakeDriver::ScopedFakeDriver(platform::Env* base)
+    : env(base), previous_(platform::GetEnv()) {
   ResetFake();
   platform::SetEnv(&env);
 }
@@ -117,4 +118,4 @@ ScopedFakeDriver::~ScopedFakeDriver() {
   ResetFake();
 }
 
-}  // namespace mvra::testing
+}  // namespace mvra::test

@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 
-namespace mvra::testing {
+namespace mvra::test {
 
 struct FakeDriver {
   // Raw results of the entry points.
@@ -95,9 +95,9 @@ class FakeDriverEnv : public platform::Env {
   platform::Env* base_;
 };
 
-// Installs a FakeDriverEnv (over `base`) with a fresh fake for one test;
-// on destruction closes the library if it is still open and restores the
-// Env that was there before.
+// Installs a FakeDriverEnv over `base` (by default the Env installed now)
+// with a fresh fake for one test; on destruction closes the library if it
+// is still open and restores the Env that was installed before.
 class ScopedFakeDriver {
  public:
   explicit ScopedFakeDriver(platform::Env* base = platform::GetEnv());
@@ -111,6 +111,6 @@ class ScopedFakeDriver {
   platform::Env* previous_;
 };
 
-}  // namespace mvra::testing
+}  // namespace mvra::test
 
 #endif  // MVRA_TESTS_SUPPORT_FAKE_DRIVER_H_
