@@ -11,6 +11,7 @@
 #include "frame/state.h"
 #include "mvra.h"
 #include "support/fake_driver.h"
+#include "support/log_capture.h"
 
 namespace mvra {
 namespace {
@@ -207,6 +208,42 @@ TEST_F(GetDriverCodeTest, NoDriverIs9010) {
   std::int32_t code = -1;
   EXPECT_EQ(MVRA_GetDriverCode(1, 1, &code), kNoDriver);
   EXPECT_EQ(MVRA_CardCheck(1, 1), kNoDriver);
+}
+
+}  // namespace
+}  // namespace mvra
+
+namespace mvra {
+namespace {
+
+TEST(GetDriverCodeLogTest, EveryFailureLine) {
+  test::LogCapture log;
+  std::int32_t code = -1;
+  ASSERT_EQ(log.Open(), kOk);
+  test::Fake().card_check_result = 1010;
+  EXPECT_EQ(MVRA_GetDriverCode(3, 1, &code), kNoCard);
+  test::Fake().card_check_result = 0;
+  EXPECT_EQ(MVRA_GetDriverCode(3, 1, nullptr), kBadArgument);
+  FailAllocations(0, 1);
+  EXPECT_EQ(MVRA_GetDriverCode(3, 2, &code), kNoMemory);
+  FailAllocations(0, 0);
+  test::Fake().read_result = 1007;
+  EXPECT_EQ(MVRA_GetDriverCode(3, 2, &code), kCardIoError);
+  test::Fake().read_result = 0;
+  EXPECT_EQ(MVRA_GetDriverCode(3, 2, &code), kBadMagic);  // erased card
+  ASSERT_EQ(MVRA_Close(nullptr), kOk);
+  EXPECT_EQ(MVRA_GetDriverCode(3, 2, &code), kNotOpen);
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{
+                "MVRA_GetDriverCode,MVRA_CardCheck(1),rc=1000,lRWNumber=3:lSlot=1,NULL",
+                "MVRA_GetDriverCode,MVRA_GetDriverCode(1),rc=8000,lRWNumber=3:lSlot=1,"
+                "plDriverCode=NULL",
+                "MVRA_GetDriverCode,malloc(1),rc=9030,lRWNumber=3:lSlot=2,NULL",
+                "MVRA_GetDriverCode,Lumox2_ReadData(1),rc=1003:usb=1007,lRWNumber=3:lSlot=2,NULL",
+                "MVRA_GetDriverCode,MVRA_GetDriverCode(2),rc=2001,lRWNumber=3:lSlot=2,NULL",
+                "MVRA_GetDriverCode,MVRA_CardCheck(1),rc=9020,lRWNumber=3:lSlot=2,NULL",
+            }));
 }
 
 }  // namespace

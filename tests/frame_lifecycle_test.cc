@@ -10,6 +10,7 @@
 #include "frame/state.h"
 #include "mvra.h"
 #include "support/fake_driver.h"
+#include "support/log_capture.h"
 
 namespace mvra {
 namespace {
@@ -76,8 +77,10 @@ TEST_F(FrameLifecycleTest, TwoReadersLeaveTheLibraryClosedEvenWhenItWasOpen) {
 }
 
 TEST_F(FrameLifecycleTest, WorkBufferAllocationFailureIs9030AndClosed) {
+  FailAllocations(0, 0);
   ASSERT_EQ(Open(), kOk);
-  FailAllocations(0, 1);
+  // The work buffer is the last allocation of an open.
+  FailAllocations(AllocationCount() - 1, 1);
   EXPECT_EQ(Open(), kNoMemory);
   FailAllocations(0, 0);
   EXPECT_EQ(State().glOpen, 0);
@@ -85,6 +88,11 @@ TEST_F(FrameLifecycleTest, WorkBufferAllocationFailureIs9030AndClosed) {
   EXPECT_EQ(MVRA_Close(nullptr), kNotOpen);
   // The driver was not bound again by the failed open.
   EXPECT_EQ(Fake().calls, (std::vector<std::string>{"Open", "GetNum"}));
+  // Every allocation failing leaves the library closed.
+  FailAllocations(0, -1);
+  EXPECT_EQ(Open(), kNoMemory);
+  FailAllocations(0, 0);
+  EXPECT_EQ(State().glOpen, 0);
 }
 
 TEST_F(FrameLifecycleTest, FailedDriverCloseKeepsTheLibraryOpen) {
@@ -180,6 +188,70 @@ TEST_F(FrameLifecycleTest, ClosedLibraryRefusesTheReaderFunctions) {
   std::int32_t code = -1;
   EXPECT_EQ(MVRA_GetDriverCode(1, 1, &code), kNotOpen);
   EXPECT_TRUE(Fake().calls.empty());
+}
+
+}  // namespace
+}  // namespace mvra
+
+namespace mvra {
+namespace {
+
+using test::LogCapture;
+
+TEST(FrameLifecycleLogTest, OpenAndCloseLines) {
+  LogCapture log;
+  const std::string ini = log.ini();
+  const std::string inputs = "HWND=0:pszIniFile=" + ini + ":pszLogFile=Lib,NULL";
+
+  log.driver.env.load_fails = true;
+  EXPECT_EQ(log.Open(), kNoDriver);
+  log.driver.env.load_fails = false;
+  EXPECT_EQ(log.Open(), kOk);  // nothing logged
+  test::Fake().reader_count = 2;
+  EXPECT_EQ(log.Open(), kManyReaders);
+  EXPECT_EQ(MVRA_Close(reinterpret_cast<HWND>(std::uintptr_t{77})), kNotOpen);
+  test::Fake().reader_count = 1;
+  // The work buffer is the last allocation of an open (reading the
+  // settings file may allocate before it).
+  FailAllocations(0, 0);
+  ASSERT_EQ(log.Open(), kOk);
+  FailAllocations(AllocationCount() - 1, 1);
+  EXPECT_EQ(log.Open(), kNoMemory);
+  FailAllocations(0, 0);
+  EXPECT_EQ(log.Open(), kOk);
+  test::Fake().close_result = 5;
+  EXPECT_EQ(MVRA_Close(nullptr), 10005);
+
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "MVRA_Open,MVRA_Open(1),rc=9010," + inputs,
+                             "MVRA_Open,fnRWDriverInit(1),rc=9001," + inputs,
+                             "MVRA_Close,MVRA_Close(1),rc=9020,HWND=77,NULL",
+                             "MVRA_Open,fnGetMem(1),rc=9030," + inputs,
+                             "MVRA_Close,Lumox2_Close(1),rc=5,HWND=0,NULL",
+                         }));
+}
+
+TEST(FrameLifecycleLogTest, RefusedArgumentLines) {
+  LogCapture log;
+  ASSERT_EQ(log.Open(), kOk);
+  const std::string ini = log.ini();
+  const std::string long_path(300, 'p');
+  std::int32_t rw = 0;
+  EXPECT_EQ(MVRA_Open(nullptr, nullptr, ini.c_str(), "Lib"), kBadArgument);
+  EXPECT_EQ(MVRA_Open(nullptr, &rw, nullptr, "Lib"), kBadArgument);
+  EXPECT_EQ(MVRA_Open(nullptr, &rw, long_path.c_str(), "Lib"), kBadArgument);
+  EXPECT_EQ(MVRA_Open(nullptr, &rw, ini.c_str(), long_path.c_str()), kBadArgument);
+  // The over-long path is shown cut to the width of the field.
+  const std::string shown(259, 'p');
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{
+                "MVRA_Open,MVRA_Open(2),rc=8000,HWND=0:pszIniFile=" + ini +
+                    ":pszLogFile=Lib,plRWNumber=NULL",
+                "MVRA_Open,MVRA_Open(3),rc=8000,pszIniFile=NULL:HWND=0:pszLogFile=Lib,NULL",
+                "MVRA_Open,MVRA_Open(3),rc=8000,pszIniFile=" + shown + ":HWND=0:pszLogFile=Lib,NULL",
+                "MVRA_Open,MVRA_Open(4),rc=8000,pszLogFile=" + shown + ":HWND=0:pszIniFile=" + ini +
+                    ",NULL",
+            }));
 }
 
 }  // namespace

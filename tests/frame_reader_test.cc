@@ -6,6 +6,7 @@
 #include "frame/state.h"
 #include "mvra.h"
 #include "support/fake_driver.h"
+#include "support/log_capture.h"
 
 namespace mvra {
 namespace {
@@ -76,6 +77,48 @@ TEST(FrameReaderTest, ControlLedChecksArgumentsInOrderAndReportsTheReaderState) 
     EXPECT_EQ(MVRA_ControlLed(1, c.slot, c.kind, c.set, c.auto_reset), c.rc) << c.what;
     EXPECT_TRUE(Fake().calls.empty()) << c.what;  // no LED is driven
   }
+}
+
+}  // namespace
+}  // namespace mvra
+
+namespace mvra {
+namespace {
+
+TEST(FrameReaderLogTest, ControlLedLinesNameTheFailingArgumentFirst) {
+  test::LogCapture log;
+  EXPECT_EQ(MVRA_ControlLed(1, 1, 1, 1, 0), kNotOpen);
+  log.driver.env.load_fails = true;
+  ASSERT_EQ(log.Open(), kNoDriver);
+  log.Clear();
+  EXPECT_EQ(MVRA_ControlLed(4, 3, 0, 1, 9), kBadArgument);
+  EXPECT_EQ(MVRA_ControlLed(4, 2, 0, 1, 9), kBadArgument);
+  EXPECT_EQ(MVRA_ControlLed(4, 2, 1, 5, 9), kBadArgument);
+  EXPECT_EQ(MVRA_ControlLed(4, 2, 1, 0, 9), kNoDriver);
+  EXPECT_EQ(MVRA_CardCheck(1, 5), kBadArgument);  // the card check logs nothing
+  EXPECT_EQ(MVRA_CardCheck(1, 1), kNoDriver);
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{
+                "MVRA_ControlLed,MVRA_ControlLed(2),rc=8000,lSlot=3:lRWNumber=4:lLedKind=0:"
+                "lLedSet=1:AutoReset=9,NULL",
+                "MVRA_ControlLed,MVRA_ControlLed(3),rc=8000,lLedKind=0:lRWNumber=4:lSlot=2:"
+                "lLedSet=1:AutoReset=9,NULL",
+                "MVRA_ControlLed,MVRA_ControlLed(4),rc=8000,lLedSet=5:lRWNumber=4:lSlot=2:"
+                "lLedKind=1:AutoReset=9,NULL",
+                "MVRA_ControlLed,MVRA_ControlLed(5),rc=9010,lRWNumber=4:lSlot=2:lLedKind=1:"
+                "lLedSet=0:AutoReset=9,NULL",
+            }));
+}
+
+TEST(FrameReaderLogTest, ControlLedClosedLine) {
+  test::LogCapture log;
+  ASSERT_EQ(log.Open(), kOk);
+  ASSERT_EQ(MVRA_Close(nullptr), kOk);
+  EXPECT_EQ(MVRA_ControlLed(1, 2, 1, 0, 0), kNotOpen);
+  EXPECT_EQ(MVRA_CardCheck(1, 1), kNotOpen);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "MVRA_ControlLed,MVRA_ControlLed(1),rc=9020,lRWNumber=1:lSlot=2:"
+                             "lLedKind=1:lLedSet=0:AutoReset=0,NULL"});
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+#include "frame/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/text.h"
+#include "frame/state.h"
+#include "mvra.h"
+#include "support/fake_driver.h"
+#include "support/fault_env.h"
+#include "support/temp_dir.h"
+
+namespace mvra {
+namespace {
+
+using test::FaultEnv;
+using test::ScopedFakeDriver;
+using test::TempDir;
+
+class FrameSettingsTest : public ::testing::Test {
+ protected:
+  FrameSettingsTest() : driver_(&env_) { env_.SetEnvironment("APPDATA", dir_.path()); }
+
+  // Writes the settings file and loads it the way MVRA_Open does.
+  const Settings& Load(const std::string& contents) {
+    dir_.WriteFile("s.ini", contents);
+    CopyField(State().gszIniFile, dir_.Path("s.ini"));
+    EXPECT_EQ(fnIniFileRead(), kOk);
+    return State().settings;
+  }
+
+  TempDir dir_;
+  FaultEnv env_;
+  ScopedFakeDriver driver_;
+};
+
+TEST_F(FrameSettingsTest, MissingFileGivesTheDefaults) {
+  CopyField(State().gszIniFile, dir_.Path("absent.ini"));
+  ASSERT_EQ(fnIniFileRead(), kOk);
+  const Settings& s = State().settings;
+  const std::string folder = dir_.path() + "\\VelmoraData";
+  EXPECT_EQ(FieldText(s.szDataFolder), folder);
+  EXPECT_EQ(FieldText(s.szFilePath), folder);
+  EXPECT_STREQ(s.szLanguageFile, ".\\language_jp.txt");
+  EXPECT_STREQ(s.szCrewMasterFile, "Crew.csv");
+  EXPECT_STREQ(s.szCarMasterFile, "Car.csv");
+  EXPECT_STREQ(s.szLeftStamp, "\x89\x5E\x8D\x73\x8A\xC7\x97\x9D\x8E\xD2");
+  EXPECT_STREQ(s.szRightStamp, "\x89\x5E\x8D\x73\x8E\xD2");
+  EXPECT_STREQ(s.szAdminName[0], "");
+  EXPECT_STREQ(s.szAdminPass[11], "");
+  EXPECT_EQ(s.lStopTime, 10);
+  EXPECT_EQ(s.lSavePeriod, 400);
+  EXPECT_EQ(s.lDllLogPeriod, 60);
+  EXPECT_EQ(s.lCardReadSize, 10240);
+}
+
+TEST_F(FrameSettingsTest, IntegersOutOfRangeTakeTheirDefault) {
+  struct Case {
+    const char* key;
+    const char* value;
+    std::int32_t Settings::*field;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"StopTime", "0", &Settings::lStopTime, 10},
+      {"StopTime", "101", &Settings::lStopTime, 10},
+      {"StopTime", "100", &Settings::lStopTime, 100},
+      {"StopTime", "1", &Settings::lStopTime, 1},
+      {"SavePeriod", "399", &Settings::lSavePeriod, 400},
+      {"SavePeriod", "2001", &Settings::lSavePeriod, 400},
+      {"SavePeriod", "2000", &Settings::lSavePeriod, 2000},
+      {"DllLogPeriod", "0", &Settings::lDllLogPeriod, 60},
+      {"DllLogPeriod", "3650", &Settings::lDllLogPeriod, 3650},
+      {"DllLogPeriod", "3651", &Settings::lDllLogPeriod, 60},
+      {"CardReadSize", "-1", &Settings::lCardReadSize, 10240},
+      {"CardReadSize", "1", &Settings::lCardReadSize, 1},
+      {"CardReadSize", "2000000000", &Settings::lCardReadSize, 2000000000},
+      // Reads of 0 bytes would never advance.
+      {"CardReadSize", "0", &Settings::lCardReadSize, 10240},
+  };
+  for (const Case& c : cases) {
+    const Settings& s = Load(std::string("[Setting]\r\n") + c.key + "=" + c.value + "\r\n");
+    EXPECT_EQ(s.*c.field, c.expected) << c.key << "=" << c.value;
+  }
+}
+
+TEST_F(FrameSettingsTest, TextsAreReadIntoTheirFieldsAndCut) {
+  const std::string long_name(40, 'n');
+  const Settings& s = Load(
+      "[General]\r\nAdminName1=first\r\nAdminPass1=secret1\r\nAdminName12=" + long_name +
+      "\r\nAdminPass12=secret12\r\nLeftStamp=ABCDEFGHIJKLMN\r\n"
+      "[PathName]\r\nDataFolder=D:\\Data\r\nLanguageFile=%APPDATA%\\lang.txt\r\n"
+      "[FileName]\r\nCrewMasterFile=crew2.csv\r\nCarMasterFile=car2.csv\r\n");
+  EXPECT_STREQ(s.szAdminName[0], "first");
+  EXPECT_STREQ(s.szAdminPass[0], "secret1");
+  EXPECT_EQ(FieldText(s.szAdminName[11]), std::string(32, 'n'));
+  EXPECT_STREQ(s.szAdminPass[11], "secret12");
+  EXPECT_STREQ(s.szLeftStamp, "ABCDEFGHIJ");
+  EXPECT_STREQ(s.szDataFolder, "D:\\Data");
+  EXPECT_EQ(FieldText(s.szFilePath), dir_.path() + "\\VelmoraData");
+  EXPECT_STREQ(s.szLanguageFile, "%APPDATA%\\lang.txt");  // never expanded
+  EXPECT_STREQ(s.szCrewMasterFile, "crew2.csv");
+  EXPECT_STREQ(s.szCarMasterFile, "car2.csv");
+}
+
+TEST_F(FrameSettingsTest, EnvironmentExpansion) {
+  env_.SetEnvironment("SHORT", "C:\\Users\\u");
+  env_.SetEnvironment("EMPTY", "");
+  env_.SetEnvironment("LONG259", std::string(259, 'x'));
+  env_.SetEnvironment("LONG260", std::string(260, 'y'));
+  env_.UnsetEnvironment("UNDEFINED_MVRA_VARIABLE");
+  struct Case {
+    std::string field;
+    std::string expected;
+    int rc;
+  };
+  const Case cases[] = {
+      {"%SHORT%\\VelmoraData", "C:\\Users\\u\\VelmoraData", 0},
+      {"%short%", "C:\\Users\\u", 0},
+      {"%SHORT%\\a\\%SHORT%", "C:\\Users\\u\\a\\%SHORT%", 0},
+      {"D:\\%SHORT%\\x", "D:\\%SHORT%\\x", 1},
+      {"%UNDEFINED_MVRA_VARIABLE%\\x", "%UNDEFINED_MVRA_VARIABLE%\\x", 1},
+      {"%EMPTY%\\x", "%EMPTY%\\x", 1},
+      {"%SHORT", "%SHORT", 1},
+      {"%%\\x", "%%\\x", 1},
+      {"", "", 1},
+      {"%LONG259%", std::string(259, 'x'), 0},
+      {"%LONG259%\\abc", std::string(259, 'x') + "\\", 0},  // cut to 260 bytes
+      {"%LONG260%\\abc", "%LONG260%\\abc", 1},               // refused: left as read
+  };
+  for (const Case& c : cases) {
+    char field[kPathField] = {};
+    CopyField(field, c.field);
+    EXPECT_EQ(ExpandEnvironment(field, kPathField), c.rc) << c.field;
+    EXPECT_EQ(FieldText(field), c.expected) << c.field;
+  }
+}
+
+TEST_F(FrameSettingsTest, OpenReadsSettingsAndLanguageAndReopenReadsThemAgain) {
+  dir_.WriteFile("lang.txt",
+                 "[Velmora_Dll]\r\nNoMatchDriver=" + std::string(20, 'd') +
+                     "\r\nNoMatchCar=unknown car\r\n");
+  const std::string settings = "[PathName]\r\nFilePath=" + dir_.path() + "\r\nLanguageFile=" +
+                               dir_.Path("lang.txt") + "\r\n[Setting]\r\nStopTime=";
+  dir_.WriteFile("s.ini", settings + "20\r\n");
+  std::int32_t rw = 0;
+  const std::string ini = dir_.Path("s.ini");
+  ASSERT_EQ(MVRA_Open(nullptr, &rw, ini.c_str(), "Lib"), kOk);
+  EXPECT_EQ(State().settings.lStopTime, 20);
+  EXPECT_EQ(FieldText(State().settings.szNoMatchDriver), std::string(16, 'd'));
+  EXPECT_STREQ(State().settings.szNoMatchCar, "unknown car");
+
+  dir_.WriteFile("s.ini", settings + "30\r\n");
+  ASSERT_EQ(MVRA_Open(nullptr, &rw, ini.c_str(), "Lib"), kOk);
+  EXPECT_EQ(State().settings.lStopTime, 30);
+
+  // A missing language file gives empty texts.
+  dir_.WriteFile("s.ini", "[PathName]\r\nLanguageFile=" + dir_.Path("none.txt") + "\r\n");
+  ASSERT_EQ(MVRA_Open(nullptr, &rw, ini.c_str(), "Lib"), kOk);
+  EXPECT_STREQ(State().settings.szNoMatchDriver, "");
+  EXPECT_STREQ(State().settings.szNoMatchCar, "");
+}
+
+}  // namespace
+}  // namespace mvra
