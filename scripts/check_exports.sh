@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Checks that a built library exports exactly its entry points, with
+# undecorated names:
+#   check_exports.sh mvra  FILE   (libmvra.so or mvra.dll: the MVRA_ functions of mvra.h)
+#   check_exports.sh vexio FILE   (libVexio.so or Vexio.dll: the eight driver entry points)
+#   check_exports.sh application FILE  (an executable: defines no MVRA_ function itself)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+kind=$1
+file=$2
+
+if [[ "$kind" == application ]]; then
+  defined=$(nm --defined-only "$file" | awk '{print $3}' | grep '^MVRA_' || true)
+  if [[ -n "$defined" ]]; then
+    echo "check_exports: $file defines library functions itself:" $defined >&2
+    exit 1
+  fi
+  echo "check_exports: $file takes every MVRA_ function from the library"
+  exit 0
+fi
+
+case "$kind" in
+  mvra)
+    expected=$(grep -oE 'MVRA_CALL[[:space:]]+MVRA_[A-Za-z0-9_]+' "$root/include/mvra.h" |
+               awk '{print $2}' | sort -u)
+    want=24 ;;
+  vexio)
+    expected=$(printf '%s\n' VexioOpen VexioClose VexioGetNum VexioCardCheck VexioReadData \
+               VexioWriteData VexioEraseData VexioNGBlockTblChk | sort)
+    want=8 ;;
+  *) echo "usage: $0 mvra|vexio FILE" >&2; exit 2 ;;
+esac
+
+if [[ "$file" == *.dll ]]; then
+  actual=$(objdump -p "$file" |
+           sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+           sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*//p' | sort)
+else
+  actual=$(nm -D --defined-only "$file" | awk '$2 ~ /^[TtWDdBbRrVvi]$/ {print $3}' |
+           grep -v '^_\(init\|fini\|edata\|end\|_bss_start\)$' | sort)
+fi
+
+count=$(printf '%s\n' "$expected" | grep -c .)
+if [[ "$count" -ne "$want" ]]; then
+  echo "check_exports: expected $want names, the header gives $count" >&2
+  exit 1
+fi
+if [[ "$actual" != "$expected" ]]; then
+  echo "check_exports: $file exports differ (< expected, > actual):" >&2
+  diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") >&2 || true
+  exit 1
+fi
+echo "check_exports: $file exports its $want names"
