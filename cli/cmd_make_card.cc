@@ -1,0 +1,74 @@
+// mvra make-card IMAGE: writes a card image as the recorder's layout leaves
+// a fresh card: every byte erased (0xFF) but the management block at
+// 0x80000, which names the driver and lists the speed data and the 24-hour
+// data. Serve it to the driver with VEXIO_CARD=IMAGE.
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "card_directory.h"
+#include "command.h"
+
+namespace mvra::cli {
+namespace {
+
+constexpr const char* kOptions[] = {"--driver-code", "--size", "--stamp"};
+constexpr long long kDefaultSize = 16 * 1024 * 1024;
+
+bool WriteImage(const std::string& path, std::uint64_t size,
+                const std::vector<std::uint8_t>& block) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  const std::vector<char> ones(1 << 20, static_cast<char>(0xFF));
+  for (std::uint64_t done = 0; done < size && out;) {
+    const std::uint64_t n = size - done < ones.size() ? size - done : ones.size();
+    out.write(ones.data(), static_cast<std::streamsize>(n));
+    done += n;
+  }
+  out.seekp(kMgmtBlockAddress);
+  out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+  out.close();
+  return !out.fail();
+}
+
+}  // namespace
+
+int RunMakeCard(std::span<const std::string> args, const Output& io) {
+  const Command& self = *FindCommand("make-card");
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kOptions, &parsed, &error)) return UsageError(io, self, error);
+  if (parsed.positional.size() != 1) return UsageError(io, self, "one IMAGE expected");
+  long long code = 0;
+  long long size = kDefaultSize;
+  // The layout stamp reads as local time at UTC+9.
+  long long stamp = static_cast<long long>(std::time(nullptr)) + 32400;
+  if (parsed.options.count("--driver-code") &&
+      !ParseNumber(parsed.options["--driver-code"], 0, 99999999, &code)) {
+    return UsageError(io, self, "--driver-code is 0 to 99999999");
+  }
+  if (parsed.options.count("--size") &&
+      !ParseNumber(parsed.options["--size"], kFreshLayoutEnd, 0xFFFFFFFFll, &size)) {
+    return UsageError(io, self, "--size is " + std::to_string(kFreshLayoutEnd) +
+                                    " to 4294967295 bytes");
+  }
+  if (parsed.options.count("--stamp") &&
+      !ParseNumber(parsed.options["--stamp"], 0, 0xFFFFFFFFll, &stamp)) {
+    return UsageError(io, self, "--stamp is 0 to 4294967295");
+  }
+  std::vector<std::uint8_t> block(kMgmtBlockSize);
+  BuildFreshManagementBlock(static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(stamp),
+                            std::span<std::uint8_t, kMgmtBlockSize>(block.data(), kMgmtBlockSize));
+  const std::string& path = parsed.positional[0];
+  if (!WriteImage(path, static_cast<std::uint64_t>(size), block)) {
+    std::fprintf(io.err, "mvra make-card: cannot write %s\n", path.c_str());
+    return kExitFailure;
+  }
+  std::fprintf(io.out, "%s: %lld bytes, driver code %08lld\n", path.c_str(), size, code);
+  return kExitOk;
+}
+
+}  // namespace mvra::cli

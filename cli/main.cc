@@ -1,0 +1,68 @@
+// mvra: the command-line application over the mvra library.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+#ifndef MVRA_VERSION
+#define MVRA_VERSION "0.0.0"
+#endif
+
+namespace mvra::cli {
+namespace {
+
+void PrintHelp(std::FILE* out) {
+  std::fprintf(out,
+               "usage: mvra COMMAND [ARGS]\n"
+               "       mvra --help | --version\n"
+               "\n"
+               "Reads vehicle operation recorder cards and record files through the\n"
+               "mvra library.\n"
+               "\n"
+               "commands:\n");
+  for (const Command& c : Commands()) {
+    std::fprintf(out, "  %s %s\n      %s\n", c.name, c.usage, c.summary);
+  }
+  std::fprintf(out,
+               "\n"
+               "The card is reached through the reader driver library; the driver\n"
+               "of this project serves the card from the file or device named by\n"
+               "VEXIO_CARD.\n");
+}
+
+int Main(int argc, char** argv) {
+  const Output io{stdout, stderr};
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    PrintHelp(io.err);
+    return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintHelp(io.out);
+    return kExitOk;
+  }
+  if (args[0] == "--version") {
+    std::fprintf(io.out, "mvra %s\n", MVRA_VERSION);
+    return kExitOk;
+  }
+  const Command* command = FindCommand(args[0]);
+  if (command == nullptr) {
+    std::fprintf(io.err, "mvra: unknown command '%s' (see mvra --help)\n", args[0].c_str());
+    return kExitUsage;
+  }
+  const std::span<const std::string> rest(args.data() + 1, args.size() - 1);
+  for (const std::string& a : rest) {
+    if (a == "--help" || a == "-h") {
+      std::fprintf(io.out, "usage: mvra %s %s\n%s\n", command->name, command->usage,
+                   command->summary);
+      return kExitOk;
+    }
+  }
+  return command->run(rest, io);
+}
+
+}  // namespace
+}  // namespace mvra::cli
+
+int main(int argc, char** argv) { return mvra::cli::Main(argc, argv); }
