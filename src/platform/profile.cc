@@ -7,10 +7,17 @@ namespace mvra::platform {
 namespace {
 
 // White space as the profile reader sees it; Ctrl-Z counts too, since old
-// editors ended text files with it.
+// editors ended text files with it. A full-width space is not white space.
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\x1a';
+}
+
+// Settings files are in the Japanese system code page (Shift-JIS): these
+// bytes start a two-byte character, whose second byte may look like ASCII.
+bool IsLeadByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 std::string_view Trim(std::string_view s) {
@@ -21,10 +28,17 @@ std::string_view Trim(std::string_view s) {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Names compare without regard to the case of ASCII letters; the second
+// byte of a double-byte character is compared as it is.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (IsLeadByte(a[i]) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (Lower(a[i]) != Lower(b[i])) {
+      return false;
+    }
   }
   return true;
 }
@@ -41,7 +55,8 @@ std::string_view NextLine(std::string_view* rest) {
   return line;
 }
 
-// A section header "[name]": the name runs to the last ']' of the line.
+// A section header "[name]": the name runs to the last ']' of the line,
+// and anything after that is ignored. A '[' without ']' is no header.
 bool SectionHeader(std::string_view line, std::string_view* name) {
   if (line.empty() || line.front() != '[') return false;
   std::size_t close = line.rfind(']');
@@ -50,46 +65,69 @@ bool SectionHeader(std::string_view line, std::string_view* name) {
   return true;
 }
 
+std::string_view Unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+// Copies `text` into out, cut to out.size() - 1 bytes without splitting a
+// double-byte character, and NUL-terminates it.
+std::size_t CopyCut(std::string_view text, std::span<char> out) {
+  if (out.empty()) return 0;
+  const std::size_t limit = out.size() - 1;
+  std::size_t n = 0;
+  while (n < text.size()) {
+    std::size_t step = IsLeadByte(text[n]) && n + 1 < text.size() ? 2 : 1;
+    if (n + step > limit) break;
+    n += step;
+  }
+  if (n > 0) std::memcpy(out.data(), text.data(), n);
+  out[n] = '\0';
+  return n;
+}
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 bool FindProfileValue(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view* value) {
   section = Trim(section);
   key = Trim(key);
-  bool in_section = false;
-  bool seen_section = false;
+  if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) text.remove_prefix(kUtf8Mark.size());
+  // Lines before the first header form a section without a name. Only the
+  // first section of a name is read: a later one of the same name is not.
+  bool in_section = section.empty();
+  bool seen_section = in_section;
   std::string_view rest = text;
   while (!rest.empty()) {
     std::string_view line = Trim(NextLine(&rest));
     if (line.empty()) continue;
     std::string_view name;
     if (SectionHeader(line, &name)) {
-      // Only the first section of a name is read.
       if (in_section) return false;
       in_section = !seen_section && SameName(name, section);
       seen_section = seen_section || in_section;
       continue;
     }
     if (!in_section) continue;
+    // A line is a key, '=' and a value; ';' and '#' lines are keys too. The
+    // first line of a key decides, even a bare key without '=', which has
+    // no value at all.
     std::size_t eq = line.find('=');
-    std::string_view line_key = Trim(line.substr(0, eq));
-    if (!SameName(line_key, key)) continue;
-    *value = eq == std::string_view::npos ? std::string_view() : Trim(line.substr(eq + 1));
+    if (!SameName(Trim(line.substr(0, eq)), key)) continue;
+    if (eq == std::string_view::npos) return false;
+    *value = Trim(line.substr(eq + 1));
     return true;
   }
   return false;
 }
 
 std::size_t CopyProfileString(std::string_view value, std::span<char> out) {
-  if (out.empty()) return 0;
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front()) {
-    value = value.substr(1, value.size() - 2);
-  }
-  std::size_t n = std::min(value.size(), out.size() - 1);
-  if (n > 0) std::memcpy(out.data(), value.data(), n);
-  out[n] = '\0';
-  return n;
+  return CopyCut(Unquoted(value), out);
 }
 
 std::int32_t ParseProfileInt(std::string_view value) {
@@ -100,6 +138,7 @@ std::int32_t ParseProfileInt(std::string_view value) {
     minus = value[i] == '-';
     ++i;
   }
+  // Only lower-case prefixes count: "0X1A" reads as 0.
   std::uint32_t base = 10;
   if (i + 1 < value.size() && value[i] == '0') {
     switch (value[i + 1]) {
@@ -111,7 +150,7 @@ std::int32_t ParseProfileInt(std::string_view value) {
   }
   std::uint32_t total = 0;
   for (; i < value.size(); ++i) {
-    char c = value[i];
+    const char c = value[i];
     std::uint32_t digit;
     if (c >= '0' && c <= '9') {
       digit = static_cast<std::uint32_t>(c - '0');
@@ -123,7 +162,7 @@ std::int32_t ParseProfileInt(std::string_view value) {
       break;
     }
     if (digit >= base) break;
-    total = total * base + digit;
+    total = total * base + digit;  // wraps, as the Windows function does
   }
   if (minus) total = 0u - total;
   return static_cast<std::int32_t>(total);
@@ -136,14 +175,11 @@ std::size_t ProfileStringFromText(const std::string_view* text, const char* sect
       FindProfileValue(*text, section, key, &value)) {
     return CopyProfileString(value, out);
   }
-  // The default loses its trailing spaces, as the Windows function does.
+  // The default loses its trailing spaces and then, like a value, one pair
+  // of surrounding quotes.
   std::string_view def = fallback != nullptr ? fallback : "";
   while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
-  if (out.empty()) return 0;
-  std::size_t n = std::min(def.size(), out.size() - 1);
-  if (n > 0) std::memcpy(out.data(), def.data(), n);
-  out[n] = '\0';
-  return n;
+  return CopyProfileString(def, out);
 }
 
 std::int32_t ProfileIntFromText(const std::string_view* text, const char* section,
@@ -153,10 +189,11 @@ std::int32_t ProfileIntFromText(const std::string_view* text, const char* sectio
       !FindProfileValue(*text, section, key, &value)) {
     return fallback;
   }
-  // The Windows function reads the value into a short buffer first, strips
-  // quotes, and takes an empty value as absent.
+  // The Windows function reads the value as a string into a 30-character
+  // buffer first (so only 29 characters count), and takes an empty one as
+  // absent.
   char buf[30];
-  std::size_t n = CopyProfileString(value, buf);
+  const std::size_t n = CopyProfileString(value, buf);
   if (n == 0) return fallback;
   return ParseProfileInt(std::string_view(buf, n));
 }

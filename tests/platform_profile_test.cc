@@ -1,0 +1,209 @@
+// The profile reader: how settings files are read, case by case.
+//
+// The expected answers were observed under Wine 8 with the Japanese code
+// page (932), calling GetPrivateProfileStringA and GetPrivateProfileIntA
+// through the probe in tools/wine_probe. One difference is ours: where a
+// cut would split a double-byte character, Wine leaves a byte of the
+// buffer unwritten and still counts it; we cut before that character and
+// count what was copied.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/profile.h"
+#include "support/temp_dir.h"
+
+namespace mvra::platform {
+namespace {
+
+using test::TempDir;
+
+struct StringCase {
+  const char* text;  // settings file contents; null: no file
+  const char* section;
+  const char* key;
+  const char* fallback;
+  int size;  // of the output buffer
+  const char* expected;
+  std::size_t length;
+};
+
+const StringCase kStringCases[] = {
+    {"[General]\r\nKey=Value\r\n", "General", "Key", "d", 64, "Value", 5},
+    {"[general]\r\nkey=Value\r\n", "GENERAL", "KEY", "d", 64, "Value", 5},
+    {"  [ General ]  \r\n   Key   =   Value with  spaces   \r\n", "General", "Key", "d", 64, "Value with  spaces", 18},
+    {"[G]\n\tKey\t=\tV\t\n", "G", "Key", "d", 64, "V", 1},
+    {"[G]\nK=\"quoted value\"\n", "G", "K", "d", 64, "quoted value", 12},
+    {"[G]\nK='single'\n", "G", "K", "d", 64, "single", 6},
+    {"[G]\nK=\"mixed'\n", "G", "K", "d", 64, "\"mixed'", 7},
+    {"[G]\nK=\"\n", "G", "K", "d", 64, "\"", 1},
+    {"[G]\nK= \" a \" \n", "G", "K", "d", 64, " a ", 3},
+    {"[G]\nK=\"abc\n", "G", "K", "d", 64, "\"abc", 4},
+    {"[G]\nK=abc\"\n", "G", "K", "d", 64, "abc\"", 4},
+    {"[G]\nK=\"\"\n", "G", "K", "d", 64, "", 0},
+    {"[G]\nK=\"a\"b\"\n", "G", "K", "d", 64, "a\"b", 3},
+    {"[G]\n;K=1\nK=2\n", "G", "K", "d", 64, "2", 1},
+    {"[G]\n;K=1\n", "G", ";K", "d", 64, "1", 1},
+    {"[G]\n  ;K=1\n", "G", "K", "d", 64, "d", 1},
+    {"[G]\nK=v ; note\n", "G", "K", "d", 64, "v ; note", 8},
+    {"[G]\n#K=1\n", "G", "#K", "d", 64, "1", 1},
+    {"[G]\nK=1\nK=2\n", "G", "K", "d", 64, "1", 1},
+    {"[A]\nX=1\n[B]\nX=3\n[A]\nY=2\n", "A", "Y", "d", 64, "d", 1},
+    {"[A]\nX=1\n[B]\nX=3\n[A]\nX=2\n", "A", "X", "d", 64, "1", 1},
+    {"[A]\n[A]\nX=2\n", "A", "X", "d", 64, "d", 1},
+    {"[G]\nK=abcdefgh\n", "G", "K", "d", 5, "abcd", 4},
+    {"[G]\nK=abcdefgh\n", "G", "K", "d", 1, "", 0},
+    {"[G]\nK=\"abcdefgh\"\n", "G", "K", "d", 5, "abcd", 4},
+    {"[G]\nK=v\n", "G", "Missing", "default", 64, "default", 7},
+    {"[G]\nK=v\n", "G", "Missing", "def  ", 64, "def", 3},
+    {"[G]\nK=v\n", "G", "Missing", "  def", 64, "  def", 5},
+    {"[G]\nK=v\n", "G", "Missing", "\"def\"", 64, "def", 3},
+    {"[G]\nK=v\n", "G", "Missing", "defaultlong", 5, "defa", 4},
+    {"[G]\nK=v\n", "G", "Missing", "", 64, "", 0},
+    {nullptr, "G", "K", "nofile", 64, "nofile", 6},
+    {"[G]\nK=v\n", "H", "K", "nosection", 64, "nosection", 9},
+    {"[G]\nK\n", "G", "K", "d", 64, "d", 1},
+    {"[G]\nK=\n", "G", "K", "d", 64, "", 0},
+    {"[G]\nK=  \n", "G", "K", "d", 64, "", 0},
+    {"[G]\rK=cr\r", "G", "K", "d", 64, "cr", 2},
+    {"[G]\n\nK=lf\n", "G", "K", "d", 64, "lf", 2},
+    {"[G]\r\nK=crlf", "G", "K", "d", 64, "crlf", 4},
+    {"[G]\nK=\x89" "^\x8d" "s\n", "G", "K", "d", 64, "\x89" "^\x8d" "s", 4},
+    // Cut before a double-byte character that would not fit whole.
+    {"[G]\nK=\x89" "^\x8d" "s\n", "G", "K", "d", 4, "\x89" "^", 2},
+    {"[G]\nK=\x89" "^\x8d" "s\n", "G", "K", "d", 3, "\x89" "^", 2},
+    {"[G]\nK=a\x89" "^\n", "G", "K", "d", 3, "a", 1},
+    {"[\x89" "^]\n\x8d" "s=\x89" "^\n", "\x89" "^", "\x8d" "s", "d", 64, "\x89" "^", 2},
+    {"[G]\nK=v\n", "G", "K", "\x89" "^\x8d" "s", 64, "v", 1},
+    {"[G]\nQ=v\n", "G", "K", "\x89" "^\x8d" "s", 4, "\x89" "^", 2},
+    {"[A\nK=v\n", "A", "K", "d", 64, "d", 1},
+    {"[A\nK=v\n", "A\nK=v", "K", "d", 64, "d", 1},
+    {"[A] junk\nK=v\n", "A", "K", "d", 64, "v", 1},
+    {"[A]]\nK=v\n", "A]", "K", "d", 64, "v", 1},
+    {"[G]\nK=a=b\n", "G", "K", "d", 64, "a=b", 3},
+    {"[G]\nKey Name=v\n", "G", "Key Name", "d", 64, "v", 1},
+    {"[G]\nKey Name=v\n", "G", "KeyName", "d", 64, "d", 1},
+    {"[G]\nK=v\n", "G", " K ", "d", 64, "v", 1},
+    {"[G]\nK=v\n", " G ", "K", "d", 64, "v", 1},
+    {"K=top\n[G]\nK=v\n", "", "K", "d", 64, "top", 3},
+    {"[G]\nK=v\x1a" "", "G", "K", "d", 64, "v", 1},
+    {"\xef" "\xbb" "\xbf" "[G]\nK=bom\n", "G", "K", "d", 64, "bom", 3},
+    {"[]\nK=empty\n", "", "K", "d", 64, "d", 1},
+    {"[G]\n=noname\n", "G", "", "d", 64, "noname", 6},
+    {"[G]\nK=v\tx\t\n", "G", "K", "d", 64, "v\tx", 3},
+    {"[G]\nK=%appdata%\\VelmoraData\n", "G", "K", "d", 64, "%appdata%\\VelmoraData", 21},
+    {"[G]\nK=line\\\nnext\n", "G", "K", "d", 64, "line\\", 5},
+    {"[G]\n K = 1 \n k = 2 \n", "G", "k", "d", 64, "1", 1},
+    {"[G]\nK=v\n", "g", "k", "d", 2, "v", 1},
+    {"[G]\nK\nK=2\n", "G", "K", "d", 64, "d", 1},
+    {"[G]\nK=\"abc\"  \n", "G", "K", "d", 64, "abc", 3},
+    {"[G]\n\x83" "A=v\n", "G", "\x83" "a", "d", 64, "d", 1},
+    {"[G]\n\x83" "A=v\n", "G", "\x83" "A", "d", 64, "v", 1},
+    {"[G]\nK=\xb1" "\xb2" "\xb3" "\n", "G", "K", "d", 3, "\xb1" "\xb2" "", 2},
+    {"[G]\nK=v\n", "G", "Q", "  \"def\"  ", 64, "  \"def\"", 7},
+    {"[G]\nK=v\n", "G", "Q", "'d\"", 64, "'d\"", 3},
+    {"[G]\nK=v\n", "G", "Q", "abc", 0, "", 0},
+    {"[G]\nK=\x81" "@v\x81" "@\n", "G", "K", "d", 64, "\x81" "@v\x81" "@", 5},
+    {"[G]\n\x81" "@K=v\n", "G", "K", "d", 64, "d", 1},
+};
+
+struct IntCase {
+  const char* text;
+  const char* section;
+  const char* key;
+  int fallback;
+  int expected;
+};
+
+const IntCase kIntCases[] = {
+    {"[S]\nK=12\n", "S", "K", 7, 12},
+    {"[S]\nK=-5\n", "S", "K", 7, -5},
+    {"[S]\nK=  -5\n", "S", "K", 7, -5},
+    {"[S]\nK=+5\n", "S", "K", 7, 5},
+    {"[S]\nK=12abc\n", "S", "K", 7, 12},
+    {"[S]\nK=abc\n", "S", "K", 7, 0},
+    {"[S]\nK=\n", "S", "K", 7, 7},
+    {"[S]\nK\n", "S", "K", 7, 7},
+    {"[S]\nK=0x1A\n", "S", "K", 7, 26},
+    {"[S]\nK=0X1A\n", "S", "K", 7, 0},
+    {"[S]\nK=010\n", "S", "K", 7, 10},
+    {"[S]\nK=0b101\n", "S", "K", 7, 5},
+    {"[S]\nK=0o17\n", "S", "K", 7, 15},
+    {"[S]\nK=2147483647\n", "S", "K", 7, 2147483647},
+    {"[S]\nK=2147483648\n", "S", "K", 7, -2147483648},
+    {"[S]\nK=4294967295\n", "S", "K", 7, -1},
+    {"[S]\nK=4294967296\n", "S", "K", 7, 0},
+    {"[S]\nK=99999999999\n", "S", "K", 7, 1215752191},
+    {"[S]\nK=-2147483648\n", "S", "K", 7, -2147483648},
+    {"[S]\nK=-2147483649\n", "S", "K", 7, 2147483647},
+    {"[S]\nK=\"42\"\n", "S", "K", 7, 42},
+    {"[S]\nK=- 5\n", "S", "K", 7, 0},
+    {"[S]\nK=1 2\n", "S", "K", 7, 1},
+    {"[S]\nK=1.5\n", "S", "K", 7, 1},
+    {"[S]\nK=-0\n", "S", "K", 7, 0},
+    {"[S]\nK=--5\n", "S", "K", 7, 0},
+    {"[S]\nK=+-5\n", "S", "K", 7, 0},
+    {"[S]\nK=0x\n", "S", "K", 7, 0},
+    {"[S]\nK=0xFFFFFFFF\n", "S", "K", 7, -1},
+    {"[S]\nK=0xg\n", "S", "K", 7, 0},
+    {"[S]\nK=000000000000000000000000000000000012\n", "S", "K", 7, 0},
+    {"[S]\nK=1234567890123456789012345678901234567890\n", "S", "K", 7, 1849262357},
+    {"[S]\nK=\xef" "\xbc" "\x91" "\n", "S", "K", 7, 0},
+    {"[S]\nK=10240\n", "S", "Missing", 10240, 10240},
+    {nullptr, "S", "K", -3, -3},
+    {"[S]\nK=''\n", "S", "K", 7, 7},
+    {"[S]\nK=\" 5\"\n", "S", "K", 7, 5},
+};
+
+std::string CaseFile(const TempDir& dir, const char* text) {
+  const std::string path = dir.Path("settings.ini");
+  if (text != nullptr) dir.WriteFile("settings.ini", std::string_view(text));
+  return path;
+}
+
+TEST(Profile, StringsAsWindowsReadsThem) {
+  for (const StringCase& c : kStringCases) {
+    SCOPED_TRACE(testing::Message() << "file \"" << (c.text ? c.text : "(none)") << "\" ["
+                                    << c.section << "] " << c.key << " size " << c.size);
+    TempDir dir;
+    const std::string path = CaseFile(dir, c.text);
+    char out[128];
+    std::fill(std::begin(out), std::end(out), '#');
+    std::size_t n = OsEnv()->ProfileString(path, c.section, c.key, c.fallback,
+                                           std::span<char>(out, static_cast<std::size_t>(c.size)));
+    EXPECT_EQ(n, c.length);
+    if (c.size > 0) {
+      EXPECT_EQ(std::string(out), c.expected);
+    } else {
+      EXPECT_EQ(out[0], '#');  // nothing written to an empty buffer
+    }
+  }
+}
+
+TEST(Profile, IntegersAsWindowsReadsThem) {
+  for (const IntCase& c : kIntCases) {
+    SCOPED_TRACE(testing::Message() << "file \"" << (c.text ? c.text : "(none)") << "\" key "
+                                    << c.key);
+    TempDir dir;
+    const std::string path = CaseFile(dir, c.text);
+    EXPECT_EQ(OsEnv()->ProfileInt(path, c.section, c.key, c.fallback), c.expected);
+  }
+}
+
+TEST(Profile, SettingsPathWithBackslashesAndCrLfFile) {
+  TempDir dir;
+  dir.MakeFolder("conf");
+  dir.WriteFile("conf/Velmora.ini",
+                "[PathName]\r\nDataFolder = %appdata%\\VelmoraData \r\n"
+                "[Setting]\r\nStopTime=15\r\n");
+  const std::string path = dir.path() + "\\conf\\Velmora.ini";
+  char out[261];
+  EXPECT_EQ(OsEnv()->ProfileString(path, "PathName", "DataFolder", "", out), 21u);
+  EXPECT_EQ(std::string(out), "%appdata%\\VelmoraData");
+  EXPECT_EQ(OsEnv()->ProfileInt(path, "setting", "stoptime", 10), 15);
+  EXPECT_EQ(OsEnv()->ProfileInt(dir.path() + "\\conf", "Setting", "StopTime", 10), 10);
+}
+
+}  // namespace
+}  // namespace mvra::platform
