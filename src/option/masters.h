@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/bytes.h"
 #include "base/status.h"
 
 namespace mvra {
@@ -28,6 +29,15 @@ static_assert(sizeof(CarMasterRec) == 40);
 // untouched on failure. Both log their own failures.
 Status MVRA_GetCrewMaster(CrewMasterRec* pstCrew, std::int32_t lCrewCode);
 Status MVRA_GetCarMaster(CarMasterRec* pstCar, std::int32_t lCarNumber);
+
+// The matching of both look-ups over a master file's bytes, without
+// settings, files or log lines. Lines end with a line feed (the bytes after
+// the last one are no line); a comma or a carriage return ends a field; the
+// first line whose field 1 converts to `code` wins. Over-long text fields
+// are cut to their record fields. On a match fills *out and returns 0,
+// else returns 4050 (crew) or 4051 (car) with *out untouched.
+Status FindCrewLine(Bytes master, std::int32_t code, CrewMasterRec* out);
+Status FindCarLine(Bytes master, std::int32_t code, CarMasterRec* out);
 
 }  // namespace mvra
 

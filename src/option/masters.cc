@@ -1,0 +1,232 @@
+// Crew and car master look-ups. The master folder and file names are read
+// from the settings file at every call, and the whole master file is read
+// at every call: the user may edit either between two look-ups.
+#include "option/masters.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/memory.h"
+#include "base/text.h"
+#include "frame/log.h"
+#include "frame/state.h"
+#include "platform/platform.h"
+
+namespace mvra {
+namespace {
+
+// Longest master folder and whole path taken (the working path field is
+// 1024 bytes), and the longest file name (a 64-byte field). Longer values
+// are refused rather than cut, so that a cut never names another file.
+inline constexpr std::size_t kMaxMasterPath = 1023;
+inline constexpr std::size_t kMaxMasterName = 63;
+
+// Text limits of the line's fields, in bytes without the terminator.
+inline constexpr std::size_t kCrewNameChars = 16;
+inline constexpr std::size_t kCrewTextChars = 32;
+inline constexpr std::size_t kCarNameChars = 35;
+
+// What differs between the two masters.
+struct MasterKind {
+  const char* file_key;  // key in section FileName
+  Status open_failed;
+  Status read_failed;
+};
+
+constexpr MasterKind kCrewMaster = {"CrewMasterFile", kCrewMasterOpen, kCrewMasterRead};
+constexpr MasterKind kCarMaster = {"CarMasterFile", kCarMasterOpen, kCarMasterRead};
+
+// A failed step: its status and the name it is logged under.
+struct Failure {
+  Status rc = kOk;
+  const char* step = nullptr;
+};
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Field 1 (and crew field 6) as a decimal number: leading white space, an
+// optional sign and the digits that follow; anything after them ignored; no
+// digits give 0. False when the number does not fit 32 bits.
+bool ParseNumber(std::string_view f, std::int32_t* value) {
+  std::size_t k = 0;
+  while (k < f.size() && IsSpace(f[k])) ++k;
+  bool negative = false;
+  if (k < f.size() && (f[k] == '+' || f[k] == '-')) negative = f[k++] == '-';
+  std::int64_t v = 0;
+  for (; k < f.size() && f[k] >= '0' && f[k] <= '9'; ++k) {
+    v = v * 10 + (f[k] - '0');
+    if (v > static_cast<std::int64_t>(INT32_MAX) + 1) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  *value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+// The first six fields of one line. Each comma or carriage return ends a
+// field; text after the last of them is not a field.
+struct Fields {
+  std::string_view text[6];
+  int count = 0;
+};
+
+Fields SplitFields(std::string_view line) {
+  Fields f;
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k < line.size() && f.count < 6; ++k) {
+    if (line[k] == ',' || line[k] == '\r') {
+      f.text[f.count++] = line.substr(begin, k - begin);
+      begin = k + 1;
+    }
+  }
+  return f;
+}
+
+// Walks the lines of a master file and returns the fields of the first one
+// whose field 1 converts to `code`; false when none does.
+bool FindLine(Bytes master, std::int32_t code, Fields* found) {
+  const std::string_view all(reinterpret_cast<const char*>(master.data()), master.size());
+  std::size_t start = 0;
+  std::size_t from = 0;  // the byte just after a line feed is not a line end
+  while (from < all.size()) {
+    const std::size_t lf = all.find('\n', from);
+    if (lf == std::string_view::npos) break;
+    const Fields f = SplitFields(all.substr(start, lf - start));
+    std::int32_t value = 0;
+    if (f.count >= 1 && ParseNumber(f.text[0], &value) && value == code) {
+      *found = f;
+      return true;
+    }
+    start = lf + 1;
+    from = lf + 2;
+  }
+  return false;
+}
+
+// Copies a field cut to `chars` bytes (never splitting a double-byte
+// character) into a record field of `width` bytes, zero-filled.
+void CopyText(char* dst, std::size_t width, std::size_t chars, std::string_view src) {
+  std::memset(dst, 0, width);
+  CopyField(dst, chars + 1, src);
+}
+
+// Reads FilePath and the master's file name from the settings file and
+// joins them. A leading %NAME% in the folder is replaced by the variable's
+// value; an undefined or empty variable, or a reference with no closing %,
+// leaves the folder as written (as the settings loader does at open).
+Failure MasterPath(const MasterKind& kind, std::string* path) {
+  platform::Env* env = platform::GetEnv();
+  const std::string ini(FieldText(State().gszIniFile));
+  char folder[kMaxMasterPath + 2];
+  const std::size_t n = env->ProfileString(ini, "PathName", "FilePath", "-", folder);
+  if (n == 1 || n > kMaxMasterPath) return {kMasterSetting, "GetPrivateProfileString(1)"};
+  std::string dir(folder, n);
+  if (!dir.empty() && dir[0] == '%') {
+    const std::size_t close = dir.find('%', 1);
+    std::string value;
+    if (close != std::string::npos &&
+        env->GetEnvironment(dir.substr(1, close - 1), &value) && !value.empty()) {
+      dir = value + dir.substr(close + 1);
+      if (dir.size() > kMaxMasterPath) return {kMasterSetting, "GetPrivateProfileString(1)"};
+    }
+  }
+  char name[kMaxMasterName + 2];
+  const std::size_t m = env->ProfileString(ini, "FileName", kind.file_key, "-", name);
+  if (m == 1 || m > kMaxMasterName) return {kMasterSetting, "GetPrivateProfileString(2)"};
+  *path = dir + "\\" + std::string(name, m);
+  if (path->size() > kMaxMasterPath) return {kind.open_failed, "CreateFile(1)"};
+  return {};
+}
+
+// Reads the whole master file named by the settings into *contents.
+Failure ReadMaster(const MasterKind& kind, ByteBuffer* contents) {
+  std::string path;
+  if (const Failure f = MasterPath(kind, &path); f.rc != kOk) return f;
+  std::unique_ptr<platform::File> file;
+  if (platform::GetEnv()->OpenFile(path, platform::Access::kRead, platform::Share::kNone,
+                                   platform::Disposition::kOpenExisting,
+                                   &file) != platform::IoError::kOk) {
+    return {kind.open_failed, "CreateFile(1)"};
+  }
+  std::uint64_t size = 0;
+  if (file->Size(&size) != platform::IoError::kOk) return {kind.read_failed, "ReadFile(1)"};
+  if (size > SIZE_MAX || !contents->Allocate(static_cast<std::size_t>(size))) {
+    return {kNoMemory, "malloc(1)"};
+  }
+  std::size_t got = 0;
+  if (size != 0 &&
+      (file->Read(contents->span(), &got) != platform::IoError::kOk || got != size)) {
+    return {kind.read_failed, "ReadFile(1)"};
+  }
+  return {};
+}
+
+}  // namespace
+
+Status FindCrewLine(Bytes master, std::int32_t code, CrewMasterRec* out) {
+  Fields f;
+  if (!FindLine(master, code, &f)) return kCrewNotFound;
+  CrewMasterRec rec{};
+  rec.lCrewCode = code;
+  CopyText(rec.szCrewName, sizeof rec.szCrewName, kCrewNameChars, f.text[1]);
+  CopyText(rec.szCrewField3, sizeof rec.szCrewField3, kCrewTextChars, f.text[2]);
+  CopyText(rec.szCrewPostName, sizeof rec.szCrewPostName, kCrewTextChars, f.text[3]);
+  std::int32_t field6 = 0;
+  if (f.count >= 6 && ParseNumber(f.text[5], &field6)) rec.lCrewField6 = field6;
+  *out = rec;
+  return kOk;
+}
+
+Status FindCarLine(Bytes master, std::int32_t code, CarMasterRec* out) {
+  Fields f;
+  if (!FindLine(master, code, &f)) return kCarNotFound;
+  CarMasterRec rec{};
+  rec.lCarNumber = code;  // field 1 converted, equal to the code
+  CopyText(rec.szCarName, sizeof rec.szCarName, kCarNameChars, f.text[1]);
+  *out = rec;
+  return kOk;
+}
+
+Status MVRA_GetCrewMaster(CrewMasterRec* pstCrew, std::int32_t lCrewCode) {
+  Failure f;
+  if (State().glOpen != 1) {
+    f = {kNotOpen, "MVRA_GetCrewMaster(1)"};
+  } else if (pstCrew == nullptr) {
+    f = {kBadArgument, "MVRA_GetCrewMaster(2)"};
+  } else {
+    ByteBuffer contents;
+    f = ReadMaster(kCrewMaster, &contents);
+    if (f.rc == kOk) {
+      if (FindCrewLine(contents.span(), lCrewCode, pstCrew) == kOk) return kOk;
+      f = {kCrewNotFound, "MVRA_GetCrewMaster(3)"};
+    }
+  }
+  // Code 0 stands for "no crew member": not finding it is no fault.
+  const bool quiet = lCrewCode == 0 && (f.rc == kCrewMasterRead || f.rc == kCrewNotFound);
+  if (!quiet) {
+    LogF("MVRA_GetCrewMaster,%s,rc=%d,lCrewCode=%d,NULL", f.step, f.rc, lCrewCode);
+  }
+  return f.rc;
+}
+
+Status MVRA_GetCarMaster(CarMasterRec* pstCar, std::int32_t lCarNumber) {
+  Failure f;
+  if (State().glOpen != 1) {
+    f = {kNotOpen, "MVRA_GetCarMaster(1)"};
+  } else if (pstCar == nullptr) {
+    f = {kBadArgument, "MVRA_GetCarMaster(2)"};
+  } else {
+    ByteBuffer contents;
+    f = ReadMaster(kCarMaster, &contents);
+    if (f.rc == kOk) {
+      if (FindCarLine(contents.span(), lCarNumber, pstCar) == kOk) return kOk;
+      f = {kCarNotFound, "MVRA_GetCarMaster(3)"};
+    }
+  }
+  LogF("MVRA_GetCarMaster,%s,rc=%d,lCarNumber=%8.8d,NULL", f.step, f.rc, lCarNumber);
+  return f.rc;
+}
+
+}  // namespace mvra
