@@ -1,0 +1,60 @@
+// Questions about the expanded series: running time, maximum speed, stop
+// periods, the first movement. The exported MVRA_ functions log their own
+// failures; the steps below return statuses only, so that one query can be
+// built on another without a second log line.
+#ifndef MVRA_EXPAND_QUERIES_H_
+#define MVRA_EXPAND_QUERIES_H_
+
+#include <cstdint>
+
+#include "base/status.h"
+#include "mvra.h"
+
+namespace mvra {
+
+// Running time counts from the first movement except stops of at least
+// this many half-seconds (10 minutes) and a final stop of any length.
+inline constexpr std::uint32_t kRunBreakSamples = 1200;
+
+// 9020 when the library is not open (or holds no work buffer), 3501 when
+// nothing is expanded, else 0.
+[[nodiscard]] Status QueryReady();
+
+// A window [first, end) of series indices. `first` may lie past `end`
+// (then the window is empty).
+struct Window {
+  std::uint32_t first;
+  std::uint32_t end;
+};
+
+// The window of the whole seconds [search_start, search_end): the start is
+// clamped to sample [0], the end to the sample count; a search end before
+// the base position reaches to the end of the data.
+Window SearchWindow(std::int32_t search_start, std::int32_t search_end);
+
+// Running time in half-seconds within the window. Needs QueryReady().
+std::int32_t RunTimeIn(Window w);
+
+// MVRA_GetRunTime without its log line: QueryReady(), then the running
+// time of the window of [lSearchStart, lSearchEnd) into *run_time.
+Status RunTime(std::int32_t lSearchStart, std::int32_t lSearchEnd, std::int32_t* run_time);
+
+// The highest speed in the window and the first index holding it (the
+// window's first index when the window is empty or never moves).
+void MaxSpeedIn(Window w, MVRA_MAX_SPEED* out);
+
+// The next stop of at least the StopTime setting at or after the position
+// lSearchStart * 2 + (lSearchStart05sec != 0); see MVRA_GetStopTime.
+// Returns 0, 7 (the stop runs to the end of the data) or 10 (none found),
+// with `out` cleared first and then filled; 9020 or 3501 as QueryReady(),
+// 8000 for lTimeSelect above 3, with `out` untouched.
+Status FindStop(std::int32_t lSearchStart, std::int32_t lSearchStart05sec,
+                std::uint32_t lTimeSelect, MVRA_STOP_TIME* out);
+
+// The first moving position of the expansion, or 0 when it never moves.
+// Returns 9020 when not open, 3501 when nothing is expanded.
+Status fnGetRunStartTime(std::uint32_t* position);
+
+}  // namespace mvra
+
+#endif  // MVRA_EXPAND_QUERIES_H_
