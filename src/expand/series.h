@@ -66,6 +66,23 @@ enum BlockWord : int {
 // The series in the work buffer; null while no work buffer is held.
 Sample* Series();
 
+// The series when the work buffer is held at its full size, else null.
+Sample* FullSeries();
+
+// Clears the expansion state, the distribution table and the whole
+// series (when held): the start of every decode.
+void ClearExpansion();
+
+// Ratio of a sample: revolutions per unit of 1 km/h, 150 when the vehicle
+// stands (speed under 1 km/h) or the engine value is 0.
+inline std::uint32_t SampleRatio(const Sample& s) {
+  const std::uint32_t kmh = s.speed / 10u;
+  return (kmh >= 1 && s.engine != 0) ? s.engine / kmh : 150u;
+}
+
+// Class 1-28 of a ratio: 1 for 150 and above, 28 below 8.
+std::int32_t RatioClass(std::uint32_t ratio);
+
 }  // namespace mvra
 
 #endif  // MVRA_EXPAND_SERIES_H_

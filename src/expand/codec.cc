@@ -1,0 +1,252 @@
+// The decoder of speed and engine streams into the expanded series.
+#include "expand/codec.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "expand/codec_steps.h"
+#include "frame/state.h"
+
+namespace mvra {
+
+using namespace codec_internal;
+
+namespace {
+
+constexpr std::uint32_t kMax = kSeriesSamples;
+
+// The caller's range in positions. lStart 0: no range.
+struct Range {
+  bool on;
+  std::uint32_t start_seconds;
+  std::uint32_t start;  // position
+  std::uint32_t end;    // position
+};
+
+Range MakeRange(const MVRA_RANGE_TIME& r) {
+  Range out;
+  out.on = r.lStart != 0;
+  out.start_seconds = static_cast<std::uint32_t>(r.lStart);
+  out.start = static_cast<std::uint32_t>(r.lStart) * 2u + static_cast<std::uint32_t>(r.lStart_05sec);
+  out.end = static_cast<std::uint32_t>(r.lEnd) * 2u + static_cast<std::uint32_t>(r.lEnd_05sec);
+  return out;
+}
+
+Window MakeWindow(const Range& r, std::uint32_t base) {
+  return Window{r.on, r.start - base, r.end - base};
+}
+
+// Block selection: a block is decoded when it starts no later than the
+// selection end second and its measured end (the start plus its items'
+// runs and the forward jumps of its time stamps) lies after the selection
+// start second.
+bool Selected(Bytes spd, const std::uint32_t* entry, std::uint32_t sel_start,
+              std::uint32_t sel_end) {
+  const std::uint32_t tv = entry[kBlockStartTime];
+  const std::uint32_t s = tv & 0x7FFFFFFFu;
+  if (s > sel_end || (s == sel_end && (tv >> 31) == 1)) return false;
+
+  const std::uint8_t* p = spd.data();
+  const std::size_t size = spd.size();
+  const std::uint32_t start = Position(tv);
+  std::uint32_t at = start;
+  std::uint32_t run = 0;
+  std::uint32_t sum = 0;
+  std::size_t off = std::size_t{entry[kBlockOffset]} + kBlockHeaderSize;
+  while (off < size) {
+    const std::uint8_t* r = p + off;
+    const std::size_t left = size - off;
+    if (IsTimeStamp(r, left)) {
+      if (left < kTimeStampSize) break;
+      const std::uint32_t t = Position(LoadBe32(r + 4));
+      if (t > at + run) sum += t - at - run;
+      at = t;
+      run = 0;
+      off += kTimeStampSize;
+    } else if ((r[0] & 0xF0) != 0 || left < kItemSize) {
+      break;
+    } else {
+      sum += r[1];
+      run += r[1];
+      off += kItemSize;
+    }
+  }
+  const std::uint32_t block_end = (start + sum) / 2u;
+  return sel_start < block_end;
+}
+
+void FillDistance(Sample* series, std::uint32_t from, std::uint32_t to, std::uint32_t distance) {
+  for (std::uint32_t i = from; i < to; ++i) series[i].distance = distance;
+}
+
+// Clips the samples of the block just decoded (first index f) to the
+// range: nothing before lo or after hi keeps a value, and the distance is
+// made to count from the range start.
+void ClipBlock(Sample* series, ExpansionState& x, const Range& range, std::uint32_t f) {
+  const std::uint32_t lo = range.start - x.base_position;
+  const std::uint32_t hi = std::min(range.end - x.base_position, kMax - 1);
+  std::uint32_t d0 = 0;
+  if (f < lo) {
+    const std::uint32_t stop = std::min(lo, kMax);
+    if (f < stop) {
+      d0 = series[stop - 1].distance;
+      std::memset(series + f, 0, std::size_t{stop - f} * sizeof(Sample));
+    }
+  }
+  // Only the samples this decode holds are moved; those past the sample
+  // count carry no distance of this block.
+  if (d0 != 0 && lo <= hi && x.sample_count != 0) {
+    const std::uint32_t last = std::min(hi, x.sample_count - 1);
+    for (std::uint32_t i = lo; i <= last; ++i) series[i].distance -= d0;
+  }
+  if (hi + 1 <= x.sample_count) {
+    const std::uint32_t last = std::min(x.sample_count, kMax - 1);
+    std::memset(series + hi + 1, 0, std::size_t{last - hi} * sizeof(Sample));
+  }
+  if (f < lo) x.start_position = range.start;
+  if (hi < x.sample_count) x.sample_count = hi;
+  x.end_position = x.base_position + x.sample_count;
+  if (range.end < x.end_position) x.end_position = range.end;
+}
+
+// Decodes the block whose header is at `header`. Returns 0, or 3501 when
+// the block holds no record after its header.
+Status DecodeBlock(Sample* series, Bytes spd, std::size_t header, const Range& range,
+                   bool skip_overlap) {
+  ExpansionState& x = State().expand.expansion;
+  const std::uint8_t* p = spd.data();
+  const std::size_t size = spd.size();
+  const std::uint32_t tv = LoadBe32(p + header + 4);
+  const std::uint32_t b = Position(tv);
+
+  if (x.start_position == 0) {
+    // A range that starts on an earlier day puts the series base on that day.
+    std::uint32_t start = b;
+    if (range.on && (range.start_seconds & 0x7FFFFFFFu) / 86400u < (tv & 0x7FFFFFFFu) / 86400u)
+      start = range.start;
+    x.start_position = start;
+    x.base_position = start - start % kPositionsPerDay;
+    x.sample_count = start % kPositionsPerDay;
+  } else if (x.end_position < b) {
+    // A gap before the block stands still at the running distance.
+    const std::uint64_t wanted = std::uint64_t{x.sample_count} + (b - x.end_position);
+    const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, kMax));
+    FillDistance(series, x.sample_count, count, x.running_distance);
+    x.sample_count = count;
+  } else {
+    if (skip_overlap) return kOk;
+    // The block overwrites the samples it overlaps.
+    x.sample_count = std::min(x.sample_count - x.end_position + b, kMax);
+  }
+
+  const std::uint32_t f = x.sample_count;
+  Cursor c{x.sample_count, x.running_distance, x.distance_remainder, 0};
+  const Window w = MakeWindow(range, x.base_position);
+  const std::uint32_t base = x.base_position;
+  bool consumed = false;
+  std::size_t off = header + kBlockHeaderSize;
+  while (off < size) {
+    const std::uint8_t* r = p + off;
+    if (IsTimeStamp(r, size - off)) {
+      if (size - off < kTimeStampSize) break;
+      TimeStampStep(series, c, base, Position(LoadBe32(r + 4)));
+      consumed = true;
+      off += kTimeStampSize;
+      if (off >= size) break;
+      r = p + off;  // only an item may follow a stamp within the block
+    }
+    if ((r[0] & 0xF0) != 0 || size - off < kItemSize) break;
+    SpeedItemStep(series, c, r, w);
+    consumed = true;
+    off += kItemSize;
+  }
+  x.sample_count = c.count;
+  x.running_distance = c.distance;
+  x.distance_remainder = c.remainder;
+  x.previous_speed = static_cast<std::uint16_t>(c.previous);
+  x.end_position = x.base_position + x.sample_count;
+  if (!consumed) return kNoData;
+
+  if (range.on) ClipBlock(series, x, range, f);
+
+  // The distance carries on to the end of the day the data ends in.
+  if (x.sample_count % kPositionsPerDay != 0) {
+    const std::uint32_t day_end = (x.sample_count / kPositionsPerDay + 1) * kPositionsPerDay;
+    FillDistance(series, x.sample_count, day_end, series[x.sample_count - 1].distance);
+  }
+  return kOk;
+}
+
+// Engine stream: placed by its own headers and time stamps, decoded whole
+// after the speed blocks; fills the engine values and the distribution.
+void DecodeEngine(Sample* series, Bytes eng, const Range& range) {
+  ExpansionState& x = State().expand.expansion;
+  DistributionTable& dist = State().expand.distribution;
+  const Window w = MakeWindow(range, x.base_position);
+  const std::uint32_t base = x.base_position;
+  const std::uint8_t* p = eng.data();
+  const std::size_t size = eng.size();
+  std::uint32_t pos = 0;
+  std::uint32_t previous = 0;
+  std::size_t off = 0;
+  while (off < size) {
+    const std::uint8_t* r = p + off;
+    if (r[0] == 0xF0) {
+      if (size - off < kBlockHeaderSize) break;
+      pos = Position(LoadBe32(r + 4)) - base;
+      off += kBlockHeaderSize;
+      if (off >= size) break;
+      r = p + off;
+    }
+    if (r[0] == 0xE0) {
+      if (size - off < kTimeStampSize) break;
+      pos = Position(LoadBe32(r + 4)) - base;
+      off += kTimeStampSize;
+      if (off >= size) break;
+      r = p + off;
+    }
+    if (r[0] != 0x10 || size - off < kItemSize) break;
+    const std::uint32_t stored = r[1];
+    const std::uint32_t v = LoadBe16(r + 2);
+    const std::uint32_t n = stored ? stored : 1u;
+    Ramp ramp(previous, v, n);
+    for (std::uint32_t i = 1; i <= n; ++i, ++pos) {
+      const std::uint32_t e = (stored >= 2 && i < n) ? ramp.Next() : v;
+      if (pos >= kMax || !w.Holds(pos)) continue;
+      Sample& s = series[pos];
+      s.engine = static_cast<std::uint16_t>(e);
+      const std::uint32_t kmh = s.speed / 10u;
+      if (kmh >= 1) ++dist.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
+    }
+    previous = v;
+    off += kItemSize;
+  }
+  x.previous_engine = static_cast<std::uint16_t>(previous);
+}
+
+}  // namespace
+
+Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t selEnd,
+                    const MVRA_RANGE_TIME& range, const std::uint32_t option[2]) {
+  BlockIndex* index = AcquireBlockIndex();
+  Sample* series = FullSeries();
+  if (index == nullptr || series == nullptr) return kNoMemory;
+  ClearExpansion();
+  const Status st = fnSpdBlockIndex(spd);
+  if (st != kOk) return st;
+
+  const Range r = MakeRange(range);
+  const bool skip_overlap = option[1] != 0;
+  ExpansionState& x = State().expand.expansion;
+  Status result = kNoData;
+  for (std::uint32_t i = 0; i < index->count; ++i) {
+    const std::uint32_t* entry = index->entry[i];
+    if (!Selected(spd, entry, selStart, selEnd)) continue;
+    result = DecodeBlock(series, spd, entry[kBlockOffset], r, skip_overlap);
+    x.serial = entry[kBlockSerial];
+  }
+  if (!eng.empty()) DecodeEngine(series, eng, r);
+  return result;
+}
+
+}  // namespace mvra

@@ -1,0 +1,137 @@
+// The record steps shared by the decoder and the block summary: time
+// values, the speed item step with its interpolation and distance rule,
+// and the time stamp step. Hot loops: locals only, no division per sample.
+#ifndef MVRA_EXPAND_CODEC_STEPS_H_
+#define MVRA_EXPAND_CODEC_STEPS_H_
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/bytes.h"
+#include "expand/series.h"
+
+namespace mvra::codec_internal {
+
+// Position of a time value: seconds * 2 + the half-second flag (bit 31).
+inline std::uint32_t Position(std::uint32_t time_value) {
+  return (time_value & 0x7FFFFFFFu) * 2u + (time_value >> 31);
+}
+
+inline bool IsTimeStamp(const std::uint8_t* r, std::size_t left) {
+  return left >= 4 && r[0] == 0xE0 && r[1] == 0 && r[2] == 0 && r[3] == 0;
+}
+
+inline bool IsBlockHeader(const std::uint8_t* r, std::size_t left) {
+  return left >= 2 && r[0] == 0xF0 && r[1] == 0x00;
+}
+
+// The decoder's running values, held in locals while a block is walked
+// (the expansion state would alias the series' distance words).
+struct Cursor {
+  std::uint32_t count;      // next sample index
+  std::uint32_t distance;   // running distance, 10 m units
+  std::uint32_t remainder;  // thousandths of a unit carried, 0-999
+  std::uint32_t previous;   // previous item value, start of interpolation
+};
+
+// The window of indices in which samples are stored and add distance.
+struct Window {
+  bool ranged;  // false: every index
+  std::uint32_t lo;
+  std::uint32_t hi;
+  bool Holds(std::uint32_t i) const { return !ranged || (lo <= i && i <= hi); }
+};
+
+// Steps through prev + (d * i) / n for i = 1..n, truncating toward zero,
+// with one division per item.
+class Ramp {
+ public:
+  Ramp(std::uint32_t from, std::uint32_t to, std::uint32_t n)
+      : from_(from), down_(to < from), n_(n) {
+    const std::uint32_t span = down_ ? from - to : to - from;
+    qstep_ = span / n;
+    rstep_ = span % n;
+  }
+  std::uint32_t Next() {
+    q_ += qstep_;
+    r_ += rstep_;
+    if (r_ >= n_) {
+      r_ -= n_;
+      ++q_;
+    }
+    return down_ ? from_ - q_ : from_ + q_;
+  }
+
+ private:
+  std::uint32_t from_;
+  bool down_;
+  std::uint32_t n_;
+  std::uint32_t qstep_ = 0, rstep_ = 0, q_ = 0, r_ = 0;
+};
+
+// One sample inside the window: speed stored and integrated. The running
+// distance never passes the next multiple of 100 on its own; it waits at
+// 99, 199, ... for a distance mark. `frac` is distance % 100.
+inline void Integrate(Sample& s, std::uint32_t v, Cursor& c, std::uint32_t& frac) {
+  s.speed = static_cast<std::uint16_t>(v);
+  const std::uint32_t t = v * 100u / 72u + c.remainder;
+  std::uint32_t inc = t / 1000u;
+  c.remainder = t % 1000u;
+  if (frac + inc >= 100u) inc = 99u - frac;
+  c.distance += inc;
+  frac += inc;
+}
+
+// Speed item `item` (4 bytes): run length byte 1 (0 counts as one sample),
+// value word bytes 2-3 (bit 15 distance mark, bits 0-14 speed at the end
+// of the run). Samples past the series' end are dropped.
+inline void SpeedItemStep(Sample* series, Cursor& c, const std::uint8_t* item, Window w) {
+  const std::uint32_t stored = item[1];
+  const std::uint32_t word = LoadBe16(item + 2);
+  const std::uint32_t v = word & 0x7FFFu;
+  const std::uint32_t n = stored ? stored : 1u;
+  const std::uint32_t m = c.count < kSeriesSamples ? std::min(n, kSeriesSamples - c.count) : 0u;
+  std::uint32_t frac = c.distance % 100u;
+  if (stored >= 2) {
+    Ramp ramp(c.previous, v, n);
+    for (std::uint32_t i = 0; i < m; ++i) {
+      const std::uint32_t s = ramp.Next();
+      Sample& out = series[c.count];
+      if (w.Holds(c.count)) Integrate(out, s, c, frac);
+      out.distance = c.distance;
+      ++c.count;
+    }
+  } else if (m != 0) {
+    Sample& out = series[c.count];
+    if (w.Holds(c.count)) Integrate(out, v, c, frac);
+    out.distance = c.distance;
+    ++c.count;
+  }
+  if (word & 0x8000u) {
+    // count >= 1 here: either a sample was just written or the series is full.
+    c.distance = (c.distance / 100u + 1u) * 100u;
+    series[c.count - 1].distance = c.distance;
+    c.remainder = 0;
+  }
+  c.previous = v;
+}
+
+// Time stamp at position t: the samples missing up to t stand still (speed
+// 0) and hold the distance of the sample before them. A stamp at or before
+// the current position changes nothing; engine values are left alone.
+inline void TimeStampStep(Sample* series, Cursor& c, std::uint32_t base, std::uint32_t t) {
+  if (!(t > base + c.count)) return;
+  if (c.count >= kSeriesSamples) return;
+  const std::uint32_t missing = t - base - c.count;
+  const std::uint32_t end = c.count + std::min(missing, kSeriesSamples - c.count);
+  const std::uint32_t held = c.count ? series[c.count - 1].distance : 0u;
+  for (std::uint32_t i = c.count; i < end; ++i) {
+    series[i].speed = 0;
+    series[i].distance = held;
+  }
+  c.count = end;
+}
+
+}  // namespace mvra::codec_internal
+
+#endif  // MVRA_EXPAND_CODEC_STEPS_H_

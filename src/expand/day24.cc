@@ -1,0 +1,321 @@
+#include "expand/day24.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "expand/codec.h"
+#include "expand/codec_steps.h"
+#include "expand/series.h"
+#include "frame/state.h"
+
+namespace mvra {
+
+using codec_internal::Position;
+
+namespace {
+
+constexpr std::uint32_t kMax = kSeriesSamples;
+
+enum class Fit { kNo, kYes, kCut };
+
+// Tests for a record of `size` bytes whose even bytes are the markers
+// tag, tag + 1, ... (`markers` of them). kCut: what there is matches but
+// the stream ends inside the record.
+Fit Match(const std::uint8_t* r, std::size_t left, std::uint8_t tag, std::size_t markers,
+          std::size_t size) {
+  for (std::size_t k = 0; k < markers; ++k) {
+    if (2 * k >= left) return Fit::kCut;
+    if (r[2 * k] != static_cast<std::uint8_t>(tag + k)) return Fit::kNo;
+  }
+  return left >= size ? Fit::kYes : Fit::kCut;
+}
+
+Fit Marker(const std::uint8_t* r, std::size_t left) { return Match(r, left, 0x50, 2, 4); }
+Fit Extra(const std::uint8_t* r, std::size_t left) { return Match(r, left, 0xA0, 4, 16); }
+Fit Word(const std::uint8_t* r, std::size_t left, std::uint8_t tag) {
+  return Match(r, left, tag, 4, 8);
+}
+
+// The data bytes of a start marker or an eight-byte record.
+std::uint32_t MarkerNumber(const std::uint8_t* r) { return (std::uint32_t{r[1]} << 8) | r[3]; }
+std::uint32_t WordValue(const std::uint8_t* r) {
+  return (std::uint32_t{r[1]} << 24) | (std::uint32_t{r[3]} << 16) | (std::uint32_t{r[5]} << 8) |
+         r[7];
+}
+
+constexpr std::uint8_t kTimeTag = 0x60;
+constexpr std::uint8_t kDriverTag = 0x70;
+constexpr std::uint8_t kCarTag = 0x80;
+constexpr std::uint8_t kValueTag = 0x90;
+
+// Walks the grammar of a 24-hour stream from `off` (a start marker) and
+// hands what it meets to the sink. The sink says whether an unknown byte
+// pair in the data is an error (the decoder) or a sample (the day table).
+// Returns 0 at the end of the stream, 2500 on a record out of place.
+template <typename Sink>
+Status Walk(Bytes stream, std::size_t off, Sink& sink) {
+  enum State { kStart, kMarker, kHead, kTime, kDriver, kCar, kValue, kData };
+  const std::uint8_t* p = stream.data();
+  const std::size_t size = stream.size();
+  State state = kStart;
+  bool fill = false;
+  while (off < size) {
+    const std::uint8_t* r = p + off;
+    const std::size_t left = size - off;
+    Fit fit = Fit::kNo;
+    switch (state) {
+      case kStart:
+        off += 4;
+        state = kHead;
+        continue;
+      case kMarker:
+        fit = Marker(r, left);
+        if (fit == Fit::kYes) {
+          sink.OnMarker(MarkerNumber(r), off);
+          off += 4;
+          state = kHead;
+        }
+        break;
+      case kHead:
+        fit = Word(r, left, kTimeTag);
+        if (fit == Fit::kYes) {
+          state = kTime;
+        } else if (fit == Fit::kNo) {
+          fit = Extra(r, left);
+          if (fit == Fit::kYes) {
+            off += 16;
+            state = kTime;
+          }
+        }
+        break;
+      case kTime:
+        fit = Word(r, left, kTimeTag);
+        if (fit == Fit::kYes) {
+          sink.OnGroupTime(WordValue(r));
+          off += 8;
+          state = kDriver;
+        }
+        break;
+      case kDriver:
+        fit = Word(r, left, kDriverTag);
+        if (fit == Fit::kYes) {
+          sink.driver = WordValue(r);
+          off += 8;
+          state = kCar;
+        }
+        break;
+      case kCar:
+        fit = Word(r, left, kCarTag);
+        if (fit == Fit::kYes) {
+          sink.car = WordValue(r);
+          off += 8;
+          state = kValue;
+        }
+        break;
+      case kValue:
+        fit = Word(r, left, kValueTag);
+        if (fit == Fit::kYes) {
+          sink.value = WordValue(r);
+          off += 8;
+          state = kData;
+        }
+        break;
+      case kData:
+        if (left < 2) return kOk;  // a lone byte at the end
+        if (r[0] == 0xFF && r[1] == 0xFF) {
+          fill = true;
+          off += 4;
+          continue;
+        }
+        if (fill) {
+          fit = Marker(r, left);
+          if (fit == Fit::kYes) {
+            fill = false;
+            state = kMarker;
+          } else if (fit == Fit::kNo) {
+            off += 4;
+            continue;
+          }
+          break;
+        }
+        fit = Word(r, left, kTimeTag);
+        if (fit == Fit::kYes) {
+          sink.OnDataTime(WordValue(r));
+          off += 8;
+          continue;
+        }
+        if (fit == Fit::kNo) {
+          fit = Marker(r, left);
+          if (fit == Fit::kYes) {
+            state = kMarker;
+            continue;
+          }
+        }
+        if (fit == Fit::kCut) return kOk;
+        if ((r[0] >> 4) <= 4) {
+          sink.OnSample((std::uint32_t{r[0] & 0x0Fu} << 8) | r[1]);
+        } else if (Sink::kStrict) {
+          return kBad24HData;
+        }
+        off += 2;
+        continue;
+    }
+    if (fit == Fit::kCut) return kOk;  // the stream ends inside a record
+    if (fit == Fit::kNo) return kBad24HData;
+  }
+  return kOk;
+}
+
+// Fills the series: one sample per half-second from the first group's time.
+struct Expander {
+  static constexpr bool kStrict = true;
+  Sample* series;
+  ExpansionState* x;
+  std::uint32_t count = 0, distance = 0, remainder = 0;
+  std::uint32_t driver = 0, car = 0, value = 0;
+
+  void OnMarker(std::uint32_t, std::size_t) {}
+  void OnGroupTime(std::uint32_t tv) {
+    const std::uint32_t t = Position(tv);
+    if (x->start_position == 0) {
+      x->start_position = t;
+      count = t % kPositionsPerDay;
+      x->base_position = t - count;
+    } else {
+      Gap(t);
+    }
+  }
+  void OnDataTime(std::uint32_t tv) { Gap(Position(tv)); }
+  // A time ahead of the data: the missing samples stand still.
+  void Gap(std::uint32_t t) {
+    if (!(t > x->base_position + count)) return;
+    const std::uint32_t to = std::min(t - x->base_position, kMax);
+    for (std::uint32_t i = count; i < to; ++i) {
+      series[i].speed = 0;
+      series[i].distance = distance;
+    }
+    count = std::max(count, to);
+  }
+  // Unlike the speed stream, this distance passes multiples of 100 freely.
+  void OnSample(std::uint32_t s) {
+    if (count >= kMax) return;
+    const std::uint32_t t = s * 100u / 72u + remainder;
+    distance += t / 1000u;
+    remainder = t % 1000u;
+    series[count].speed = static_cast<std::uint16_t>(s);
+    series[count].distance = distance;
+    ++count;
+  }
+  void Store() {
+    x->sample_count = count;
+    x->running_distance = distance;
+    x->distance_remainder = remainder;
+  }
+};
+
+// Builds the day entries in the block index object.
+struct DayTabler {
+  static constexpr bool kStrict = false;
+  BlockIndex* index;
+  std::uint32_t entries = 1;  // entry 0 opened by the first marker
+  bool has_time = false;
+  std::uint32_t previous = 0;  // seconds of the group before
+  std::uint32_t marker_number = 0;
+  std::uint32_t marker_offset = 0;
+  std::uint32_t driver = 0, car = 0, value = 0;
+
+  std::uint32_t* Current() { return index->entry[entries - 1]; }
+  void OnMarker(std::uint32_t number, std::size_t off) {
+    marker_number = number;
+    marker_offset = static_cast<std::uint32_t>(off);
+  }
+  void Finish(std::uint32_t end) {
+    std::uint32_t* e = Current();
+    e[kBlockDriverCode] = driver;
+    e[kBlockCarCode] = car;
+    e[kBlockSerial] = value;
+    e[kBlockLength] = end - e[kBlockOffset];
+  }
+  void OnGroupTime(std::uint32_t tv) {
+    const std::uint32_t t = tv & 0x7FFFFFFFu;
+    if (!has_time) {
+      Current()[kBlockStartTime] = t;
+      has_time = true;
+    } else if (t / 86400u != previous / 86400u || t < previous) {
+      // Another calendar date, or back in time on the same date. Past the
+      // table's capacity the last entry takes in the rest of the stream.
+      if (entries < static_cast<std::uint32_t>(kBlockIndexCapacity)) {
+        Finish(marker_offset);
+        ++entries;
+        std::uint32_t* e = Current();
+        e[kBlockTagWord] = marker_number;
+        e[kBlockOffset] = marker_offset;
+        e[kBlockStartTime] = t;
+      }
+    }
+    previous = t;
+  }
+  void OnDataTime(std::uint32_t) {}
+  void OnSample(std::uint32_t) {}
+};
+
+}  // namespace
+
+Status fn24HDayTable(Bytes stream) {
+  BlockIndex* index = AcquireBlockIndex();
+  if (index == nullptr) return kNoMemory;
+  std::memset(index, 0, sizeof *index);
+
+  const std::uint8_t* p = stream.data();
+  const std::size_t size = stream.size();
+  std::size_t first = 0;
+  while (first + 4 <= size && !(p[first] == 0x50 && p[first + 2] == 0x51)) first += 2;
+  if (first + 4 > size) return kNoData;
+
+  const std::uint8_t* after = p + first + 4;
+  std::size_t left = size - first - 4;
+  if (Extra(after, left) == Fit::kYes) {
+    after += 16;
+    left -= 16;
+  }
+  if (Word(after, left, kTimeTag) != Fit::kYes) return kBad24HData;
+
+  DayTabler tabler{index};
+  tabler.OnMarker(MarkerNumber(p + first), first);
+  index->entry[0][kBlockTagWord] = tabler.marker_number;
+  index->entry[0][kBlockOffset] = tabler.marker_offset;
+  const Status st = Walk(stream, first, tabler);
+  if (st != kOk) return st;
+  tabler.Finish(static_cast<std::uint32_t>(size));
+  index->count = tabler.entries;
+  return kOk;
+}
+
+Status fn24HDataExpand(Bytes stream, bool with_table) {
+  Sample* series = FullSeries();
+  if (series == nullptr) return kNoMemory;
+  ClearExpansion();
+  if (with_table) {
+    const Status st = fn24HDayTable(stream);
+    if (st != kOk) return st;
+  }
+  ExpansionState& x = State().expand.expansion;
+  Expander ex{series, &x};
+  const Status st = Walk(stream, 0, ex);
+  ex.Store();
+  if (st != kOk) return st;
+
+  // The end lies on the last sample; the rest of its day repeats it.
+  x.end_position = x.base_position + x.sample_count - 1;
+  if (x.sample_count % kPositionsPerDay != 0) {
+    const Sample last = series[x.sample_count - 1];
+    const std::uint32_t day_end = (x.sample_count / kPositionsPerDay + 1) * kPositionsPerDay;
+    for (std::uint32_t i = x.sample_count; i < day_end; ++i) {
+      series[i].speed = last.speed;
+      series[i].distance = last.distance;
+    }
+  }
+  return kOk;
+}
+
+}  // namespace mvra

@@ -1,0 +1,48 @@
+#include "expand/series.h"
+
+#include <cstring>
+
+#include "frame/state.h"
+
+namespace mvra {
+
+namespace {
+
+// Lower bounds of the 28 ratio classes, highest first.
+constexpr std::uint32_t kRatioClassBounds[28] = {150, 140, 130, 120, 110, 100, 90, 80, 70, 60,
+                                                 52,  48,  44,  42,  40,  38,  36, 34, 32, 30,
+                                                 28,  26,  24,  22,  20,  16,  8,  0};
+
+}  // namespace
+
+Sample* FullSeries() {
+  ByteBuffer& buf = State().gpWorkBuf;
+  if (!buf || buf.size() < kWorkBufferSize) return nullptr;
+  return Series();
+}
+
+void ClearExpansion() {
+  ExpandState& x = State().expand;
+  x.expansion = ExpansionState{};
+  std::memset(&x.distribution, 0, sizeof x.distribution);
+  if (Sample* series = FullSeries()) std::memset(series, 0, kWorkBufferSize);
+}
+
+std::int32_t RatioClass(std::uint32_t ratio) {
+  // Binary search for the first bound not above the ratio.
+  std::int32_t low = 0;
+  std::int32_t high = 27;
+  std::int32_t result = 1;
+  while (low <= high) {
+    const std::int32_t middle = (low + high) / 2;
+    if (ratio < kRatioClassBounds[middle]) {
+      low = middle + 1;
+    } else {
+      result = middle + 1;
+      high = middle - 1;
+    }
+  }
+  return result;
+}
+
+}  // namespace mvra
