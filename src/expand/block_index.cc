@@ -64,8 +64,9 @@ Status fnSpdBlockIndex(Bytes stream) {
   newest[kBlockLength] =
       std::min<std::uint32_t>(running, static_cast<std::uint32_t>(size - newest[kBlockOffset]));
   if (found > kBlockIndexCapacity) {
-    std::rotate(index->entry, index->entry + (last + 1) % kBlockIndexCapacity,
-                index->entry + kBlockIndexCapacity);
+    std::uint32_t* words = &index->entry[0][0];
+    const std::size_t oldest = (last + 1) % kBlockIndexCapacity;
+    std::rotate(words, words + oldest * 9, words + std::size_t{kBlockIndexCapacity} * 9);
     index->count = kBlockIndexCapacity;
   } else {
     index->count = found;
@@ -126,6 +127,7 @@ Status fnSpdBlockSummary(Bytes stream, std::size_t header, std::size_t block_las
   summary->end_distance = LoadBe32(h + 20) + c.distance;
   summary->driver_code = driver;
   summary->car_code = car;
+  summary->bytes_walked = static_cast<std::uint32_t>(off - header);
   x = ExpansionState{};
   return kOk;
 }
