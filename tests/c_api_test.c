@@ -1,4 +1,7 @@
 /* The public interface called from plain C, as an application calls it. */
+#if !defined(_WIN32) && !defined(_POSIX_C_SOURCE)
+#define _POSIX_C_SOURCE 200112L /* setenv */
+#endif
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +18,16 @@ static int failures = 0;
     }                                                                  \
   } while (0)
 
+/* Default settings put the log under %APPDATA%: point that at a folder
+ * that does not exist, so the test never writes into the user's folder. */
+static void HideDataFolder(void) {
+#if defined(_WIN32)
+  _putenv("APPDATA=Z:\\nonexistent-mvra-c-test");
+#else
+  setenv("APPDATA", "/nonexistent-mvra-c-test", 1);
+#endif
+}
+
 int main(void) {
   int32_t rw = -7;
   int32_t code = -1;
@@ -22,6 +35,7 @@ int main(void) {
   char path[260];
   OptData_BasicInfo info;
 
+  HideDataFolder();
   CHECK(sizeof(MVRA_RANGE_TIME) == 16);
   CHECK(sizeof(MVRA_EXPAND_DATA) == 32);
   CHECK(sizeof(MVRA_EXPAND_INFO_TIME) == 40);

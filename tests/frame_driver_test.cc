@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "card/layout.h"
+#include "frame/lifecycle.h"
 #include "frame/state.h"
 #include "mvra.h"
 #include "support/fake_driver.h"
+#include "support/temp_dir.h"
 
 namespace mvra {
 namespace {
@@ -130,6 +136,106 @@ TEST(FrameDriverTest, HelpersCallThroughTheBindingAndMap) {
   EXPECT_EQ(Fake().calls,
             (std::vector<std::string>{"Write(256,3)", "Read(256,4)", "Erase(0,1)", "Read(0,4)",
                                       "Write(0,3)", "Erase(0,640)"}));
+}
+
+}  // namespace
+}  // namespace mvra
+
+// The same binding against the real card driver library, which serves the
+// card image named by VEXIO_CARD and takes faults from VEXIO_FAULT.
+namespace mvra {
+namespace {
+
+class RealDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(std::string(MVRA_TEST_LIB_DIR) + "/" +
+                                 platform::DriverLibraryName())) {
+      GTEST_SKIP() << "the card driver library is not built";
+    }
+    dir_.WriteFile("settings.ini", "[PathName]\r\nFilePath=" + dir_.path() + "\r\n");
+    // An erased card holding a management block with driver code 12345.
+    std::vector<std::uint8_t> card(kMgmtAddress + kMgmtSize, 0xFF);
+    std::memcpy(card.data() + kMgmtAddress, "MVRSDCAD00012345", 16);
+    dir_.WriteFile("card.img", card);
+    ::unsetenv("VEXIO_FAULT");
+    ::setenv("VEXIO_CARD", dir_.Path("card.img").c_str(), 1);
+  }
+  void TearDown() override {
+    if (State().glOpen == 1) {
+      ::unsetenv("VEXIO_FAULT");
+      (void)MVRA_Close(nullptr);
+      ResetLibraryState();
+      State().glOpen = 0;
+    }
+    ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_FAULT");
+  }
+  Status Open(std::int32_t* rw) {
+    const std::string ini = dir_.Path("settings.ini");
+    return MVRA_Open(nullptr, rw, ini.c_str(), "Lib");
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(RealDriverTest, OpensReadsTheDriverCodeAndCloses) {
+  std::int32_t rw = -7;
+  ASSERT_EQ(Open(&rw), kOk);
+  EXPECT_EQ(rw, 1);
+  EXPECT_EQ(MVRA_CardCheck(1, 1), kOk);
+  EXPECT_EQ(MVRA_ControlLed(1, 1, 1, 1, 0), kOk);
+  std::int32_t code = -1;
+  EXPECT_EQ(MVRA_GetDriverCode(1, 1, &code), kOk);
+  EXPECT_EQ(code, 12345);
+  EXPECT_EQ(MVRA_Close(nullptr), kOk);
+}
+
+TEST_F(RealDriverTest, Faults) {
+  struct Case {
+    const char* what;
+    const char* card;   // VEXIO_CARD; null: unset
+    const char* fault;  // VEXIO_FAULT
+    Status open_rc;
+    std::int32_t rw;
+    Status card_check;   // when open
+    Status driver_code;  // when open
+    Status close_rc;     // when open
+  };
+  const Case cases[] = {
+      {"no reader attached", nullptr, "", kNoReader, -7, kNoCard, kNoCard, kOk},
+      {"two readers counted", "card", "getnum=2", kManyReaders, -7, 0, 0, 0},
+      {"more than one attached", "card", "open=2003", kManyReaders, -7, 0, 0, 0},
+      {"other open failure", "card", "open=77", 10077, -7, 0, 0, 0},
+      {"count not reported", "card", "getnum_status=1000", kOk, -7, kOk, kOk, kOk},
+      {"card status 1002", "card", "cardcheck=1002", kOk, 1, kDriverStatus1002,
+       kDriverStatus1002, kOk},
+      {"card removed", "card", "cardcheck=1010", kOk, 1, kNoCard, kNoCard, kOk},
+      {"read fails", "card", "read=1007", kOk, 1, kOk, kCardIoError, kOk},
+      {"close fails", "card", "close=5", kOk, 1, kOk, kOk, 10005},
+      {"close reports not open", "card", "close=1000", kOk, 1, kOk, kOk, kOk},
+  };
+  for (const Case& c : cases) {
+    if (c.card == nullptr) {
+      ::unsetenv("VEXIO_CARD");
+    } else {
+      ::setenv("VEXIO_CARD", dir_.Path("card.img").c_str(), 1);
+    }
+    ::setenv("VEXIO_FAULT", c.fault, 1);
+    std::int32_t rw = -7;
+    ASSERT_EQ(Open(&rw), c.open_rc) << c.what;
+    EXPECT_EQ(rw, c.rw) << c.what;
+    if (State().glOpen != 1) continue;
+    EXPECT_EQ(MVRA_CardCheck(1, 2), c.card_check) << c.what;
+    std::int32_t code = -1;
+    EXPECT_EQ(MVRA_GetDriverCode(1, 2, &code), c.driver_code) << c.what;
+    EXPECT_EQ(code, c.driver_code == kOk ? 12345 : -1) << c.what;
+    EXPECT_EQ(MVRA_Close(nullptr), c.close_rc) << c.what;
+    if (c.close_rc != kOk) {
+      ::unsetenv("VEXIO_FAULT");
+      EXPECT_EQ(State().glOpen, 1) << c.what;
+    }
+  }
 }
 
 }  // namespace

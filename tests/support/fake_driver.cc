@@ -103,8 +103,21 @@ void* FakeDriverEnv::FindSymbol(void* library, const char* name) {
   return nullptr;
 }
 
+bool FakeDriverEnv::GetEnvironment(const std::string& name, std::string* value) {
+  if (!appdata.empty() && name.size() == 7) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (upper == "APPDATA") {
+      *value = appdata;
+      return true;
+    }
+  }
+  return base_->GetEnvironment(name, value);
+}
+
 ScopedFakeDriver::ScopedFakeDriver(platform::Env* base)
     : env(base), previous_(platform::GetEnv()) {
+  if (base == platform::OsEnv()) env.appdata = "/nonexistent-mvra-test-folder";
   ResetFake();
   platform::SetEnv(&env);
 }

@@ -45,6 +45,9 @@ class FakeDriverEnv : public platform::Env {
   bool load_fails = false;      // the driver library cannot be loaded
   std::string missing_symbol;   // this entry point is absent
   std::vector<std::string> loaded;  // names asked for
+  // When set, the answer for %APPDATA% (any spelling), so that default
+  // settings never point into the user's real data folder.
+  std::string appdata;
 
   void* LoadDynamicLibrary(const std::string& name) override;
   void* FindSymbol(void* library, const char* name) override;
@@ -82,9 +85,7 @@ class FakeDriverEnv : public platform::Env {
                           std::int32_t fallback) override {
     return base_->ProfileInt(file, section, key, fallback);
   }
-  bool GetEnvironment(const std::string& name, std::string* value) override {
-    return base_->GetEnvironment(name, value);
-  }
+  bool GetEnvironment(const std::string& name, std::string* value) override;
   std::int64_t UtcSeconds() override { return base_->UtcSeconds(); }
   platform::CivilTime LocalNow() override { return base_->LocalNow(); }
   platform::CivilTime ToLocal(std::int64_t utc_seconds) override {
@@ -97,7 +98,10 @@ class FakeDriverEnv : public platform::Env {
 
 // Installs a FakeDriverEnv over `base` (by default the Env installed now)
 // with a fresh fake for one test; on destruction closes the library if it
-// is still open and restores the Env that was installed before.
+// is still open and restores the Env that was installed before. Over the
+// OS Env, %APPDATA% names a folder that does not exist, so lines logged
+// with the default settings are lost rather than written to the user's
+// data folder.
 class ScopedFakeDriver {
  public:
   explicit ScopedFakeDriver(platform::Env* base = platform::GetEnv());
