@@ -1,0 +1,191 @@
+#include "card/rebuild.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/bytes.h"
+#include "base/text.h"
+#include "frame/driver.h"
+#include "frame/state.h"
+#include "platform/platform.h"
+
+namespace mvra {
+
+const CardFilePlanEntry kCardFilePlan[kKnownFileCount] = {
+    {"DIGI_SPDDAT", 0xA00000}, {"DIGI_24H001", 0x80000}, {"DIGI_DAT001", 0},
+    {"DIGI_ENGDAT", 0},        {"EVE_RECODAT", 0},       {"NRMFIRMA", 0},
+    {"BOT2FIRM", 0},           {"BOT1FIRM", 0},          {"DIGIFIRM", 0},
+    {"LCD_FONT", 0},           {"USERAPPL", 0},          {"USERAPPL", 0},
+    {"USERAPPL", 0},           {"USERAPPL", 0},          {"USERAPPL", 0},
+    {"USERAPPL", 0},           {"USERAPPL", 0},
+};
+
+namespace {
+
+constexpr std::uint32_t kMaxDriverCode = 99999999;
+constexpr std::uint32_t kEraseStride = kMaxEraseBlocks * kCardBlockSize;  // 0x500000
+
+std::uint8_t* Slot(MgmtBlock block, int k) { return block.data() + kDirOffset + kDirSlotSize * k; }
+const std::uint8_t* Slot(ConstMgmtBlock block, int k) {
+  return block.data() + kDirOffset + kDirSlotSize * k;
+}
+
+// Whether an install file laid out by the rebuilt block lies elsewhere than
+// on the card as read. Its old copy is then not where the new directory
+// points, and it has to be written again.
+bool InstallFilesMoved(ConstMgmtBlock block) {
+  const CardState& card = State().card;
+  for (int k = kFileFirstInstall; k <= kFileLastInstall; ++k) {
+    if (card.plan[k].size == 0) continue;
+    const std::uint8_t* slot = Slot(block, k);
+    const CardFileRecord& old = card.files[k];
+    if (!old.present || old.start != LoadBe32(slot + kSlotStartOffset) ||
+        old.end != LoadBe32(slot + kSlotEndOffset)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Status RewriteAll(ConstMgmtBlock block, std::int32_t* raw) {
+  const Status erased = fnCardInit_EraseBlocks(kFullRewriteBlocks, kFirstAreaAddress, raw);
+  if (erased != kOk) return erased;
+  CardState& card = State().card;
+  for (int k = kFileFirstInstall; k <= kFileLastInstall; ++k) {
+    const CardFilePlanRow& row = card.plan[k];
+    if (row.size == 0) continue;
+    const std::uint32_t start = LoadBe32(Slot(block, k) + kSlotStartOffset);
+    const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(row.size, row.data.size()));
+    const Status wrote = DriverWrite(start, row.data.data(), length, raw);
+    if (wrote != kOk) return wrote;
+  }
+  return kOk;
+}
+
+Status EraseDataAreas(ConstMgmtBlock block, std::int32_t* raw) {
+  for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
+    const std::uint8_t* slot = Slot(block, k);
+    if (slot[0] == 0x00) continue;  // not laid out
+    const std::uint32_t start = LoadBe32(slot + kSlotStartOffset);
+    const std::uint32_t end = LoadBe32(slot + kSlotEndOffset);
+    if (end < start) continue;
+    const std::uint32_t blocks = static_cast<std::uint32_t>((std::uint64_t{end} - start + 1) / kCardBlockSize);
+    if (blocks == 0) continue;
+    const Status erased = fnCardInit_EraseBlocks(blocks, start, raw);
+    if (erased != kOk) return erased;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+Status fnCardInit_GetMem() {
+  CardState& card = State().card;
+  if (!card.init_block.Allocate(kMgmtSize, 0x00)) return kNoMemory;
+  for (int k = 0; k < kKnownFileCount; ++k) {
+    CardFilePlanRow& row = card.plan[k];
+    CopyField(row.name, kCardFilePlan[k].name);
+    row.data.Reset();
+    row.size = kCardFilePlan[k].size;
+    row.stamp = 0;
+  }
+  card.plan_held = true;
+  return kOk;
+}
+
+Status fnCardInit_FreeMem() {
+  CardState& card = State().card;
+  card.init_block.Reset();
+  for (CardFilePlanRow& row : card.plan) {
+    row.data.Reset();
+    std::memset(row.name, 0, sizeof(row.name));
+    row.size = 0;
+    row.stamp = 0;
+  }
+  card.plan_held = false;
+  return kOk;
+}
+
+Status fnCardInit_Manage(std::uint32_t driver_code, MgmtBlock block, std::int32_t l24HDataRec) {
+  if (driver_code > kMaxDriverCode) return kBadArgument;
+  std::memset(block.data(), 0, block.size());
+  std::memcpy(block.data(), kMgmtMagic, sizeof(kMgmtMagic));
+  char digits[16];
+  std::snprintf(digits, sizeof(digits), "%08u", static_cast<unsigned>(driver_code));
+  std::memcpy(block.data() + kMgmtDriverCodeOffset, digits, 8);
+  const std::uint32_t layout_time =
+      static_cast<std::uint32_t>(platform::GetEnv()->UtcSeconds() + kLayoutTimeOffset);
+  StoreBe32(block.data() + kMgmtStampOffset, layout_time);
+
+  CardState& card = State().card;
+  std::uint64_t next = kFirstAreaAddress;
+  for (int k = 0; k < kKnownFileCount; ++k) {
+    CardFilePlanRow& row = card.plan[k];
+    // A card without a driver records no speed data.
+    if (k == kFileSpdDat && driver_code == 0) continue;
+    // The packet file is the recorder's own; it is given an area only for
+    // 24-hour recording or a card without a driver, and its plan has none.
+    if (k == kFileDat001 && l24HDataRec == 0 && driver_code != 0) continue;
+    if (row.size == 0) continue;
+    const std::uint64_t start = next;
+    const std::uint64_t end =
+        (start + row.size + kCardBlockSize - 1) / kCardBlockSize * kCardBlockSize - 1;
+    next = end + 1;
+    if (next > kCardAreaEnd) return kLayoutTooLarge;
+    if (k <= kFileEveReco) row.stamp = layout_time;
+    std::uint8_t* slot = Slot(block, k);
+    const std::string_view name = FieldText(row.name);
+    std::memcpy(slot, name.data(), std::min<std::size_t>(name.size(), kSlotNameSize));
+    StoreBe32(slot + kSlotStampOffset, row.stamp);
+    StoreBe32(slot + kSlotStartOffset, static_cast<std::uint32_t>(start));
+    StoreBe32(slot + kSlotEndOffset, static_cast<std::uint32_t>(end));
+  }
+  return kOk;
+}
+
+Status fnCardInit_WriteBlock(ConstMgmtBlock block, std::int32_t* raw) {
+  return DriverWrite(kMgmtAddress, block.data(), kMgmtSize, raw);
+}
+
+Status fnCardInit_Data(ConstMgmtBlock block, std::int32_t* raw) {
+  if (raw != nullptr) *raw = 0;
+  if (State().card.changed_install_files != 0 || InstallFilesMoved(block)) {
+    return RewriteAll(block, raw);
+  }
+  return EraseDataAreas(block, raw);
+}
+
+Status fnCardInit_EraseBlocks(std::uint32_t blocks, std::uint32_t address, std::int32_t* raw) {
+  if (raw != nullptr) *raw = 0;
+  // A long erase takes one block more: the full rewrite of 8127 blocks
+  // ends one block past 64 MiB, a data area's erase takes the first block
+  // of the area after it.
+  if (blocks > kMaxEraseBlocks) ++blocks;
+  std::uint32_t at = address;
+  while (blocks > 0) {
+    const std::uint32_t n = std::min(blocks, kMaxEraseBlocks);
+    const Status erased = DriverErase(at, n, raw);
+    if (erased != kOk) return erased;
+    blocks -= n;
+    at += kEraseStride;
+  }
+  return kOk;
+}
+
+Status fnCardInit_EraseRecorded(std::int32_t* raw) {
+  if (raw != nullptr) *raw = 0;
+  const CardState& card = State().card;
+  for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
+    const CardFileRecord& r = card.files[k];
+    if (r.size < kCardBlockSize) continue;
+    if (r.start < kFirstAreaAddress || r.start >= kCardAreaEnd) continue;
+    const std::uint32_t room = (kCardAreaEnd - r.start) / kCardBlockSize;
+    const std::uint32_t blocks = std::min(r.size / kCardBlockSize, room);
+    const Status erased = fnCardInit_EraseBlocks(blocks, r.start, raw);
+    if (erased != kOk) return erased;
+  }
+  return kOk;
+}
+
+}  // namespace mvra
