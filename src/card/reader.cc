@@ -45,7 +45,8 @@ Status ReadDataFile(std::int32_t lRWNumber, std::int32_t lSlot, int file, ByteBu
 
 std::uint32_t CardReadChunk() {
   const std::int32_t q = State().settings.lCardReadSize;
-  return q > 0 ? static_cast<std::uint32_t>(q) : kDefaultCardReadSize;
+  return q > 0 ? static_cast<std::uint32_t>(q)
+               : static_cast<std::uint32_t>(kDefaultCardReadSize);
 }
 
 Status fnCardRead_Manage(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* raw) {

@@ -15,12 +15,9 @@
 
 namespace mvra {
 
-// Bytes per driver read when CardReadSize is 0 (a read of zero bytes would
-// never advance) and the default of the setting.
-inline constexpr std::uint32_t kDefaultCardReadSize = 10240;
-
-// The chunk size used by the reads: the CardReadSize setting, or the
-// default when the setting is 0.
+// The chunk size used by the reads: the CardReadSize setting, or its
+// default 10240 when the setting is 0 (a read of zero bytes would never
+// advance).
 std::uint32_t CardReadChunk();
 
 // Checks the card, allocates the management block copy, reads the 8192
