@@ -3,7 +3,7 @@
 //
 // The library answers the card check and the driver code; it has no call
 // that lists the directory, so the management block is read here through
-// the reader driver directly, read-only.
+// the reader driver directly, read-only (the only driver call made here).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,6 +12,7 @@
 #include "card_directory.h"
 #include "command.h"
 #include "mvra.h"
+#include "platform/platform.h"
 #include "vexio.h"
 
 namespace mvra::cli {
@@ -19,15 +20,24 @@ namespace {
 
 constexpr const char* kOptions[] = {"--slot", "--ini", "--log"};
 
-// Reads the management block. The driver library is the one the mvra
-// library has opened; should it be a separate instance, it is opened for
-// this read alone.
+// Reads the management block through the reader driver, bound by name at
+// run time as the library binds it, so that the application starts without
+// the driver too. The driver library is the one the mvra library has
+// loaded and opened; should it not be open, it is opened for this read.
 std::int32_t ReadManagementBlock(std::vector<std::uint8_t>* block) {
+  platform::Env* env = platform::GetEnv();
+  void* lib = env->LoadDynamicLibrary(platform::DriverLibraryName());
+  using OpenFn = std::int32_t (*)();
+  using ReadFn = std::int32_t (*)(std::uint32_t, void*, std::uint32_t);
+  auto open = reinterpret_cast<OpenFn>(lib ? env->FindSymbol(lib, "VexioOpen") : nullptr);
+  auto close = reinterpret_cast<OpenFn>(lib ? env->FindSymbol(lib, "VexioClose") : nullptr);
+  auto read = reinterpret_cast<ReadFn>(lib ? env->FindSymbol(lib, "VexioReadData") : nullptr);
+  if (open == nullptr || close == nullptr || read == nullptr) return -1;
   block->assign(kMgmtBlockSize, 0);
-  std::int32_t rc = VexioReadData(kMgmtBlockAddress, block->data(), kMgmtBlockSize);
-  if (rc == VEXIO_NOT_OPEN && VexioOpen() == VEXIO_OK) {
-    rc = VexioReadData(kMgmtBlockAddress, block->data(), kMgmtBlockSize);
-    VexioClose();
+  std::int32_t rc = read(kMgmtBlockAddress, block->data(), kMgmtBlockSize);
+  if (rc == VEXIO_NOT_OPEN && open() == VEXIO_OK) {
+    rc = read(kMgmtBlockAddress, block->data(), kMgmtBlockSize);
+    close();
   }
   return rc;
 }
@@ -45,8 +55,13 @@ int ShowCard(std::int32_t rw, std::int32_t slot, const Output& io) {
   }
   std::vector<std::uint8_t> block;
   if (const std::int32_t rc = ReadManagementBlock(&block); rc != 0) {
-    std::fprintf(io.err, "mvra card: the management block cannot be read (driver status %d)\n",
-                 rc);
+    if (rc < 0) {
+      std::fprintf(io.err, "mvra card: the reader driver %s cannot be bound\n",
+                   platform::DriverLibraryName());
+    } else {
+      std::fprintf(io.err, "mvra card: the management block cannot be read (driver status %d)\n",
+                   rc);
+    }
     return kExitFailure;
   }
   CardDirectory dir;
