@@ -1,0 +1,217 @@
+// The record file container: the one layout shared by operation record
+// files, 24-hour record files and their companion ".org" files.
+//
+//   [48-byte file header][data part][option part (record files only)]
+//
+// The data part starts with a table of five 16-byte section entries
+// (offsets counted from the data part's start), then the management block
+// at 80 and every other present section in entry order, each starting at
+// the next multiple of 16 and padded with zeros up to it. The option part
+// is a 16-byte option header, the 356-byte basic-info record (numbers
+// big-endian) and, as the import writes it, 12 zero bytes.
+//
+// Writing is whole or nothing: a file is written beside its target under
+// a temporary name, flushed, and then moved into place, so that the path
+// holds either its former contents or the complete new file.
+//
+// Reading treats every file as untrusted: each offset and size is checked
+// against the bytes really in the file before anything is allocated.
+#ifndef MVRA_IMPORT_RECORD_FILE_H_
+#define MVRA_IMPORT_RECORD_FILE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "base/bytes.h"
+#include "base/memory.h"
+#include "base/status.h"
+#include "mvra.h"
+#include "platform/platform.h"
+
+namespace mvra {
+
+inline constexpr std::uint32_t kFileHeaderSize = 48;
+inline constexpr std::uint32_t kDataPartOffset = 48;
+inline constexpr int kSectionCount = 5;
+inline constexpr std::uint32_t kSectionEntrySize = 16;
+inline constexpr std::uint32_t kSectionTableSize = kSectionCount * kSectionEntrySize;  // 80
+inline constexpr std::uint32_t kSectionAlign = 16;
+inline constexpr std::uint32_t kOptionHeaderSize = 16;
+inline constexpr std::uint32_t kRecordBasicInfoSize = 356;
+inline constexpr std::uint32_t kImportedOptionSize = 384;   // header, record, 12 zeros
+inline constexpr std::uint32_t kRewrittenOptionSize = 372;  // header and record only
+inline constexpr std::uint32_t kNoOffset = 0xFFFFFFFF;      // "absent" in older files
+inline constexpr char kModelString[8] = {'M', 'V', 'R', '-', 'A', ' ', ' ', ' '};
+
+// File header fields (big-endian).
+inline constexpr std::uint32_t kHdrDataOffset = 16;
+inline constexpr std::uint32_t kHdrDataSize = 20;
+inline constexpr std::uint32_t kHdrReadTime = 24;
+inline constexpr std::uint32_t kHdrOptionOffset = 32;
+inline constexpr std::uint32_t kHdrOptionSize = 36;
+inline constexpr std::uint32_t kHdrReadTime2 = 40;
+
+// Option header fields.
+inline constexpr std::uint32_t kOptBasicInfoOffset = 0;
+inline constexpr std::uint32_t kOptBasicInfoSize = 4;
+inline constexpr std::uint32_t kOptStampTime = 8;
+inline constexpr std::uint32_t kOptRecKind = 12;
+
+enum RecordSection : int {
+  kSectionMgmt = 0,    // the card's management block as read
+  kSectionSpeed = 1,   // speed-data stream (packets merged)
+  kSectionEngine = 2,  // engine-data stream
+  kSectionEvents = 3,  // 16-byte event records
+  kSection24H = 4,     // 24-hour data, or one day entry of it
+};
+
+enum class RecordFileKind {
+  kOperation,  // sections 0-3, option part of kind 1
+  kDay24,      // sections 0 and 4, option part of kind 0
+  kCompanion,  // sections 0-4, no option part; event entry flagged 1
+};
+
+// Where everything of a file lies, computed from the section sizes.
+struct RecordFileLayout {
+  std::uint32_t offset[kSectionCount];  // from the data part's start; 0 when absent
+  std::uint32_t size[kSectionCount];
+  std::uint32_t data_size;      // S: end of the last section's padding
+  std::uint32_t option_offset;  // file offset 48 + S, or 0 without option part
+  std::uint32_t option_size;    // 384, or 0
+  std::uint64_t file_size;
+};
+
+// Lays out sections of the given sizes (0: absent). Returns false when the
+// file would not be addressable with 32-bit offsets.
+[[nodiscard]] bool MakeRecordFileLayout(std::span<const std::uint32_t, kSectionCount> sizes,
+                                        bool with_option, RecordFileLayout* layout);
+
+// What a file is made of.
+struct RecordFileContents {
+  RecordFileKind kind = RecordFileKind::kOperation;
+  std::uint32_t read_time = 0;  // lReadTime, the import time
+  // Section bytes; an empty span is an absent section. Sections the kind
+  // does not carry are left out whatever is given.
+  Bytes section[kSectionCount];
+  // The card file's stamp word for entries 1-4, the four bytes as they are
+  // to stand in the file. Entry 0 always carries bytes 16-19 of the
+  // management block.
+  std::array<std::uint8_t, 4> stamp[kSectionCount] = {};
+  // Host-order basic info for the option part (kOperation and kDay24;
+  // null writes a zero record).
+  const OptData_BasicInfo* basic_info = nullptr;
+};
+
+enum class WriteMode {
+  kReplace,    // an existing file of the name is replaced (companion files)
+  kCreateNew,  // an existing file of the name is an error (record files)
+};
+
+// The four bytes of a stamp word kept in card byte order in a 32-bit
+// integer (as the card file records keep it).
+std::array<std::uint8_t, 4> StampBytes(std::uint32_t card_order_stamp);
+
+// Writes the file at `path`. Returns 0; 3001 when the name exists
+// (kCreateNew) or the file cannot be created or moved into place; 3002
+// when a write or flush fails or the file would exceed 32-bit offsets.
+// On failure the path is as it was.
+[[nodiscard]] Status WriteRecordFile(const std::string& path, const RecordFileContents& contents,
+                                     WriteMode mode);
+
+// The same file built in memory.
+[[nodiscard]] Status BuildRecordFile(const RecordFileContents& contents, ByteBuffer* image);
+
+// ---- Whole-or-nothing file writing ----------------------------------------
+
+enum class WriteFailure {
+  kNone,
+  kExists,  // kCreateNew and the target exists
+  kCreate,  // the temporary file cannot be created
+  kWrite,   // a piece was not written whole, or the flush failed
+  kPlace,   // the finished file cannot be moved onto the target
+};
+
+struct WriteOutcome {
+  WriteFailure failure = WriteFailure::kNone;
+  int piece = 0;  // with kWrite: 1-based number of the failing piece (0: flush)
+  bool ok() const { return failure == WriteFailure::kNone; }
+};
+
+// Writes the pieces one after another to "<path>.tmp", flushes it, moves
+// it onto `path` and flushes the folder. On failure the temporary file is
+// removed and `path` keeps its former contents.
+[[nodiscard]] WriteOutcome WriteFileWhole(const std::string& path, std::span<const Bytes> pieces,
+                                          WriteMode mode);
+
+// The folder part of a path (up to its last '\' or '/'), "." when none.
+std::string FolderOf(const std::string& path);
+
+// ---- Reading -----------------------------------------------------------------
+
+struct RecordFileHeader {
+  std::uint32_t data_offset;
+  std::uint32_t data_size;
+  std::uint32_t read_time;
+  std::uint32_t option_offset;
+  std::uint32_t option_size;
+  std::uint32_t read_time2;
+};
+
+struct SectionEntry {
+  std::uint32_t offset;
+  std::uint32_t size;
+  std::array<std::uint8_t, 4> stamp;
+  std::uint8_t flag;
+};
+
+RecordFileHeader ParseFileHeader(std::span<const std::uint8_t, kFileHeaderSize> raw);
+void ParseSectionTable(std::span<const std::uint8_t, kSectionTableSize> raw,
+                       SectionEntry table[kSectionCount]);
+
+// An open record file whose real size is known, so that every read can be
+// checked before it is attempted.
+class RecordFileReader {
+ public:
+  // Opens an existing file for reading. Returns 0 or 3004.
+  [[nodiscard]] Status Open(const std::string& path, platform::Share share);
+  void Close() { file_.reset(); }
+  std::uint64_t file_size() const { return size_; }
+
+  // True when [offset, offset + size) lies within the file.
+  bool Contains(std::uint64_t offset, std::uint64_t size) const {
+    return offset <= size_ && size <= size_ - offset;
+  }
+  // Fills `out` from file offset `offset`. Returns 0, or 3003 when the
+  // range is not wholly in the file or the read comes up short.
+  [[nodiscard]] Status ReadAt(std::uint64_t offset, MutableBytes out);
+
+ private:
+  std::unique_ptr<platform::File> file_;
+  std::uint64_t size_ = 0;
+};
+
+// A whole record file checked and cut into its parts.
+struct RecordFileView {
+  RecordFileHeader header;
+  SectionEntry entry[kSectionCount];
+  Bytes section[kSectionCount];  // empty when absent
+  Bytes option_part;             // empty without option part
+  Bytes basic_info;              // within option_part; empty without one
+};
+
+// Checks an image: the header and section table are present and every
+// present section, the option part and its basic-info record lie within
+// the image. Returns 0, or 3003 naming nothing further.
+[[nodiscard]] Status ParseRecordFile(Bytes image, RecordFileView* view);
+
+// Reads and parses a whole file. Returns 0, 3004, 3003 or 9030.
+[[nodiscard]] Status ReadRecordFile(const std::string& path, ByteBuffer* image,
+                                    RecordFileView* view);
+
+}  // namespace mvra
+
+#endif  // MVRA_IMPORT_RECORD_FILE_H_
