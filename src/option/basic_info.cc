@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "frame/log.h"
+#include "frame/state.h"
+#include "option/option_data.h"
 
 namespace mvra {
 namespace {
@@ -107,3 +110,73 @@ std::size_t FormatBasicInfo(const OptData_BasicInfo& record, std::span<char> out
 }
 
 }  // namespace mvra
+
+using namespace mvra;
+
+extern "C" MVRA_EXPORT int32_t MVRA_CALL
+MVRA_GetOpt_BasicInfo(OptData_BasicInfo* pstOptData_BasicInfo) {
+  const ByteBuffer& held = State().option.held;
+  Status rc = kOk;
+  HeldBasicInfo info{};
+  if (!held) {
+    rc = kNoOptionHeld;
+  } else if (pstOptData_BasicInfo == nullptr) {
+    rc = kBadArgument;
+  } else if (!HeldOptionHeader(&info) || info.offset == 0 || info.size == 0 ||
+             info.offset >= held.size()) {
+    rc = kNoBasicInfo;
+  }
+  if (rc != kOk) {
+    LogF("MVRA_GetOpt_BasicInfo,%s,rc=%d,NULL,pstOptData_BasicInfo=0x%08x",
+         "MVRA_GetOpt_BasicInfo(1)", rc,
+         static_cast<unsigned>(LogHandle(pstOptData_BasicInfo)));
+    return rc;
+  }
+  // At most 356 bytes, and never past the held part; a shorter block
+  // leaves the rest of the record zero.
+  std::size_t n = held.size() - info.offset;
+  if (info.size < n) n = info.size;
+  BasicInfoFromFile(held.span().subspan(info.offset, n), pstOptData_BasicInfo);
+  return kOk;
+}
+
+extern "C" MVRA_EXPORT int32_t MVRA_CALL
+MVRA_SetOpt_BasicInfo(const OptData_BasicInfo* pstOptData_BasicInfo) {
+  OptionState& opt = State().option;
+  const char* const step = "MVRA_SetOpt_BasicInfo(1)";
+  if (!opt.held) {
+    char record[kBasicInfoTextMax];
+    record[0] = 0;
+    if (pstOptData_BasicInfo != nullptr) FormatBasicInfo(*pstOptData_BasicInfo, record);
+    if (pstOptData_BasicInfo == nullptr) {
+      LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,pstOptData_BasicInfo=0x%08x,NULL", step,
+           kNoOptionHeld, 0u);
+    } else {
+      LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,%s,NULL", step, kNoOptionHeld, record);
+    }
+    return kNoOptionHeld;
+  }
+  if (pstOptData_BasicInfo == nullptr) {
+    LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,pstOptData_BasicInfo=0x%08x,NULL", step, kBadArgument,
+         0u);
+    return kBadArgument;
+  }
+  HeldBasicInfo info{};
+  const bool known = HeldOptionHeader(&info);
+  // Operation record files always carry a 356-byte block; others keep the
+  // length they were stored with.
+  const std::size_t length = known && info.kind == 1 ? kBasicInfoSize : (known ? info.size : 0);
+  opt.pending.Reset();
+  if (!opt.pending.Allocate(length)) {
+    char record[kBasicInfoTextMax];
+    FormatBasicInfo(*pstOptData_BasicInfo, record);
+    LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,%s,NULL", "malloc(1)", kNoMemory, record);
+    return kNoMemory;
+  }
+  std::uint8_t file_order[kBasicInfoSize];
+  BasicInfoToFile(*pstOptData_BasicInfo, file_order);
+  // A block longer than the record is zero past it.
+  std::memcpy(opt.pending.data(), file_order, length < kBasicInfoSize ? length : kBasicInfoSize);
+  opt.changed = true;
+  return kOk;
+}

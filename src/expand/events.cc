@@ -1,0 +1,138 @@
+#include "expand/events.h"
+
+#include <cstring>
+
+#include "base/bytes.h"
+#include "frame/log.h"
+#include "frame/state.h"
+#include "import/record_file.h"
+#include "mvra.h"
+
+namespace mvra {
+
+void ClearEventList() {
+  EventList& list = State().expand.events;
+  list.records.Reset();
+  list.count = 0;
+  list.path[0] = 0;
+}
+
+namespace {
+
+Status LoadEvents(const char* path, EventList& list) {
+  RecordFileReader file;
+  if (const Status s = file.Open(path, platform::Share::kRead); s != kOk) return s;
+  std::uint8_t raw_header[kFileHeaderSize];
+  if (const Status s = file.ReadAt(0, raw_header); s != kOk) return s;
+  const std::uint64_t d = ParseFileHeader(raw_header).data_offset;
+  std::uint8_t raw_table[kSectionTableSize];
+  if (const Status s = file.ReadAt(d, raw_table); s != kOk) return s;
+  SectionEntry table[kSectionCount];
+  ParseSectionTable(raw_table, table);
+  const SectionEntry& events = table[kSectionEvents];
+  if (!file.Contains(d + events.offset, events.size)) return kFileRead;
+
+  ByteBuffer section;
+  if (!section.Allocate(events.size)) return kNoMemory;
+  if (const Status s = file.ReadAt(d + events.offset, section.span()); s != kOk) return s;
+  file.Close();
+
+  // The records up to the first of kind 0xFF; the first record counts
+  // even when it is that one. A trailing part shorter than a record is no
+  // record.
+  const std::uint32_t whole = events.size / kEventRecordSize;
+  std::uint32_t count = 0;
+  while (count < whole) {
+    const bool no_more = section.data()[std::size_t{count} * kEventRecordSize] == kEventNoMore;
+    if (no_more && count > 0) break;
+    ++count;
+    if (no_more) break;
+  }
+
+  if (!list.records.Allocate(std::size_t{count} * kEventRecordSize)) return kNoMemory;
+  if (count > 0) std::memcpy(list.records.data(), section.data(), list.records.size());
+  list.count = count;
+  return kOk;
+}
+
+}  // namespace
+
+Status fnDivideEvent(const char* path) {
+  EventList& list = State().expand.events;
+  if (list.path[0] != 0 && std::strcmp(list.path, path) == 0) return kOk;
+  ClearEventList();
+  if (const Status s = LoadEvents(path, list); s != kOk) {
+    ClearEventList();
+    return s;
+  }
+  // A path too long to keep is loaded every time rather than mistaken
+  // for another one that shares its first 259 bytes.
+  if (std::strlen(path) < sizeof list.path) std::strcpy(list.path, path);
+  return kOk;
+}
+
+namespace {
+
+enum class Direction { kFirst, kLast };
+
+// The time (half-second flag dropped) and distance of the first or last
+// record of `kind` in the list; false when there is none.
+bool FindEvent(std::uint8_t kind, Direction direction, MVRA_EVENT* event) {
+  const EventList& list = State().expand.events;
+  for (std::uint32_t n = 0; n < list.count; ++n) {
+    const std::uint32_t i = direction == Direction::kFirst ? n : list.count - 1 - n;
+    const std::uint8_t* r = list.records.data() + std::size_t{i} * kEventRecordSize;
+    if (r[0] != kind) continue;
+    event->lEventTime = static_cast<std::int32_t>(LoadBe32(r + 1) & 0x7FFFFFFFu);
+    event->lEventDistance = static_cast<std::int32_t>(LoadBe32(r + 5));
+    return true;
+  }
+  return false;
+}
+
+struct EventQuery {
+  const char* name;  // exported function
+  std::uint8_t kind;
+  Direction direction;
+};
+
+Status GetEvent(const EventQuery& q, const char* path, MVRA_EVENT* event) {
+  const char* shown = path ? path : "(null)";
+  Status rc = kOk;
+  const char* step = nullptr;
+  if (!State().glOpen) {
+    rc = kNotOpen, step = "(1)";
+  } else if (path == nullptr) {
+    rc = kBadArgument, step = "(2)";
+  } else if (event == nullptr) {
+    rc = kBadArgument, step = "(3)";
+  }
+  if (rc != kOk) {
+    LogF("%s,%s%s,rc=%d,pszDataPath=%s,NULL", q.name, q.name, step, rc, shown);
+    return rc;
+  }
+  if (const Status s = fnDivideEvent(path); s != kOk) {
+    ClearEventList();
+    LogF("%s,fnDivideEvent(1),rc=%d,pszDataPath=%s,NULL", q.name, s, shown);
+    return s;
+  }
+  (void)FindEvent(q.kind, q.direction, event);  // none found: the record is left as it was
+  return kOk;
+}
+
+}  // namespace
+}  // namespace mvra
+
+using namespace mvra;
+
+extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_Start(const char* pszDataPath,
+                                                             MVRA_EVENT* pstEvent) {
+  return GetEvent({"MVRA_GetEvent_Start", kEventOperationStart, Direction::kFirst}, pszDataPath,
+                  pstEvent);
+}
+
+extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_End(const char* pszDataPath,
+                                                           MVRA_EVENT* pstEvent) {
+  return GetEvent({"MVRA_GetEvent_End", kEventOperationEnd, Direction::kLast}, pszDataPath,
+                  pstEvent);
+}

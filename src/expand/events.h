@@ -1,0 +1,30 @@
+// The event list: the event records of the last record file asked about,
+// kept so that asking for its first start and its last end reads it once.
+#ifndef MVRA_EXPAND_EVENTS_H_
+#define MVRA_EXPAND_EVENTS_H_
+
+#include <cstdint>
+
+#include "base/status.h"
+
+namespace mvra {
+
+inline constexpr std::uint32_t kEventRecordSize = 16;
+inline constexpr std::uint8_t kEventOperationStart = 0x10;
+inline constexpr std::uint8_t kEventOperationEnd = 0x11;
+inline constexpr std::uint8_t kEventOperationInfo = 0x1A;
+inline constexpr std::uint8_t kEventNoMore = 0xFF;
+
+// Makes the event list hold the event records of the record file at
+// `path`: the records up to (not including) the first of kind 0xFF, the
+// first record always included. A path equal to the loaded one reuses the
+// list without reading the file. Returns 0, 3003, 3004 or 9030; on
+// failure the list is empty and remembers no path.
+[[nodiscard]] Status fnDivideEvent(const char* path);
+
+// Empties the list.
+void ClearEventList();
+
+}  // namespace mvra
+
+#endif  // MVRA_EXPAND_EVENTS_H_

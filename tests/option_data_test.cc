@@ -1,0 +1,235 @@
+// Option data read and write: the held part, the changed mark, the
+// ".bak" copy, the rewritten part of 372 bytes, and that a failed write
+// never leaves a torn record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/memory.h"
+#include "frame/state.h"
+#include "import/record_file.h"
+#include "mvra.h"
+#include "support/record_fixture.h"
+
+namespace mvra {
+namespace {
+
+std::uint32_t Be(const std::string& s, std::size_t at) {
+  return LoadBe32(reinterpret_cast<const std::uint8_t*>(s.data()) + at);
+}
+
+class OptionDataTest : public test::RecordTest {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    info_ = test::SampleInfo();
+    path_ = WriteRecord("r.bin", test::OperationFile(mgmt_, speed_, {}, {}, &info_));
+    original_ = ReadBytes(path_);
+    option_at_ = Be(original_, kHdrOptionOffset);
+  }
+
+  std::vector<std::uint8_t> mgmt_ = test::MgmtBlock(1);
+  std::vector<std::uint8_t> speed_ = std::vector<std::uint8_t>(40, 0x33);
+  OptData_BasicInfo info_;
+  std::string path_;
+  std::string original_;
+  std::size_t option_at_ = 0;
+};
+
+TEST_F(OptionDataTest, ReadHoldsThePartByteForByte) {
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  const ByteBuffer& held = State().option.held;
+  ASSERT_EQ(held.size(), 384u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(held.data()), held.size()),
+            original_.substr(option_at_));
+  EXPECT_FALSE(State().option.changed);
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(OptionDataTest, WriteWithoutSetKeepsBlockAndStampAndDropsThePadding) {
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  ASSERT_EQ(MVRA_OptionDataWrite(path_.c_str()), kOk);
+  const std::string now = ReadBytes(path_);
+  ASSERT_EQ(now.size(), original_.size() - 12);
+  EXPECT_EQ(Be(now, kHdrOptionSize), 372u);
+  EXPECT_EQ(now.substr(0, 36), original_.substr(0, 36));
+  EXPECT_EQ(now.substr(40), original_.substr(40, original_.size() - 52));
+  EXPECT_EQ(ReadBytes(path_ + ".bak"), original_);
+  // Read back at once: 372 bytes held, mark clear.
+  EXPECT_EQ(State().option.held.size(), 372u);
+  EXPECT_FALSE(State().option.changed);
+  EXPECT_FALSE(dir_.Exists("r.bin.tmp"));
+}
+
+TEST_F(OptionDataTest, ReadSetWriteStoresTheNewBlockAndStampsTheTime) {
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  OptData_BasicInfo changed = info_;
+  changed.lShareCode = 77;
+  std::memset(changed.szEtcTollName3, 'Z', sizeof changed.szEtcTollName3);  // no NUL
+  ASSERT_EQ(MVRA_SetOpt_BasicInfo(&changed), kOk);
+
+  OptData_BasicInfo got{};
+  ASSERT_EQ(MVRA_GetOpt_BasicInfo(&got), kOk);
+  EXPECT_EQ(got.lShareCode, 42) << "the set reaches the file only through the write";
+
+  ASSERT_EQ(MVRA_OptionDataWrite(path_.c_str()), kOk);
+  const std::string now = ReadBytes(path_);
+  EXPECT_EQ(Be(now, option_at_ + kOptStampTime), static_cast<std::uint32_t>(test::kFixedUtc));
+  EXPECT_EQ(Be(now, option_at_ + kOptBasicInfoSize), 356u);
+  EXPECT_EQ(now[option_at_ + kOptRecKind], 1);
+  ASSERT_EQ(MVRA_GetOpt_BasicInfo(&got), kOk);
+  EXPECT_EQ(std::memcmp(&got, &changed, sizeof got), 0);
+}
+
+TEST_F(OptionDataTest, ReadClearsTheChangedMark) {
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  OptData_BasicInfo changed = info_;
+  changed.lMaxSpd = 1;
+  ASSERT_EQ(MVRA_SetOpt_BasicInfo(&changed), kOk);
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  ASSERT_EQ(MVRA_OptionDataWrite(path_.c_str()), kOk);
+  OptData_BasicInfo got{};
+  ASSERT_EQ(MVRA_GetOpt_BasicInfo(&got), kOk);
+  EXPECT_EQ(got.lMaxSpd, 812);
+  EXPECT_EQ(Be(ReadBytes(path_), option_at_ + kOptStampTime), 0x6A1B2C3Du);
+}
+
+TEST_F(OptionDataTest, WriteReplacesAnEarlierBackup) {
+  WriteBytes(path_ + ".bak", "old backup");
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  ASSERT_EQ(MVRA_OptionDataWrite(path_.c_str()), kOk);
+  EXPECT_EQ(ReadBytes(path_ + ".bak"), original_);
+}
+
+TEST_F(OptionDataTest, ReadFailuresHoldNothingAndLog) {
+  const std::string companion = dir_.Path("c.bin.org");
+  {
+    RecordFileContents c = test::OperationFile(mgmt_, speed_, {}, {}, nullptr);
+    c.kind = RecordFileKind::kCompanion;
+    ASSERT_EQ(WriteRecordFile(companion, c, WriteMode::kReplace), kOk);
+  }
+  const std::string missing = dir_.Path("missing.bin");
+  const std::string cut = dir_.Path("cut.bin");
+  WriteBytes(cut, original_.substr(0, original_.size() - 1));
+  const std::string tiny = dir_.Path("tiny.bin");
+  WriteBytes(tiny, original_.substr(0, 47));
+  struct Case {
+    const std::string* path;
+    Status rc;
+    const char* step;
+  };
+  const Case cases[] = {
+      {&missing, kFileOpen, "CreateFile(1)"},
+      {&tiny, kFileRead, "ReadFile(1)"},
+      {&companion, kNoOptionPart, "MVRA_OptionDataRead(1)"},
+      {&cut, kFileRead, "ReadFile(2)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+    EXPECT_EQ(MVRA_OptionDataRead(c.path->c_str()), c.rc) << c.step;
+    EXPECT_FALSE(State().option.held) << c.step;
+    EXPECT_EQ(LastLog(), std::string("MVRA_OptionDataRead,") + c.step + ",rc=" +
+                             std::to_string(c.rc) + ",pszDataPath=" + *c.path + ",NULL");
+  }
+  // The argument checks keep what is held.
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  EXPECT_EQ(MVRA_OptionDataRead(nullptr), kBadArgument);
+  EXPECT_EQ(LastLog(), "MVRA_OptionDataRead,MVRA_OptionDataRead(1),rc=8000,pszDataPath=(null),NULL");
+  State().glOpen = 0;
+  EXPECT_EQ(MVRA_OptionDataRead(path_.c_str()), kNotOpen);
+  EXPECT_TRUE(State().option.held);
+}
+
+TEST_F(OptionDataTest, EveryFailedWriteDropsTheHeldPart) {
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  State().glOpen = 0;
+  EXPECT_EQ(MVRA_OptionDataWrite(path_.c_str()), kNotOpen);
+  State().glOpen = 1;
+  EXPECT_EQ(MVRA_OptionDataWrite(path_.c_str()), kNoOptionHeld);
+  EXPECT_EQ(LastLog(),
+            "MVRA_OptionDataWrite,MVRA_OptionDataWrite(1),rc=3700,pszDataPath=" + path_ + ",NULL");
+
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  const std::string missing = dir_.Path("missing.bin");
+  EXPECT_EQ(MVRA_OptionDataWrite(missing.c_str()), kFileOpen);
+  EXPECT_EQ(LastLog(), "MVRA_OptionDataWrite,CreateFile(1),rc=3004,pszDataPath=" + missing +
+                           ",NULL");
+  EXPECT_EQ(MVRA_OptionDataWrite(path_.c_str()), kNoOptionHeld);
+  EXPECT_EQ(ReadBytes(path_), original_);
+}
+
+// Disk full at every point of the write: the path holds the old record or
+// the new one, never part of one, and nothing is held afterwards.
+TEST_F(OptionDataTest, DiskFullNeverLeavesATornRecord) {
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  ASSERT_EQ(MVRA_OptionDataWrite(path_.c_str()), kOk);
+  const std::string rewritten = ReadBytes(path_);
+  WriteBytes(path_, original_);
+
+  const std::uint64_t whole = original_.size() + rewritten.size();
+  int failures = 0;
+  for (std::uint64_t budget = 0; budget <= whole; budget += 97) {
+    WriteBytes(path_, original_);
+    ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+    env_.DiskFullAfter(budget);
+    const Status rc = MVRA_OptionDataWrite(path_.c_str());
+    env_.ClearFaults();
+    const std::string now = ReadBytes(path_);
+    if (rc == kOk) {
+      EXPECT_EQ(now, rewritten) << budget;
+      EXPECT_EQ(ReadBytes(path_ + ".bak"), original_) << budget;
+    } else {
+      ++failures;
+      EXPECT_EQ(rc, kFileWrite) << budget;
+      EXPECT_EQ(now, original_) << budget;
+      EXPECT_FALSE(State().option.held) << budget;
+    }
+    EXPECT_FALSE(dir_.Exists("r.bin.tmp")) << budget;
+    EXPECT_FALSE(dir_.Exists("r.bin.bak.tmp")) << budget;
+  }
+  EXPECT_GT(failures, 0);
+}
+
+TEST_F(OptionDataTest, WriteStepsReportTheirLabels) {
+  struct Case {
+    const char* step;
+    Status rc;
+    test::FaultOp op;
+    int delay;
+  };
+  // Writes: the backup is one piece, then header, data part, option
+  // header and block.
+  const Case cases[] = {
+      {"CopyFile(1)", kFileWrite, test::FaultOp::kWrite, 0},
+      {"WriteFile(1)", kFileWrite, test::FaultOp::kWrite, 1},
+      {"WriteFile(2)", kFileWrite, test::FaultOp::kWrite, 2},
+      {"WriteFile(3)", kFileWrite, test::FaultOp::kWrite, 3},
+      {"WriteFile(4)", kFileWrite, test::FaultOp::kWrite, 4},
+      {"ReadFile(1)", kFileRead, test::FaultOp::kRead, 0},
+      {"ReadFile(2)", kFileRead, test::FaultOp::kRead, 1},
+      {"CreateFile(2)", kFileOpen, test::FaultOp::kOpenWrite, 1},
+      {"ReplaceFile(1)", kFileWrite, test::FaultOp::kReplace, 1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+    env_.FailAfter(c.op, c.delay, platform::IoError::kOther);
+    EXPECT_EQ(MVRA_OptionDataWrite(path_.c_str()), c.rc) << c.step;
+    env_.ClearFaults();
+    EXPECT_EQ(LastLog(), std::string("MVRA_OptionDataWrite,") + c.step + ",rc=" +
+                             std::to_string(c.rc) + ",pszDataPath=" + path_ + ",NULL");
+    EXPECT_EQ(ReadBytes(path_), original_) << c.step;
+  }
+  for (int delay = 0; delay < 4; ++delay) {
+    ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+    FailAllocations(delay, 1);
+    EXPECT_EQ(MVRA_OptionDataWrite(path_.c_str()), kNoMemory) << delay;
+    FailAllocations(0, 0);
+    EXPECT_FALSE(State().option.held);
+  }
+}
+
+}  // namespace
+}  // namespace mvra
