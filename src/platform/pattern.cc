@@ -2,7 +2,11 @@
 
 namespace mvra::platform {
 
-bool MatchesWildcard(std::string_view mask, std::string_view name) {
+namespace {
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool MatchesWildcard(std::string_view mask, std::string_view name, bool ignore_case) {
   if (mask == "*.*") return true;
   // Greedy match with one backtrack point: the last '*' seen.
   std::size_t m = 0, n = 0;
@@ -11,7 +15,8 @@ bool MatchesWildcard(std::string_view mask, std::string_view name) {
     if (m < mask.size() && mask[m] == '*') {
       star = m++;
       star_n = n;
-    } else if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+    } else if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n] ||
+                                (ignore_case && Lower(mask[m]) == Lower(name[n])))) {
       ++m;
       ++n;
     } else if (star != std::string_view::npos) {

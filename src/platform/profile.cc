@@ -73,22 +73,6 @@ std::string_view Unquoted(std::string_view value) {
   return value;
 }
 
-// Copies `text` into out, cut to out.size() - 1 bytes without splitting a
-// double-byte character, and NUL-terminates it.
-std::size_t CopyCut(std::string_view text, std::span<char> out) {
-  if (out.empty()) return 0;
-  const std::size_t limit = out.size() - 1;
-  std::size_t n = 0;
-  while (n < text.size()) {
-    std::size_t step = IsLeadByte(text[n]) && n + 1 < text.size() ? 2 : 1;
-    if (n + step > limit) break;
-    n += step;
-  }
-  if (n > 0) std::memcpy(out.data(), text.data(), n);
-  out[n] = '\0';
-  return n;
-}
-
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 }  // namespace
@@ -126,8 +110,22 @@ bool FindProfileValue(std::string_view text, std::string_view section, std::stri
   return false;
 }
 
+std::size_t CutText(std::string_view text, std::span<char> out) {
+  if (out.empty()) return 0;
+  const std::size_t limit = out.size() - 1;
+  std::size_t n = 0;
+  while (n < text.size()) {
+    const std::size_t step = IsLeadByte(text[n]) && n + 1 < text.size() ? 2 : 1;
+    if (n + step > limit) break;
+    n += step;
+  }
+  if (n > 0) std::memcpy(out.data(), text.data(), n);
+  out[n] = '\0';
+  return n;
+}
+
 std::size_t CopyProfileString(std::string_view value, std::span<char> out) {
-  return CopyCut(Unquoted(value), out);
+  return CutText(Unquoted(value), out);
 }
 
 std::int32_t ParseProfileInt(std::string_view value) {

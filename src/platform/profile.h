@@ -12,17 +12,23 @@
 namespace mvra::platform {
 
 // Finds `key` in `section` of the profile text `text`. Names compare
-// without regard to ASCII case and to white space around them. On success
-// stores the value (white space around it removed, one pair of matching
-// surrounding quotes kept) in *value as a view into `text` and returns true.
+// without regard to ASCII case and to white space around them; only the
+// first section of a name and the first line of a key count, and a key
+// without '=' has no value. On success stores the value (white space
+// around it removed, quotes kept) in *value as a view into `text` and
+// returns true.
 [[nodiscard]] bool FindProfileValue(std::string_view text, std::string_view section,
                                     std::string_view key, std::string_view* value);
 
 // The string answer for a value found (or for the default): one pair of
-// matching surrounding quotes removed, cut to out.size() - 1 bytes and
-// NUL-terminated. Returns the bytes copied, without the terminator; 0 when
-// out is empty.
+// matching surrounding quotes removed, then cut as CutText does. Returns
+// the bytes copied, without the terminator; 0 when out is empty.
 std::size_t CopyProfileString(std::string_view value, std::span<char> out);
+
+// Copies `text` into out, cut to out.size() - 1 bytes without splitting a
+// double-byte character of the system code page, and NUL-terminates it.
+// Returns the bytes copied; 0 when out is empty.
+std::size_t CutText(std::string_view text, std::span<char> out);
 
 // The integer answer for a value found: leading white space, an optional
 // sign, an optional 0x/0o/0b base prefix, digits up to the first that does

@@ -1,34 +1,305 @@
-// Placeholder Win32 environment: every operation fails. Replaced by the
-// real implementation.
+// The Windows environment: the ANSI file, profile, environment, library
+// and clock functions of the system, with paths passed as they are.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string_view>
+
+#include "platform/pattern.h"
 #include "platform/platform.h"
+#include "platform/profile.h"
 
 namespace mvra::platform {
 namespace {
 
-class NullEnv final : public Env {
+// The one place where a system error code becomes an IoError.
+IoError WindowsError(DWORD error) {
+  switch (error) {
+    case ERROR_SUCCESS: return IoError::kOk;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE: return IoError::kNotFound;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return IoError::kExists;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return IoError::kBusy;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return IoError::kNoSpace;
+    default: return IoError::kOther;
+  }
+}
+
+IoError LastError() { return WindowsError(GetLastError()); }
+
+// An owned file handle, closed on destruction.
+class ScopedHandle {
  public:
-  IoError OpenFile(const std::string&, Access, Share, Disposition, std::unique_ptr<File>*) override { return IoError::kOther; }
-  bool FileExists(const std::string&) override { return false; }
-  IoError RemoveFile(const std::string&) override { return IoError::kOther; }
-  IoError RenameFile(const std::string&, const std::string&) override { return IoError::kOther; }
-  IoError ReplaceFile(const std::string&, const std::string&) override { return IoError::kOther; }
-  IoError MakeFolder(const std::string&) override { return IoError::kOther; }
-  IoError SyncFolder(const std::string&) override { return IoError::kOther; }
-  IoError FindFiles(const std::string&, std::vector<std::string>*) override { return IoError::kOther; }
-  std::size_t ProfileString(const std::string&, const char*, const char*, const char*, std::span<char> out) override { if (!out.empty()) out[0] = 0; return 0; }
-  std::int32_t ProfileInt(const std::string&, const char*, const char*, std::int32_t fallback) override { return fallback; }
-  bool GetEnvironment(const std::string&, std::string*) override { return false; }
-  void* LoadDynamicLibrary(const std::string&) override { return nullptr; }
-  void* FindSymbol(void*, const char*) override { return nullptr; }
-  std::int64_t UtcSeconds() override { return 0; }
-  CivilTime LocalNow() override { return {}; }
-  CivilTime ToLocal(std::int64_t) override { return {}; }
+  explicit ScopedHandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ~ScopedHandle() {
+    if (valid()) CloseHandle(h_);
+  }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+// An owned find-first/next search, closed on destruction.
+class ScopedFind {
+ public:
+  explicit ScopedFind(HANDLE h) : h_(h) {}
+  ScopedFind(const ScopedFind&) = delete;
+  ScopedFind& operator=(const ScopedFind&) = delete;
+  ~ScopedFind() {
+    if (h_ != INVALID_HANDLE_VALUE) FindClose(h_);
+  }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+// ReadFile and WriteFile move at most this much per call.
+constexpr std::size_t kMaxChunk = 1u << 30;
+
+class WindowsFile final : public File {
+ public:
+  explicit WindowsFile(HANDLE h) : h_(h) {}
+
+  IoError Read(std::span<std::uint8_t> out, std::size_t* got) override {
+    *got = 0;
+    while (*got < out.size()) {
+      const DWORD ask = static_cast<DWORD>(std::min(out.size() - *got, kMaxChunk));
+      DWORD n = 0;
+      if (!ReadFile(h_.get(), out.data() + *got, ask, &n, nullptr)) return LastError();
+      if (n == 0) break;
+      *got += n;
+    }
+    return IoError::kOk;
+  }
+
+  IoError Write(std::span<const std::uint8_t> data, std::size_t* put) override {
+    *put = 0;
+    while (*put < data.size()) {
+      const DWORD ask = static_cast<DWORD>(std::min(data.size() - *put, kMaxChunk));
+      DWORD n = 0;
+      if (!WriteFile(h_.get(), data.data() + *put, ask, &n, nullptr)) return LastError();
+      if (n == 0) return IoError::kShort;
+      *put += n;
+    }
+    return IoError::kOk;
+  }
+
+  IoError Seek(std::uint64_t offset) override {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) return IoError::kOther;
+    return Move(static_cast<LONGLONG>(offset), FILE_BEGIN);
+  }
+
+  IoError SeekEnd() override { return Move(0, FILE_END); }
+
+  IoError Size(std::uint64_t* size) override {
+    DWORD high = 0;
+    SetLastError(ERROR_SUCCESS);
+    const DWORD low = GetFileSize(h_.get(), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return LastError();
+    *size = (static_cast<std::uint64_t>(high) << 32) | low;
+    return IoError::kOk;
+  }
+
+  IoError Sync() override {
+    if (!FlushFileBuffers(h_.get())) return LastError();
+    return IoError::kOk;
+  }
+
+ private:
+  IoError Move(LONGLONG offset, DWORD method) {
+    LONG high = static_cast<LONG>(offset >> 32);
+    SetLastError(ERROR_SUCCESS);
+    const DWORD low =
+        SetFilePointer(h_.get(), static_cast<LONG>(offset & 0xFFFFFFFF), &high, method);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return LastError();
+    return IoError::kOk;
+  }
+
+  ScopedHandle h_;
+};
+
+CivilTime FromSystemTime(const SYSTEMTIME& st) {
+  return CivilTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+}
+
+// Seconds between 1601-01-01 (the FILETIME epoch) and 1970-01-01.
+constexpr std::int64_t kEpochDifference = 11644473600;
+
+class WindowsEnv final : public Env {
+ public:
+  IoError OpenFile(const std::string& path, Access access, Share share, Disposition disposition,
+                   std::unique_ptr<File>* file) override {
+    file->reset();
+    DWORD desired = 0;
+    switch (access) {
+      case Access::kRead: desired = GENERIC_READ; break;
+      case Access::kWrite: desired = GENERIC_WRITE; break;
+      case Access::kReadWrite: desired = GENERIC_READ | GENERIC_WRITE; break;
+    }
+    const DWORD share_mode = share == Share::kRead ? FILE_SHARE_READ : 0;
+    DWORD create = OPEN_EXISTING;
+    switch (disposition) {
+      case Disposition::kOpenExisting: create = OPEN_EXISTING; break;
+      case Disposition::kCreateAlways: create = CREATE_ALWAYS; break;
+      case Disposition::kCreateNew: create = CREATE_NEW; break;
+      case Disposition::kOpenAlways: create = OPEN_ALWAYS; break;
+    }
+    HANDLE h = CreateFileA(path.c_str(), desired, share_mode, nullptr, create,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    *file = std::make_unique<WindowsFile>(h);
+    return IoError::kOk;
+  }
+
+  bool FileExists(const std::string& path) override {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  IoError RemoveFile(const std::string& path) override {
+    if (!DeleteFileA(path.c_str())) return LastError();
+    return IoError::kOk;
+  }
+
+  IoError RenameFile(const std::string& from, const std::string& to) override {
+    if (!MoveFileA(from.c_str(), to.c_str())) return LastError();
+    return IoError::kOk;
+  }
+
+  IoError ReplaceFile(const std::string& from, const std::string& to) override {
+    if (!MoveFileExA(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastError();
+    }
+    return IoError::kOk;
+  }
+
+  IoError MakeFolder(const std::string& path) override {
+    if (!CreateDirectoryA(path.c_str(), nullptr)) return LastError();
+    return IoError::kOk;
+  }
+
+  // The file system keeps folder entries durable by itself; only the
+  // folder's presence is checked.
+  IoError SyncFolder(const std::string& path) override {
+    const DWORD attributes = GetFileAttributesA(path.empty() ? "." : path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return IoError::kOther;
+    return IoError::kOk;
+  }
+
+  IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) override {
+    names->clear();
+    const std::size_t cut = pattern.find_last_of("\\/:");
+    const std::string mask = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+    WIN32_FIND_DATAA data;
+    ScopedFind find(FindFirstFileA(pattern.c_str(), &data));
+    if (find.get() == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      // No name matches: an empty list, not an error.
+      return error == ERROR_FILE_NOT_FOUND ? IoError::kOk : WindowsError(error);
+    }
+    do {
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      // The search also matches short (8.3) names: "*.bin" finds
+      // "a.bin1" through "A~1.BIN". Keep only long names that match.
+      if (!MatchesWildcard(mask, data.cFileName, /*ignore_case=*/true)) continue;
+      names->emplace_back(data.cFileName);
+    } while (FindNextFileA(find.get(), &data));
+    const DWORD error = GetLastError();
+    if (error != ERROR_NO_MORE_FILES) return WindowsError(error);
+    std::sort(names->begin(), names->end());
+    return IoError::kOk;
+  }
+
+  std::size_t ProfileString(const std::string& file, const char* section, const char* key,
+                            const char* fallback, std::span<char> out) override {
+    if (out.empty()) return 0;
+    // Read into a larger buffer, then cut without splitting a double-byte
+    // character (the system leaves such a cut half written).
+    char buffer[4096];
+    const DWORD n = GetPrivateProfileStringA(section, key, fallback != nullptr ? fallback : "",
+                                             buffer, sizeof buffer, file.c_str());
+    return CutText(std::string_view(buffer, std::min<std::size_t>(n, sizeof buffer - 1)), out);
+  }
+
+  std::int32_t ProfileInt(const std::string& file, const char* section, const char* key,
+                          std::int32_t fallback) override {
+    return static_cast<std::int32_t>(
+        GetPrivateProfileIntA(section, key, static_cast<INT>(fallback), file.c_str()));
+  }
+
+  bool GetEnvironment(const std::string& name, std::string* value) override {
+    if (name.empty()) return false;
+    std::string buffer(260, '\0');
+    for (;;) {
+      SetLastError(ERROR_SUCCESS);
+      const DWORD n = GetEnvironmentVariableA(name.c_str(), buffer.data(),
+                                              static_cast<DWORD>(buffer.size()));
+      if (n == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+        value->clear();
+        return true;
+      }
+      if (n < buffer.size()) {
+        buffer.resize(n);
+        *value = std::move(buffer);
+        return true;
+      }
+      buffer.assign(n, '\0');  // n is the size needed, terminator included
+    }
+  }
+
+  void* LoadDynamicLibrary(const std::string& name) override {
+    if (name.empty()) return nullptr;
+    return reinterpret_cast<void*>(LoadLibraryA(name.c_str()));
+  }
+
+  void* FindSymbol(void* library, const char* name) override {
+    if (library == nullptr || name == nullptr) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+  }
+
+  std::int64_t UtcSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+  CivilTime LocalNow() override {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return FromSystemTime(st);
+  }
+
+  CivilTime ToLocal(std::int64_t utc_seconds) override {
+    if (utc_seconds < -kEpochDifference || utc_seconds > INT64_MAX / 10000000 - kEpochDifference) {
+      return CivilTime{};
+    }
+    const std::uint64_t ticks = static_cast<std::uint64_t>(utc_seconds + kEpochDifference) * 10000000u;
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFF);
+    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    SYSTEMTIME utc, local;
+    if (!FileTimeToSystemTime(&ft, &utc) ||
+        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+      return CivilTime{};
+    }
+    return FromSystemTime(local);
+  }
 };
 
 }  // namespace
 
 Env* OsEnv() {
-  static NullEnv env;
+  static WindowsEnv env;
   return &env;
 }
 
