@@ -53,6 +53,9 @@ TEST(Text, CopyFieldNeverSplitsADoubleByteCharacter) {
   EXPECT_EQ(std::string(field), "a\x89\x5e");
   CopyField(field, "ab\x89\x5e");
   EXPECT_EQ(std::string(field), "ab");
+  // Half-width katakana are single bytes.
+  CopyField(field, "\xB1\xB2\xB3\xB4");
+  EXPECT_EQ(std::string(field), "\xB1\xB2\xB3");
 }
 
 TEST(Memory, InjectedFailuresFollowDelayAndRepeat) {

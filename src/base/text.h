@@ -10,7 +10,7 @@ namespace mvra {
 
 // Copies `src` into the field `dst` of `width` bytes, cut to width - 1
 // bytes, NUL-terminated, the rest of the field zeroed. A cut never splits
-// a double-byte character (a lead byte of 0x80 or above with its follower).
+// a double-byte character (a Shift-JIS lead byte with its follower).
 void CopyField(char* dst, std::size_t width, std::string_view src);
 
 template <std::size_t N>
