@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "base/bytes.h"
+#include "card_image.h"
 #include "expected.h"
+#include "hostile.h"
 #include "profile.h"
 #include "streams.h"
+#include "support/temp_dir.h"
 
 namespace sim {
 namespace {
@@ -29,6 +34,8 @@ struct Block {
   std::vector<std::uint32_t> stamps;  // positions
   std::vector<Item> items;
 };
+
+std::uint32_t RoundUp(std::size_t n) { return static_cast<std::uint32_t>((n + 8191) / 8192 * 8192); }
 
 std::uint32_t PositionOf(std::uint32_t time_value) {
   return (time_value & 0x7FFFFFFFu) * 2 + (time_value >> 31);
@@ -414,6 +421,302 @@ TEST(SimProfile, StreamOfAChosenSize) {
     const ByteVector s = EncodeSpeedStream(ProfileWithSpeedBytes(bytes));
     EXPECT_EQ(s.size(), std::max(40u, bytes & ~3u)) << bytes;
   }
+}
+
+
+bool HasAt(const ByteVector& s, std::size_t at, std::initializer_list<int> pattern) {
+  std::size_t i = 0;
+  for (int b : pattern) {
+    if (at + i >= s.size() || (b >= 0 && s[at + i] != b)) return false;
+    ++i;
+  }
+  return true;
+}
+
+std::size_t Count(const ByteVector& s, std::initializer_list<int> pattern, std::size_t step,
+                  std::size_t phase = 0) {
+  std::size_t n = 0;
+  for (std::size_t at = phase; at < s.size(); at += step) n += HasAt(s, at, pattern) ? 1 : 0;
+  return n;
+}
+
+TEST(SimHostile, SameSeedSameBytes) {
+  for (StreamKind kind : {StreamKind::kSpeed, StreamKind::kEngine, StreamKind::kDay24}) {
+    for (std::uint64_t seed = 0; seed < 40; ++seed) {
+      const HostileStream a = MakeHostileStream(kind, seed);
+      const HostileStream b = MakeHostileStream(kind, seed);
+      ASSERT_EQ(a.bytes, b.bytes) << seed;
+      ASSERT_EQ(a.applied, b.applied);
+    }
+    EXPECT_NE(MakeHostileStream(kind, 1).bytes, MakeHostileStream(kind, 2).bytes);
+  }
+}
+
+TEST(SimHostile, MaskZeroIsWellFormed) {
+  for (std::uint64_t seed = 0; seed < 20; ++seed) {
+    const HostileStream h = MakeHostileStream(StreamKind::kSpeed, seed, 0);
+    EXPECT_EQ(h.applied, 0u);
+    EXPECT_EQ(h.what, "well-formed");
+    EXPECT_FALSE(Walk(h.bytes, 0x00).empty());
+  }
+}
+
+TEST(SimHostile, EachMutationLeavesItsMark) {
+  using Check = bool (*)(const ByteVector&);
+  const struct {
+    StreamKind kind;
+    Mutation mutation;
+    Check check;
+  } cases[] = {
+      {StreamKind::kSpeed, kTiny, [](const ByteVector& s) { return s.size() >= 1 && s.size() <= 3; }},
+      {StreamKind::kDay24, kTiny, [](const ByteVector& s) { return s.size() >= 1 && s.size() <= 3; }},
+      {StreamKind::kSpeed, kTruncate,
+       [](const ByteVector& s) { return s.size() < 4 || LoadBe32(&s[s.size() - 4]) != 0xFFFFFFFFu; }},
+      {StreamKind::kSpeed, kManyBlocks, [](const ByteVector& s) { return Walk(s, 0x00).size() >= 1025; }},
+      {StreamKind::kEngine, kManyBlocks, [](const ByteVector& s) { return Walk(s, 0x10).size() >= 1025; }},
+      {StreamKind::kDay24, kManyBlocks,
+       [](const ByteVector& s) { return Count(s, {0x50, -1, 0x51}, 2) >= 1025; }},
+      {StreamKind::kSpeed, kZeroRuns,
+       [](const ByteVector& s) {
+         for (const Block& b : Walk(s, 0x00)) {
+           for (const Item& it : b.items) {
+             if (it.run == 0) return true;
+           }
+         }
+         return false;
+       }},
+      {StreamKind::kSpeed, kAbsurdCodes,
+       [](const ByteVector& s) {
+         for (const Block& b : Walk(s, 0x00)) {
+           if (LoadBe32(&s[b.offset + 8]) == 0xFFFFFFFFu) return true;
+         }
+         return false;
+       }},
+      {StreamKind::kDay24, kAbsurdCodes,
+       [](const ByteVector& s) { return Count(s, {0x70, 0xFF, 0x71, 0xFF, 0x72, 0xFF, 0x73, 0xFF}, 2) > 0; }},
+      {StreamKind::kSpeed, kFarStamp,
+       [](const ByteVector& s) {
+         for (const Block& b : Walk(s, 0x00)) {
+           const std::uint32_t start = PositionOf(LoadBe32(&s[b.offset + 4]));
+           for (std::uint32_t t : b.stamps) {
+             if (t < start || t - start > 2 * kHalfSecondsPerDay) return true;
+           }
+         }
+         return false;
+       }},
+      {StreamKind::kDay24, kOddMarkers,
+       [](const ByteVector& s) { return Count(s, {0x50, -1, 0x51}, 2, 1) > 0; }},
+      {StreamKind::kDay24, kDroppedRecord,
+       [](const ByteVector& s) { return Count(s, {0x73, -1, 0x90}, 1) > 0; }},
+  };
+  for (const auto& c : cases) {
+    for (std::uint64_t seed = 0; seed < 12; ++seed) {
+      const HostileStream h = MakeHostileStream(c.kind, seed, c.mutation);
+      SCOPED_TRACE(h.what + " seed " + std::to_string(seed));
+      ASSERT_EQ(h.applied, static_cast<std::uint32_t>(c.mutation)) << h.what;
+      EXPECT_TRUE(c.check(h.bytes)) << h.what << " seed " << seed << " kind "
+                                    << static_cast<int>(c.kind);
+    }
+  }
+}
+
+TEST(SimInstallFile, NamesRowsAndHeader) {
+  const struct {
+    InstallFile file;
+    const char* folder;
+    const char* card;
+    int row;
+  } cases[] = {
+      {{"NRMFIRMA", 0, 8}, "NRMFIRMA.008", "NRMFIRMA008", 5},
+      {{"LCD_FONT", 0, 1}, "LCD_FONT.001", "LCD_FONT001", 9},
+      {{"USERAPPL", 0, 9}, "USERAPPL.009", "USERAPPL009", 10},
+      {{"USERAPPL", 1, 1}, "USERAPPL.011", "USERAPPL011", 11},
+      {{"USERAPPL", 6, 0}, "USERAPPL.060", "USERAPPL060", 16},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.file.FolderName(), c.folder);
+    EXPECT_EQ(c.file.CardName(), c.card);
+    EXPECT_EQ(c.file.Row(), c.row) << c.card;
+  }
+  const InstallFile f{"BOT2FIRM", 0, 9, 10000, 0x01020304};
+  const ByteVector b = f.Bytes();
+  ASSERT_EQ(b.size(), 10000u);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 8), "BOT2FIRM");
+  EXPECT_EQ(LoadBe32(&b[8]), 10000u);
+  EXPECT_EQ(LoadBe32(&b[20]), 0x01020304u);
+}
+
+// The directory slot `slot` of a management block.
+struct Slot {
+  std::string name;
+  std::uint32_t stamp, start, end;
+};
+Slot SlotOf(const ByteVector& mgmt, int slot) {
+  const std::uint8_t* p = &mgmt[32 + 32 * slot];
+  std::string name(reinterpret_cast<const char*>(p), 11);
+  name.resize(name.find('\0') == std::string::npos ? 11 : name.find('\0'));
+  return Slot{name, LoadBe32(p + 12), LoadBe32(p + 16), LoadBe32(p + 20)};
+}
+
+TEST(SimCardImage, RecorderCardLayout) {
+  const Profile p = MakeProfile({.operations = 4});
+  RecorderCardOptions o;
+  o.installs = {{"NRMFIRMA", 0, 8, 10000, 77}, {"USERAPPL", 2, 1, 600, 78}};
+  const CardImage card = MakeRecorderCard(p, o);
+  const ByteVector mgmt = card.Read(kMgmtAddress, kMgmtSize);
+  EXPECT_EQ(std::string(mgmt.begin(), mgmt.begin() + 8), "MVRSDCAD");
+  EXPECT_EQ(std::string(mgmt.begin() + 8, mgmt.begin() + 16), "12345678");
+  EXPECT_EQ(LoadBe32(&mgmt[16]), o.layout_stamp);
+
+  const ByteVector speed = EncodeSpeedStream(p);
+  const ByteVector engine = EncodeEngineStream(p);
+  const struct {
+    int slot;
+    const char* name;
+    std::uint32_t start, end, stamp;
+  } slots[] = {
+      {0, "DIGI_SPDDAT", 0x82000, 0x82000 + 0xA00000 - 1, o.layout_stamp},
+      {1, "DIGI_24H001", 0xA82000, 0xA82000 + 0x80000 - 1, o.layout_stamp},
+      {3, "DIGI_ENGDAT", 0xB02000, 0xB02000 + RoundUp(engine.size() + 4) - 1, o.layout_stamp},
+      {5, "NRMFIRMA008", 0xB02000 + RoundUp(engine.size() + 4),
+       0xB02000 + RoundUp(engine.size() + 4) + 16384 - 1, 77},
+      {12, "USERAPPL021", 0xB02000 + RoundUp(engine.size() + 4) + 16384,
+       0xB02000 + RoundUp(engine.size() + 4) + 16384 + 8192 - 1, 78},
+  };
+  for (const auto& e : slots) {
+    const Slot s = SlotOf(mgmt, e.slot);
+    EXPECT_EQ(s.name, e.name);
+    EXPECT_EQ(s.start, e.start) << e.name;
+    EXPECT_EQ(s.end, e.end) << e.name;
+    EXPECT_EQ(s.stamp, e.stamp) << e.name;
+  }
+  for (int empty : {2, 4, 6, 10, 11, 13, 17}) EXPECT_EQ(mgmt[32 + 32 * empty], 0) << empty;
+
+  // The speed data without its end mark, then erased space.
+  const ByteVector on_card = card.Read(0x82000, static_cast<std::uint32_t>(speed.size() + 8));
+  EXPECT_TRUE(std::equal(speed.begin(), speed.end() - 4, on_card.begin()));
+  EXPECT_TRUE(std::all_of(on_card.end() - 12, on_card.end(), [](std::uint8_t b) { return b == 0xFF; }));
+  EXPECT_EQ(card.Read(0xB02000, static_cast<std::uint32_t>(engine.size())), engine);
+  EXPECT_EQ(card.Read(SlotOf(mgmt, 5).start, 10000), o.installs[0].Bytes());
+  const ByteVector day24 = EncodeDay24Stream(p);
+  EXPECT_EQ(card.Read(0xA82000, static_cast<std::uint32_t>(day24.size())), day24);
+}
+
+// The stream a reader gets back from DIGI_SPDDAT and the FE05/FE06 packets.
+ByteVector Reassemble(const CardImage& card) {
+  const CardImage::Area* spd = card.FindArea("DIGI_SPDDAT");
+  const CardImage::Area* dat = card.FindArea("DIGI_DAT001");
+  ByteVector out;
+  if (spd != nullptr) out = card.Read(spd->start, spd->data_size);
+  if (dat == nullptr) return out;
+  const ByteVector p = card.Read(dat->start, dat->end - dat->start + 1);
+  bool seen = false;
+  for (std::size_t at = 0; at + 4 < p.size();) {
+    const std::uint32_t w = LoadBe32(&p[at]);
+    if (w == 0 || w == 0xFFFFFFFFu) break;
+    if (w == 0x81828384u) {
+      at += 4;
+      continue;
+    }
+    const std::uint16_t len = LoadBe16(&p[at]);
+    const std::uint16_t kind = LoadBe16(&p[at + 2]);
+    EXPECT_GE(len, 18);
+    std::uint8_t check = 0;
+    for (std::size_t i = at + 18; i < at + len + 1; ++i) check = static_cast<std::uint8_t>(check + p[i]);
+    EXPECT_EQ(p[at + len + 1], check);
+    if (kind == 0xFE05 || (kind == 0xFE06 && seen)) {
+      out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(at + 18),
+                 p.begin() + static_cast<std::ptrdiff_t>(at + len + 1));
+      seen = true;
+    }
+    at += len + 2;
+  }
+  return out;
+}
+
+TEST(SimCardImage, PacketFileCarriesTheStreamTail) {
+  const Profile p = MakeProfile({.operations = 5});
+  ByteVector speed = EncodeSpeedStream(p);
+  speed.resize(speed.size() - 4);
+  const struct {
+    std::uint32_t packet_bytes;
+    bool strays;
+    bool separators;
+    bool with_speed;
+  } cases[] = {{3000, false, true, true}, {3000, true, false, true}, {0xFFFFFFFFu, true, true, false},
+               {1, false, true, true}};
+  for (const auto& c : cases) {
+    RecorderCardOptions o;
+    o.packet_bytes = c.packet_bytes;
+    o.packet_strays = c.strays;
+    o.packet_separators = c.separators;
+    o.packet_body = 700;
+    o.with_speed = c.with_speed;
+    const CardImage card = MakeRecorderCard(p, o);
+    const CardImage::Area* spd = card.FindArea("DIGI_SPDDAT");
+    if (spd != nullptr && c.packet_bytes < speed.size()) {
+      EXPECT_LE(spd->data_size, speed.size() - c.packet_bytes);
+      EXPECT_GT(spd->data_size, speed.size() - c.packet_bytes - 32);
+    }
+    ASSERT_NE(card.FindArea("DIGI_DAT001"), nullptr);
+    EXPECT_EQ(SlotOf(card.Read(kMgmtAddress, kMgmtSize), 2).name, "DIGI_DAT001");
+    EXPECT_EQ(Reassemble(card), speed) << c.packet_bytes;
+  }
+}
+
+TEST(SimCardImage, BlankNoMagicAndOddDigits) {
+  CardImage blank;
+  blank.Blank();
+  const ByteVector head = blank.Read(kMgmtAddress, kMgmtSize);
+  EXPECT_TRUE(std::all_of(head.begin(), head.end(), [](std::uint8_t b) { return b == 0xFF; }));
+  EXPECT_EQ(blank.Read(kLayoutEnd, 8192), ByteVector(8192, 0xFF));
+  EXPECT_EQ(blank.Read(kLayoutEnd + 8192, 4), ByteVector(4, 0x00));
+
+  RecorderCardOptions o;
+  o.magic = false;
+  CardImage card = MakeRecorderCard(MakeProfile({.operations = 1}), o);
+  EXPECT_EQ(card.Read(kMgmtAddress, 8), ByteVector(8, 0));
+  card.SetDriverDigits("12 45 78");
+  EXPECT_EQ(card.Read(kMgmtAddress + 8, 8), ByteVector({'1', '2', ' ', '4', '5', ' ', '7', '8'}));
+  EXPECT_EQ(SlotOf(card.Read(kMgmtAddress, kMgmtSize), 0).name, "DIGI_SPDDAT");
+}
+
+TEST(SimCardImage, SavedImageReadsBackSparseAboveTheErasedEnd) {
+  mvra::test::TempDir dir;
+  const Profile p = ProfileWithSpeedBytes(15360);  // one and a half chunks of 10240
+  const CardImage card = MakeRecorderCard(p, {.with_24h = false, .with_engine = false});
+  const std::string path = dir.Path("card.img");
+  ASSERT_TRUE(card.SaveTo(path));
+  std::ifstream f(path, std::ios::binary);
+  f.seekg(0, std::ios::end);
+  EXPECT_EQ(static_cast<std::uint64_t>(f.tellg()), kCardSize);
+  for (std::uint64_t at : {std::uint64_t{0}, std::uint64_t{kMgmtAddress}, std::uint64_t{0x82000},
+                           std::uint64_t{0x82000 + 10240}, std::uint64_t{0x82000 + 15356},
+                           std::uint64_t{kStandardErasedEnd - 4}, std::uint64_t{kStandardErasedEnd}}) {
+    ByteVector got(64);
+    f.seekg(static_cast<std::streamoff>(at));
+    f.read(reinterpret_cast<char*>(got.data()), 64);
+    EXPECT_EQ(got, card.Read(at, 64)) << at;
+  }
+  EXPECT_EQ(card.Read(0x82000 + 15356, 8), ByteVector(8, 0xFF));
+  EXPECT_EQ(card.Read(0x82000 + 15352, 1), ByteVector(1, 0x00));  // a standing item
+}
+
+TEST(SimSavedDataFile, HeaderEntriesPointAtBothStreams) {
+  const Profile p = MakeProfile({.operations = 2});
+  const ByteVector speed = EncodeSpeedStream(p);
+  const ByteVector engine = EncodeEngineStream(p);
+  const ByteVector file = MakeSavedDataFile(speed, engine, 11, 22);
+  ASSERT_EQ(file.size(), 256 + speed.size() + engine.size());
+  EXPECT_EQ(LoadBe32(&file[0]), 256u);
+  EXPECT_EQ(LoadBe32(&file[4]), speed.size());
+  EXPECT_EQ(LoadBe32(&file[8]), 11u);
+  EXPECT_EQ(LoadBe32(&file[16]), 256 + speed.size());
+  EXPECT_EQ(LoadBe32(&file[20]), engine.size());
+  EXPECT_EQ(LoadBe32(&file[24]), 22u);
+  EXPECT_TRUE(std::all_of(file.begin() + 32, file.begin() + 256, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::equal(speed.begin(), speed.end(), file.begin() + 256));
+  EXPECT_TRUE(std::equal(engine.begin(), engine.end(), file.begin() + 256 + static_cast<std::ptrdiff_t>(speed.size())));
 }
 
 }  // namespace
