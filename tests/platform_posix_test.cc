@@ -202,14 +202,18 @@ TEST(PosixEnv, ReadWriteSeekSizeThroughBackslashPath) {
   EXPECT_FALSE(OsEnv()->FileExists(dir.path() + "\\a\\missing"));
 }
 
-TEST(PosixEnv, FolderIsNotAFile) {
+TEST(PosixEnv, OnlyRegularFilesOpen) {
   TempDir dir;
   dir.MakeFolder("sub");
-  std::unique_ptr<File> file;
-  EXPECT_EQ(Open(dir.Path("sub"), Access::kRead, Share::kRead, Disposition::kOpenExisting,
-                 &file),
-            IoError::kOther);
-  EXPECT_EQ(file, nullptr);
+  ASSERT_EQ(std::system(("mkfifo '" + dir.Path("fifo") + "'").c_str()), 0);
+  for (const char* name : {"sub", "fifo"}) {
+    std::unique_ptr<File> file;
+    EXPECT_EQ(Open(dir.Path(name), Access::kRead, Share::kRead, Disposition::kOpenExisting,
+                   &file),
+              IoError::kOther)
+        << name;
+    EXPECT_EQ(file, nullptr);
+  }
   EXPECT_EQ(OsEnv()->RemoveFile(dir.Path("sub")), IoError::kOther);
   EXPECT_TRUE(dir.Exists("sub"));
 }
@@ -315,6 +319,8 @@ TEST(Wildcard, StarAndQuestionMark) {
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesWildcard(c.mask, c.name), c.matches) << c.mask << " vs " << c.name;
   }
+  EXPECT_TRUE(MatchesWildcard("*.BIN", "a.bin", /*ignore_case=*/true));
+  EXPECT_FALSE(MatchesWildcard("*.bin", "a.bin1", /*ignore_case=*/true));
 }
 
 TEST(PosixEnv, EnvironmentNamesIgnoreCase) {

@@ -212,7 +212,9 @@ class PosixEnv final : public Env {
                    std::unique_ptr<File>* file) override {
     file->reset();
     const std::string native = NativePath(path);
-    int flags = O_CLOEXEC;
+    // Non-blocking, so that a FIFO under a file's name is refused rather
+    // than waited on; regular files ignore the flag.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (access) {
       case Access::kRead: flags |= O_RDONLY; break;
       case Access::kWrite: flags |= O_WRONLY; break;
@@ -233,7 +235,9 @@ class PosixEnv final : public Env {
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return PosixError(errno);
-    if (S_ISDIR(st.st_mode)) return IoError::kOther;
+    // Folders and devices are no files to the library (Windows refuses to
+    // open a folder as a file).
+    if (!S_ISREG(st.st_mode)) return IoError::kOther;
     if (!TryLock(fd.get(), LockFor(access, share))) {
       return errno == EWOULDBLOCK ? IoError::kBusy : PosixError(errno);
     }
