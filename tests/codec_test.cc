@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "frame/state.h"
+#include "profile.h"
+#include "streams.h"
 #include "support/stream_builder.h"
 
 namespace mvra {
@@ -430,6 +433,89 @@ TEST_F(CodecTest, BlockIndexAllocationFailureIs9030) {
   EXPECT_EQ(Expand(s), kNoMemory);
   FailAllocations(0, 0);
   EXPECT_EQ(Expand(s), kOk);
+}
+
+
+// Round trips: a driving profile through the simulated recorder's streams
+// and back through the decoder gives the profile's speeds, revolutions,
+// stops and distance, sample for sample.
+TEST_F(CodecTest, SimulatedRecordingsDecodeToTheirProfile) {
+  struct Shape {
+    const char* what;
+    sim::ProfileShape shape;
+  } shapes[] = {
+      {"three operations with gaps", {}},
+      {"half-second starts", {.operations = 4, .half_second_start = true, .seed = 7}},
+      {"no gaps, long drives", {.operations = 2, .drive_minutes = 300, .with_gaps = false, .seed = 3}},
+      {"over midnight", {.operations = 5, .start_seconds = 1700000000 - 3 * 3600, .drive_minutes = 90,
+                         .pause_minutes = 5, .seed = 11}},
+  };
+  for (const Shape& sh : shapes) {
+    const sim::Profile profile = sim::MakeProfile(sh.shape);
+    ASSERT_EQ(sim::CheckProfile(profile), "") << sh.what;
+    const sim::ByteVector spd = sim::EncodeSpeedStream(profile);
+    const sim::ByteVector eng = sim::EncodeEngineStream(profile);
+    const sim::Expected want = sim::ExpectSpeed(profile);
+    const std::uint32_t option[2] = {0, 0};
+    ASSERT_EQ(fnDataExpand(Bytes(spd), Bytes(eng), 0, kAll, MVRA_RANGE_TIME{}, option), kOk)
+        << sh.what;
+    EXPECT_EQ(X().base_position, want.BasePosition()) << sh.what;
+    EXPECT_EQ(X().start_position, want.first_position) << sh.what;
+    EXPECT_EQ(X().end_position, want.EndPosition()) << sh.what;
+    EXPECT_EQ(X().serial, want.operations.back().serial) << sh.what;
+    const std::uint32_t first = want.FirstIndex();
+    for (std::uint32_t i = 0; i < want.samples.size(); ++i) {
+      const Sample& got = S()[first + i];
+      const sim::ExpectedSample& w = want.samples[i];
+      ASSERT_EQ(got.speed, w.speed) << sh.what << " sample " << i;
+      ASSERT_EQ(got.engine, w.engine) << sh.what << " sample " << i;
+      ASSERT_EQ(got.distance, w.distance) << sh.what << " sample " << i;
+    }
+    EXPECT_EQ(X().running_distance, want.samples.back().distance) << sh.what;
+
+    // Each block's summary, from the block index as the import runs it.
+    ASSERT_EQ(fnSpdBlockIndex(Bytes(spd)), kOk);
+    ASSERT_EQ(Index().count, want.operations.size()) << sh.what;
+    for (std::uint32_t k = 0; k < Index().count; ++k) {
+      const std::uint32_t* e = Index().entry[k];
+      BlockSummary sum{};
+      ASSERT_EQ(fnSpdBlockSummary(Bytes(spd), e[kBlockOffset],
+                                  e[kBlockOffset] + e[kBlockLength] - 1, &sum), kOk);
+      const sim::ExpectedOperation& op = want.operations[k];
+      EXPECT_EQ(sum.start_seconds, op.start_seconds) << sh.what << " block " << k;
+      EXPECT_EQ(sum.end_seconds, op.end_seconds) << sh.what << " block " << k;
+      EXPECT_EQ(sum.end_distance, op.end_distance) << sh.what << " block " << k;
+      EXPECT_EQ(sum.driver_code, op.driver_code) << sh.what << " block " << k;
+      EXPECT_EQ(sum.car_code, op.car_code) << sh.what << " block " << k;
+      EXPECT_EQ(e[kBlockTagWord] & 0xFFFF, op.tag) << sh.what << " block " << k;
+    }
+  }
+}
+
+// One operation selected out of three and clipped to its own seconds, as
+// the import decodes it, gives what that operation alone decodes to.
+TEST_F(CodecTest, SimulatedOperationSelectedAndClippedAlone) {
+  const sim::Profile profile = sim::MakeProfile({.seed = 5});
+  const sim::ByteVector spd = sim::EncodeSpeedStream(profile);
+  const sim::Expected all = sim::ExpectSpeed(profile);
+  const sim::ExpectedOperation& op = all.operations[1];
+  const sim::Expected alone = sim::ExpectSpeed(sim::Profile{{profile.operations[1]}});
+  const MVRA_RANGE_TIME range{static_cast<std::int32_t>(op.start_seconds), 0,
+                              static_cast<std::int32_t>(op.end_seconds), 0};
+  const std::uint32_t option[2] = {0, 0};
+  ASSERT_EQ(fnDataExpand(Bytes(spd), {}, op.start_seconds, op.end_seconds, range, option), kOk);
+  EXPECT_EQ(X().serial, op.serial);
+  EXPECT_EQ(X().base_position, alone.BasePosition());
+  const std::uint32_t lo = alone.FirstIndex();
+  const std::uint32_t hi = 2 * op.end_seconds - X().base_position;
+  EXPECT_EQ(X().sample_count, hi);
+  for (std::uint32_t i = lo; i < hi; ++i) {
+    const sim::ExpectedSample& w = alone.samples[i - lo];
+    ASSERT_EQ(S()[i].speed, w.speed) << i;
+    ASSERT_EQ(S()[i].distance, w.distance) << i;
+  }
+  EXPECT_EQ(S()[lo - 1].speed, 0);
+  EXPECT_EQ(S()[hi + 1].speed, 0);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <vector>
 
+#include "expected.h"
 #include "frame/state.h"
+#include "profile.h"
+#include "streams.h"
 #include "support/stream_builder.h"
 
 namespace mvra {
@@ -195,6 +198,57 @@ TEST_F(Day24Test, ManyDaysStopAtTheSeriesEnd) {
   EXPECT_EQ(X().sample_count, kSeriesSamples);
   EXPECT_EQ(S()[kSeriesSamples - 1].speed, 720);
   EXPECT_EQ(X().end_position, 2 * kDay + kSeriesSamples - 1);
+}
+
+
+// Round trips through the simulated recorder's 24-hour writer, and the
+// day table that the import cuts the stream with.
+TEST_F(Day24Test, SimulatedRecordingsDecodeToTheirProfile) {
+  struct Case {
+    const char* what;
+    sim::ProfileShape shape;
+    sim::Day24Options options;
+  } cases[] = {
+      {"plain groups", {}, {}},
+      {"extra blocks and fill", {.seed = 4}, {.extra_block = true, .fill_bytes = 10}},
+      {"high nibbles and half seconds", {.half_second_start = true, .seed = 9},
+       {.first_marker = 0x1234, .sample_nibble = 4}},
+      {"over two midnights", {.operations = 6, .start_seconds = 1700000000 - 2 * 3600,
+                              .drive_minutes = 500, .pause_minutes = 20, .seed = 2}, {}},
+  };
+  for (const Case& c : cases) {
+    const sim::Profile profile = sim::MakeProfile(c.shape);
+    ASSERT_EQ(sim::CheckProfile(profile), "") << c.what;
+    const sim::Day24Stream stream = sim::EncodeDay24(profile, c.options);
+    const sim::Expected want = sim::ExpectDay24(profile);
+    ASSERT_EQ(fn24HDataExpand(Bytes(stream.bytes), true), kOk) << c.what;
+    EXPECT_EQ(X().start_position, want.first_position) << c.what;
+    EXPECT_EQ(X().base_position, want.BasePosition()) << c.what;
+    EXPECT_EQ(X().end_position, want.EndPosition() - 1) << c.what;
+    for (std::uint32_t i = 0; i < want.samples.size(); ++i) {
+      const Sample& got = S()[want.FirstIndex() + i];
+      ASSERT_EQ(got.speed, want.samples[i].speed) << c.what << " sample " << i;
+      ASSERT_EQ(got.distance, want.samples[i].distance) << c.what << " sample " << i;
+      ASSERT_EQ(got.engine, 0) << c.what << " sample " << i;
+    }
+    // One day entry per calendar day, opened by that day's first group.
+    std::vector<const sim::Day24Group*> firsts;
+    for (const sim::Day24Group& g : stream.groups) {
+      const std::uint32_t day = (g.time_value & 0x7FFFFFFF) / 86400;
+      if (firsts.empty() || (firsts.back()->time_value & 0x7FFFFFFF) / 86400 != day)
+        firsts.push_back(&g);
+    }
+    ASSERT_EQ(Index().count, firsts.size()) << c.what;
+    for (std::uint32_t k = 0; k < Index().count; ++k) {
+      const std::uint32_t* e = Index().entry[k];
+      EXPECT_EQ(e[kBlockOffset], firsts[k]->offset) << c.what << " entry " << k;
+      EXPECT_EQ(e[kBlockTagWord], firsts[k]->marker) << c.what << " entry " << k;
+      EXPECT_EQ(e[kBlockStartTime], firsts[k]->time_value & 0x7FFFFFFF) << c.what;
+      const std::uint32_t end = k + 1 < Index().count ? firsts[k + 1]->offset
+                                                      : static_cast<std::uint32_t>(stream.bytes.size());
+      EXPECT_EQ(e[kBlockOffset] + e[kBlockLength], end) << c.what << " entry " << k;
+    }
+  }
 }
 
 }  // namespace
