@@ -7,7 +7,7 @@
 
 #include "base/memory.h"
 #include "base/text.h"
-#include "expand/events.h"
+#include "frame/lifecycle.h"
 #include "frame/state.h"
 #include "option/option_data.h"
 
@@ -27,11 +27,10 @@ void RecordTest::TearDown() {
   st.glOpen = 0;
   std::memset(st.settings.szFilePath, 0, sizeof st.settings.szFilePath);
   std::memset(st.gszLogFile, 0, sizeof st.gszLogFile);
-  st.gpWorkBuf.Reset();
+  ResetLibraryState();  // work buffer, expansion, block index, event list
   st.expand.raw_speed.Reset();
   st.expand.raw_engine.Reset();
   st.expand.raw_24h.Reset();
-  ClearEventList();
   DropOptionData();
   FailAllocations(0, 0);
   platform::SetEnv(nullptr);

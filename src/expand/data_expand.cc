@@ -1,0 +1,216 @@
+// MVRA_DataExpand: decodes one record file into the expanded series. The
+// record's own basic info chooses the blocks of the operation; the
+// caller's range only clips what they produce.
+#include "expand/data_expand.h"
+
+#include <cstring>
+
+#include "base/bytes.h"
+#include "expand/codec.h"
+#include "expand/day24.h"
+#include "frame/log.h"
+#include "frame/state.h"
+#include "import/record_file.h"
+#include "mvra.h"
+
+namespace mvra {
+
+Status fnDataExpand_GetMem(std::uint32_t speed_size, std::uint32_t engine_size,
+                           std::uint32_t day24_size) {
+  ExpandState& x = State().expand;
+  struct Want {
+    ByteBuffer* buffer;
+    std::uint32_t size;
+  };
+  const Want wants[] = {{&x.raw_speed, speed_size}, {&x.raw_engine, engine_size},
+                        {&x.raw_24h, day24_size}};
+  for (const Want& w : wants) {
+    if (!w.buffer->Allocate(w.size)) return kNoMemory;  // size 0: absent
+  }
+  return kOk;
+}
+
+void fnDataExpand_FreeMem() {
+  ExpandState& x = State().expand;
+  x.raw_speed.Reset();
+  x.raw_engine.Reset();
+  x.raw_24h.Reset();
+}
+
+namespace {
+
+// Basic-info fields the expansion reads from the record (big-endian).
+constexpr std::size_t kInfoCarCode = 88;
+constexpr std::size_t kInfoRecStart = 128;
+constexpr std::size_t kInfoRecEnd = 132;
+
+struct StepResult {
+  Status status = kOk;
+  const char* step = nullptr;  // log label of the failing step
+};
+
+StepResult Fail(Status status, const char* step) { return {status, step}; }
+
+// Reads `out` at `offset`, reporting a seek past the end under
+// `seek_step` and a short read under `read_step`.
+StepResult ReadStep(RecordFileReader& file, std::uint64_t offset, MutableBytes out,
+                    const char* seek_step, const char* read_step) {
+  if (!file.Contains(offset, 0)) return Fail(kFileRead, seek_step);
+  if (file.ReadAt(offset, out) != kOk) return Fail(kFileRead, read_step);
+  return {};
+}
+
+bool IsDay24Size(std::uint32_t size) { return size != 0 && size != kNoOffset; }
+
+StepResult ExpandFile(const char* path, const MVRA_RANGE_TIME& range) {
+  LibraryState& st = State();
+  RecordFileReader file;
+  if (file.Open(path, platform::Share::kRead) != kOk) return Fail(kFileOpen, "CreateFile(1)");
+
+  std::uint8_t raw_header[kFileHeaderSize];
+  if (file.ReadAt(0, raw_header) != kOk) return Fail(kFileRead, "ReadFile(1)");
+  const RecordFileHeader header = ParseFileHeader(raw_header);
+  const std::uint64_t d = header.data_offset;
+  const std::uint32_t o = header.option_offset;
+
+  std::uint8_t raw_table[kSectionTableSize];
+  if (StepResult r = ReadStep(file, d, raw_table, "SetFilePointer(1)", "ReadFile(2)");
+      r.status != kOk) {
+    return r;
+  }
+  SectionEntry table[kSectionCount];
+  ParseSectionTable(raw_table, table);
+  const SectionEntry& speed = table[kSectionSpeed];
+  const SectionEntry& engine = table[kSectionEngine];
+  const SectionEntry& day24 = table[kSection24H];
+
+  if (speed.size == 0 && day24.size == kNoOffset) return Fail(kDataMissing, "MVRA_DataExpand(5)");
+
+  CardFileRecord& spd_rec = st.card.files[kFileSpdDat];
+  spd_rec.start = speed.offset;
+  spd_rec.size = speed.size;
+  CardFileRecord& h24_rec = st.card.files[kFile24H];
+  h24_rec.start = day24.offset;
+  h24_rec.size = day24.size;
+
+  std::uint32_t bo = 0, bs = 0;
+  if (o != kNoOffset) {
+    std::uint8_t opt[kOptionHeaderSize];
+    if (StepResult r = ReadStep(file, o, opt, "SetFilePointer(2)", "ReadFile(3)");
+        r.status != kOk) {
+      return r;
+    }
+    bo = LoadBe32(opt + kOptBasicInfoOffset);
+    bs = LoadBe32(opt + kOptBasicInfoSize);
+  }
+
+  // Every section a buffer is made for must lie in the file before any
+  // memory is taken for it: a hand-edited size must not become a
+  // 4 GiB allocation.
+  const bool is_day24 = IsDay24Size(day24.size);
+  struct Check {
+    const SectionEntry& entry;
+    bool used;
+    const char* read_step;
+  };
+  const Check checks[] = {{speed, speed.size != 0, "ReadFile(4)"},
+                          {engine, engine.size != 0, "ReadFile(5)"},
+                          {day24, is_day24, "ReadFile(7)"}};
+  for (const Check& c : checks) {
+    if (c.used && !file.Contains(d + c.entry.offset, c.entry.size)) {
+      return Fail(kFileRead, c.read_step);
+    }
+  }
+
+  if (fnDataExpand_GetMem(speed.size, engine.size, is_day24 ? day24.size : 0) != kOk) {
+    return Fail(kNoMemory, "fnDataExpand_GetMem(1)");
+  }
+  ExpandState& x = st.expand;
+
+  if (is_day24) {
+    if (StepResult r = ReadStep(file, d + day24.offset, x.raw_24h.span(), "SetFilePointer(6)",
+                                "ReadFile(7)");
+        r.status != kOk) {
+      return r;
+    }
+    if (const Status s = fn24HDataExpand(x.raw_24h.span(), true); s != kOk) {
+      return Fail(s, "fn24HDataExpand(1)");
+    }
+    return {};
+  }
+
+  if (StepResult r = ReadStep(file, d + speed.offset, x.raw_speed.span(), "SetFilePointer(3)",
+                              "ReadFile(4)");
+      r.status != kOk) {
+    return r;
+  }
+  if (StepResult r = ReadStep(file, d + engine.offset, x.raw_engine.span(), "SetFilePointer(4)",
+                              "ReadFile(5)");
+      r.status != kOk) {
+    return r;
+  }
+
+  std::uint32_t sel_start = 0, sel_end = 0;
+  if (o != kNoOffset) {
+    // The copy holds 356 bytes; a longer record is cut to it.
+    std::memset(x.basic_info_copy, 0, sizeof x.basic_info_copy);
+    const std::uint32_t n = bs < sizeof x.basic_info_copy ? bs : sizeof x.basic_info_copy;
+    if (StepResult r = ReadStep(file, std::uint64_t{o} + bo, MutableBytes(x.basic_info_copy, n),
+                                "SetFilePointer(5)", "ReadFile(6)");
+        r.status != kOk) {
+      return r;
+    }
+    sel_start = LoadBe32(x.basic_info_copy + kInfoRecStart);
+    sel_end = LoadBe32(x.basic_info_copy + kInfoRecEnd);
+  }
+  const std::uint32_t option[2] = {LoadBe32(x.basic_info_copy + kInfoCarCode), 0};
+  if (const Status s =
+          fnDataExpand(x.raw_speed.span(), x.raw_engine.span(), sel_start, sel_end, range, option);
+      s != kOk) {
+    return Fail(s, "fnDataExpand(1)");
+  }
+  return {};
+}
+
+std::int64_t Position(std::int32_t seconds, std::int32_t half) {
+  return std::int64_t{seconds} * 2 + half;
+}
+
+void LogExpand(const char* step, Status rc, const char* path, const MVRA_RANGE_TIME* r) {
+  const MVRA_RANGE_TIME none{};
+  if (r == nullptr) r = &none;
+  LogF("MVRA_DataExpand,%s,rc=%d,pszDataPath=%s:pstRangeTime->lStart=%d:"
+       "pstRangeTime->lStart_05sec=%d:pstRangeTime->lEnd=%d:pstRangeTime->lEnd_05sec=%d,NULL",
+       step, rc, path ? path : "(null)", r->lStart, r->lStart_05sec, r->lEnd, r->lEnd_05sec);
+}
+
+}  // namespace
+}  // namespace mvra
+
+using namespace mvra;
+
+extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataExpand(const char* pszDataPath,
+                                                         const MVRA_RANGE_TIME* pstRangeTime) {
+  if (!State().glOpen) {
+    LogExpand("MVRA_DataExpand(1)", kNotOpen, pszDataPath, pstRangeTime);
+    return kNotOpen;
+  }
+  if (pstRangeTime == nullptr) {
+    LogF("MVRA_DataExpand,MVRA_DataExpand(3),rc=%d,pszDataPath=%s:pstRangeTime=%d,NULL",
+         kBadArgument, pszDataPath ? pszDataPath : "(null)", 0);
+    return kBadArgument;
+  }
+  if (Position(pstRangeTime->lStart, pstRangeTime->lStart_05sec) >
+      Position(pstRangeTime->lEnd, pstRangeTime->lEnd_05sec)) {
+    LogExpand("MVRA_DataExpand(2)", kBadArgument, pszDataPath, pstRangeTime);
+    return kBadArgument;
+  }
+  if (pszDataPath == nullptr) {
+    LogExpand("MVRA_DataExpand(4)", kBadArgument, pszDataPath, pstRangeTime);
+    return kBadArgument;
+  }
+  fnDataExpand_FreeMem();
+  const auto result = ExpandFile(pszDataPath, *pstRangeTime);
+  if (result.status != kOk) LogExpand(result.step, result.status, pszDataPath, pstRangeTime);
+  return result.status;
+}

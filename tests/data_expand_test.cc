@@ -1,0 +1,221 @@
+// MVRA_DataExpand: a record file's own basic info chooses the blocks, the
+// caller's range only clips; 24-hour record files; damaged files.
+#include "expand/data_expand.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/memory.h"
+#include "expand/series.h"
+#include "frame/state.h"
+#include "import/record_file.h"
+#include "mvra.h"
+#include "support/record_fixture.h"
+#include "support/stream_builder.h"
+
+namespace mvra {
+namespace {
+
+using testing::SpeedStream;
+using testing::Tv;
+
+constexpr std::uint32_t kDay = 86400u * 19000u;  // a day start, in seconds
+constexpr std::uint32_t kT0 = kDay + 3600;       // 01:00:00 that day
+constexpr std::uint32_t kI0 = 7200;              // series index of kT0
+
+class DataExpandTest : public test::RecordTest {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    ASSERT_TRUE(State().gpWorkBuf.Allocate(kWorkBufferSize));
+    // Three operations of ten samples each, 100 s apart, at 10, 20 and 30 km/h.
+    speed_.Header(Tv(kT0), 11, 22).Item(1, 100).Item(9, 100);
+    speed_.Header(Tv(kT0 + 100), 11, 22).Item(1, 200).Item(9, 200);
+    speed_.Header(Tv(kT0 + 200), 11, 22).Item(1, 300).Item(9, 300).End();
+  }
+
+  std::string WriteOperation(std::uint32_t rec_start, std::uint32_t rec_end) {
+    info_ = test::SampleInfo();
+    info_.lRecStartTime = static_cast<std::int32_t>(rec_start);
+    info_.lRecEndTime = static_cast<std::int32_t>(rec_end);
+    speed_bytes_.assign(speed_.span().begin(), speed_.span().end());
+    return WriteRecord("op.bin", test::OperationFile(mgmt_, speed_bytes_, {}, {}, &info_));
+  }
+  static std::uint16_t Speed(std::uint32_t index) { return Series()[index].speed; }
+  static const ExpansionState& X() { return State().expand.expansion; }
+
+  std::vector<std::uint8_t> mgmt_ = test::MgmtBlock(1);
+  SpeedStream speed_;
+  std::vector<std::uint8_t> speed_bytes_;
+  OptData_BasicInfo info_{};
+  const MVRA_RANGE_TIME all_{};
+};
+
+TEST_F(DataExpandTest, BasicInfoSelectsTheOperationsBlocks) {
+  const std::string path = WriteOperation(kT0 + 100, kT0 + 105);
+  ASSERT_EQ(MVRA_DataExpand(path.c_str(), &all_), kOk);
+  EXPECT_EQ(X().start_position, 2 * (kT0 + 100));
+  EXPECT_EQ(Speed(kI0 + 200), 200);
+  EXPECT_EQ(Speed(kI0 + 209), 200);
+  EXPECT_EQ(Speed(kI0), 0) << "the block before the operation is not decoded";
+  EXPECT_EQ(Speed(kI0 + 400), 0) << "nor the one after it";
+  EXPECT_EQ(State().expand.raw_speed.size(), speed_bytes_.size());
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(DataExpandTest, RangeOnlyClipsWhatTheSelectionProduces) {
+  const std::string path = WriteOperation(kT0 + 100, kT0 + 105);
+  const MVRA_RANGE_TIME inside{static_cast<std::int32_t>(kT0 + 102), 0,
+                               static_cast<std::int32_t>(kT0 + 103), 1};
+  ASSERT_EQ(MVRA_DataExpand(path.c_str(), &inside), kOk);
+  EXPECT_EQ(X().start_position, 2 * (kT0 + 102));
+  EXPECT_EQ(Speed(kI0 + 203), 0);
+  EXPECT_EQ(Speed(kI0 + 204), 200);
+
+  // A range over every block still gives only the selected one.
+  const MVRA_RANGE_TIME wide{static_cast<std::int32_t>(kT0 - 10), 0,
+                             static_cast<std::int32_t>(kT0 + 300), 0};
+  ASSERT_EQ(MVRA_DataExpand(path.c_str(), &wide), kOk);
+  EXPECT_EQ(Speed(kI0 + 5), 0);
+  EXPECT_EQ(Speed(kI0 + 205), 200);
+  EXPECT_EQ(Speed(kI0 + 405), 0);
+
+  // Equal ends are a range; an end half a second before the start is not.
+  const MVRA_RANGE_TIME point{static_cast<std::int32_t>(kT0 + 102), 1,
+                              static_cast<std::int32_t>(kT0 + 102), 1};
+  EXPECT_EQ(MVRA_DataExpand(path.c_str(), &point), kOk);
+  const MVRA_RANGE_TIME reversed{static_cast<std::int32_t>(kT0 + 102), 1,
+                                 static_cast<std::int32_t>(kT0 + 102), 0};
+  EXPECT_EQ(MVRA_DataExpand(path.c_str(), &reversed), kBadArgument);
+  EXPECT_EQ(LastLog(), "MVRA_DataExpand,MVRA_DataExpand(2),rc=8000,pszDataPath=" + path +
+                           ":pstRangeTime->lStart=" + std::to_string(kT0 + 102) +
+                           ":pstRangeTime->lStart_05sec=1:pstRangeTime->lEnd=" +
+                           std::to_string(kT0 + 102) + ":pstRangeTime->lEnd_05sec=0,NULL");
+}
+
+TEST_F(DataExpandTest, NothingSelectedOrNoOptionPartIs3501) {
+  const std::string path = WriteOperation(kT0 + 150, kT0 + 160);
+  EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), kNoData);
+  EXPECT_TRUE(LastLog().starts_with("MVRA_DataExpand,fnDataExpand(1),rc=3501,pszDa"))
+      << LastLog();
+
+  // An older file without option part: offset 0xFFFFFFFF selects nothing.
+  std::string bytes = ReadBytes(WriteOperation(kT0 + 100, kT0 + 105));
+  bytes.replace(kHdrOptionOffset, 4, std::string(4, '\xFF'));
+  WriteBytes(path, bytes);
+  EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), kNoData);
+  EXPECT_TRUE(LastLog().starts_with("MVRA_DataExpand,fnDataExpand(1),rc=3501,"))
+      << LastLog();
+}
+
+TEST_F(DataExpandTest, DayRecordFileDecodesItsTwentyFourHourSection) {
+  testing::Day24Stream day;
+  day.Group(1, Tv(kT0)).Samples(20, 100).Raw({0xFF, 0xFF, 0xFF, 0xFF});
+  const std::vector<std::uint8_t> day_bytes(day.span().begin(), day.span().end());
+  RecordFileContents c;
+  c.kind = RecordFileKind::kDay24;
+  c.section[kSectionMgmt] = mgmt_;
+  c.section[kSection24H] = day_bytes;
+  const OptData_BasicInfo info = test::SampleInfo();  // its times select nothing here
+  c.basic_info = &info;
+  const std::string path = WriteRecord("day.bin", c);
+  const MVRA_RANGE_TIME elsewhere{1000, 0, 2000, 0};  // not applied to 24-hour data
+  ASSERT_EQ(MVRA_DataExpand(path.c_str(), &elsewhere), kOk);
+  EXPECT_EQ(X().start_position, 2 * kT0);
+  EXPECT_EQ(State().expand.raw_24h.size(), day_bytes.size());
+  EXPECT_TRUE(State().expand.raw_speed.empty());
+}
+
+// Damaged files: each bad offset or size is 3003 under the step that
+// would have read past the end, and no memory is taken for it.
+TEST_F(DataExpandTest, DamagedFilesFailBeforeAnythingIsAllocated) {
+  const std::string good = ReadBytes(WriteOperation(kT0 + 100, kT0 + 105));
+  const std::size_t table = 48;
+  const std::uint32_t o = LoadBe32(reinterpret_cast<const std::uint8_t*>(good.data()) + 32);
+  struct Case {
+    const char* what;
+    std::size_t at;  // big-endian word to overwrite; npos: cut the file to `value`
+    std::uint32_t value;
+    Status rc;
+    const char* step;
+    bool before_memory = true;  // found before any buffer is allocated
+  };
+  const std::size_t cut = std::string::npos;
+  const Case cases[] = {
+      {"header cut short", cut, 40, kFileRead, "ReadFile(1)"},
+      {"data part offset past the end", 16, 0x10000000u, kFileRead, "SetFilePointer(1)"},
+      {"section table cut short", cut, 100, kFileRead, "ReadFile(2)"},
+      {"option part past the end", 32, 0x10000000u, kFileRead, "SetFilePointer(2)"},
+      {"speed size of 4 GiB", table + 16 + 4, 0xFFFFFFF0u, kFileRead, "ReadFile(4)"},
+      {"engine past the end", table + 32 + 4, 0x01000000u, kFileRead, "ReadFile(5)"},
+      {"24-hour size past the end", table + 64 + 4, 0x7FFFFFFFu, kFileRead, "ReadFile(7)"},
+      {"basic info past the end", o + 0, 0x00100000u, kFileRead, "SetFilePointer(5)", false},
+      {"basic info cut off", cut, o + 16 + 100, kFileRead, "ReadFile(6)", false},
+      {"no speed and 24-hour size FFFFFFFF", table + 16 + 4, 0, kDataMissing,
+       "MVRA_DataExpand(5)"},
+  };
+  const std::string path = dir_.Path("bad.bin");
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    if (c.at == cut) {
+      bytes.resize(c.value);
+    } else {
+      std::uint8_t be[4];
+      StoreBe32(be, c.value);
+      bytes.replace(c.at, 4, reinterpret_cast<const char*>(be), 4);
+    }
+    if (c.rc == kDataMissing) bytes.replace(table + 64 + 4, 4, std::string(4, '\xFF'));
+    WriteBytes(path, bytes);
+    if (c.before_memory) FailAllocations(0, -1);
+    EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), c.rc) << c.what;
+    FailAllocations(0, 0);
+    EXPECT_EQ(LastLog(), std::string("MVRA_DataExpand,") + c.step + ",rc=" +
+                             std::to_string(c.rc) + ",pszDataPath=" + path +
+                             ":pstRangeTime->lStart=0:pstRangeTime->lStart_05sec=0:"
+                             "pstRangeTime->lEnd=0:pstRangeTime->lEnd_05sec=0,NULL")
+        << c.what;
+  }
+}
+
+TEST_F(DataExpandTest, ArgumentsOpenFailuresAndMemory) {
+  const std::string path = WriteOperation(kT0 + 100, kT0 + 105);
+  EXPECT_EQ(MVRA_DataExpand(path.c_str(), nullptr), kBadArgument);
+  EXPECT_EQ(LastLog(), "MVRA_DataExpand,MVRA_DataExpand(3),rc=8000,pszDataPath=" + path +
+                           ":pstRangeTime=0,NULL");
+  EXPECT_EQ(MVRA_DataExpand(nullptr, &all_), kBadArgument);
+  const std::string missing = dir_.Path("missing.bin");
+  EXPECT_EQ(MVRA_DataExpand(missing.c_str(), &all_), kFileOpen);
+  EXPECT_TRUE(LastLog().starts_with("MVRA_DataExpand,CreateFile(1),rc=3004,ps"))
+      << LastLog();
+
+  // Buffers of the previous call are released first; a failed allocation
+  // is 9030 under fnDataExpand_GetMem(1).
+  ASSERT_EQ(MVRA_DataExpand(path.c_str(), &all_), kOk);
+  FailAllocations(0, -1);
+  EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), kNoMemory);
+  FailAllocations(0, 0);
+  EXPECT_TRUE(State().expand.raw_speed.empty());
+  EXPECT_TRUE(LastLog().starts_with("MVRA_DataExpand,fnDataExpand_GetMem(1),rc=9030,ps"))
+      << LastLog();
+
+  EXPECT_EQ(fnDataExpand_GetMem(10, 0, 20), kOk);
+  EXPECT_EQ(State().expand.raw_speed.size(), 10u);
+  EXPECT_TRUE(State().expand.raw_engine.empty());
+  FailAllocations(1, 1);
+  EXPECT_EQ(fnDataExpand_GetMem(10, 5, 20), kNoMemory);
+  FailAllocations(0, 0);
+  EXPECT_EQ(State().expand.raw_speed.size(), 10u) << "kept until the release";
+  fnDataExpand_FreeMem();
+  EXPECT_TRUE(State().expand.raw_speed.empty());
+
+  State().glOpen = 0;
+  EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), kNotOpen);
+  EXPECT_TRUE(LastLog().starts_with("MVRA_DataExpand,MVRA_DataExpand(1),rc=9020,psz"))
+      << LastLog();
+}
+
+}  // namespace
+}  // namespace mvra
