@@ -1,0 +1,46 @@
+// Operation records: the loaded recording split into operations, each
+// described by 16-byte records (start, info, end) in the event-record
+// buffer and by an entry of the operation list.
+#ifndef MVRA_IMPORT_OPERATIONS_H_
+#define MVRA_IMPORT_OPERATIONS_H_
+
+#include <cstdint>
+
+#include "base/bytes.h"
+#include "base/status.h"
+
+namespace mvra {
+
+inline constexpr std::uint32_t kEventRecordSize = 16;
+inline constexpr std::uint8_t kEventStart = 0x10;
+inline constexpr std::uint8_t kEventEnd = 0x11;
+inline constexpr std::uint8_t kEventInfo = 0x1A;
+inline constexpr std::uint8_t kEventNone = 0xFF;
+
+// The low 8 bits of the sum of bytes 0..14 of a record.
+std::uint8_t EventCheckByte(const std::uint8_t* record);
+
+// Fills 32 bytes: a start record and an info record, with check bytes.
+void WriteStartAndInfo(std::uint8_t* dst, std::uint32_t start_time, std::uint32_t start_distance,
+                       std::uint32_t driver_code, std::uint32_t car_code, std::uint16_t block_tag);
+
+// Fills 16 bytes: an end record with its check byte.
+void WriteEndRecord(std::uint8_t* dst, std::uint32_t end_time, std::uint32_t end_distance);
+
+// Bytes 1..4 with bit 31 cleared, and bytes 5..8, in host order.
+void ReadTimeAndValue(const std::uint8_t* record, std::uint32_t* time, std::uint32_t* value);
+
+// The loaded speed data: the speed-data buffer up to DIGI_SPDDAT's size.
+Bytes LoadedSpeedData();
+
+// Card import: uses the event-record file when it was loaded with at
+// least three records' worth of bytes, else the speed data. Returns 0,
+// 3501 (no block header), 2020 or 9030.
+Status ParseOperationsCard();
+
+// Import from a saved data file: always from the speed data.
+Status ParseOperationsFile();
+
+}  // namespace mvra
+
+#endif  // MVRA_IMPORT_OPERATIONS_H_
