@@ -1,0 +1,32 @@
+// The basic-info record of an operation or day entry, as the import fills
+// it: times and distances from the operation's records, the maximum speed
+// through a decode, names from the masters. Records are in host order.
+#ifndef MVRA_IMPORT_IMPORT_BASIC_INFO_H_
+#define MVRA_IMPORT_IMPORT_BASIC_INFO_H_
+
+#include <cstdint>
+
+#include "base/status.h"
+#include "import/import_state.h"
+#include "mvra.h"
+
+namespace mvra {
+
+// Walks the operation's valid records (check byte right) from lEventStart
+// through lEventEnd, never past the event-record buffer: start and end
+// times and distances, working time and days.
+void FillTimesFromRecords(const OperationEntry& op, OptData_BasicInfo* info);
+
+// Decodes the operation's time range and asks for its maximum speed.
+// Returns the decode's status (3501: nothing in the range).
+Status FillMaxSpeed(const OperationEntry& op, OptData_BasicInfo* info);
+
+// Import time, codes and names from the masters (no-match texts when a
+// code is not found). `with_crew_extras` also fills the post name and the
+// share name (operations, not day entries).
+void FillNames(std::uint32_t driver_code, std::uint32_t car_code, bool with_crew_extras,
+               OptData_BasicInfo* info);
+
+}  // namespace mvra
+
+#endif  // MVRA_IMPORT_IMPORT_BASIC_INFO_H_
