@@ -8,5 +8,4 @@ using namespace mvra;
 extern "C" {
 MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t, int32_t, int32_t*, char*) { return State().glOpen ? kNotBuiltYet : kNotOpen; }
 MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char*, int32_t*, char*) { return State().glOpen ? kNotBuiltYet : kNotOpen; }
-MVRA_EXPORT int32_t MVRA_CALL MVRA_GetCardReadSaveFilePath(int32_t, char*) { return State().glOpen ? kNotBuiltYet : kNotOpen; }
 }

@@ -1,0 +1,25 @@
+// The saved-path list: the record files written by the last import.
+#ifndef MVRA_IMPORT_SAVED_PATHS_H_
+#define MVRA_IMPORT_SAVED_PATHS_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/status.h"
+
+namespace mvra {
+
+void ClearSavedPaths();
+
+// Adds a path (cut to 259 bytes). Returns 0, or 1 when the list already
+// holds 128 paths (nothing added).
+Status AddSavedPath(std::string_view path);
+
+// The import time: local clock as seconds since 1970 (no time-zone
+// conversion). Keeps the previous value when the clock reads 2040 or later
+// (2147516048 seconds and above do not fit the record files' time fields).
+void TakeImportTime();
+
+}  // namespace mvra
+
+#endif  // MVRA_IMPORT_SAVED_PATHS_H_
