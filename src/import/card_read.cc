@@ -1,0 +1,208 @@
+#include "import/card_read.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/bytes.h"
+#include "card/layout.h"
+#include "card/reader.h"
+#include "card/rebuild.h"
+#include "frame/driver.h"
+#include "frame/state.h"
+#include "import/operations.h"
+#include "import/store.h"
+#include "mvra.h"
+#include "platform/platform.h"
+
+namespace mvra {
+namespace {
+
+constexpr std::uint32_t kSavedHeaderSize = 256;
+
+void ReleaseImportBuffers() {
+  (void)fnCardRead_FreeMem();
+  (void)fnCardInit_FreeMem();
+}
+
+// Reports what was saved: the count and the first path.
+void ReportSaved(std::int32_t* plSaveFileNum, char* pszDataPath) {
+  const std::int32_t count = State().import.saved_count;
+  if (count == 0) return;
+  *plSaveFileNum = count;
+  (void)MVRA_GetCardReadSaveFilePath(1, pszDataPath);
+}
+
+// The recorder's event-record file, when the card lists one, delimits the
+// operations itself; a file that cannot be held is taken as absent.
+Status LoadEventRecords() {
+  CardFileRecord& eve = State().card.files[kFileEveReco];
+  ByteBuffer& buf = State().import.event_records;
+  buf.Reset();
+  if (!eve.present || eve.size == 0) return kOk;
+  if (eve.start < kFirstAreaAddress || eve.start >= kCardAreaEnd ||
+      eve.size > kCardAreaEnd - eve.start) {
+    eve = {};
+    return kOk;
+  }
+  if (!buf.Allocate(eve.size, 0xFF)) return kNoMemory;
+  return fnCardRead_File(kFileEveReco, buf.span());
+}
+
+// Steps 2-8 of the card variant; the caller rebuilds and releases.
+Status LoadAndStoreCard(std::int32_t lRWNumber, std::int32_t lSlot) {
+  std::int32_t count = 0;
+  const std::int32_t raw = State().driver.VexioGetNum(&count);
+  Status st = MapReaderCount(raw, count);
+  if (st != kOk) return st;
+  st = fnCardRead_Manage(lRWNumber, lSlot);
+  if (st != kOk) return st;
+  st = fnCardRead_GetMem();
+  if (st != kOk) return st;
+  st = fnCardInit_GetMem();
+  if (st != kOk) return st;
+  st = fnCardRead_DigiSpd(lRWNumber, lSlot);
+  if (st != kOk && st != kDataMissing) return st;
+  st = LoadEventRecords();
+  if (st != kOk) return st;
+  st = ParseOperationsCard();
+  if (st != kOk && st != kNoData) return st;
+  st = fnCardRead_Digi24H(lRWNumber, lSlot);
+  if (st != kOk && st != kDataMissing) return st;
+  st = fnCardRead_DigiEng(lRWNumber, lSlot);
+  if (st != kOk && st != kDataMissing) return st;
+  return StoreRecordFiles();
+}
+
+// Lays the card out anew in the management block copy and writes it.
+Status RebuildCard() {
+  MgmtBlock block(State().card.mgmt_block.data(), kMgmtSize);
+  Status st = fnCardInit_MakeWriteFile(block);
+  if (st != kOk) return st;
+  st = fnCardInit_Manage(BlockDriverCode(block), block, 0);
+  if (st != kOk) return st;
+  st = fnCardInit_WriteBlock(block);
+  if (st != kOk) return st;
+  return fnCardInit_Data(block);
+}
+
+// Reads `size` bytes at `offset` of a saved data file into `dest`.
+Status ReadSavedRange(const char* path, std::uint32_t offset, MutableBytes dest) {
+  std::unique_ptr<platform::File> file;
+  if (platform::GetEnv()->OpenFile(path, platform::Access::kRead, platform::Share::kRead,
+                                   platform::Disposition::kOpenExisting,
+                                   &file) != platform::IoError::kOk) {
+    return kFileOpen;
+  }
+  std::size_t got = 0;
+  if (file->Seek(offset) != platform::IoError::kOk) return kFileRead;
+  if (file->Read(dest, &got) != platform::IoError::kOk || got != dest.size()) return kFileRead;
+  return kOk;
+}
+
+// The header of a saved data file: its speed and engine entries become
+// the card file records, and the header (filled up with zeros) the
+// management block of the record files. Entries that claim bytes beyond
+// the file's end are refused.
+Status ReadSavedHeader(const char* path) {
+  CardState& card = State().card;
+  if (!card.mgmt_block.Allocate(kMgmtSize)) return kNoMemory;
+  std::unique_ptr<platform::File> file;
+  if (platform::GetEnv()->OpenFile(path, platform::Access::kRead, platform::Share::kRead,
+                                   platform::Disposition::kOpenExisting,
+                                   &file) != platform::IoError::kOk) {
+    return kFileOpen;
+  }
+  std::size_t got = 0;
+  std::uint64_t file_size = 0;
+  if (file->Read(card.mgmt_block.span().first(kSavedHeaderSize), &got) !=
+          platform::IoError::kOk ||
+      got != kSavedHeaderSize || file->Size(&file_size) != platform::IoError::kOk) {
+    return kFileRead;
+  }
+  std::memset(card.files, 0, sizeof card.files);
+  const std::uint8_t* h = card.mgmt_block.data();
+  const struct {
+    int file;
+    std::uint32_t at;
+  } entries[] = {{kFileSpdDat, 0}, {kFileEngDat, 16}};
+  for (const auto& e : entries) {
+    const std::uint32_t offset = LoadBe32(h + e.at);
+    const std::uint32_t size = LoadBe32(h + e.at + 4);
+    if (static_cast<std::uint64_t>(offset) + size > file_size) return kFileRead;
+    CardFileRecord& rec = card.files[e.file];
+    rec.present = 1;
+    rec.start = offset;
+    rec.end = offset + size - 1;
+    rec.size = size;
+    // Kept so that the record files carry the stamp little-endian.
+    std::uint8_t le[4];
+    StoreLe32(le, LoadBe32(h + e.at + 8));
+    std::memcpy(&rec.stamp, le, 4);
+  }
+  return kOk;
+}
+
+Status LoadAndStoreSavedFile(const char* path) {
+  Status st = ReadSavedHeader(path);
+  if (st != kOk) return st;
+  st = fnCardRead_GetMem();
+  if (st != kOk) return st;
+  st = fnCardInit_GetMem();
+  if (st != kOk) return st;
+  CardState& card = State().card;
+
+  const CardFileRecord& spd = card.files[kFileSpdDat];
+  if (spd.size == 0) return kDataMissing;
+  if (card.speed_data.size() < spd.size) return kNoMemory;
+  st = ReadSavedRange(path, spd.start, card.speed_data.span().first(spd.size));
+  if (st != kOk) return st;
+  const std::int64_t at = FindFirstBlockHeader(card.speed_data.span(), spd.size);
+  if (at < 0) return kDataMissing;
+  const std::uint8_t* header = card.speed_data.data() + at;
+  std::memcpy(card.first_header, header, sizeof card.first_header);
+  for (int i = 0; i < 6; ++i) {
+    const std::uint32_t w = LoadBe32(header + 4 * i);
+    std::memcpy(card.first_header + 4 * i, &w, 4);
+  }
+  st = ParseOperationsFile();
+  if (st != kOk) return st;
+
+  const CardFileRecord& eng = card.files[kFileEngDat];
+  if (eng.size != 0) {
+    if (card.engine_data.size() < eng.size) return kNoMemory;
+    st = ReadSavedRange(path, eng.start, card.engine_data.span().first(eng.size));
+    if (st != kOk) return st;
+  }
+  return StoreRecordFiles();
+}
+
+}  // namespace
+
+Status fnCardReadRun(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* plSaveFileNum,
+                     char* pszDataPath) {
+  ReleaseImportBuffers();
+  Status st = LoadAndStoreCard(lRWNumber, lSlot);
+  if (st != kOk) {
+    ReleaseImportBuffers();
+    return st;
+  }
+  ReportSaved(plSaveFileNum, pszDataPath);
+  const Status rebuilt = RebuildCard();
+  ReleaseImportBuffers();
+  if (rebuilt == kOk) return kOk;
+  // The recording is saved: erase it so that it is not imported twice.
+  (void)fnCardInit_EraseRecorded();
+  return rebuilt == kLayoutTooLarge ? kLayoutTooLarge : kCardRebuild;
+}
+
+Status fnCardReadRun(const char* pszReadDataPath, std::int32_t* plSaveFileNum,
+                     char* pszDataPath) {
+  ReleaseImportBuffers();
+  Status st = LoadAndStoreSavedFile(pszReadDataPath);
+  if (st == kOk) ReportSaved(plSaveFileNum, pszDataPath);
+  ReleaseImportBuffers();
+  return st;
+}
+
+}  // namespace mvra

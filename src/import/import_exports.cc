@@ -1,0 +1,87 @@
+// MVRA_CardRead and MVRA_DataRead: a card, or a saved data file, imported
+// into record files.
+#include "frame/lifecycle.h"
+#include "frame/log.h"
+#include "frame/settings.h"
+#include "frame/state.h"
+#include "import/card_read.h"
+#include "import/saved_paths.h"
+#include "mvra.h"
+
+using namespace mvra;
+
+namespace {
+
+const char* SavedPathForLog(const std::int32_t* plSaveFileNum, const char* pszDataPath) {
+  if (plSaveFileNum == nullptr || *plSaveFileNum == 0 || pszDataPath == nullptr) {
+    return "No Data Path";
+  }
+  return pszDataPath;
+}
+
+}  // namespace
+
+extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_t lSlot,
+                                                      int32_t* plSaveFileNum, char* pszDataPath) {
+  if (!LibraryOpen()) {
+    LogF("MVRA_CardRead,MVRA_CardRead(1),rc=%d,lRWNumber=%d:lSlot=%d,NULL", kNotOpen, lRWNumber,
+         lSlot);
+    return kNotOpen;
+  }
+  if (lSlot != 1 && lSlot != 2) {
+    LogF("MVRA_CardRead,MVRA_CardRead(2),rc=%d,lRWNumber=%d:lSlot=%d,NULL", kBadArgument,
+         lRWNumber, lSlot);
+    return kBadArgument;
+  }
+  if (plSaveFileNum == nullptr) {
+    LogF("MVRA_CardRead,MVRA_CardRead(4),rc=%d,plSaveFileNum=NULL:lRWNumber=%d:lSlot=%d,NULL",
+         kBadArgument, lRWNumber, lSlot);
+    return kBadArgument;
+  }
+  if (State().glRWState != kOk) {
+    LogF("MVRA_CardRead,MVRA_CardRead(3),rc=%d,lRWNumber=%d:lSlot=%d,NULL", State().glRWState,
+         lRWNumber, lSlot);
+    return State().glRWState;
+  }
+  TakeImportTime();
+  Status st = fnIniFileRead();
+  if (st != kOk) {
+    LogF("MVRA_CardRead,fnIniFileRead(1),rc=%d,lRWNumber=%d:lSlot=%d:gszIniFile=%s,NULL", st,
+         lRWNumber, lSlot, State().gszIniFile);
+    return st;
+  }
+  ClearSavedPaths();
+  st = fnCardReadRun(lRWNumber, lSlot, plSaveFileNum, pszDataPath);
+  if (st != kOk) {
+    LogF("MVRA_CardRead,fnCardReadRun(1),rc=%d,lRWNumber=%d:lSlot=%d,plSaveFileNum=%d:"
+         "pszDataPath=%s",
+         st, lRWNumber, lSlot, *plSaveFileNum, SavedPathForLog(plSaveFileNum, pszDataPath));
+  }
+  return st;
+}
+
+extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char* pszReadDataPath,
+                                                      int32_t* plSaveFileNum, char* pszDataPath) {
+  if (!LibraryOpen()) {
+    LogF("MVRA_DataRead,MVRA_CardRead(1),rc=%d", kNotOpen);
+    return kNotOpen;
+  }
+  if (pszReadDataPath == nullptr || plSaveFileNum == nullptr) {
+    LogF("MVRA_DataRead,MVRA_DataRead(2),rc=%d,pszReadDataPath=%s,plSaveFileNum=%s", kBadArgument,
+         pszReadDataPath ? pszReadDataPath : "NULL", plSaveFileNum ? "set" : "NULL");
+    return kBadArgument;
+  }
+  TakeImportTime();
+  Status st = fnIniFileRead();
+  if (st != kOk) {
+    LogF("MVRA_DataRead,fnIniFileRead(1),rc=%d,gszIniFile=%s", st, State().gszIniFile);
+    return st;
+  }
+  ClearSavedPaths();
+  st = fnCardReadRun(pszReadDataPath, plSaveFileNum, pszDataPath);
+  if (st != kOk) {
+    LogF("MVRA_DataRead,fnCardReadRun(1),rc=%d,pszReadDataPath=%s,plSaveFileNum=%d:pszDataPath=%s",
+         st, pszReadDataPath, *plSaveFileNum, SavedPathForLog(plSaveFileNum, pszDataPath));
+  }
+  return st;
+}

@@ -1,0 +1,19 @@
+// The record file store: for every operation a companion ".org" file and a
+// record file, then one record file (and companion) per day of 24-hour
+// data, written into dated folders below the data folder and listed.
+#ifndef MVRA_IMPORT_STORE_H_
+#define MVRA_IMPORT_STORE_H_
+
+#include "base/status.h"
+
+namespace mvra {
+
+// Runs over the operation list, then the 24-hour phase. Returns 0, 1 (the
+// saved-path list was full), 3000, 3001, 3002, 9030 or the status of a
+// decode that failed with anything but 3501. Every file written is whole
+// and flushed, and its folders are flushed, before this returns.
+Status StoreRecordFiles();
+
+}  // namespace mvra
+
+#endif  // MVRA_IMPORT_STORE_H_
