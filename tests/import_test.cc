@@ -1,0 +1,337 @@
+// Card and saved-data-file imports end to end: simulated recorder cards
+// served by the real card driver, record files read back, the card checked
+// afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/calendar.h"
+#include "card_image.h"
+#include "import/record_file.h"
+#include "mvra.h"
+#include "option/basic_info.h"
+#include "platform/platform.h"
+#include "profile.h"
+#include "streams.h"
+#include "support/temp_dir.h"
+
+namespace mvra {
+namespace {
+
+std::uint32_t At(int y, int mo, int d, int h, int mi) {
+  return static_cast<std::uint32_t>(CalendarToSeconds({y, mo, d, h, mi, 0}));
+}
+
+// Three operations on three dates, the second across midnight.
+sim::Profile ThreeDays() {
+  sim::Profile p;
+  sim::Operation a;
+  a.driver_code = 1234;
+  a.car_code = 55;
+  a.serial = 1;
+  a.tag = 1;
+  a.start_seconds = At(2026, 12, 1, 10, 0);
+  a.start_odometer = 10000;
+  a.segments = {sim::Ramp(120, 0, 600, 1500), sim::Drive(3600, 600, 1800), sim::Stop(600, 700),
+                sim::Drive(1200, 900, 2200), sim::Ramp(60, 900, 0, 900)};
+  sim::Operation b = a;
+  b.driver_code = 77;
+  b.car_code = 56;
+  b.serial = 2;
+  b.tag = 2;
+  b.start_seconds = At(2026, 12, 2, 23, 0);
+  b.segments = {sim::Ramp(60, 0, 800, 1500), sim::Drive(14400, 800, 2000),
+                sim::Ramp(60, 800, 0, 900)};
+  sim::Operation c = a;
+  c.serial = 3;
+  c.tag = 3;
+  c.start_seconds = At(2026, 12, 4, 8, 30);
+  c.segments = {sim::Ramp(40, 0, 400, 1200), sim::Drive(2400, 400, 1600), sim::Off(1200),
+                sim::Drive(2400, 1000, 2500), sim::Ramp(40, 1000, 0, 900)};
+  p.operations = {a, b, c};
+  return p;
+}
+
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = dir_.Path("data");
+    card_ = dir_.Path("card.img");
+    dir_.MakeFolder("log");
+    dir_.WriteFile("log/Crew.csv", "1234,Taro,x,Sales,y,1\r\n77,Hanako,x,Haul,y,2\r\n");
+    dir_.WriteFile("log/Car.csv", "55,Truck A\r\n");
+    dir_.WriteFile("lang.txt", "[Velmora_Dll]\r\nNoMatchDriver=NoDriver\r\nNoMatchCar=NoCar\r\n");
+    dir_.WriteFile("mvra.ini", "[PathName]\r\nDataFolder=" + data_ + "\r\nFilePath=" +
+                                   dir_.Path("log") + "\r\nLanguageFile=" + dir_.Path("lang.txt") +
+                                   "\r\n[FileName]\r\nCrewMasterFile=Crew.csv\r\n"
+                                   "CarMasterFile=Car.csv\r\n");
+    ::setenv("VEXIO_CARD", card_.c_str(), 1);
+    ::setenv("VEXIO_TRACE", dir_.Path("trace.txt").c_str(), 1);
+    ::unsetenv("VEXIO_FAULT");
+  }
+  void TearDown() override {
+    MVRA_Close(nullptr);
+    ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_TRACE");
+    ::unsetenv("VEXIO_FAULT");
+  }
+
+  void WriteCard(const sim::CardImage& card) { ASSERT_TRUE(card.SaveTo(card_)); }
+  void Open() {
+    std::int32_t rw = 0;
+    ASSERT_EQ(MVRA_Open(nullptr, &rw, dir_.Path("mvra.ini").c_str(), "Lib"), 0);
+    ASSERT_EQ(rw, 1);
+  }
+  std::vector<std::uint8_t> CardBytes(std::uint32_t address, std::uint32_t length) {
+    std::ifstream in(card_, std::ios::binary);
+    in.seekg(address);
+    std::vector<std::uint8_t> out(length);
+    in.read(reinterpret_cast<char*>(out.data()), length);
+    return out;
+  }
+  std::vector<std::string> SavedPaths() {
+    std::vector<std::string> paths;
+    char path[260];
+    for (std::int32_t n = 1;; ++n) {
+      const std::int32_t st = MVRA_GetCardReadSaveFilePath(n, path);
+      if (st != 0 && st != 11) break;
+      paths.push_back(path);
+      if (st == 0) break;
+    }
+    return paths;
+  }
+  OptData_BasicInfo InfoOf(const std::string& path) {
+    OptData_BasicInfo info{};
+    EXPECT_EQ(MVRA_OptionDataRead(path.c_str()), 0) << path;
+    EXPECT_EQ(MVRA_GetOpt_BasicInfo(&info), 0) << path;
+    return info;
+  }
+  std::string Trace() { return dir_.ReadFile("trace.txt"); }
+
+  test::TempDir dir_;
+  std::string data_;
+  std::string card_;
+};
+
+bool AllErased(const std::vector<std::uint8_t>& bytes) {
+  for (std::uint8_t b : bytes) {
+    if (b != 0xFF) return false;
+  }
+  return true;
+}
+
+TEST_F(ImportTest, MultiDayCardBecomesRecordFilesAndAFreshCard) {
+  const sim::Profile profile = ThreeDays();
+  sim::RecorderCardOptions options;
+  options.driver_code = 1234;
+  WriteCard(sim::MakeRecorderCard(profile, options));
+  Open();
+
+  std::int32_t count = -1;
+  char first[260] = {};
+  ASSERT_EQ(MVRA_CardRead(1, 1, &count, first), 0);
+  const std::vector<std::string> paths = SavedPaths();
+  // Three operations and one record file per day of 24-hour data (the
+  // second operation runs into the next day: four days in all).
+  ASSERT_EQ(paths.size(), static_cast<std::size_t>(count));
+  EXPECT_EQ(count, 3 + 4);
+  EXPECT_EQ(first, paths[0]);
+
+  // The operation record files, in list order, named after date, driver and car.
+  const char* names[] = {"20261201\\00001234_00000055_001.bin",
+                         "20261202\\00000077_00000056_001.bin",
+                         "20261204\\00001234_00000055_001.bin"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string expected = data_ + "\\Data\\Public\\RecData\\" + names[i];
+    EXPECT_EQ(paths[i], expected);
+    EXPECT_TRUE(platform::GetEnv()->FileExists(paths[i] + ".org")) << paths[i];
+  }
+  const OptData_BasicInfo a = InfoOf(paths[0]);
+  EXPECT_EQ(a.lDriverCode, 1234);
+  EXPECT_STREQ(a.szDriverName, "Taro");
+  EXPECT_STREQ(a.szDriverPostName, "Sales");
+  EXPECT_STREQ(a.szCarName, "Truck A");
+  EXPECT_EQ(static_cast<std::uint32_t>(a.lRecStartTime), profile.operations[0].start_seconds);
+  EXPECT_EQ(a.lWorkTime, (120 + 3600 + 600 + 1200 + 60) / 2);
+  EXPECT_EQ(a.lWorkDayNum, 1);
+  EXPECT_EQ(a.lRecStartDistance, 10000);
+  EXPECT_EQ(a.lMaxSpd, 900);
+  const OptData_BasicInfo b = InfoOf(paths[1]);
+  EXPECT_STREQ(b.szDriverName, "Hanako");
+  EXPECT_STREQ(b.szCarName, "NoCar(00000056)");
+  EXPECT_EQ(b.lWorkTime, (60 + 14400 + 60) / 2);  // across midnight, one day
+  EXPECT_EQ(b.lWorkDayNum, 1);
+  EXPECT_EQ(b.lMaxSpd, 800);
+  const OptData_BasicInfo c = InfoOf(paths[2]);
+  EXPECT_EQ(c.lMaxSpd, 1000);
+
+  // 24-hour record files are day entries; their basic info names the day.
+  for (std::size_t i = 3; i < paths.size(); ++i) {
+    ByteBuffer image;
+    RecordFileView view;
+    ASSERT_EQ(ReadRecordFile(paths[i], &image, &view), 0) << paths[i];
+    EXPECT_TRUE(view.section[kSectionSpeed].empty());
+    EXPECT_FALSE(view.section[kSection24H].empty());
+    EXPECT_EQ(view.option_part[kOptRecKind], 0);
+  }
+
+  // An operation record file decodes to its operation.
+  const MVRA_RANGE_TIME all{0, 0, 0, 0};
+  ASSERT_EQ(MVRA_DataExpand(paths[1].c_str(), &all), 0);
+  MVRA_MAX_SPEED max{};
+  ASSERT_EQ(MVRA_GetMaxSpeed(0, 0, &max), 0);
+  EXPECT_EQ(max.lMaxSpd, 800);
+
+  // The card starts a fresh recording period: a new block for the same
+  // driver, the recorded areas erased.
+  const std::vector<std::uint8_t> block = CardBytes(0x80000, 8192);
+  EXPECT_EQ(std::memcmp(block.data(), "MVRSDCAD00001234", 16), 0);
+  EXPECT_TRUE(AllErased(CardBytes(0x82000, 65536)));
+  EXPECT_NE(Trace().find("erase 0x00082000 640 0"), std::string::npos);
+}
+
+TEST_F(ImportTest, SavedPathsAreListedOneByOne) {
+  sim::Profile profile = ThreeDays();
+  sim::RecorderCardOptions options;
+  options.with_24h = false;
+  WriteCard(sim::MakeRecorderCard(profile, options));
+  Open();
+  std::int32_t count = 0;
+  ASSERT_EQ(MVRA_CardRead(1, 2, &count, nullptr), 0);
+  ASSERT_EQ(count, 3);
+  char path[260];
+  EXPECT_EQ(MVRA_GetCardReadSaveFilePath(1, path), 11);
+  EXPECT_EQ(MVRA_GetCardReadSaveFilePath(2, path), 11);
+  EXPECT_EQ(MVRA_GetCardReadSaveFilePath(3, path), 0);
+  EXPECT_EQ(MVRA_GetCardReadSaveFilePath(4, path), 8000);
+  EXPECT_EQ(MVRA_GetCardReadSaveFilePath(0, path), 8000);
+  EXPECT_EQ(MVRA_GetCardReadSaveFilePath(1, nullptr), 8000);
+}
+
+TEST_F(ImportTest, CardWithoutRecordingImportsNothingAndIsRebuilt) {
+  sim::Profile empty;
+  sim::RecorderCardOptions options;
+  options.driver_code = 42;
+  options.with_24h = false;
+  options.with_engine = false;
+  WriteCard(sim::MakeRecorderCard(empty, options));
+  Open();
+  std::int32_t count = -7;
+  ASSERT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 0);
+  EXPECT_EQ(count, -7);
+  char path[260];
+  EXPECT_EQ(MVRA_GetCardReadSaveFilePath(1, path), 10);
+  EXPECT_EQ(std::memcmp(CardBytes(0x80000, 16).data(), "MVRSDCAD00000042", 16), 0);
+}
+
+TEST_F(ImportTest, FailingWriteBackStillErasesTheSavedRecordingAndReports9050) {
+  sim::RecorderCardOptions options;
+  options.with_24h = false;
+  WriteCard(sim::MakeRecorderCard(ThreeDays(), options));
+  const std::vector<std::uint8_t> old_block = CardBytes(0x80000, 8192);
+  ::setenv("VEXIO_FAULT", "write:1=1007", 1);
+  Open();
+  std::int32_t count = 0;
+  char first[260] = {};
+  EXPECT_EQ(MVRA_CardRead(1, 1, &count, first), 9050);
+  EXPECT_EQ(count, 3);  // everything was saved before the card was touched
+  for (const std::string& p : SavedPaths()) EXPECT_TRUE(platform::GetEnv()->FileExists(p)) << p;
+  EXPECT_EQ(CardBytes(0x80000, 8192), old_block);
+  EXPECT_TRUE(AllErased(CardBytes(0x82000, 8192)));
+  const platform::CivilTime now = platform::GetEnv()->LocalNow();
+  char log[32];
+  std::snprintf(log, sizeof log, "log/Lib_%04d%02d.log", now.year, now.month);
+  EXPECT_NE(dir_.ReadFile(log).find("MVRA_CardRead,fnCardReadRun(1),rc=9050,lRWNumber=1:lSlot=1,"
+                                    "plSaveFileNum=3:pszDataPath=" + std::string(first)),
+            std::string::npos);
+}
+
+TEST_F(ImportTest, UnwritableDataFolderLeavesTheCardUntouched) {
+  WriteCard(sim::MakeRecorderCard(ThreeDays()));
+  const std::vector<std::uint8_t> before = CardBytes(0x80000, 0x20000);
+  dir_.WriteFile("blocker", "a file where the data folder should be");
+  dir_.WriteFile("mvra.ini", "[PathName]\r\nDataFolder=" + dir_.Path("blocker") +
+                                 "\r\nFilePath=" + dir_.Path("log") + "\r\n");
+  Open();
+  std::int32_t count = -1;
+  EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 3000);
+  EXPECT_EQ(count, -1);
+  EXPECT_EQ(CardBytes(0x80000, 0x20000), before);
+  EXPECT_EQ(Trace().find("erase"), std::string::npos);
+  EXPECT_EQ(Trace().find("write"), std::string::npos);
+}
+
+TEST_F(ImportTest, CardRemovedMidImportIsNotRebuilt) {
+  WriteCard(sim::MakeRecorderCard(ThreeDays()));
+  const std::vector<std::uint8_t> before = CardBytes(0x80000, 0x20000);
+  ::setenv("VEXIO_FAULT", "read:3+=1010", 1);
+  Open();
+  std::int32_t count = -1;
+  EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 1000);
+  EXPECT_EQ(CardBytes(0x80000, 0x20000), before);
+  EXPECT_EQ(Trace().find("erase"), std::string::npos);
+}
+
+TEST_F(ImportTest, SameSavedDataFileTwiceReplacesTheFirstRecordFile) {
+  const sim::Profile profile = ThreeDays();
+  const sim::ByteVector saved =
+      sim::MakeSavedDataFile(sim::EncodeSpeedStream(profile), sim::EncodeEngineStream(profile));
+  dir_.WriteFile("saved.dat", saved);
+  Open();
+  const std::string src = dir_.Path("saved.dat");
+  std::int32_t count = 0;
+  char first[260] = {};
+  ASSERT_EQ(MVRA_DataRead(src.c_str(), &count, first), 0);
+  ASSERT_EQ(count, 3);
+  const std::string one = first;
+  EXPECT_NE(one.find("_001.bin"), std::string::npos);
+  ASSERT_EQ(MVRA_DataRead(src.c_str(), &count, first), 0);
+  const std::string two = first;
+  EXPECT_NE(two.find("_002.bin"), std::string::npos);
+  platform::Env* env = platform::GetEnv();
+  EXPECT_FALSE(env->FileExists(one));
+  EXPECT_TRUE(env->FileExists(two));
+  EXPECT_TRUE(env->FileExists(one + ".org"));
+  EXPECT_TRUE(env->FileExists(two + ".org"));
+}
+
+TEST_F(ImportTest, SavedDataFileErrors) {
+  Open();
+  dir_.WriteFile("short.dat", std::string(100, '\0'));
+  std::int32_t count = 0;
+  EXPECT_EQ(MVRA_DataRead(dir_.Path("short.dat").c_str(), &count, nullptr), 3003);
+  EXPECT_EQ(MVRA_DataRead(dir_.Path("absent.dat").c_str(), &count, nullptr), 3004);
+  // An entry claiming more bytes than the file holds.
+  std::vector<std::uint8_t> lying(300, 0);
+  StoreBe32(lying.data(), 256);
+  StoreBe32(lying.data() + 4, 0x7FFFFFFF);
+  dir_.WriteFile("lying.dat", lying);
+  EXPECT_EQ(MVRA_DataRead(dir_.Path("lying.dat").c_str(), &count, nullptr), 3003);
+  // No speed data at all.
+  std::vector<std::uint8_t> empty(256, 0);
+  dir_.WriteFile("empty.dat", empty);
+  EXPECT_EQ(MVRA_DataRead(dir_.Path("empty.dat").c_str(), &count, nullptr), 2020);
+  EXPECT_EQ(MVRA_DataRead(nullptr, &count, nullptr), 8000);
+}
+
+TEST_F(ImportTest, ArgumentAndStateChecks) {
+  std::int32_t count = 0;
+  EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 9020);
+  EXPECT_EQ(MVRA_DataRead("x", &count, nullptr), 9020);
+  char path[260];
+  EXPECT_EQ(MVRA_GetCardReadSaveFilePath(1, path), 9020);
+  WriteCard(sim::MakeRecorderCard(ThreeDays()));
+  Open();
+  EXPECT_EQ(MVRA_CardRead(1, 3, &count, nullptr), 8000);
+  EXPECT_EQ(MVRA_CardRead(1, 1, nullptr, nullptr), 8000);
+}
+
+}  // namespace
+}  // namespace mvra
