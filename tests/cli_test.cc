@@ -35,10 +35,11 @@ class CliTest : public testing::Test {
     ::unsetenv("MVRA_CLI_TEST_HOME");
   }
 
-  // Runs `mvra ARGS` through the shell; the exit status comes back through
-  // a file so that no OS call is needed to decode it.
+  // Runs `mvra ARGS` through the shell as a user would, without the test's
+  // library path; the exit status comes back through a file so that no OS
+  // call is needed to decode it.
   Result Run(const std::string& args) {
-    const std::string cmd = "'" MVRA_TEST_BIN_DIR "/mvra' " + args + " >'" + dir_.Path("out") +
+    const std::string cmd = "env -u LD_LIBRARY_PATH '" MVRA_TEST_BIN_DIR "/mvra' " + args + " >'" + dir_.Path("out") +
                             "' 2>'" + dir_.Path("err") + "'; echo $? >'" + dir_.Path("rc") + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return {std::atoi(dir_.ReadFile("rc").c_str()), dir_.ReadFile("out"), dir_.ReadFile("err")};
