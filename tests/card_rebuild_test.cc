@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/bytes.h"
 #include "base/text.h"
 #include "card/reader.h"
+#include "card_image.h"
+#include "frame/lifecycle.h"
 #include "frame/state.h"
+#include "mvra.h"
+#include "platform/platform.h"
+#include "profile.h"
+#include "streams.h"
 #include "support/fault_env.h"
 #include "support/memory_card.h"
 #include "support/temp_dir.h"
@@ -379,6 +388,122 @@ TEST_F(CardRebuildTest, FreeMemReleasesLoadedInstallFiles) {
   FailAllocations(0, 1);
   EXPECT_EQ(fnCardInit_MakeWriteFile(Block()), kNoMemory);
   FailAllocations(0, 0);
+}
+
+// The card reader and the rebuild through the real card driver, serving a
+// simulated recorder card from an image file.
+class RealCardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(std::string(MVRA_TEST_LIB_DIR) + "/" +
+                                 platform::DriverLibraryName())) {
+      GTEST_SKIP() << "the card driver library is not built";
+    }
+    dir_.WriteFile("settings.ini", "[PathName]\r\nFilePath=" + dir_.path() +
+                                       "\r\nDataFolder=" + dir_.path() + "\r\n");
+    dir_.MakeFolder("Ins_File");
+    ::unsetenv("VEXIO_FAULT");
+    ::setenv("VEXIO_CARD", dir_.Path("card.img").c_str(), 1);
+    ::setenv("VEXIO_TRACE", dir_.Path("trace.txt").c_str(), 1);
+  }
+  void TearDown() override {
+    Close();
+    ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_TRACE");
+  }
+  void Open() {
+    std::int32_t rw = 0;
+    ASSERT_EQ(MVRA_Open(nullptr, &rw, dir_.Path("settings.ini").c_str(), "Lib"), kOk);
+  }
+  void Close() {
+    (void)fnCardInit_FreeMem();
+    (void)fnCardRead_FreeMem();
+    if (State().glOpen == 1) (void)MVRA_Close(nullptr);
+    ResetLibraryState();
+    State().glOpen = 0;
+  }
+  // Rebuilds the card after a read, as the import does; the trace then
+  // holds only the rebuild's calls.
+  Status Rebuild() {
+    (void)std::remove(dir_.Path("trace.txt").c_str());
+    ConstMgmtBlock read(State().card.mgmt_block.data(), kMgmtSize);
+    Status s = fnCardInit_GetMem();
+    if (s == kOk) s = fnCardInit_MakeWriteFile(read);
+    MgmtBlock block(State().card.mgmt_block.data(), kMgmtSize);
+    if (s == kOk) s = fnCardInit_Manage(BlockDriverCode(read), block, 0);
+    if (s == kOk) s = fnCardInit_WriteBlock(block);
+    if (s == kOk) s = fnCardInit_Data(block);
+    return s;
+  }
+  std::vector<std::string> TraceOps() const {
+    std::vector<std::string> ops;
+    std::string text = dir_.ReadFile("trace.txt");
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t nl = text.find('\n', at);
+      const std::string line = text.substr(at, nl - at);
+      if (line.rfind("erase", 0) == 0 || line.rfind("write", 0) == 0) ops.push_back(line);
+      at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return ops;
+  }
+  Bytes8 CardBytes(std::uint32_t address, std::uint32_t length) const {
+    const std::string img = dir_.ReadFile("card.img");
+    return Bytes8(img.begin() + address, img.begin() + address + length);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(RealCardTest, ReadsARecorderCardAndLaysItOutAnew) {
+  const sim::Profile profile = sim::MakeProfile({});
+  sim::RecorderCardOptions options;
+  options.packet_bytes = 3000;
+  ASSERT_TRUE(sim::MakeRecorderCard(profile, options).SaveTo(dir_.Path("card.img")));
+  const sim::InstallFile font{"LCD_FONT", 0, 0, 10000, 0x20240101};
+  dir_.WriteFile("Ins_File/" + font.FolderName(), font.Bytes());
+
+  Open();
+  ASSERT_EQ(fnCardRead_Manage(1, 1), kOk);
+  ASSERT_EQ(fnCardRead_GetMem(), kOk);
+  ASSERT_EQ(fnCardRead_DigiSpd(1, 1), kOk);
+  Bytes8 speed = sim::EncodeSpeedStream(profile);
+  speed.resize(speed.size() - 4);  // the end mark is erased space on the card
+  ASSERT_GE(State().card.files[kFileSpdDat].size, speed.size());
+  EXPECT_EQ(Bytes8(State().card.speed_data.data(), State().card.speed_data.data() + speed.size()),
+            speed);
+  EXPECT_EQ(fnCardRead_Digi24H(1, 1), kOk);
+  EXPECT_EQ(fnCardRead_DigiEng(1, 1), kOk);
+  const Bytes8 engine = sim::EncodeEngineStream(profile);
+  EXPECT_EQ(Bytes8(State().card.engine_data.data(), State().card.engine_data.data() + 16),
+            Bytes8(engine.begin(), engine.begin() + 16));
+
+  // The font is new to the card: everything is erased, the font written.
+  ASSERT_EQ(Rebuild(), kOk);
+  std::vector<std::string> expected = {"write 0x00080000 8192 0"};
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof(line), "erase 0x%08X 640 0", 0x82000u + i * 0x500000u);
+    expected.push_back(line);
+  }
+  expected.push_back("erase 0x03C82000 448 0");
+  expected.push_back("write 0x00B02000 10000 0");
+  EXPECT_EQ(TraceOps(), expected);
+  EXPECT_EQ(CardBytes(0xB02000, 10000), font.Bytes());
+  EXPECT_EQ(CardBytes(0x82000, 8), Bytes8(8, 0xFF));
+  Close();
+
+  // Read again: the card is empty, its font unchanged; only the data
+  // areas are erased.
+  Open();
+  ASSERT_EQ(fnCardRead_Manage(1, 1), kOk);
+  EXPECT_EQ(State().card.files[9].start, 0xB02000u);
+  ASSERT_EQ(fnCardRead_GetMem(), kOk);
+  EXPECT_EQ(fnCardRead_DigiSpd(1, 1), kDataMissing);
+  ASSERT_EQ(Rebuild(), kOk);
+  EXPECT_EQ(TraceOps(), (std::vector<std::string>{
+                            "write 0x00080000 8192 0", "erase 0x00082000 640 0",
+                            "erase 0x00582000 640 0", "erase 0x00A82000 1 0",
+                            "erase 0x00A82000 64 0"}));
 }
 
 }  // namespace
