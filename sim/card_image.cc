@@ -194,7 +194,7 @@ CardImage MakeRecorderCard(const Profile& profile, const RecorderCardOptions& o)
   img.SetHead(driver, o.layout_stamp, o.magic);
 
   ByteVector speed = EncodeSpeedStream(profile);
-  speed.resize(speed.size() - 4);  // the erased space after the data ends the stream
+  speed.erase(speed.end() - 4, speed.end());  // the erased space after the data ends the stream
   // Split at a record boundary so that the merged stream reads on.
   std::size_t cut = speed.size();
   if (o.packet_bytes >= speed.size()) {

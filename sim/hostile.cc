@@ -195,7 +195,7 @@ HostileStream MakeHostileStream(StreamKind kind, std::uint64_t seed, std::uint32
   if ((chosen & kTruncate) && h.bytes.size() > 8) {
     // Drop the end mark and cut inside the records before it.
     const std::size_t cut = 4 + 1 + rng.Below(static_cast<std::uint32_t>(std::min<std::size_t>(31, h.bytes.size() - 8)));
-    h.bytes.resize(h.bytes.size() - cut);
+    h.bytes.erase(h.bytes.end() - static_cast<std::ptrdiff_t>(cut), h.bytes.end());
   }
   if (chosen & kTiny) {
     static constexpr std::uint8_t kTinyBytes[] = {0xF0, 0x00, 0xE0, 0x10, 0x50, 0x51, 0x60, 0xFF};

@@ -637,7 +637,7 @@ ByteVector Reassemble(const CardImage& card) {
 TEST(SimCardImage, PacketFileCarriesTheStreamTail) {
   const Profile p = MakeProfile({.operations = 5});
   ByteVector speed = EncodeSpeedStream(p);
-  speed.resize(speed.size() - 4);
+  speed.erase(speed.end() - 4, speed.end());
   const struct {
     std::uint32_t packet_bytes;
     bool strays;
