@@ -135,6 +135,7 @@ TEST_F(BasicInfoTest, SetPreparesThePendingBlockInFileOrder) {
       {RecordFileKind::kDay24, 356, 356},
       {RecordFileKind::kDay24, 200, 200},      // others: the stored length
       {RecordFileKind::kDay24, 368, 368},      // longer: zero past the record
+      {RecordFileKind::kDay24, 0x7FFFFFF0, 356},  // more than the part holds: the record
   };
   for (const Case& c : cases) {
     const std::string path = Write("r.bin", c.kind);

@@ -140,43 +140,53 @@ MVRA_GetOpt_BasicInfo(OptData_BasicInfo* pstOptData_BasicInfo) {
   return kOk;
 }
 
+namespace {
+
+// The setter's failure line: with a record, every field of it as the
+// caller gave it.
+void LogSet(const char* step, Status rc, const OptData_BasicInfo* record) {
+  if (record == nullptr) {
+    LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,pstOptData_BasicInfo=0x%08x,NULL", step, rc, 0u);
+    return;
+  }
+  char text[kBasicInfoTextMax];
+  FormatBasicInfo(*record, text);
+  LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,%s,NULL", step, rc, text);
+}
+
+}  // namespace
+
 extern "C" MVRA_EXPORT int32_t MVRA_CALL
 MVRA_SetOpt_BasicInfo(const OptData_BasicInfo* pstOptData_BasicInfo) {
   OptionState& opt = State().option;
-  const char* const step = "MVRA_SetOpt_BasicInfo(1)";
   if (!opt.held) {
-    char record[kBasicInfoTextMax];
-    record[0] = 0;
-    if (pstOptData_BasicInfo != nullptr) FormatBasicInfo(*pstOptData_BasicInfo, record);
-    if (pstOptData_BasicInfo == nullptr) {
-      LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,pstOptData_BasicInfo=0x%08x,NULL", step,
-           kNoOptionHeld, 0u);
-    } else {
-      LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,%s,NULL", step, kNoOptionHeld, record);
-    }
+    LogSet("MVRA_SetOpt_BasicInfo(1)", kNoOptionHeld, pstOptData_BasicInfo);
     return kNoOptionHeld;
   }
   if (pstOptData_BasicInfo == nullptr) {
-    LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,pstOptData_BasicInfo=0x%08x,NULL", step, kBadArgument,
-         0u);
+    LogSet("MVRA_SetOpt_BasicInfo(1)", kBadArgument, nullptr);
     return kBadArgument;
   }
   HeldBasicInfo info{};
   const bool known = HeldOptionHeader(&info);
   // Operation record files always carry a 356-byte block; others keep the
-  // length they were stored with.
-  const std::size_t length = known && info.kind == 1 ? kBasicInfoSize : (known ? info.size : 0);
+  // length they were stored with, as long as the held part really holds a
+  // block of that length (a hand-edited length is no reason to allocate
+  // gigabytes): otherwise the whole record.
+  const std::size_t held_size = State().option.held.size();
+  const bool fits = known && info.offset <= held_size && info.size <= held_size - info.offset;
+  const std::size_t length = known && info.kind != 1 && fits ? info.size : kBasicInfoSize;
   opt.pending.Reset();
   if (!opt.pending.Allocate(length)) {
-    char record[kBasicInfoTextMax];
-    FormatBasicInfo(*pstOptData_BasicInfo, record);
-    LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,%s,NULL", "malloc(1)", kNoMemory, record);
+    LogSet("malloc(1)", kNoMemory, pstOptData_BasicInfo);
     return kNoMemory;
   }
   std::uint8_t file_order[kBasicInfoSize];
   BasicInfoToFile(*pstOptData_BasicInfo, file_order);
   // A block longer than the record is zero past it.
-  std::memcpy(opt.pending.data(), file_order, length < kBasicInfoSize ? length : kBasicInfoSize);
+  if (length > 0) {
+    std::memcpy(opt.pending.data(), file_order, length < kBasicInfoSize ? length : kBasicInfoSize);
+  }
   opt.changed = true;
   return kOk;
 }
