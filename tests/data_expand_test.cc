@@ -14,6 +14,8 @@
 #include "import/record_file.h"
 #include "mvra.h"
 #include "support/record_fixture.h"
+#include "expected.h"
+#include "streams.h"
 #include "support/stream_builder.h"
 
 namespace mvra {
@@ -215,6 +217,56 @@ TEST_F(DataExpandTest, ArgumentsOpenFailuresAndMemory) {
   EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), kNotOpen);
   EXPECT_TRUE(LastLog().starts_with("MVRA_DataExpand,MVRA_DataExpand(1),rc=9020,psz"))
       << LastLog();
+}
+
+// A simulated recording of three operations in one record file whose
+// basic info names the second: the series holds that operation alone, its
+// revolutions from the whole engine stream.
+TEST_F(DataExpandTest, SimulatedRecordingExpandsTheNamedOperation) {
+  const sim::Profile profile = sim::MakeProfile({.seed = 9});
+  ASSERT_EQ(sim::CheckProfile(profile), "");
+  const sim::ByteVector spd = sim::EncodeSpeedStream(profile);
+  const sim::ByteVector eng = sim::EncodeEngineStream(profile);
+  const sim::Expected all = sim::ExpectSpeed(profile);
+  const sim::ExpectedOperation& op = all.operations[1];
+  const sim::Expected alone = sim::ExpectSpeed(sim::Profile{{profile.operations[1]}});
+
+  info_ = test::SampleInfo();
+  info_.lRecStartTime = static_cast<std::int32_t>(op.start_seconds);
+  info_.lRecEndTime = static_cast<std::int32_t>(op.end_seconds);
+  const std::string path = WriteRecord("sim.bin", test::OperationFile(mgmt_, spd, eng, {}, &info_));
+  ASSERT_EQ(MVRA_DataExpand(path.c_str(), &all_), kOk);
+  EXPECT_EQ(X().start_position, alone.first_position);
+  EXPECT_EQ(X().end_position, alone.EndPosition());
+  EXPECT_EQ(X().serial, op.serial);
+  const std::uint32_t base = X().base_position;
+  for (std::uint32_t i = 0; i < alone.samples.size(); ++i) {
+    const std::uint32_t position = alone.first_position + i;
+    const Sample& got = Series()[position - base];
+    ASSERT_EQ(got.speed, alone.samples[i].speed) << i;
+    ASSERT_EQ(got.distance, alone.samples[i].distance) << i;
+    ASSERT_EQ(got.engine, all.At(position)->engine) << i;
+  }
+  EXPECT_EQ(Series()[all.operations[0].end_position - 1 - base].speed, 0);
+}
+
+TEST_F(DataExpandTest, SimulatedDayRecordExpandsItsWholeSection) {
+  const sim::Profile profile = sim::MakeProfile({.operations = 2, .seed = 4});
+  const sim::ByteVector day = sim::EncodeDay24Stream(profile);
+  const sim::Expected want = sim::ExpectDay24(profile);
+  RecordFileContents c;
+  c.kind = RecordFileKind::kDay24;
+  c.section[kSectionMgmt] = mgmt_;
+  c.section[kSection24H] = day;
+  const std::string path = WriteRecord("day.bin", c);
+  ASSERT_EQ(MVRA_DataExpand(path.c_str(), &all_), kOk);
+  EXPECT_EQ(X().start_position, want.first_position);
+  EXPECT_EQ(X().end_position, want.EndPosition() - 1);  // the last sample
+  for (std::uint32_t i = 0; i < want.samples.size(); ++i) {
+    const Sample& got = Series()[want.FirstIndex() + i];
+    ASSERT_EQ(got.speed, want.samples[i].speed) << i;
+    ASSERT_EQ(got.distance, want.samples[i].distance) << i;
+  }
 }
 
 }  // namespace
