@@ -86,14 +86,20 @@ Status RebuildCard() {
   return fnCardInit_Data(block);
 }
 
-// Reads `size` bytes at `offset` of a saved data file into `dest`.
+// Opens a saved data file for reading; others may read it too.
+Status OpenSaved(const char* path, std::unique_ptr<platform::File>* file) {
+  return platform::GetEnv()->OpenFile(path, platform::Access::kRead, platform::Share::kRead,
+                                      platform::Disposition::kOpenExisting,
+                                      file) == platform::IoError::kOk
+             ? kOk
+             : kFileOpen;
+}
+
+// Reads `dest.size()` bytes at `offset` of a saved data file into `dest`.
 Status ReadSavedRange(const char* path, std::uint32_t offset, MutableBytes dest) {
   std::unique_ptr<platform::File> file;
-  if (platform::GetEnv()->OpenFile(path, platform::Access::kRead, platform::Share::kRead,
-                                   platform::Disposition::kOpenExisting,
-                                   &file) != platform::IoError::kOk) {
-    return kFileOpen;
-  }
+  Status st = OpenSaved(path, &file);
+  if (st != kOk) return st;
   std::size_t got = 0;
   if (file->Seek(offset) != platform::IoError::kOk) return kFileRead;
   if (file->Read(dest, &got) != platform::IoError::kOk || got != dest.size()) return kFileRead;
@@ -108,11 +114,8 @@ Status ReadSavedHeader(const char* path) {
   CardState& card = State().card;
   if (!card.mgmt_block.Allocate(kMgmtSize)) return kNoMemory;
   std::unique_ptr<platform::File> file;
-  if (platform::GetEnv()->OpenFile(path, platform::Access::kRead, platform::Share::kRead,
-                                   platform::Disposition::kOpenExisting,
-                                   &file) != platform::IoError::kOk) {
-    return kFileOpen;
-  }
+  Status st = OpenSaved(path, &file);
+  if (st != kOk) return st;
   std::size_t got = 0;
   std::uint64_t file_size = 0;
   if (file->Read(card.mgmt_block.span().first(kSavedHeaderSize), &got) !=
