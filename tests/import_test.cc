@@ -321,6 +321,81 @@ TEST_F(ImportTest, SavedDataFileErrors) {
   EXPECT_EQ(MVRA_DataRead(nullptr, &count, nullptr), 8000);
 }
 
+TEST_F(ImportTest, FullListEndsThe24HourPhaseWithTheFileWrittenButNotListed) {
+  sim::Profile profile;
+  for (int i = 0; i < 128; ++i) {
+    sim::Operation op;
+    op.driver_code = 1234;
+    op.car_code = 55;
+    op.tag = static_cast<std::uint16_t>(i + 1);
+    op.start_seconds = At(2026, 12, 1, 0, 0) + 600 * i;
+    op.segments = {sim::Ramp(20, 0, 200, 1000), sim::Ramp(20, 200, 0, 800)};
+    profile.operations.push_back(op);
+  }
+  WriteCard(sim::MakeRecorderCard(profile));
+  Open();
+  std::int32_t count = 0;
+  ASSERT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 0);
+  EXPECT_EQ(count, 128);
+  // The day's 24-hour record file was written (sequence 129 of that
+  // driver and car) and its companion, though the list had no room.
+  const std::string day = data_ + "\\Data\\Public\\RecData\\20261201\\00001234_00000055_129.bin";
+  EXPECT_TRUE(platform::GetEnv()->FileExists(day));
+  EXPECT_TRUE(platform::GetEnv()->FileExists(day + ".org"));
+  EXPECT_FALSE(platform::GetEnv()->FileExists(
+      data_ + "\\Data\\Public\\RecData\\20261201\\00001234_00000055_130.bin"));
+}
+
+TEST_F(ImportTest, OperationWithoutDataInItsRangeGetsOnlyACompanion) {
+  sim::Profile profile = ThreeDays();
+  profile.operations.resize(1);
+  // A block header with no records before the recorded block: its range
+  // holds no data.
+  sim::Operation empty = profile.operations[0];
+  empty.driver_code = 9;
+  empty.start_seconds -= 3600;
+  sim::ByteVector spd;
+  sim::AppendBlockHeader(spd, empty);
+  const sim::ByteVector rest = sim::EncodeSpeedStream(profile);
+  spd.insert(spd.end(), rest.begin(), rest.end());
+  sim::CardImage card;
+  card.SetHead(1234, 1700000000u + 32400u);
+  card.AddFile({"DIGI_SPDDAT", spd, 0xA00000, 0, 0});
+  WriteCard(card);
+  Open();
+  std::int32_t count = 0;
+  ASSERT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 0);
+  EXPECT_EQ(count, 1);
+  const std::string folder = data_ + "\\Data\\Public\\RecData\\20261201\\";
+  EXPECT_TRUE(platform::GetEnv()->FileExists(folder + "00000009_00000055_001.bin.org"));
+  EXPECT_FALSE(platform::GetEnv()->FileExists(folder + "00000009_00000055_001.bin"));
+  EXPECT_TRUE(platform::GetEnv()->FileExists(folder + "00001234_00000055_001.bin"));
+}
+
+TEST_F(ImportTest, AnOperationOfExactlyOneDayCountsTwoWorkDays) {
+  sim::Profile profile;
+  sim::Operation op;
+  op.driver_code = 5;
+  op.car_code = 6;
+  op.start_seconds = At(2026, 12, 10, 12, 0);
+  op.segments = {sim::Ramp(2, 0, 100, 900), sim::Drive(172800 - 4, 100, 900),
+                 sim::Ramp(2, 100, 0, 900)};
+  profile.operations = {op};
+  sim::RecorderCardOptions options;
+  options.with_24h = false;
+  WriteCard(sim::MakeRecorderCard(profile, options));
+  Open();
+  std::int32_t count = 0;
+  char first[260] = {};
+  ASSERT_EQ(MVRA_CardRead(1, 1, &count, first), 0);
+  const OptData_BasicInfo info = InfoOf(first);
+  EXPECT_EQ(info.lWorkTime, 86400);
+  EXPECT_EQ(info.lWorkDayNum, 2);
+  // Neither code is in the masters.
+  EXPECT_STREQ(info.szDriverName, "NoDriver(00000005)");
+  EXPECT_STREQ(info.szCarName, "NoCar(00000006)");
+}
+
 TEST_F(ImportTest, ArgumentAndStateChecks) {
   std::int32_t count = 0;
   EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 9020);
