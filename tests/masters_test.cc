@@ -6,10 +6,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/memory.h"
 #include "frame/state.h"
+#include "mvra.h"
 #include "query_env.h"
+#include "support/log_capture.h"
 
 namespace mvra {
 namespace {
@@ -307,6 +310,44 @@ TEST_F(MasterLookup, WholePathOver1023IsNotOpened) {
   EXPECT_EQ(MVRA_GetCrewMaster(&crew, 5), kCrewMasterOpen);
   EXPECT_EQ(env_.LogLines().back(), "MVRA_GetCrewMaster,CreateFile(1),rc=4004,lCrewCode=5,NULL");
   EXPECT_EQ(env_.opens, 1);  // the log file only
+}
+
+// Through the real profile reader and files: the folder from an environment
+// reference, masters edited between calls, the log line of a failure.
+TEST(MasterLookupOnDisk, SettingsAndMastersReadAtEveryCall) {
+  test::LogCapture log;
+  log.env.SetEnvironment("MVRA_MASTERS", log.dir.path());
+  log.dir.WriteFile("settings.ini",
+                    "[PathName]\r\nFilePath=%MVRA_MASTERS%\r\n"
+                    "[FileName]\r\nCrewMasterFile=Crew.csv\r\nCarMasterFile=Car.csv\r\n");
+  log.dir.WriteFile("Crew.csv", "Code,Name,Kana,Post,x,n\r\n5,\x8E\x52\x93\x63,y,Chief,x,3\r\n");
+  log.dir.WriteFile("Car.csv", "42,Truck,\n");
+  const std::int32_t open_rc = log.Open();
+  ASSERT_TRUE(open_rc == kOk || open_rc == kNoReader || open_rc == kNoDriver) << open_rc;
+  log.Clear();
+
+  CrewMasterRec crew{};
+  ASSERT_EQ(MVRA_GetCrewMaster(&crew, 5), kOk);
+  EXPECT_STREQ(crew.szCrewName, "\x8E\x52\x93\x63");
+  EXPECT_STREQ(crew.szCrewPostName, "Chief");
+  EXPECT_EQ(crew.lCrewField6, 3);
+  CarMasterRec car{};
+  ASSERT_EQ(MVRA_GetCarMaster(&car, 42), kOk);
+  EXPECT_STREQ(car.szCarName, "Truck");
+
+  log.dir.WriteFile("Crew.csv", "5,Jiro\r\n");
+  ASSERT_EQ(MVRA_GetCrewMaster(&crew, 5), kOk);
+  EXPECT_STREQ(crew.szCrewName, "Jiro");
+  log.dir.WriteFile("settings.ini",
+                    "[PathName]\r\nFilePath=%MVRA_MASTERS%\r\n"
+                    "[FileName]\r\nCrewMasterFile=Gone.csv\r\n");
+  EXPECT_EQ(MVRA_GetCrewMaster(&crew, 5), kCrewMasterOpen);
+  EXPECT_EQ(MVRA_GetCarMaster(&car, 42), kMasterSetting);
+  const std::vector<std::string> want = {
+      "MVRA_GetCrewMaster,CreateFile(1),rc=4004,lCrewCode=5,NULL",
+      "MVRA_GetCarMaster,GetPrivateProfileString(2),rc=4100,lCarNumber=00000042,NULL"};
+  EXPECT_EQ(log.Lines(), want);
+  EXPECT_EQ(MVRA_Close(nullptr), kOk);
 }
 
 }  // namespace
