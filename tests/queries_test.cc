@@ -278,6 +278,92 @@ TEST_F(QueriesTest, LongestContinuousDriving) {
   }
 }
 
+// The longest continuous driving step by step, as the stops reported by
+// MVRA_GetStopTime one after the other add up to 30-minute breaks: the
+// rule that the one-pass summary must give.
+void StepByStep(MVRA_EXPAND_INFO_TIME* t) {
+  ASSERT_EQ(MVRA_GetRunTime(t->lStart, t->lEnd, &t->lRunTime), kOk);
+  std::uint32_t p = 0;
+  ASSERT_EQ(fnGetRunStartTime(&p), kOk);
+  t->lContRunTime = t->lRunTime / 2;
+  t->lContRunStart = static_cast<std::int32_t>(p / 2);
+  t->lContRunStart_05sec = static_cast<std::int32_t>(p % 2);
+  std::int64_t r = p, a = 0, best = 0;
+  std::uint32_t search = p;
+  for (int n = 0; n < 2160; ++n) {
+    MVRA_STOP_TIME st;
+    const Status rc = MVRA_GetStopTime(static_cast<std::int32_t>(search / 2),
+                                       static_cast<std::int32_t>(search % 2), 0, &st);
+    if (rc == kNothingFound) break;
+    ASSERT_TRUE(rc == kOk || rc == kStopRunsToEnd) << rc;
+    if (st.lStopLength >= 1200 || rc == kStopRunsToEnd) a += st.lStopLength;
+    const std::int64_t end = static_cast<std::int64_t>(static_cast<std::uint32_t>(st.lEnd)) * 2 +
+                             st.lEnd_05sec;
+    if (a < 3600 && rc != kStopRunsToEnd) {
+      search = static_cast<std::uint32_t>(end + 1);
+      continue;
+    }
+    const std::int64_t k = end - r - a + 1;
+    if (k > best) {
+      best = k;
+      t->lContRunTime = static_cast<std::int32_t>(k / 2);
+      t->lContRunStart = static_cast<std::int32_t>(r / 2);
+      t->lContRunStart_05sec = static_cast<std::int32_t>(r % 2);
+    }
+    if (rc == kStopRunsToEnd) break;
+    r = search = static_cast<std::uint32_t>(end + 1);
+    a = 0;
+  }
+}
+
+TEST_F(QueriesTest, OnePassSummaryFollowsTheStepByStepRule) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const std::int32_t stop_times[] = {1, 2, 5, 10, 15, 30};
+    State().settings.lStopTime = stop_times[next(6)];
+    // Runs of moving and stopped samples: many short ones, some of several
+    // minutes to an hour.
+    std::vector<Segment> runs;
+    if (next(2)) runs.push_back({0, 1 + next(3000)});
+    const std::uint32_t n = 1 + next(60);
+    for (std::uint32_t j = 0; j < n; ++j) {
+      runs.push_back({static_cast<std::uint16_t>(1 + next(1200)), 1 + next(9000)});
+      const std::uint32_t kind = next(4);
+      runs.push_back({0, kind == 0 ? 1 + next(200) : kind == 1 ? 100 + next(2000)
+                                                   : 1000 + next(6000)});
+    }
+    if (next(2)) runs.push_back({500, 1 + next(3000)});
+    if (round == 0) {
+      // More one-minute stops than the scan looks at, then 30 minutes of
+      // breaks: that stretch of driving lies past the limit.
+      State().settings.lStopTime = 1;
+      runs.clear();
+      for (int j = 0; j < 2200; ++j) runs.insert(runs.end(), {{300, 30}, {0, 121}});
+      runs.insert(runs.end(), {{300, 30000}, {0, 1300}, {300, 30}, {0, 1300}, {300, 30},
+                               {0, 1300}, {300, 5000}});
+    }
+    Lay(runs, kFirst + next(3));
+    // A 24-hour decode ends one half-second before the sample count.
+    if (next(2)) State().expand.expansion.end_position -= 1;
+
+    MVRA_EXPAND_INFO_TIME got, want;
+    MVRA_EXPAND_INFO_CREW crew;
+    std::int32_t distance = 0;
+    ASSERT_EQ(MVRA_GetExpandDataInfo(&got, &crew, &distance), kOk);
+    want = got;
+    StepByStep(&want);
+    EXPECT_EQ(got.lRunTime, want.lRunTime);
+    EXPECT_EQ(got.lContRunTime, want.lContRunTime);
+    EXPECT_EQ(got.lContRunStart, want.lContRunStart);
+    EXPECT_EQ(got.lContRunStart_05sec, want.lContRunStart_05sec);
+  }
+}
+
 TEST_F(QueriesTest, DrivingDaysCountWholeDaysOfTheExtent) {
   Lay({Drive(10)});
   ExpansionState& e = State().expand.expansion;

@@ -1,6 +1,7 @@
 // The summary of the expansion: its extent, running time, the longest
 // continuous driving, the driver, share and car with their master names,
 // and the distance.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -20,59 +21,134 @@ namespace {
 // stop of at least 10 minutes (or the final one) counts as a break.
 inline constexpr std::int64_t kBreakSamples = 1200;
 inline constexpr std::int64_t kBreaksEndDriving = 3600;
-// Bounds the scan: 15 days hold no more stops of the shortest StopTime
-// than this.
+// The scan looks at no more stops than this: one every 10 minutes for
+// 15 days.
 inline constexpr int kMaxStopsScanned = 2160;
 
-// Step at which the longest-driving scan failed, for the log line.
-struct ScanFailure {
-  const char* step = nullptr;
-  Status rc = kOk;
+// The longest continuous driving, fed the stops that MVRA_GetStopTime
+// reports one after the other (selection 0) from the first movement:
+// every stop of at least the StopTime setting, then the stop still going
+// on at the end, if any.
+class ContinuousDriving {
+ public:
+  explicit ContinuousDriving(std::uint32_t first_moving)
+      : run_start_(first_moving) {}
+
+  // One reported stop; false once the scan has ended.
+  bool OnStop(std::int64_t start, std::int64_t end, std::int64_t length, bool to_end) {
+    (void)start;
+    if (++stops_ > kMaxStopsScanned) return false;
+    if (length >= kBreakSamples || to_end) breaks_ += length;
+    if (breaks_ < kBreaksEndDriving && !to_end) return true;
+    const std::int64_t driving = end - run_start_ - breaks_ + 1;
+    if (driving > best_) {
+      best_ = driving;
+      best_start_ = run_start_;
+      found_ = true;
+    }
+    if (to_end) return false;
+    run_start_ = end + 1;
+    breaks_ = 0;
+    return true;
+  }
+
+  bool found() const { return found_; }
+  std::int64_t best() const { return best_; }
+  std::int64_t best_start() const { return best_start_; }
+
+ private:
+  std::int64_t run_start_;   // start of the current continuous driving
+  std::int64_t breaks_ = 0;  // breaks counted since then
+  std::int64_t best_ = 0;
+  std::int64_t best_start_ = 0;
+  bool found_ = false;
+  int stops_ = 0;
 };
 
-ScanFailure ContinuousDriving(MVRA_EXPAND_INFO_TIME* t) {
-  std::int32_t run_time = 0;
-  if (const Status rc = RunTime(t->lStart, t->lEnd, &run_time); rc != kOk) {
-    return {"MVRA_GetRunTime(1)", rc};
-  }
-  t->lRunTime = run_time;
-  std::uint32_t p = 0;
-  if (const Status rc = fnGetRunStartTime(&p); rc != kOk) return {"fnGetRunStartTime(1)", rc};
-  t->lContRunTime = run_time / 2;
-  t->lContRunStart = static_cast<std::int32_t>(p / 2);
-  t->lContRunStart_05sec = static_cast<std::int32_t>(p % 2);
+// The running time of a window, fed the runs of the series in order.
+class RunningTime {
+ public:
+  explicit RunningTime(Window w) : w_(w) {}
 
-  std::int64_t run_start = p;  // R: start of the current continuous driving
-  std::int64_t breaks = 0;     // A: breaks counted since R
-  std::int64_t best = 0;       // B
-  std::uint32_t search = p;    // S
-  for (int n = 0; n < kMaxStopsScanned; ++n) {
-    MVRA_STOP_TIME stop;
-    const Status rc = FindStop(static_cast<std::int32_t>(search / 2),
-                               static_cast<std::int32_t>(search % 2), 0, &stop);
-    if (rc == kNothingFound) break;
-    if (rc != kOk && rc != kStopRunsToEnd) return {"MVRA_GetStopTime(1)", rc};
-    const bool to_end = rc == kStopRunsToEnd;
-    if (stop.lStopLength >= kBreakSamples || to_end) breaks += stop.lStopLength;
-    const std::int64_t stop_end =
-        static_cast<std::int64_t>(static_cast<std::uint32_t>(stop.lEnd)) * 2 + stop.lEnd_05sec;
-    if (breaks < kBreaksEndDriving && !to_end) {
-      search = static_cast<std::uint32_t>(stop_end + 1);
+  void OnMoving(std::uint32_t a, std::uint32_t b) {
+    if (started_) return;
+    const std::uint32_t from = std::max(a, w_.first);
+    if (from < std::min(b, w_.end)) {
+      started_ = true;
+      first_moving_ = from;
+    }
+  }
+  void OnStopped(std::uint32_t a, std::uint32_t b) {
+    if (!started_ || a >= w_.end) return;
+    if (b >= w_.end) {
+      final_stop_ = w_.end - a;  // the final stop counts nothing
+    } else if (b - a >= kRunBreakSamples) {
+      breaks_ += b - a;
+    }
+  }
+  bool done(std::uint32_t k) const { return k >= w_.end; }
+  std::int32_t result() const {
+    if (!started_) return 0;
+    return static_cast<std::int32_t>(w_.end - first_moving_ - breaks_ - final_stop_);
+  }
+
+ private:
+  Window w_;
+  bool started_ = false;
+  std::uint32_t first_moving_ = 0;
+  std::uint32_t breaks_ = 0;
+  std::uint32_t final_stop_ = 0;
+};
+
+// Running time and longest continuous driving in one forward pass over the
+// runs of moving and stopped samples.
+void DrivingTimes(const ExpansionState& e, std::uint32_t first_moving,
+                  MVRA_EXPAND_INFO_TIME* t) {
+  const Sample* s = Series();
+  const std::uint32_t count = std::min(e.sample_count, kSeriesSamples);
+  const std::uint64_t base = e.base_position;
+  RunningTime run(SearchWindow(t->lStart, t->lEnd));
+  ContinuousDriving cont(first_moving);
+  // The continuous driving starts at the first movement; nothing moves
+  // when that is 0.
+  bool scanning = first_moving != 0;
+  const std::uint32_t p = scanning ? static_cast<std::uint32_t>(first_moving - base) : 0;
+  const std::uint32_t threshold =
+      static_cast<std::uint32_t>(std::max(State().settings.lStopTime, 1)) * 120;
+
+  std::uint32_t k = std::min(SearchWindow(t->lStart, t->lEnd).first, scanning ? p : count);
+  while (k < count && (scanning || !run.done(k))) {
+    if (s[k].speed != 0) {
+      const std::uint32_t b = NextStopped(s, k, count);
+      run.OnMoving(k, b);
+      k = b;
       continue;
     }
-    const std::int64_t driving = stop_end - run_start - breaks + 1;
-    if (driving > best) {
-      best = driving;
-      t->lContRunTime = static_cast<std::int32_t>(driving / 2);
-      t->lContRunStart = static_cast<std::int32_t>(run_start / 2);
-      t->lContRunStart_05sec = static_cast<std::int32_t>(run_start % 2);
+    const std::uint32_t b = NextMoving(s, k, count);
+    run.OnStopped(k, b);
+    if (scanning && k > p) {
+      if (b - k >= threshold) {
+        scanning = cont.OnStop(static_cast<std::int64_t>(base + k),
+                               static_cast<std::int64_t>(base + b - 1), b - k, b == count);
+      } else if (b == count) {
+        // A shorter stop still going on at the end runs to the end position.
+        const std::int64_t start = static_cast<std::int64_t>(base + k);
+        scanning = cont.OnStop(start, e.end_position, e.end_position - start + 1, true);
+      }
     }
-    if (to_end) break;
-    search = static_cast<std::uint32_t>(stop_end + 1);
-    run_start = search;
-    breaks = 0;
+    k = b;
   }
-  return {};
+
+  t->lRunTime = run.result();
+  if (cont.found()) {
+    t->lContRunTime = static_cast<std::int32_t>(cont.best() / 2);
+    t->lContRunStart = static_cast<std::int32_t>(cont.best_start() / 2);
+    t->lContRunStart_05sec = static_cast<std::int32_t>(cont.best_start() % 2);
+  } else {
+    t->lContRunTime = t->lRunTime / 2;
+    t->lContRunStart = static_cast<std::int32_t>(first_moving / 2);
+    t->lContRunStart_05sec = static_cast<std::int32_t>(first_moving % 2);
+  }
 }
 
 // "<fallback text>(<code>)" cut to the field, never into the next one.
@@ -151,15 +227,27 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataInfo(
   t->lRecTime = static_cast<std::int32_t>(recorded);
   t->lDrvDay = static_cast<std::int32_t>(recorded / kPositionsPerDay + 1);
 
-  if (const ScanFailure f = ContinuousDriving(t); f.rc != kOk) {
+  // The running time and the first movement need the data in place; the
+  // checks above have made sure of it, so these lines are written only
+  // should the state change under the call.
+  const char* step = nullptr;
+  std::uint32_t first_moving = 0;
+  Status rc = QueryReady();
+  if (rc != kOk) {
+    step = "MVRA_GetRunTime(1)";
+  } else if ((rc = fnGetRunStartTime(&first_moving)) != kOk) {
+    step = "fnGetRunStartTime(1)";
+  }
+  if (step != nullptr) {
     LogF("MVRA_GetExpandDataInfo,%s,rc=%d,NULL,pstExpandDataInfo_Time->lStart=%d:"
          "pstExpandDataInfo_Time->lStart_05sec=%d:pstExpandDataInfo_Time->lEnd=%d:"
          "pstExpandDataInfo_Time->lEnd_05sec=%d:pstExpandDataInfo_Time->lRecTime=%d:"
          "pstExpandDataInfo_Time->lDrvDay=%d",
-         f.step, f.rc, t->lStart, t->lStart_05sec, t->lEnd, t->lEnd_05sec, t->lRecTime,
+         step, rc, t->lStart, t->lStart_05sec, t->lEnd, t->lEnd_05sec, t->lRecTime,
          t->lDrvDay);
-    return f.rc;
+    return rc;
   }
+  DrivingTimes(e, first_moving, t);
   Names(pstExpandDataInfo_Crew);
   *plDistance = static_cast<std::int32_t>(e.running_distance);
   return kOk;

@@ -17,11 +17,7 @@ const ExpansionState& Expansion() { return State().expand.expansion; }
 // The sample count, never past the end of the work buffer.
 std::uint32_t SampleCount() { return std::min(Expansion().sample_count, kSeriesSamples); }
 
-// Index of the first moving sample in [k, end), or `end` when none moves.
-std::uint32_t SkipStopped(const Sample* s, std::uint32_t k, std::uint32_t end) {
-  while (k < end && s[k].speed == 0) ++k;
-  return k;
-}
+constexpr std::uint32_t kBlock = 8;
 
 // Whole seconds as a position; negative seconds are taken as the unsigned
 // time value they stand for.
@@ -30,6 +26,33 @@ std::uint64_t SecondsToPosition(std::int32_t seconds) {
 }
 
 }  // namespace
+
+// The block tests are written without branches so that the compiler can
+// test the eight speeds side by side.
+std::uint32_t NextMoving(const Sample* s, std::uint32_t k, std::uint32_t end) {
+  while (k < end && end - k >= kBlock) {
+    const Sample* b = s + k;
+    const unsigned moving = b[0].speed | b[1].speed | b[2].speed | b[3].speed | b[4].speed |
+                            b[5].speed | b[6].speed | b[7].speed;
+    if (moving != 0) break;
+    k += kBlock;
+  }
+  while (k < end && s[k].speed == 0) ++k;
+  return k;
+}
+
+std::uint32_t NextStopped(const Sample* s, std::uint32_t k, std::uint32_t end) {
+  while (k < end && end - k >= kBlock) {
+    const Sample* b = s + k;
+    const bool stopped = (b[0].speed == 0) | (b[1].speed == 0) | (b[2].speed == 0) |
+                         (b[3].speed == 0) | (b[4].speed == 0) | (b[5].speed == 0) |
+                         (b[6].speed == 0) | (b[7].speed == 0);
+    if (stopped) break;
+    k += kBlock;
+  }
+  while (k < end && s[k].speed != 0) ++k;
+  return k;
+}
 
 Status QueryReady() {
   if (State().glOpen != 1 || Series() == nullptr) return kNotOpen;
@@ -53,22 +76,24 @@ Window SearchWindow(std::int32_t search_start, std::int32_t search_end) {
 std::int32_t RunTimeIn(Window w) {
   const Sample* s = Series();
   if (w.first >= w.end) return 0;
-  const std::uint32_t m = SkipStopped(s, w.first, w.end);
+  const std::uint32_t m = NextMoving(s, w.first, w.end);
   if (m >= w.end) return 0;
+  // From the first movement everything counts but stops of 10 minutes or
+  // more and the final stop, whatever its length.
   const std::uint32_t span = w.end - m;
   std::uint32_t breaks = 0;
-  std::uint32_t z = 0;
-  for (std::uint32_t k = m; k < w.end; ++k) {
-    if (s[k].speed == 0) {
-      ++z;
-    } else {
-      if (z >= kRunBreakSamples) breaks += z;
-      z = 0;
+  std::uint32_t final_stop = 0;
+  for (std::uint32_t k = m;;) {
+    const std::uint32_t stop = NextStopped(s, k, w.end);
+    if (stop >= w.end) break;
+    k = NextMoving(s, stop, w.end);
+    if (k >= w.end) {
+      final_stop = k - stop;
+      break;
     }
+    if (k - stop >= kRunBreakSamples) breaks += k - stop;
   }
-  // breaks + z counts stopped samples of [m, end), so never exceeds span.
-  if (span < breaks + z) return 0;
-  return static_cast<std::int32_t>(span - breaks - z);
+  return static_cast<std::int32_t>(span - breaks - final_stop);
 }
 
 Status RunTime(std::int32_t lSearchStart, std::int32_t lSearchEnd, std::int32_t* run_time) {
@@ -101,7 +126,7 @@ Status fnGetRunStartTime(std::uint32_t* position) {
   if (e.start_position < e.base_position) return kOk;
   const std::uint32_t i = e.start_position - e.base_position;
   if (i >= count) return kOk;
-  const std::uint32_t m = SkipStopped(Series(), i, count);
+  const std::uint32_t m = NextMoving(Series(), i, count);
   if (m < count) *position = e.base_position + m;
   return kOk;
 }

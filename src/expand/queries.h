@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/status.h"
+#include "expand/series.h"
 #include "mvra.h"
 
 namespace mvra {
@@ -15,6 +16,13 @@ namespace mvra {
 // Running time counts from the first movement except stops of at least
 // this many half-seconds (10 minutes) and a final stop of any length.
 inline constexpr std::uint32_t kRunBreakSamples = 1200;
+
+// Run boundaries of the series: the first index in [k, end) whose sample
+// is moving (speed not 0), or stopped (speed 0); `end` when there is none.
+// They test eight samples per step, so that a pass over 15 days of data
+// costs about as much as reading it.
+std::uint32_t NextMoving(const Sample* s, std::uint32_t k, std::uint32_t end);
+std::uint32_t NextStopped(const Sample* s, std::uint32_t k, std::uint32_t end);
 
 // 9020 when the library is not open (or holds no work buffer), 3501 when
 // nothing is expanded, else 0.

@@ -45,8 +45,7 @@ Status FindStop(std::int32_t lSearchStart, std::int32_t lSearchStart05sec,
 
   // The search must see movement before a stop counts, unless the caller
   // asks for the stop the search starts in.
-  std::uint32_t m = i;
-  while (m < count && s[m].speed == 0) ++m;
+  const std::uint32_t m = NextMoving(s, i, count);
   if (m >= count) return kNothingFound;
   if (lTimeSelect == 1 && m != i) {
     const std::uint64_t length = base + m - a;
@@ -56,36 +55,30 @@ Status FindStop(std::int32_t lSearchStart, std::int32_t lSearchStart05sec,
     }
   }
 
-  bool in_stop = false;
-  std::uint64_t stop_start = 0;
-  std::uint32_t z = 0;
-  for (std::uint32_t k = m; k < count; ++k) {
-    if (s[k].speed != 0) {
-      in_stop = false;
-      z = 0;
-      continue;
+  // Every stop after m starts after the search start. The first one of
+  // the threshold's length is reported whole, to the last stopped sample.
+  std::uint32_t k = m;
+  for (;;) {
+    const std::uint32_t stop = NextStopped(s, k, count);
+    if (stop >= count) return kNothingFound;
+    k = NextMoving(s, stop, count);
+    if (k - stop >= threshold) {
+      Report(base + stop, base + k - 1, k - stop, out);
+      return k == count ? kStopRunsToEnd : kOk;
     }
-    if (!in_stop) {
-      in_stop = true;
-      stop_start = base + k;
-    }
-    if (++z >= threshold && stop_start > a) {
-      std::uint32_t next = k + 1;
-      while (next < count && s[next].speed == 0) ++next;
-      Report(stop_start, base + next - 1, static_cast<std::int64_t>(base + next - stop_start),
-             out);
-      return next == count ? kStopRunsToEnd : kOk;
+    if (k >= count) {
+      // A shorter stop still going on at the end: reported up to the end
+      // position when the caller takes any stop, or when it has lasted
+      // the threshold by the end position.
+      const std::int64_t stop_start = static_cast<std::int64_t>(base) + stop;
+      const std::int64_t to_end = static_cast<std::int64_t>(e.end_position) - stop_start;
+      if (lTimeSelect != 0 && to_end < static_cast<std::int64_t>(threshold)) {
+        return kNothingFound;
+      }
+      Report(static_cast<std::uint64_t>(stop_start), e.end_position, to_end + 1, out);
+      return kStopRunsToEnd;
     }
   }
-
-  // The data ends inside no stop of the threshold's length: a stop still
-  // going on at the end is reported as running to the end position.
-  if (!in_stop || stop_start <= a) return kNothingFound;
-  const std::int64_t to_end = static_cast<std::int64_t>(e.end_position) -
-                              static_cast<std::int64_t>(stop_start);
-  if (lTimeSelect != 0 && to_end < static_cast<std::int64_t>(threshold)) return kNothingFound;
-  Report(stop_start, e.end_position, to_end + 1, out);
-  return kStopRunsToEnd;
 }
 
 }  // namespace mvra
