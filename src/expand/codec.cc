@@ -177,11 +177,36 @@ Status DecodeBlock(Sample* series, Bytes spd, std::size_t header, const Range& r
   return kOk;
 }
 
+// Counts of the distribution, gathered per run of samples in one cell so
+// that consecutive counts in a cell do not wait on each other in memory.
+class CellCounter {
+ public:
+  explicit CellCounter(DistributionTable& t) : table_(t) {}
+  ~CellCounter() { Flush(); }
+  void Count(std::uint32_t engine, std::uint32_t kmh) {
+    std::uint32_t* cell = &table_.cell[std::min(engine / 10u, 799u)][std::min(kmh, 140u) - 1];
+    if (cell != cell_) {
+      Flush();
+      cell_ = cell;
+    }
+    ++pending_;
+  }
+
+ private:
+  void Flush() {
+    if (cell_ != nullptr) *cell_ += pending_;
+    pending_ = 0;
+  }
+  DistributionTable& table_;
+  std::uint32_t* cell_ = nullptr;
+  std::uint32_t pending_ = 0;
+};
+
 // Engine stream: placed by its own headers and time stamps, decoded whole
 // after the speed blocks; fills the engine values and the distribution.
 void DecodeEngine(Sample* series, Bytes eng, const Range& range) {
   ExpansionState& x = State().expand.expansion;
-  DistributionTable& dist = State().expand.distribution;
+  CellCounter counter(State().expand.distribution);
   const Window w = MakeWindow(range, x.base_position);
   const std::uint32_t base = x.base_position;
   const std::uint8_t* p = eng.data();
@@ -189,6 +214,12 @@ void DecodeEngine(Sample* series, Bytes eng, const Range& range) {
   std::uint32_t pos = 0;
   std::uint32_t previous = 0;
   std::size_t off = 0;
+  auto store = [&](std::uint32_t at, std::uint32_t e) {
+    Sample& s = series[at];
+    s.engine = static_cast<std::uint16_t>(e);
+    const std::uint32_t kmh = s.speed / 10u;
+    if (kmh >= 1) counter.Count(e, kmh);
+  };
   while (off < size) {
     const std::uint8_t* r = p + off;
     if (r[0] == 0xF0) {
@@ -209,14 +240,17 @@ void DecodeEngine(Sample* series, Bytes eng, const Range& range) {
     const std::uint32_t stored = r[1];
     const std::uint32_t v = LoadBe16(r + 2);
     const std::uint32_t n = stored ? stored : 1u;
-    Ramp ramp(previous, v, n);
-    for (std::uint32_t i = 1; i <= n; ++i, ++pos) {
-      const std::uint32_t e = (stored >= 2 && i < n) ? ramp.Next() : v;
-      if (pos >= kMax || !w.Holds(pos)) continue;
-      Sample& s = series[pos];
-      s.engine = static_cast<std::uint16_t>(e);
-      const std::uint32_t kmh = s.speed / 10u;
-      if (kmh >= 1) ++dist.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
+    const bool inside = pos < kMax && n <= kMax - pos &&
+                        (!w.ranged || (w.lo <= pos && pos + (n - 1) <= w.hi));
+    if (inside && (stored < 2 || v == previous)) {
+      for (std::uint32_t i = 0; i < n; ++i) store(pos + i, v);
+      pos += n;
+    } else {
+      Ramp ramp(previous, v, n);
+      for (std::uint32_t i = 1; i <= n; ++i, ++pos) {
+        const std::uint32_t e = (stored >= 2 && i < n) ? ramp.Next() : v;
+        if (pos < kMax && w.Holds(pos)) store(pos, e);
+      }
     }
     previous = v;
     off += kItemSize;

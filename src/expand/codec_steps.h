@@ -82,30 +82,70 @@ inline void Integrate(Sample& s, std::uint32_t v, Cursor& c, std::uint32_t& frac
   frac += inc;
 }
 
+// Samples i = 0..m-1 of a run that lies wholly inside the window. The
+// distance rule works on sums: the remainder runs on as the sum of the
+// samples' thousandths, and a running distance held below the next
+// multiple of 100 is that multiple's predecessor at most, so the distance
+// of every sample follows from the prefix sum without a carried branch.
+template <bool kRamp>
+inline void StoreRun(Sample* out, std::uint32_t m, std::uint32_t from, std::uint32_t v,
+                     std::uint32_t n, Cursor& c) {
+  const std::uint32_t frac0 = c.distance % 100u;
+  const std::uint32_t hundreds = c.distance - frac0;
+  std::uint32_t sum = c.remainder;  // < 1000 + 255 * 45,509
+  if constexpr (kRamp) {
+    Ramp ramp(from, v, n);
+    for (std::uint32_t i = 0; i < m; ++i) {
+      const std::uint32_t s = ramp.Next();
+      sum += s * 100u / 72u;
+      out[i] = Sample{static_cast<std::uint16_t>(s), 0,
+                      hundreds + std::min(frac0 + sum / 1000u, 99u)};
+    }
+  } else {
+    const std::uint32_t t = v * 100u / 72u;
+    for (std::uint32_t i = 0; i < m; ++i) {
+      sum += t;
+      out[i] = Sample{static_cast<std::uint16_t>(v), 0,
+                      hundreds + std::min(frac0 + sum / 1000u, 99u)};
+    }
+  }
+  c.distance = hundreds + std::min(frac0 + sum / 1000u, 99u);
+  c.remainder = sum % 1000u;
+  c.count += m;
+}
+
 // Speed item `item` (4 bytes): run length byte 1 (0 counts as one sample),
 // value word bytes 2-3 (bit 15 distance mark, bits 0-14 speed at the end
-// of the run). Samples past the series' end are dropped.
+// of the run). Samples past the series' end are dropped. While the speed
+// stream is decoded the series' engine values are all 0 (the engine
+// stream comes after), so samples are written whole.
 inline void SpeedItemStep(Sample* series, Cursor& c, const std::uint8_t* item, Window w) {
   const std::uint32_t stored = item[1];
   const std::uint32_t word = LoadBe16(item + 2);
   const std::uint32_t v = word & 0x7FFFu;
   const std::uint32_t n = stored ? stored : 1u;
   const std::uint32_t m = c.count < kSeriesSamples ? std::min(n, kSeriesSamples - c.count) : 0u;
-  std::uint32_t frac = c.distance % 100u;
-  if (stored >= 2) {
-    Ramp ramp(c.previous, v, n);
+  const bool ramp = stored >= 2 && v != c.previous;
+  if (m == 0) {
+    // The series is full: the samples are dropped.
+  } else if (!w.ranged || (w.lo <= c.count && c.count + (m - 1) <= w.hi)) {
+    if (ramp) {
+      StoreRun<true>(series + c.count, m, c.previous, v, n, c);
+    } else {
+      StoreRun<false>(series + c.count, m, c.previous, v, n, c);
+    }
+  } else {
+    // The run crosses the window's edges: only the samples inside it hold
+    // a speed and add distance; every sample holds the running distance.
+    std::uint32_t frac = c.distance % 100u;
+    Ramp r(c.previous, v, n);
     for (std::uint32_t i = 0; i < m; ++i) {
-      const std::uint32_t s = ramp.Next();
+      const std::uint32_t s = ramp ? r.Next() : v;
       Sample& out = series[c.count];
       if (w.Holds(c.count)) Integrate(out, s, c, frac);
       out.distance = c.distance;
       ++c.count;
     }
-  } else if (m != 0) {
-    Sample& out = series[c.count];
-    if (w.Holds(c.count)) Integrate(out, v, c, frac);
-    out.distance = c.distance;
-    ++c.count;
   }
   if (word & 0x8000u) {
     // count >= 1 here: either a sample was just written or the series is full.

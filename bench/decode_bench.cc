@@ -1,0 +1,203 @@
+// Decoder benchmarks, each reported as a ratio to one memset of the whole
+// work buffer measured in the same run: the floor every decode pays, since
+// a decode clears the series before it writes it.
+//
+//   clear        memset of the 20,736,000-byte work buffer
+//   expand15     MVRA_DataExpand2 of a 15-day recording (speed and engine)
+//   expand15rle1 the same span of time with every speed item a single sample
+//   info         MVRA_GetExpandDataInfo on the 15-day expansion
+//   stopwalk     MVRA_GetStopTime from the start to the end of the expansion
+//   day24        a 24-hour decode (with its day table) of one full day
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "expand/day24.h"
+#include "expand/series.h"
+#include "frame/state.h"
+#include "mvra.h"
+#include "profile.h"
+#include "streams.h"
+
+namespace {
+
+using mvra::Bytes;
+
+constexpr std::uint32_t kDayStart = 19675u * 86400u;  // 2023-11-14 00:00:00
+
+// About 15 days of operations from a day start, as many as the series holds.
+sim::Profile FifteenDays() {
+  sim::ProfileShape shape;
+  shape.start_seconds = kDayStart + 60;
+  shape.drive_minutes = 700;
+  shape.pause_minutes = 45;
+  for (shape.operations = 30; shape.operations > 1; --shape.operations) {
+    sim::Profile p = sim::MakeProfile(shape);
+    if (sim::CheckProfile(p).empty()) return p;
+  }
+  return sim::MakeProfile(shape);
+}
+
+// A speed stream over the same span where every item is one sample of a
+// changing speed: the most items a recording of this length can hold.
+sim::ByteVector DenseSpeed(const sim::Profile& p) {
+  sim::ByteVector out;
+  for (const sim::Operation& op : p.operations) {
+    sim::AppendBlockHeader(out, op);
+    const std::uint32_t n = op.EndPosition() - op.StartPosition();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint16_t v = static_cast<std::uint16_t>(300 + (i * 37) % 700);
+      out.push_back(0x00);
+      out.push_back(0x01);
+      out.push_back(static_cast<std::uint8_t>(v >> 8));
+      out.push_back(static_cast<std::uint8_t>(v));
+    }
+  }
+  out.insert(out.end(), sim::kEndMark, sim::kEndMark + 4);
+  return out;
+}
+
+struct Fixture {
+  sim::Profile profile = FifteenDays();
+  sim::ByteVector speed = sim::EncodeSpeedStream(profile);
+  sim::ByteVector dense = DenseSpeed(profile);
+  sim::ByteVector engine = sim::EncodeEngineStream(profile);
+  sim::ByteVector day24;
+  MVRA_RANGE_TIME all{0, 0, 0x7FFFFFFF, 0};
+
+  Fixture() {
+    sim::ProfileShape one_day;
+    one_day.operations = 1;
+    one_day.start_seconds = kDayStart;
+    one_day.drive_minutes = 24 * 60 - 2;
+    one_day.with_gaps = false;
+    day24 = sim::EncodeDay24Stream(sim::MakeProfile(one_day));
+    std::int32_t rw = 0;
+    MVRA_Open(nullptr, &rw, "mvra_bench_missing.ini", "mvra_bench");  // no driver: 9010, open
+  }
+};
+
+Fixture& F() {
+  static Fixture f;
+  return f;
+}
+
+void Expand15(const sim::ByteVector& speed) {
+  Fixture& f = F();
+  const std::int32_t rc = MVRA_DataExpand2(speed.data(), static_cast<std::int32_t>(speed.size()),
+                                           f.engine.data(),
+                                           static_cast<std::int32_t>(f.engine.size()), &f.all);
+  if (rc != 0) std::fprintf(stderr, "MVRA_DataExpand2 returned %d\n", rc);
+}
+
+void BM_clear(benchmark::State& state) {
+  F();
+  std::uint8_t* buf = mvra::State().gpWorkBuf.data();
+  for (auto _ : state) {
+    std::memset(buf, 0, mvra::kWorkBufferSize);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * std::int64_t{mvra::kWorkBufferSize});
+}
+
+void BM_expand15(benchmark::State& state) {
+  for (auto _ : state) Expand15(F().speed);
+  state.counters["speed_bytes"] = static_cast<double>(F().speed.size());
+  state.counters["samples"] = mvra::State().expand.expansion.sample_count;
+}
+
+void BM_expand15rle1(benchmark::State& state) {
+  for (auto _ : state) Expand15(F().dense);
+  state.counters["speed_bytes"] = static_cast<double>(F().dense.size());
+}
+
+void BM_info(benchmark::State& state) {
+  Expand15(F().speed);
+  MVRA_EXPAND_INFO_TIME t;
+  MVRA_EXPAND_INFO_CREW c;
+  std::int32_t distance = 0;
+  for (auto _ : state) {
+    const std::int32_t rc = MVRA_GetExpandDataInfo(&t, &c, &distance);
+    benchmark::DoNotOptimize(rc);
+    benchmark::DoNotOptimize(t);
+  }
+}
+
+void BM_stopwalk(benchmark::State& state) {
+  Expand15(F().speed);
+  const mvra::ExpansionState& x = mvra::State().expand.expansion;
+  std::int64_t stops = 0;
+  for (auto _ : state) {
+    std::uint32_t at = x.start_position;
+    for (;;) {
+      MVRA_STOP_TIME s;
+      const std::int32_t rc = MVRA_GetStopTime(static_cast<std::int32_t>(at / 2),
+                                               static_cast<std::int32_t>(at % 2), 0, &s);
+      if (rc != 0) break;
+      ++stops;
+      const std::uint32_t next = static_cast<std::uint32_t>(s.lEnd) * 2 + s.lEnd_05sec + 1;
+      if (next <= at) break;
+      at = next;
+    }
+  }
+  state.counters["stops"] = benchmark::Counter(static_cast<double>(stops),
+                                               benchmark::Counter::kAvgIterations);
+}
+
+void BM_day24(benchmark::State& state) {
+  const sim::ByteVector& s = F().day24;
+  for (auto _ : state) {
+    const mvra::Status rc = mvra::fn24HDataExpand(Bytes(s.data(), s.size()), true);
+    benchmark::DoNotOptimize(rc);
+  }
+  state.counters["samples"] = static_cast<double>(s.size() / 2);
+}
+
+BENCHMARK(BM_clear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_expand15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_expand15rle1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_info)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_stopwalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_day24)->Unit(benchmark::kMillisecond);
+
+// Prints the runs as usual and keeps their times for the summary.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+        times[r.run_name.function_name] = r.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto floor = reporter.times.find("BM_clear");
+  if (floor != reporter.times.end() && floor->second > 0) {
+    std::printf("\nRatio to one memset of the work buffer (%.3f ms):\n", floor->second);
+    const struct {
+      const char* name;
+      const char* goal;
+    } rows[] = {{"BM_expand15", "within 6"}, {"BM_expand15rle1", ""},
+                {"BM_info", "within 3"},     {"BM_stopwalk", "within 3"},
+                {"BM_day24", ""}};
+    for (const auto& row : rows) {
+      const auto it = reporter.times.find(row.name);
+      if (it == reporter.times.end()) continue;
+      std::printf("  %-16s %7.2f  %s\n", row.name, it->second / floor->second, row.goal);
+    }
+  }
+  MVRA_Close(nullptr);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,36 @@
+// Feeds outside bytes to the speed and engine decoder, the block index and
+// the block summary. The first byte picks the range and option; the rest
+// is split into a speed stream and an engine stream.
+#include <cstddef>
+#include <cstdint>
+
+#include "expand/codec.h"
+#include "expand/series.h"
+#include "frame/state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace mvra;
+  if (!State().gpWorkBuf && !State().gpWorkBuf.Allocate(kWorkBufferSize)) return 0;
+  if (size < 1) return 0;
+  const std::uint8_t mode = data[0];
+  Bytes rest(data + 1, size - 1);
+  const std::size_t cut = (mode & 0x80) ? rest.size() : rest.size() * 3 / 4;
+  const Bytes spd = rest.first(cut);
+  const Bytes eng = rest.subspan(cut);
+  std::uint32_t t = 0;
+  if (spd.size() >= 8) t = LoadBe32(spd.data() + 4) & 0x7FFFFFFFu;
+  const MVRA_RANGE_TIME range = (mode & 1) ? MVRA_RANGE_TIME{static_cast<std::int32_t>(t + (mode >> 1 & 7) * 40000), mode >> 4 & 1,
+                                                             static_cast<std::int32_t>(t + 90000), 0}
+                                           : MVRA_RANGE_TIME{};
+  const std::uint32_t option[2] = {0, static_cast<std::uint32_t>(mode >> 5 & 1)};
+  (void)fnDataExpand(spd, eng, (mode & 2) ? t : 0, 0x7FFFFFFF, range, option);
+  if (fnSpdBlockIndex(spd) == kOk) {
+    const BlockIndex& index = *State().expand.block_index;
+    for (std::uint32_t i = 0; i < index.count && i < 8; ++i) {
+      BlockSummary sum{};
+      const std::uint32_t* e = index.entry[i];
+      (void)fnSpdBlockSummary(spd, e[kBlockOffset], std::size_t{e[kBlockOffset]} + e[kBlockLength] - 1, &sum);
+    }
+  }
+  return 0;
+}
