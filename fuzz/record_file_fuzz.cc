@@ -1,10 +1,15 @@
 // Feeds arbitrary bytes to the record file reader as a whole file image,
-// then to the basic-info getter and setter as a held option part. Whatever
-// the bytes, nothing may be read outside them; what parses must build back
-// into a file that parses to the same sections.
+// to the basic-info getter and setter as a held option part, and, written
+// to a file, to the expansion, the event list and the option data read.
+// Whatever the bytes, nothing may be read outside them; what parses must
+// build back into a file that parses to the same sections.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
 
 #include "base/memory.h"
 #include "frame/state.h"
@@ -12,6 +17,8 @@
 #include "mvra.h"
 #include "option/basic_info.h"
 #include "option/option_data.h"
+#include "expand/events.h"
+#include "expand/series.h"
 
 using namespace mvra;
 
@@ -61,11 +68,53 @@ void HeldPart(const std::uint8_t* data, std::size_t size) {
   DropOptionData();
 }
 
+// One scratch file per fuzzing process, removed when it exits.
+struct ScratchFile {
+  ScratchFile() {
+    std::random_device random;
+    path = (std::filesystem::temp_directory_path() /
+            ("mvra_record_file_fuzz_" + std::to_string(random()) + ".bin"))
+               .string();
+  }
+  ~ScratchFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+  std::string path;
+};
+
+const std::string& FilePath() {
+  static const ScratchFile file;
+  return file.path;
+}
+
+void AsFile(const std::uint8_t* data, std::size_t size) {
+  LibraryState& st = State();
+  if (!st.gpWorkBuf && !st.gpWorkBuf.Allocate(kWorkBufferSize)) return;
+  st.glOpen = 1;
+  {
+    std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  const MVRA_RANGE_TIME all{};
+  (void)MVRA_DataExpand(FilePath().c_str(), &all);
+  ClearEventList();
+  MVRA_EVENT event{};
+  (void)MVRA_GetEvent_Start(FilePath().c_str(), &event);
+  (void)MVRA_GetEvent_End(FilePath().c_str(), &event);
+  if (MVRA_OptionDataRead(FilePath().c_str()) == kOk) {
+    OptData_BasicInfo info{};
+    (void)MVRA_GetOpt_BasicInfo(&info);
+  }
+  DropOptionData();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   RecordFileView view;
   if (ParseRecordFile(Bytes(data, size), &view) == kOk) RoundTrip(view);
   HeldPart(data, size < 4096 ? size : 4096);
+  AsFile(data, size);
   return 0;
 }

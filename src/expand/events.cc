@@ -98,18 +98,18 @@ struct EventQuery {
 
 Status GetEvent(const EventQuery& q, const char* path, MVRA_EVENT* event) {
   const char* shown = path ? path : "(null)";
-  Status rc = kOk;
-  const char* step = nullptr;
-  if (!State().glOpen) {
-    rc = kNotOpen, step = "(1)";
-  } else if (path == nullptr) {
-    rc = kBadArgument, step = "(2)";
-  } else if (event == nullptr) {
-    rc = kBadArgument, step = "(3)";
-  }
-  if (rc != kOk) {
-    LogF("%s,%s%s,rc=%d,pszDataPath=%s,NULL", q.name, q.name, step, rc, shown);
-    return rc;
+  struct Check {
+    bool failed;
+    Status rc;
+    int step;
+  };
+  const Check checks[] = {{!State().glOpen, kNotOpen, 1},
+                          {path == nullptr, kBadArgument, 2},
+                          {event == nullptr, kBadArgument, 3}};
+  for (const Check& c : checks) {
+    if (!c.failed) continue;
+    LogF("%s,%s(%d),rc=%d,pszDataPath=%s,NULL", q.name, q.name, c.step, c.rc, shown);
+    return c.rc;
   }
   if (const Status s = fnDivideEvent(path); s != kOk) {
     ClearEventList();
