@@ -231,5 +231,26 @@ TEST_F(OptionDataTest, WriteStepsReportTheirLabels) {
   }
 }
 
+// A data part larger than the file, or a held part whose basic-info block
+// lies outside it, is refused before anything is allocated or written.
+TEST_F(OptionDataTest, DamagedFilesAndHeldPartsAreRefused) {
+  std::string bytes = original_;
+  bytes.replace(kHdrDataSize, 4, std::string("\x7F\xFF\xFF\x00", 4));
+  const std::string hostile = dir_.Path("hostile.bin");
+  WriteBytes(hostile, bytes);
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  EXPECT_EQ(MVRA_OptionDataWrite(hostile.c_str()), kFileRead);
+  EXPECT_EQ(LastLog(), "MVRA_OptionDataWrite,ReadFile(2),rc=3003,pszDataPath=" + hostile + ",NULL");
+  EXPECT_EQ(ReadBytes(hostile), bytes);
+  EXPECT_FALSE(dir_.Exists("hostile.bin.bak"));
+
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  StoreBe32(State().option.held.data() + kOptBasicInfoSize, 1000);
+  EXPECT_EQ(MVRA_OptionDataWrite(path_.c_str()), kNoBasicInfo);
+  EXPECT_EQ(LastLog(), "MVRA_OptionDataWrite,MVRA_OptionDataWrite(2),rc=3600,pszDataPath=" +
+                           path_ + ",NULL");
+  EXPECT_EQ(ReadBytes(path_), original_);
+}
+
 }  // namespace
 }  // namespace mvra
