@@ -14,8 +14,12 @@
 #include "base/text.h"
 #include "expand/series.h"
 #include "frame/state.h"
+#include "expected.h"
 #include "mvra.h"
+#include "profile.h"
 #include "query_env.h"
+#include "streams.h"
+#include "support/log_capture.h"
 
 namespace mvra {
 namespace {
@@ -572,6 +576,71 @@ TEST_F(QueriesTest, ReleasedWorkBufferCountsAsNotOpen) {
   State().gpWorkBuf.Reset();
   MVRA_MAX_SPEED m{};
   EXPECT_EQ(MVRA_GetMaxSpeed(0, 0, &m), kNotOpen);
+}
+
+// A simulated recording decoded by MVRA_DataExpand2, then asked about.
+TEST(QueriesEndToEnd, SimulatedRecordingDecodedAndAsked) {
+  test::LogCapture log;
+  ASSERT_EQ(log.Open(), kOk);
+  sim::Operation op;
+  op.driver_code = 1234;
+  op.car_code = 42;
+  op.serial = 7;
+  op.start_seconds = 1700000000;
+  const std::uint32_t m = 120;  // half-seconds per minute
+  op.segments = {sim::Drive(30 * m, 600, 1500), sim::Stop(9 * m),
+                 sim::Drive(30 * m, 800, 1500), sim::Stop(11 * m),
+                 sim::Drive(10 * m, 600, 1500), sim::Stop(3 * m)};
+  sim::Profile profile;
+  profile.operations = {op};
+  ASSERT_EQ(sim::CheckProfile(profile), "");
+  const sim::ByteVector spd = sim::EncodeSpeedStream(profile);
+  const sim::ByteVector eng = sim::EncodeEngineStream(profile);
+  const sim::Expected expected = sim::ExpectSpeed(profile);
+  // The range selects the blocks starting in it and clips nothing here.
+  const MVRA_RANGE_TIME all{static_cast<std::int32_t>(op.start_seconds), 0,
+                            static_cast<std::int32_t>(op.EndPosition() / 2 + 60), 0};
+  ASSERT_EQ(MVRA_DataExpand2(spd.data(), static_cast<std::int32_t>(spd.size()), eng.data(),
+                             static_cast<std::int32_t>(eng.size()), &all),
+            kOk);
+  const std::uint32_t start = op.StartPosition();
+
+  std::int32_t run_time = 0;
+  ASSERT_EQ(MVRA_GetRunTime(0, 0, &run_time), kOk);
+  EXPECT_EQ(run_time, static_cast<std::int32_t>((30 + 9 + 30 + 10) * m));
+
+  MVRA_MAX_SPEED max{};
+  ASSERT_EQ(MVRA_GetMaxSpeed(0, 0, &max), kOk);
+  EXPECT_EQ(max.lMaxSpd, 800);
+  EXPECT_EQ(max.lMaxSpdTime, static_cast<std::int32_t>((start + 39 * m) / 2));
+
+  MVRA_STOP_TIME stop{};
+  ASSERT_EQ(MVRA_GetStopTime(static_cast<std::int32_t>(start / 2), 0, 0, &stop), kOk);
+  EXPECT_EQ(stop.lStart, static_cast<std::int32_t>((start + 69 * m) / 2));
+  EXPECT_EQ(stop.lStopLength, static_cast<std::int32_t>(11 * m));
+  ASSERT_EQ(MVRA_GetStopTime(stop.lEnd + 1, stop.lEnd_05sec, 0, &stop), kStopRunsToEnd);
+  EXPECT_EQ(stop.lStart, static_cast<std::int32_t>((start + 90 * m) / 2));
+
+  MVRA_EXPAND_INFO_TIME t{};
+  MVRA_EXPAND_INFO_CREW crew{};
+  std::int32_t distance = 0;
+  ASSERT_EQ(MVRA_GetExpandDataInfo(&t, &crew, &distance), kOk);
+  EXPECT_EQ(t.lStart, static_cast<std::int32_t>(start / 2));
+  EXPECT_EQ(t.lRunTime, run_time);
+  EXPECT_EQ(t.lContRunTime, run_time / 2);  // never 30 minutes of breaks
+  EXPECT_EQ(crew.lDriverCode, 1234);
+  EXPECT_EQ(crew.lCarCode, 42);
+  EXPECT_EQ(std::string(crew.szDriverName), "(00001234)");  // no master, no text
+  EXPECT_EQ(distance, static_cast<std::int32_t>(expected.samples.back().distance));
+
+  std::int32_t serial = 0;
+  ASSERT_EQ(MVRA_GetExpandDataSerial(&serial), kOk);
+  EXPECT_EQ(serial, 7);
+  std::uint32_t row[kDistColumns];
+  ASSERT_EQ(MVRA_GetSpdEngDistData(151, row), kOk);  // 1500 rpm
+  EXPECT_EQ(row[59], 40 * m);                         // 600 = 60 km/h
+  EXPECT_EQ(row[79], 30 * m);                         // 800 = 80 km/h
+  EXPECT_EQ(MVRA_Close(nullptr), kOk);
 }
 
 }  // namespace
