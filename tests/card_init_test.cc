@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "base/bytes.h"
+#include "card_image.h"
 #include "init_card_env.h"
+#include "profile.h"
 
 namespace mvra {
 namespace {
@@ -297,6 +299,81 @@ TEST_F(CardInitTest, DriverCodeLimits) {
   ExpectLayout("00000000", 0, kSpdStart);
   ASSERT_EQ(MVRA_CardInit(1, 2, 99999999, 0, 0), kOk);
   ExpectLayout("99999999", kSpdStart, kDay24Start);
+}
+
+// The image of a recorder's card holds every file of its directory; the
+// card is then laid out anew with the install files of the data folder.
+TEST_F(CardInitTest, SimulatedRecorderCardIsImagedThenLaidOutAnew) {
+  const sim::InstallFile nrm{.base = "NRMFIRMA", .number = 0, .variant = 8, .size = 10000};
+  const sim::Profile profile = sim::MakeProfile({.operations = 2});
+  const sim::CardImage recorder = sim::MakeRecorderCard(profile, {.installs = {nrm}});
+  ASSERT_TRUE(recorder.SaveTo(dir_.Path("card.img")));
+  std::filesystem::create_directories(dir_.Path("data/Ins_File"));
+  dir_.WriteFile("data/Ins_File/" + nrm.FolderName(), nrm.Bytes());
+  OpenCard("", /*save=*/false);
+  const Bytes8 before = ReadCard();
+
+  ASSERT_EQ(MVRA_CardInit(1, 1, 12345678, 1, 0), kCardHoldsOperations);
+  ASSERT_EQ(MVRA_CardInit(1, 1, 12345678, 1, 1), kOk);
+
+  const Bytes8 image = ReadBytes(ImagePath("12345678", 1));
+  ASSERT_GE(image.size(), 11424u);
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 8192, before.begin() + kMgmtAddress));
+  for (const sim::CardImage::Area& area : recorder.areas()) {
+    SCOPED_TRACE(area.name);
+    const std::uint8_t* slot = image.data() + 8192 + kDirOffset + kDirSlotSize * area.slot;
+    EXPECT_EQ(std::string(slot, slot + area.name.size()), area.name);
+    const std::uint32_t start = LoadBe32(slot + 16);
+    const std::uint32_t end = LoadBe32(slot + 20);
+    ASSERT_GE(start, 11424u);
+    ASSERT_LT(end, image.size());
+    const std::uint32_t copied = end - start + 1;
+    // Everything the recorder wrote, up to its end mark.
+    EXPECT_GE(copied + 4, area.data_size);
+    EXPECT_TRUE(std::equal(image.begin() + start, image.begin() + end + 1,
+                           before.begin() + area.start));
+  }
+
+  ExpectLayout("12345678", kSpdStart, kDay24Start);
+  const Bytes8 block = Block();
+  const std::uint8_t* slot5 = block.data() + kDirOffset + kDirSlotSize * 5;
+  EXPECT_EQ(std::string(slot5, slot5 + 11), nrm.CardName());
+  const std::uint32_t at = LoadBe32(slot5 + 16);
+  EXPECT_EQ(at, kDay24End + 1);
+  const Bytes8 card = ReadCard();
+  const Bytes8 install = nrm.Bytes();
+  EXPECT_TRUE(std::equal(install.begin(), install.end(), card.begin() + at));
+}
+
+// The image save reads the speed data on its own; the directory parsed by
+// the initialisation still decides how the card is rebuilt. Here an
+// install file that is unchanged and stays where it is needs no rewrite.
+TEST_F(CardInitTest, ForcedImageLeavesTheParsedDirectoryForTheRebuild) {
+  constexpr std::uint32_t kStamp = 0x20230101;
+  const sim::InstallFile nrm{.base = "NRMFIRMA", .number = 0, .variant = 8, .size = 10000,
+                             .stamp = kStamp};
+  const std::uint32_t at = kDay24End + 1;
+  PutBlock(CardBlock("00000042")
+               .Slot(0, "DIGI_SPDDAT", kSpdStart, kSpdEnd)
+               .Slot(1, "DIGI_24H001", kDay24Start, kDay24End)
+               .Slot(5, "NRMFIRMA008", at, at + 16384 - 1, kStamp));
+  Put(kSpdStart, RecorderData(100));
+  Put(at, nrm.Bytes());
+  std::filesystem::create_directories(dir_.Path("data/Ins_File"));
+  dir_.WriteFile("data/Ins_File/NRMFIRMA.008", nrm.Bytes());
+  OpenCard();
+  ASSERT_EQ(MVRA_CardInit(1, 1, 12345678, 0, 1), kOk);
+  EXPECT_TRUE(std::filesystem::exists(ImagePath("00000042", 1)));
+  std::vector<std::string> erases;
+  for (const std::string& line : Trace()) {
+    EXPECT_NE(line, "write 0x00B02000 10000 0");
+    if (line.rfind("erase", 0) == 0) erases.push_back(line);
+  }
+  EXPECT_EQ(erases, (std::vector<std::string>{"erase 0x00082000 640 0", "erase 0x00582000 640 0",
+                                               "erase 0x00A82000 1 0", "erase 0x00A82000 64 0"}));
+  const Bytes8 card = ReadCard();
+  const Bytes8 install = nrm.Bytes();
+  EXPECT_TRUE(std::equal(install.begin(), install.end(), card.begin() + at));
 }
 
 // A forced initialisation goes on when the image cannot be saved, and says

@@ -85,10 +85,11 @@ class InitCardTest : public ::testing::Test {
                                        std::to_string(card_read_size) + "\r\n");
   }
 
-  // Writes the card image and opens the library over it; `fault` is the
-  // driver's VEXIO_FAULT (its calls count from the open).
-  void OpenCard(const char* fault = "") {
-    SaveCard();
+  // Writes the card image (unless `save` is false: an image already
+  // there) and opens the library over it; `fault` is the driver's
+  // VEXIO_FAULT (its calls count from the open).
+  void OpenCard(const char* fault = "", bool save = true) {
+    if (save) SaveCard();
     ::setenv("VEXIO_FAULT", fault, 1);
     std::int32_t rw = 0;
     const std::string ini = dir_.Path("settings.ini");

@@ -49,9 +49,10 @@ std::string ImageFileName(const std::string& code, const platform::CivilTime& no
 // file cannot be created), 3002 (a write, seek or sync failed, or the
 // image would outgrow 4 GiB) or 8000 (the CardReadSize setting is 0 or
 // larger than the transfer buffer, or an install file is longer than the
-// transfer buffer: the card cannot be copied as a whole). After 3001's
-// creation a failure leaves the partly written file on disk. The card is
-// never written; the card file records are restored as they were.
+// transfer buffer: the card cannot be copied as a whole; checked before
+// any file is created). A failure once the file exists leaves the part
+// written on disk. The card is never written; the card file records are
+// restored as they were.
 [[nodiscard]] Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot);
 
 }  // namespace mvra
