@@ -420,6 +420,40 @@ TEST_F(CardInitTest, FailedImageIsReportedAndTheCardStillInitialised) {
   }
 }
 
+// Running out of memory at each allocation in turn: before the layout is
+// written the card is left as it was; inside the image save the card is
+// still initialised and 3009 reported.
+TEST_F(CardInitTest, OutOfMemoryAtEachAllocation) {
+  FormattedCard(15000);
+  SaveCard();
+  const Bytes8 before = ReadCard();
+  for (int n = 0;; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(n, 50);
+    OpenCard("", /*save=*/false);
+    ClearLog();
+    FailAllocations(n, 1);
+    const Status rc = MVRA_CardInit(1, 1, 12345678, 0, 1);
+    FailAllocations(0, 0);
+    ASSERT_EQ(MVRA_Close(nullptr), kOk);
+    if (rc == kOk) break;
+    if (rc == kNoMemory) {
+      EXPECT_EQ(LogLines(), std::vector<std::string>{Usual("fnCardInit_GetMem(1)", "9030",
+                                                           "12345678", 0, 1)});
+      EXPECT_EQ(ReadCard(), before);
+    } else {
+      ASSERT_EQ(rc, kImageNotSaved);
+      EXPECT_EQ(LogLines(), std::vector<std::string>{Usual("fnCardImageSave(1)", "9030",
+                                                           "12345678", 0, 1)});
+      ExpectLayout("12345678", kSpdStart, kDay24Start);
+    }
+    EXPECT_EQ(State().card.init_block.size(), 0u);
+    EXPECT_EQ(State().card.speed_data.size(), 0u);
+    SaveCard();
+  }
+  EXPECT_TRUE(std::filesystem::exists(ImagePath("00000042", 1)));
+}
+
 // Failures once the card is being laid out: the block write and the data
 // step report their own lines.
 TEST_F(CardInitTest, LayoutFailures) {
