@@ -54,7 +54,7 @@ class OperationsTest : public ::testing::Test {
     std::memcpy(State().card.speed_data.data(), s.bytes.data(), s.bytes.size());
     State().card.files[kFileSpdDat] = {1, 0, 0, static_cast<std::uint32_t>(s.bytes.size()), 0};
     // The loader keeps the first header with its first six words in host order.
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6 && 4 * i + 4 <= static_cast<int>(s.bytes.size()); ++i) {
       std::uint32_t w = LoadBe32(s.bytes.data() + 4 * i);
       std::memcpy(State().card.first_header + 4 * i, &w, 4);
     }

@@ -43,7 +43,7 @@ Status LoadEvents(const char* path, EventList& list) {
   const std::uint32_t whole = events.size / kEventRecordSize;
   std::uint32_t count = 0;
   while (count < whole) {
-    const bool no_more = section.data()[std::size_t{count} * kEventRecordSize] == kEventNoMore;
+    const bool no_more = section.data()[std::size_t{count} * kEventRecordSize] == kEventNone;
     if (no_more && count > 0) break;
     ++count;
     if (no_more) break;
@@ -127,12 +127,12 @@ using namespace mvra;
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_Start(const char* pszDataPath,
                                                              MVRA_EVENT* pstEvent) {
-  return GetEvent({"MVRA_GetEvent_Start", kEventOperationStart, Direction::kFirst}, pszDataPath,
+  return GetEvent({"MVRA_GetEvent_Start", kEventStart, Direction::kFirst}, pszDataPath,
                   pstEvent);
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_End(const char* pszDataPath,
                                                            MVRA_EVENT* pstEvent) {
-  return GetEvent({"MVRA_GetEvent_End", kEventOperationEnd, Direction::kLast}, pszDataPath,
+  return GetEvent({"MVRA_GetEvent_End", kEventEnd, Direction::kLast}, pszDataPath,
                   pstEvent);
 }

@@ -6,14 +6,9 @@
 #include <cstdint>
 
 #include "base/status.h"
+#include "import/event_record.h"
 
 namespace mvra {
-
-inline constexpr std::uint32_t kEventRecordSize = 16;
-inline constexpr std::uint8_t kEventOperationStart = 0x10;
-inline constexpr std::uint8_t kEventOperationEnd = 0x11;
-inline constexpr std::uint8_t kEventOperationInfo = 0x1A;
-inline constexpr std::uint8_t kEventNoMore = 0xFF;
 
 // Makes the event list hold the event records of the record file at
 // `path`: the records up to (not including) the first of kind 0xFF, the

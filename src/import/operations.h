@@ -8,14 +8,9 @@
 
 #include "base/bytes.h"
 #include "base/status.h"
+#include "import/event_record.h"
 
 namespace mvra {
-
-inline constexpr std::uint32_t kEventRecordSize = 16;
-inline constexpr std::uint8_t kEventStart = 0x10;
-inline constexpr std::uint8_t kEventEnd = 0x11;
-inline constexpr std::uint8_t kEventInfo = 0x1A;
-inline constexpr std::uint8_t kEventNone = 0xFF;
 
 // The low 8 bits of the sum of bytes 0..14 of a record.
 std::uint8_t EventCheckByte(const std::uint8_t* record);
