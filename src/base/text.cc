@@ -18,7 +18,7 @@ void CopyField(char* dst, std::size_t width, std::string_view src) {
       ++n;
     }
   }
-  std::memcpy(dst, src.data(), n);
+  if (n != 0) std::memcpy(dst, src.data(), n);  // an empty view may hold no pointer
 }
 
 }  // namespace mvra
