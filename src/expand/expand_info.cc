@@ -34,9 +34,9 @@ class ContinuousDriving {
   explicit ContinuousDriving(std::uint32_t first_moving)
       : run_start_(first_moving) {}
 
-  // One reported stop; false once the scan has ended.
-  bool OnStop(std::int64_t start, std::int64_t end, std::int64_t length, bool to_end) {
-    (void)start;
+  // One reported stop, ending at position `end` (its last stopped sample,
+  // or the end position); false once the scan has ended.
+  bool OnStop(std::int64_t end, std::int64_t length, bool to_end) {
     if (++stops_ > kMaxStopsScanned) return false;
     if (length >= kBreakSamples || to_end) breaks_ += length;
     if (breaks_ < kBreaksEndDriving && !to_end) return true;
@@ -113,8 +113,7 @@ void DrivingTimes(const ExpansionState& e, std::uint32_t first_moving,
   // when that is 0.
   bool scanning = first_moving != 0;
   const std::uint32_t p = scanning ? static_cast<std::uint32_t>(first_moving - base) : 0;
-  const std::uint32_t threshold =
-      static_cast<std::uint32_t>(std::max(State().settings.lStopTime, 1)) * 120;
+  const std::uint32_t threshold = StopThreshold();
 
   std::uint32_t k = std::min(SearchWindow(t->lStart, t->lEnd).first, scanning ? p : count);
   while (k < count && (scanning || !run.done(k))) {
@@ -128,12 +127,11 @@ void DrivingTimes(const ExpansionState& e, std::uint32_t first_moving,
     run.OnStopped(k, b);
     if (scanning && k > p) {
       if (b - k >= threshold) {
-        scanning = cont.OnStop(static_cast<std::int64_t>(base + k),
-                               static_cast<std::int64_t>(base + b - 1), b - k, b == count);
+        scanning = cont.OnStop(static_cast<std::int64_t>(base + b - 1), b - k, b == count);
       } else if (b == count) {
         // A shorter stop still going on at the end runs to the end position.
         const std::int64_t start = static_cast<std::int64_t>(base + k);
-        scanning = cont.OnStop(start, e.end_position, e.end_position - start + 1, true);
+        scanning = cont.OnStop(e.end_position, e.end_position - start + 1, true);
       }
     }
     k = b;

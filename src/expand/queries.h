@@ -51,6 +51,10 @@ Status RunTime(std::int32_t lSearchStart, std::int32_t lSearchEnd, std::int32_t*
 // window's first index when the window is empty or never moves).
 void MaxSpeedIn(Window w, MVRA_MAX_SPEED* out);
 
+// The StopTime setting in samples: the shortest stop MVRA_GetStopTime
+// reports after movement.
+std::uint32_t StopThreshold();
+
 // The next stop of at least the StopTime setting at or after the position
 // lSearchStart * 2 + (lSearchStart05sec != 0); see MVRA_GetStopTime.
 // Returns 0, 7 (the stop runs to the end of the data) or 10 (none found),

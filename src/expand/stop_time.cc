@@ -12,8 +12,6 @@
 namespace mvra {
 namespace {
 
-inline constexpr std::uint32_t kSamplesPerMinute = 120;
-
 void Report(std::uint64_t start, std::uint64_t end, std::int64_t length, MVRA_STOP_TIME* out) {
   out->lStart = static_cast<std::int32_t>(start / 2);
   out->lStart_05sec = static_cast<std::int32_t>(start % 2);
@@ -23,6 +21,12 @@ void Report(std::uint64_t start, std::uint64_t end, std::int64_t length, MVRA_ST
 }
 
 }  // namespace
+
+std::uint32_t StopThreshold() {
+  // The settings loader keeps StopTime within 1-100 minutes.
+  constexpr std::uint32_t kSamplesPerMinute = 120;
+  return static_cast<std::uint32_t>(std::max(State().settings.lStopTime, 1)) * kSamplesPerMinute;
+}
 
 Status FindStop(std::int32_t lSearchStart, std::int32_t lSearchStart05sec,
                 std::uint32_t lTimeSelect, MVRA_STOP_TIME* out) {
@@ -37,9 +41,7 @@ Status FindStop(std::int32_t lSearchStart, std::int32_t lSearchStart05sec,
                           (lSearchStart05sec != 0 ? 1 : 0);
   if (a < base) return kOk;  // before the data: an all-zero stop
 
-  // The settings loader keeps StopTime within 1-100 minutes.
-  const std::uint32_t threshold =
-      static_cast<std::uint32_t>(std::max(State().settings.lStopTime, 1)) * kSamplesPerMinute;
+  const std::uint32_t threshold = StopThreshold();
   if (a - base >= count) return kNothingFound;
   const auto i = static_cast<std::uint32_t>(a - base);
 
