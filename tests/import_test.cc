@@ -321,6 +321,29 @@ TEST_F(ImportTest, SavedDataFileErrors) {
   EXPECT_EQ(MVRA_DataRead(nullptr, &count, nullptr), 8000);
 }
 
+// An entry of size 0 names no bytes: its offset, whatever it holds, is
+// never read, so an empty engine stream does not stop the import.
+TEST_F(ImportTest, SavedDataFileEntryOfSizeZeroIsNotPlaced) {
+  const sim::Profile profile = ThreeDays();
+  const struct {
+    const char* name;
+    bool speed;  // the speed stream is there
+    std::int32_t want;
+    std::int32_t saved;
+  } cases[] = {{"no_engine.dat", true, 0, 3}, {"no_speed.dat", false, 2020, 0}};
+  Open();
+  for (const auto& c : cases) {
+    sim::ByteVector saved = sim::MakeSavedDataFile(
+        c.speed ? sim::EncodeSpeedStream(profile) : sim::ByteVector{},
+        c.speed ? sim::ByteVector{} : sim::EncodeEngineStream(profile));
+    StoreBe32(saved.data() + (c.speed ? 16 : 0), 0xFFFFFF00u);
+    dir_.WriteFile(c.name, saved);
+    std::int32_t count = 0;
+    EXPECT_EQ(MVRA_DataRead(dir_.Path(c.name).c_str(), &count, nullptr), c.want) << c.name;
+    EXPECT_EQ(count, c.saved) << c.name;
+  }
+}
+
 TEST_F(ImportTest, FullListEndsThe24HourPhaseWithTheFileWrittenButNotListed) {
   sim::Profile profile;
   for (int i = 0; i < 128; ++i) {

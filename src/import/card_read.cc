@@ -109,7 +109,7 @@ Status ReadSavedRange(const char* path, std::uint32_t offset, MutableBytes dest)
 // The header of a saved data file: its speed and engine entries become
 // the card file records, and the header (filled up with zeros) the
 // management block of the record files. Entries that claim bytes beyond
-// the file's end are refused.
+// the file's end are refused; an entry of size 0 claims none.
 Status ReadSavedHeader(const char* path) {
   CardState& card = State().card;
   if (!card.mgmt_block.Allocate(kMgmtSize)) return kNoMemory;
@@ -132,7 +132,7 @@ Status ReadSavedHeader(const char* path) {
   for (const auto& e : entries) {
     const std::uint32_t offset = LoadBe32(h + e.at);
     const std::uint32_t size = LoadBe32(h + e.at + 4);
-    if (static_cast<std::uint64_t>(offset) + size > file_size) return kFileRead;
+    if (size != 0 && static_cast<std::uint64_t>(offset) + size > file_size) return kFileRead;
     CardFileRecord& rec = card.files[e.file];
     rec.present = 1;
     rec.start = offset;
