@@ -225,7 +225,9 @@ TEST(PacketMergeTest, TakesFirstPacketsAndTheirFollowers) {
   Bytes8 short_length = Packet(0xFE05, d);
   StoreBe16(short_length.data(), 16);
   Bytes8 cut_off = Packet(0xFE05, d);
-  cut_off.pop_back();  // its last byte lies past the bytes read
+  cut_off.resize(cut_off.size() - 2);  // the end of its body lies past the bytes read
+  Bytes8 last_byte_missing = Packet(0xFE05, d);
+  last_byte_missing.pop_back();  // the body is whole, only the last byte is missing
   struct Case {
     const char* name;
     Bytes8 packets;
@@ -244,6 +246,8 @@ TEST(PacketMergeTest, TakesFirstPacketsAndTheirFollowers) {
       {"a length below 17 ends the scan", Join({Packet(0xFE05, a), short_length, Packet(0xFE05, b)}),
        a},
       {"a packet cut off by the end is not taken", Join({Packet(0xFE05, a), cut_off}), a},
+      {"a packet missing only its last byte is taken",
+       Join({Packet(0xFE05, a), last_byte_missing}), Join({a, d})},
       {"an empty body adds nothing", Join({Packet(0xFE05, {}), Packet(0xFE06, b)}), b},
       {"no packets", {}, {}},
   };

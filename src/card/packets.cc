@@ -63,9 +63,10 @@ Status MergePackets(Bytes packets, MutableBytes speed, std::uint32_t* speed_size
     }
     const std::uint32_t length = LoadBe16(w);
     const std::uint16_t kind = LoadBe16(w + 2);
-    // A length too short for a head, or a packet cut off by the end of the
-    // bytes read, cannot be taken apart: the scan ends there.
-    if (length < kMinPacketLength || length + 2 > p - offset) break;
+    // A length too short for a head, or a body cut off by the end of the
+    // bytes read, cannot be taken apart: the scan ends there. The packet's
+    // last byte is not part of its body and need not have been read.
+    if (length < kMinPacketLength || kPacketHead + (length - kMinPacketLength) > p - offset) break;
     if (kind == kKindFirst || (kind == kKindFollowing && seen)) {
       const std::size_t body = length - kMinPacketLength;
       std::memcpy(collected.data() + taken, w + kPacketHead, body);

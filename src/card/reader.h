@@ -65,8 +65,8 @@ Status fnCardRead_FreeMem();
 // read. Packets of kind 0xFE05, and of kind 0xFE06 once a 0xFE05 was seen,
 // give their bodies (without the 18-byte head and the last byte), which
 // are appended where the speed data ends (at the first FF FF FF FF word
-// outside a block header). A packet whose length is below 17 or that runs
-// past `packets` ends the scan; what was collected before it is merged.
+// outside a block header). A packet whose length is below 17 or whose body
+// runs past `packets` ends the scan; what was collected before it is merged.
 // Never writes past `speed`. *speed_size (the speed data's size) grows by
 // the bytes merged, which are returned in *merged. Returns 0 or 9030.
 [[nodiscard]] Status MergePackets(Bytes packets, MutableBytes speed, std::uint32_t* speed_size,
