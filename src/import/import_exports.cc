@@ -66,9 +66,13 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char* pszReadDataPa
     LogF("MVRA_DataRead,MVRA_CardRead(1),rc=%d", kNotOpen);
     return kNotOpen;
   }
-  if (pszReadDataPath == nullptr || plSaveFileNum == nullptr) {
-    LogF("MVRA_DataRead,MVRA_DataRead(2),rc=%d,pszReadDataPath=%s,plSaveFileNum=%s", kBadArgument,
-         pszReadDataPath ? pszReadDataPath : "NULL", plSaveFileNum ? "set" : "NULL");
+  if (pszReadDataPath == nullptr) {
+    LogF("MVRA_DataRead,MVRA_DataRead(2),rc=%d,pszReadDataPath=NULL,NULL", kBadArgument);
+    return kBadArgument;
+  }
+  if (plSaveFileNum == nullptr) {
+    LogF("MVRA_DataRead,MVRA_DataRead(3),rc=%d,plSaveFileNum=NULL:pszReadDataPath=%s,NULL",
+         kBadArgument, pszReadDataPath);
     return kBadArgument;
   }
   TakeImportTime();
