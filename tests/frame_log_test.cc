@@ -106,6 +106,15 @@ TEST_F(FrameLogTest, NothingIsWrittenBeforeTheFirstOpen) {
   EXPECT_EQ(log_.Raw(), "");
 }
 
+TEST_F(FrameLogTest, EmptyStemStillLogsAfterAnOpen) {
+  log_.dir.WriteFile("_202610.log", "old\r\n");
+  std::int32_t rw = 0;
+  ASSERT_EQ(MVRA_Open(nullptr, &rw, log_.ini().c_str(), ""), kOk);
+  EXPECT_FALSE(log_.dir.Exists("_202610.log"));  // retention uses the same name
+  EXPECT_EQ(LogWrite("kept"), kOk);
+  EXPECT_EQ(log_.dir.ReadFile("_202612.log"), "2026/12/18,10:20:30,kept\r\n");
+}
+
 TEST_F(FrameLogTest, RetentionDeletesTheOneExpiredMonth) {
   struct Case {
     const char* what;

@@ -19,10 +19,11 @@ constexpr std::size_t kLogLimit = 2048;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 // "<folder>\<stem>_<YYYYMM>.log" for the month of `t`; empty when the
-// folder or the stem is not known (before the first open).
+// folder is not known (before the first open). An empty stem, as a caller
+// may give it, still names a file: "<folder>\_<YYYYMM>.log".
 std::string LogFileName(std::string_view folder, std::string_view stem,
                         const platform::CivilTime& t) {
-  if (folder.empty() || stem.empty()) return {};
+  if (folder.empty()) return {};
   char month[16];
   std::snprintf(month, sizeof(month), "_%04d%02d.log", t.year % 10000, t.month % 100);
   std::string name;
@@ -80,7 +81,7 @@ Status LogF(const char* format, ...) {
 }
 
 void LogRetention(const char* stem, std::int32_t period_days) {
-  if (stem == nullptr || stem[0] == '\0') return;
+  if (stem == nullptr) return;
   platform::Env* env = platform::GetEnv();
   const std::int64_t day = env->UtcSeconds() / kSecondsPerDay;
   const platform::CivilTime expired = env->ToLocal((day - period_days) * kSecondsPerDay);

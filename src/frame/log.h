@@ -13,7 +13,7 @@ namespace mvra {
 // Writes one message as a line "%Y/%m/%d,%H:%M:%S,<message>\r\n" to
 // <FilePath>\<stem>_<YYYYMM>.log. Returns 0, 8000 (message or line 2048
 // bytes or longer), 3001 (cannot open) or 3002 (seek or write failed).
-// Before the first open (no folder or stem) nothing is written.
+// Before the first open (no log folder yet) nothing is written.
 Status LogWrite(std::string_view message);
 
 // Formats a message printf-style and hands it to LogWrite. Callers ignore
