@@ -8,6 +8,13 @@ namespace mvra::cli {
 int RunSettings(std::span<const std::string> args, const Output& io);
 int RunCard(std::span<const std::string> args, const Output& io);
 int RunMakeCard(std::span<const std::string> args, const Output& io);
+int RunSimulateCard(std::span<const std::string> args, const Output& io);
+int RunImport(std::span<const std::string> args, const Output& io);
+int RunImportFile(std::span<const std::string> args, const Output& io);
+int RunReport(std::span<const std::string> args, const Output& io);
+int RunChart(std::span<const std::string> args, const Output& io);
+int RunBasicInfo(std::span<const std::string> args, const Output& io);
+int RunInitCard(std::span<const std::string> args, const Output& io);
 
 namespace {
 
@@ -18,6 +25,24 @@ constexpr Command kCommands[] = {
      "check the card in the reader and print its driver code and directory", RunCard},
     {"make-card", "IMAGE [--driver-code N] [--size BYTES] [--stamp SECONDS]",
      "write a freshly laid-out card image file", RunMakeCard},
+    {"simulate-card", "IMAGE [--days N] [--seed S] [--driver-code N]",
+     "write a card image holding a simulated recording of N days", RunSimulateCard},
+    {"import", "[--slot N] [--ini INIFILE] [--log STEM]",
+     "import the card into record files and print every saved path", RunImport},
+    {"import-file", "SAVEDFILE [--ini INIFILE] [--log STEM]",
+     "import a saved data file into record files and print every saved path", RunImportFile},
+    {"report", "RECORDFILE [--from T] [--to T] [--ini INIFILE] [--log STEM]",
+     "decode a record file and print its basic info, summary, maximum speed, stops and events",
+     RunReport},
+    {"chart", "RECORDFILE --svg OUT.svg [--width PX] [--from T] [--to T] [--ini INIFILE] "
+              "[--log STEM]",
+     "draw speed, engine revolutions and distance of a record file as SVG", RunChart},
+    {"basic-info", "RECORDFILE [--set FIELD=VALUE ...] [--ini INIFILE] [--log STEM]",
+     "show a record file's basic info; with --set change fields and write it back",
+     RunBasicInfo},
+    {"init-card", "--driver-code N [--slot N] [--24h] [--force] [--ini INIFILE] [--log STEM]",
+     "prepare the card for a driver (--force: even one holding a recording, imaged first)",
+     RunInitCard},
 };
 
 }  // namespace
@@ -31,8 +56,20 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
+bool ParsedArgs::HasFlag(const std::string& name) const {
+  for (const std::string& f : flags) {
+    if (f == name) return true;
+  }
+  return false;
+}
+
+std::string ParsedArgs::Get(const std::string& name, const std::string& fallback) const {
+  const auto it = options.find(name);
+  return it == options.end() ? fallback : it->second;
+}
+
 bool ParseArgs(std::span<const std::string> args, std::span<const char* const> known,
-               ParsedArgs* parsed, std::string* error) {
+               ParsedArgs* parsed, std::string* error, std::span<const char* const> flags) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
@@ -46,6 +83,16 @@ bool ParseArgs(std::span<const std::string> args, std::span<const char* const> k
       name = a.substr(0, eq);
       value = a.substr(eq + 1);
       has_value = true;
+    }
+    bool is_flag = false;
+    for (const char* f : flags) is_flag = is_flag || name == f;
+    if (is_flag) {
+      if (has_value) {
+        *error = "flag " + name + " takes no value";
+        return false;
+      }
+      parsed->flags.push_back(name);
+      continue;
     }
     bool ok = false;
     for (const char* k : known) ok = ok || name == k;
@@ -61,6 +108,7 @@ bool ParseArgs(std::span<const std::string> args, std::span<const char* const> k
       value = args[++i];
     }
     parsed->options[name] = value;
+    parsed->sequence.emplace_back(name, value);
   }
   return true;
 }

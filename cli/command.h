@@ -7,6 +7,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mvra::cli {
@@ -31,14 +32,22 @@ struct Command {
 std::span<const Command> Commands();
 
 // The arguments of one command: options "--name value" (or "--name=value")
-// among positional words. Options not in `known` are refused.
+// and flags "--name" among positional words. Options not in `known` and
+// flags not in `flags` are refused; a flag takes no value.
 struct ParsedArgs {
   std::vector<std::string> positional;
-  std::map<std::string, std::string> options;
+  std::map<std::string, std::string> options;  // the last value of each option
+  std::vector<std::pair<std::string, std::string>> sequence;  // every option, in order
+  std::vector<std::string> flags;
+
+  bool Has(const std::string& name) const { return options.count(name) != 0; }
+  bool HasFlag(const std::string& name) const;
+  std::string Get(const std::string& name, const std::string& fallback) const;
 };
 
 bool ParseArgs(std::span<const std::string> args, std::span<const char* const> known,
-               ParsedArgs* parsed, std::string* error);
+               ParsedArgs* parsed, std::string* error,
+               std::span<const char* const> flags = {});
 
 // A decimal number in [lo, hi]; false for anything else.
 bool ParseNumber(const std::string& text, long long lo, long long hi, long long* value);

@@ -1,0 +1,67 @@
+// mvra simulate-card IMAGE: writes a card image as a recorder leaves it
+// after a few days of driving (speed, engine and 24-hour data of several
+// operations, drivers and cars), for trying the import and the reports
+// without a vehicle. Serve it to the driver with VEXIO_CARD=IMAGE.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "card_image.h"
+#include "command.h"
+#include "format.h"
+#include "simulated_recording.h"
+
+namespace mvra::cli {
+namespace {
+
+constexpr const char* kOptions[] = {"--days", "--seed", "--driver-code"};
+
+}  // namespace
+
+int RunSimulateCard(std::span<const std::string> args, const Output& io) {
+  const Command& self = *FindCommand("simulate-card");
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kOptions, &parsed, &error)) return UsageError(io, self, error);
+  if (parsed.positional.size() != 1) return UsageError(io, self, "one IMAGE expected");
+  long long days = 3;
+  long long seed = 1;
+  long long code = 12345678;
+  if (parsed.Has("--days") &&
+      !ParseNumber(parsed.Get("--days", ""), 1, kMaxSimulatedDays, &days)) {
+    return UsageError(io, self, "--days is 1 to " + std::to_string(kMaxSimulatedDays));
+  }
+  if (parsed.Has("--seed") && !ParseNumber(parsed.Get("--seed", ""), 0, 0xFFFFFFFFll, &seed)) {
+    return UsageError(io, self, "--seed is 0 to 4294967295");
+  }
+  if (parsed.Has("--driver-code") &&
+      !ParseNumber(parsed.Get("--driver-code", ""), 0, 99999999, &code)) {
+    return UsageError(io, self, "--driver-code is 0 to 99999999");
+  }
+  const sim::Profile profile = SimulatedRecording(static_cast<int>(days),
+                                                  static_cast<std::uint32_t>(seed),
+                                                  static_cast<std::uint32_t>(code));
+  if (const std::string why = sim::CheckProfile(profile); !why.empty()) {
+    std::fprintf(io.err, "mvra simulate-card: the simulated recording is not valid: %s\n",
+                 why.c_str());
+    return kExitFailure;
+  }
+  sim::RecorderCardOptions options;
+  options.driver_code = static_cast<std::uint32_t>(code);
+  const std::string& path = parsed.positional[0];
+  if (!sim::MakeRecorderCard(profile, options).SaveTo(path)) {
+    std::fprintf(io.err, "mvra simulate-card: cannot write %s\n", path.c_str());
+    return kExitFailure;
+  }
+  std::fprintf(io.out, "%s: card of driver %08lld, %zu operations over %lld days\n", path.c_str(),
+               code, profile.operations.size(), days);
+  for (const sim::Operation& op : profile.operations) {
+    std::fprintf(io.out, "  %s to %s  driver %08u  car %08u\n",
+                 FormatPosition(op.StartPosition()).c_str(),
+                 FormatPosition(op.EndPosition()).c_str(), static_cast<unsigned>(op.driver_code),
+                 static_cast<unsigned>(op.car_code));
+  }
+  return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
+}
+
+}  // namespace mvra::cli

@@ -1,0 +1,37 @@
+// A chart of one decoded record as plain SVG text: speed, engine
+// revolutions and distance over time in three panels on one time axis.
+// Each pixel column shows the lowest and highest value of its stretch of
+// the series (so short peaks stay visible) and the distance at its end.
+#ifndef MVRA_CLI_SVG_CHART_H_
+#define MVRA_CLI_SVG_CHART_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mvra::cli {
+
+struct ChartColumn {
+  std::int32_t speed_min = 0;  // 0.1 km/h
+  std::int32_t speed_max = 0;
+  std::int32_t engine_min = 0;  // rpm
+  std::int32_t engine_max = 0;
+  std::int32_t distance = 0;    // units of 10 m, at the column's last sample
+};
+
+struct ChartData {
+  std::string title;            // any bytes; shown as ASCII
+  std::uint32_t start = 0;      // position of the first column's first sample
+  std::uint32_t end = 0;        // position after the last column's last sample
+  std::vector<ChartColumn> columns;  // one per pixel column, at least one
+};
+
+std::string RenderSvgChart(const ChartData& data);
+
+// Text for SVG: markup characters escaped, bytes outside printable ASCII
+// (texts of the application's code page) shown as '?'.
+std::string XmlText(const std::string& text);
+
+}  // namespace mvra::cli
+
+#endif  // MVRA_CLI_SVG_CHART_H_
