@@ -63,7 +63,8 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
                  slot, code, with_24h ? "on" : "off");
     if (force) {
       std::fprintf(io.out,
-                   "a recording it held was saved as a card image in the data folder (Image)\n");
+                   "any recording it still held was saved first as a card image in the data "
+                   "folder (Image)\n");
     }
     return kExitOk;
   });

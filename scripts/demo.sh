@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The main job: sets up, builds, then shows the example settings as the
-# library loads them and reads a freshly laid-out card image through the
-# project's card driver. Environment: BUILD_DIR (default build), JOBS.
+# library loads them, reads a freshly laid-out card image through the
+# project's card driver, and runs the whole flow on a simulated card:
+# import, reports, a chart, and a forced initialisation. Everything goes
+# to BUILD_DIR/demo, which starts empty. Environment: BUILD_DIR (default
+# build), JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +15,11 @@ cmake -S . -B "$build" -G Ninja
 cmake --build "$build" -j "$jobs"
 
 work="$build/demo"
+rm -rf "$work"
 mkdir -p "$work/log" "$work/data"
+# Crew and car masters name some of the simulated drivers and cars.
+printf '12345678,Taro Yamada,,Haulage,,1\r\n23456789,Hanako Sato,,Haulage,,2\r\n' >"$work/log/Crew.csv"
+printf '4321,Truck 1\r\n5678,Truck 2\r\n' >"$work/log/Car.csv"
 export MVRA_HOME="$work"
 mvra="$build/bin/mvra"
 
@@ -24,3 +31,25 @@ echo "--- mvra make-card $work/card.img"
 
 echo "--- mvra card (VEXIO_CARD=$work/card.img)"
 VEXIO_CARD="$work/card.img" "$mvra" card --ini examples/mvra.ini --log demo
+
+echo "--- mvra simulate-card $work/sim.img --days 3 --seed 1"
+"$mvra" simulate-card "$work/sim.img" --days 3 --seed 1 --driver-code 12345678
+export VEXIO_CARD="$work/sim.img"
+
+echo "--- mvra card (VEXIO_CARD=$work/sim.img)"
+"$mvra" card --ini examples/mvra.ini --log demo
+
+echo "--- mvra import"
+"$mvra" import --ini examples/mvra.ini --log demo | tee "$work/import.txt"
+mapfile -t saved < <(tail -n +2 "$work/import.txt")
+
+for record in "${saved[@]:0:2}"; do
+  echo "--- mvra report $record"
+  "$mvra" report "$record" --ini examples/mvra.ini --log demo
+done
+
+echo "--- mvra chart ${saved[0]} --svg $work/chart.svg"
+"$mvra" chart "${saved[0]}" --svg "$work/chart.svg" --ini examples/mvra.ini --log demo
+
+echo "--- mvra init-card --driver-code 12345678 --24h --force"
+"$mvra" init-card --driver-code 12345678 --24h --force --ini examples/mvra.ini --log demo
