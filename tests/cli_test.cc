@@ -677,5 +677,37 @@ TEST_F(CliRecordTest, ForcedInitWhoseImageCannotBeSavedSaysTheCardWasWiped) {
   EXPECT_EQ(Lines(card.out)[0], "driver code: 00004711");
 }
 
+TEST_F(CliRecordTest, ImportFailuresExitWithTheStatusAndListWhatWasSaved) {
+  struct Case {
+    const char* what;
+    bool card;          // VEXIO_CARD set to the simulated card
+    const char* fault;  // VEXIO_FAULT
+    const char* status;
+    bool saved;         // the record files were written before the failure
+  } cases[] = {
+      {"no reader", false, "", "status 9000", false},
+      {"write-back of the card fails", true, "write=1007", "status 9050", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimulateCard();
+    if (!c.card) ::unsetenv("VEXIO_CARD");
+    ::setenv("VEXIO_FAULT", c.fault, 1);
+    const Result r = Run("import" + Ini());
+    ::unsetenv("VEXIO_FAULT");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.status), std::string::npos) << r.err;
+    if (!c.saved) {
+      EXPECT_TRUE(r.out.empty()) << r.out;
+      continue;
+    }
+    // The recording is in the data folder although the card was not rebuilt.
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), profile_.operations.size() + kDays + 1);
+    EXPECT_EQ(lines[0], "saved files: " + std::to_string(lines.size() - 1));
+    EXPECT_EQ(lines[1], RecordName(profile_.operations[0], 1));
+  }
+}
+
 }  // namespace
 }  // namespace mvra
