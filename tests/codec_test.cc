@@ -387,6 +387,70 @@ TEST_F(CodecTest, EnginePositionsComeFromItsOwnHeadersAndStamps) {
   EXPECT_EQ(S()[9].engine, 0);
 }
 
+// Engine runs that lie wholly outside the range (or the series) are
+// stepped over; those that cross an edge store only what lies inside.
+// Checked sample by sample against the plain walk of the engine rule.
+TEST_F(CodecTest, EngineRunsAroundTheRangeEdgesMatchThePlainWalk) {
+  constexpr std::uint32_t kLo = 100, kHi = 300;
+  SpeedStream s;
+  s.Header(Tv(kDay)).Run(4, 100, 1000).End();  // 100 km/h at indices 0..400
+  struct Run {
+    std::uint32_t pos;  // index relative to the series base (wraps below it)
+    std::uint8_t run;
+    std::uint16_t value;
+  };
+  const std::vector<Run> runs = {
+      {0u - 3u, 6, 1500},           // starts before the base, reaches index 0
+      {10, 50, 900},                // wholly before the range
+      {60, 40, 2000},               // ends just before the range start
+      {90, 20, 1200},               // across the range start, over the run before
+      {150, 30, 1800},              // inside, a ramp
+      {180, 1, 1800},               // inside, one sample
+      {290, 20, 2500},              // across the range end
+      {301, 50, 700},               // wholly after the range
+      {kSeriesSamples - 5, 10, 3000},  // across the series end
+      {0u - 300u, 255, 800},        // wholly before the base
+  };
+  EngineStream e;
+  e.Header(Tv(kDay));
+  for (const Run& r : runs) {
+    const std::uint32_t p = 2 * kDay + r.pos;
+    e.Stamp(Tv(p / 2, p % 2 == 1)).Item(r.run, r.value);
+  }
+  struct Case {
+    const char* what;
+    MVRA_RANGE_TIME range;
+  } cases[] = {
+      {"no range", {}},
+      {"range", {static_cast<std::int32_t>(kDay + kLo / 2), 0, static_cast<std::int32_t>(kDay + kHi / 2), 0}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Expand(s, c.range, e.span()), kOk) << c.what;
+    std::vector<std::uint16_t> want(kSeriesSamples, 0);
+    std::uint32_t previous = 0, want_counted = 0;
+    for (const Run& r : runs) {
+      const std::int64_t d = std::int64_t{r.value} - previous;
+      std::uint32_t pos = r.pos;
+      for (std::uint32_t i = 1; i <= r.run; ++i, ++pos) {
+        const std::uint32_t v =
+            (r.run >= 2 && i < r.run) ? static_cast<std::uint32_t>(previous + d * i / r.run) : r.value;
+        const bool in_range = c.range.lStart == 0 || (kLo <= pos && pos <= kHi);
+        if (pos < kSeriesSamples && in_range) {
+          want[pos] = static_cast<std::uint16_t>(v);
+          if (S()[pos].speed >= 10) ++want_counted;  // every store counts, overlaps too
+        }
+      }
+      previous = r.value;
+    }
+    for (std::uint32_t i = 0; i < kSeriesSamples; ++i)
+      ASSERT_EQ(S()[i].engine, want[i]) << c.what << " index " << i;
+    std::uint32_t counted = 0;
+    for (const auto& row : State().expand.distribution.cell)
+      for (std::uint32_t n : row) counted += n;
+    EXPECT_EQ(counted, want_counted) << c.what;
+  }
+}
+
 TEST_F(CodecTest, BlockSummaryGivesTimesDistanceAndTheLastHeadersCodes) {
   SpeedStream s;
   s.Header(Tv(kT0, true), 5, 6, 0, 1000).Item(1, 720).Item(9, 720).Item(0, 720);

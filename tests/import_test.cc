@@ -14,6 +14,10 @@
 #include "base/bytes.h"
 #include "base/calendar.h"
 #include "card_image.h"
+#include "expand/codec.h"
+#include "expand/series.h"
+#include "expected.h"
+#include "frame/state.h"
 #include "import/record_file.h"
 #include "mvra.h"
 #include "option/basic_info.h"
@@ -367,6 +371,53 @@ TEST_F(ImportTest, FullListEndsThe24HourPhaseWithTheFileWrittenButNotListed) {
   EXPECT_TRUE(platform::GetEnv()->FileExists(day + ".org"));
   EXPECT_FALSE(platform::GetEnv()->FileExists(
       data_ + "\\Data\\Public\\RecData\\20261201\\00001234_00000055_130.bin"));
+}
+
+// The operations' decodes share one block index of the card's speed data;
+// each record file's maximum speed is what a fresh decode of that file's
+// own sections gives, and what the profile says.
+TEST_F(ImportTest, MaximumSpeedOfEveryOperationIsAFreshDecodeOfItsFile) {
+  const sim::Profile profile =
+      sim::MakeProfile({.operations = 16, .half_second_start = true, .seed = 3});
+  const sim::Expected want = sim::ExpectSpeed(profile);
+  WriteCard(sim::MakeRecorderCard(profile));
+  Open();
+  std::int32_t count = 0;
+  ASSERT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 0);
+  const std::vector<std::string> paths = SavedPaths();
+  ASSERT_GT(paths.size(), 16u);
+  for (std::size_t k = 0; k < 16; ++k) {
+    const OptData_BasicInfo info = InfoOf(paths[k]);
+    ByteBuffer image;
+    RecordFileView view;
+    ASSERT_EQ(ReadRecordFile(paths[k], &image, &view), 0) << paths[k];
+    const Bytes events = view.section[kSectionEvents];
+    std::uint32_t tag = 0xFFFFFFFF;
+    for (std::size_t at = 0; at + 32 <= events.size(); at += 16) {
+      if (events[at] == 0x10 && (LoadBe32(&events[at + 1]) & 0x7FFFFFFF) ==
+                                    static_cast<std::uint32_t>(info.lRecStartTime)) {
+        tag = LoadBe16(&events[at + 16 + 9]);
+        break;
+      }
+    }
+    ASSERT_NE(tag, 0xFFFFFFFF) << paths[k];
+    const auto start = static_cast<std::uint32_t>(info.lRecStartTime);
+    const auto end = static_cast<std::uint32_t>(info.lRecEndTime);
+    const std::uint32_t option[2] = {static_cast<std::uint32_t>(info.lCarCode), tag};
+    ASSERT_EQ(fnDataExpand(view.section[kSectionSpeed], view.section[kSectionEngine], start, end,
+                           {info.lRecStartTime, 0, info.lRecEndTime, 0}, option),
+              0)
+        << paths[k];
+    const ExpansionState& x = State().expand.expansion;
+    MVRA_MAX_SPEED max{};
+    ASSERT_EQ(MVRA_GetMaxSpeed(static_cast<std::int32_t>(x.start_position / 2),
+                               static_cast<std::int32_t>(x.end_position / 2), &max),
+              0);
+    EXPECT_EQ(info.lMaxSpd, static_cast<std::int32_t>(want.operations[k].max_speed)) << k;
+    EXPECT_EQ(info.lMaxSpd, max.lMaxSpd) << k;
+    EXPECT_EQ(info.lMaxSpdTime, max.lMaxSpdTime) << k;
+    EXPECT_EQ(info.lMaxSpdTime05sec, max.lMaxSpdTime05sec) << k;
+  }
 }
 
 TEST_F(ImportTest, OperationWithoutDataInItsRangeGetsOnlyACompanion) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "expand/block_index_cache.h"
 #include "expand/codec_steps.h"
 #include "frame/state.h"
 
@@ -39,40 +40,14 @@ Window MakeWindow(const Range& r, std::uint32_t base) {
 // Block selection: a block is decoded when it starts no later than the
 // selection end second and its measured end (the start plus its items'
 // runs and the forward jumps of its time stamps) lies after the selection
-// start second.
-bool Selected(Bytes spd, const std::uint32_t* entry, std::uint32_t sel_start,
-              std::uint32_t sel_end) {
+// start second. `block_end`: the measured end when known, else null.
+bool Selected(Bytes spd, const std::uint32_t* entry, const std::uint32_t* block_end,
+              std::uint32_t sel_start, std::uint32_t sel_end) {
   const std::uint32_t tv = entry[kBlockStartTime];
   const std::uint32_t s = tv & 0x7FFFFFFFu;
   if (s > sel_end || (s == sel_end && (tv >> 31) == 1)) return false;
-
-  const std::uint8_t* p = spd.data();
-  const std::size_t size = spd.size();
-  const std::uint32_t start = Position(tv);
-  std::uint32_t at = start;
-  std::uint32_t run = 0;
-  std::uint32_t sum = 0;
-  std::size_t off = std::size_t{entry[kBlockOffset]} + kBlockHeaderSize;
-  while (off < size) {
-    const std::uint8_t* r = p + off;
-    const std::size_t left = size - off;
-    if (IsTimeStamp(r, left)) {
-      if (left < kTimeStampSize) break;
-      const std::uint32_t t = Position(LoadBe32(r + 4));
-      if (t > at + run) sum += t - at - run;
-      at = t;
-      run = 0;
-      off += kTimeStampSize;
-    } else if ((r[0] & 0xF0) != 0 || left < kItemSize) {
-      break;
-    } else {
-      sum += r[1];
-      run += r[1];
-      off += kItemSize;
-    }
-  }
-  const std::uint32_t block_end = (start + sum) / 2u;
-  return sel_start < block_end;
+  const std::uint32_t end = block_end != nullptr ? *block_end : MeasureBlockEnd(spd, entry);
+  return sel_start < end;
 }
 
 void FillDistance(Sample* series, std::uint32_t from, std::uint32_t to, std::uint32_t distance) {
@@ -202,6 +177,15 @@ class CellCounter {
   std::uint32_t pending_ = 0;
 };
 
+// True when one of the positions pos, pos + 1, ... pos + n - 1 (counted
+// round 2^32, as the walk counts them) is a series index inside the window.
+bool Reaches(std::uint32_t pos, std::uint32_t n, const Window& w) {
+  const std::uint32_t a = w.ranged ? w.lo : 0u;
+  const std::uint32_t b = w.ranged ? std::min(w.hi, kMax - 1) : kMax - 1;
+  if (a > b) return false;
+  return pos - a <= b - a || a - pos < n;
+}
+
 // Engine stream: placed by its own headers and time stamps, decoded whole
 // after the speed blocks; fills the engine values and the distribution.
 void DecodeEngine(Sample* series, Bytes eng, const Range& range) {
@@ -245,6 +229,8 @@ void DecodeEngine(Sample* series, Bytes eng, const Range& range) {
     if (inside && (stored < 2 || v == previous)) {
       for (std::uint32_t i = 0; i < n; ++i) store(pos + i, v);
       pos += n;
+    } else if (!Reaches(pos, n, w)) {
+      pos += n;  // no sample of the run is stored: step over it
     } else {
       Ramp ramp(previous, v, n);
       for (std::uint32_t i = 1; i <= n; ++i, ++pos) {
@@ -266,7 +252,8 @@ Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t 
   Sample* series = FullSeries();
   if (index == nullptr || series == nullptr) return kNoMemory;
   ClearExpansion();
-  const Status st = fnSpdBlockIndex(spd);
+  const std::uint32_t* block_end = nullptr;
+  const Status st = IndexSpeedStream(spd, &block_end);
   if (st != kOk) return st;
 
   const Range r = MakeRange(range);
@@ -275,7 +262,7 @@ Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t 
   Status result = kNoData;
   for (std::uint32_t i = 0; i < index->count; ++i) {
     const std::uint32_t* entry = index->entry[i];
-    if (!Selected(spd, entry, selStart, selEnd)) continue;
+    if (!Selected(spd, entry, block_end ? block_end + i : nullptr, selStart, selEnd)) continue;
     result = DecodeBlock(series, spd, entry[kBlockOffset], r, skip_overlap);
     x.serial = entry[kBlockSerial];
   }

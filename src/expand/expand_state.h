@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "expand/block_index_cache.h"
 #include "expand/series.h"
 
 namespace mvra {
@@ -21,6 +22,8 @@ struct EventList {
 struct ExpandState {
   ExpansionState expansion;
   HeapPtr<BlockIndex> block_index;
+  // Held only while an import keeps its speed stream frozen.
+  HeapPtr<BlockIndexCache> index_cache;
   DistributionTable distribution;
   std::uint8_t basic_info_copy[356];  // big-endian, as read from a record file
   // Raw section buffers of MVRA_DataExpand.

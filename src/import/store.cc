@@ -8,6 +8,7 @@
 #include "base/calendar.h"
 #include "card/folders.h"
 #include "card/layout.h"
+#include "expand/block_index_cache.h"
 #include "expand/day24.h"
 #include "frame/state.h"
 #include "import/import_basic_info.h"
@@ -198,6 +199,9 @@ void Store24HourData() {
 Status StoreRecordFiles() {
   const HeapPtr<OperationList>& ops = State().import.operations;
   if (ops) {
+    // The speed data stays as loaded while the operations are stored, so
+    // their decodes share one block index.
+    const FrozenSpeedStream frozen(LoadedSpeedData());
     const std::uint32_t count = std::min<std::uint32_t>(ops->count, kMaxOperations);
     for (std::uint32_t i = 0; i < count; ++i) {
       Status st = StoreOperation(ops->entry[i]);
