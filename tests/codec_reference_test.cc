@@ -1,0 +1,448 @@
+// The decoder against a plain, sample-by-sample decoder kept here: every
+// byte of the series, the expansion state and the distribution table must
+// agree, for simulated recordings and for random streams full of gaps,
+// overlaps, stamps, marks and runs cut by the series' end, decoded whole,
+// by selection, clipped to ranges and with the overlap option.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "expand/codec.h"
+#include "frame/state.h"
+#include "profile.h"
+#include "random.h"
+#include "streams.h"
+#include "support/stream_builder.h"
+
+namespace mvra {
+namespace {
+
+using testing::ExpansionTest;
+
+constexpr std::uint32_t kMax = kSeriesSamples;
+constexpr std::uint32_t kDay = kPositionsPerDay;
+
+std::uint32_t Be32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+std::uint32_t Be16(const std::uint8_t* p) { return std::uint32_t{p[0]} << 8 | p[1]; }
+std::uint32_t Pos(std::uint32_t tv) { return (tv & 0x7FFFFFFFu) * 2u + (tv >> 31); }
+
+// The straightforward decoder: one sample at a time, no runs, no
+// shortcuts, the distance carried to the day end after every block.
+class Reference {
+ public:
+  std::vector<Sample> s = std::vector<Sample>(kMax, Sample{});
+  std::vector<std::uint32_t> table = std::vector<std::uint32_t>(kDistRows * kDistColumns, 0);
+  ExpansionState x{};
+
+  Status Decode(const std::vector<std::uint8_t>& spd, const std::vector<std::uint8_t>& eng,
+                std::uint32_t sel_start, std::uint32_t sel_end, const MVRA_RANGE_TIME& r,
+                bool skip) {
+    ranged_ = r.lStart != 0;
+    rstart_seconds_ = static_cast<std::uint32_t>(r.lStart);
+    rstart_ = static_cast<std::uint32_t>(r.lStart) * 2u + static_cast<std::uint32_t>(r.lStart_05sec);
+    rend_ = static_cast<std::uint32_t>(r.lEnd) * 2u + static_cast<std::uint32_t>(r.lEnd_05sec);
+    const std::vector<std::size_t> blocks = Index(spd);
+    if (blocks.empty()) return kNoData;
+    Status result = kNoData;
+    for (std::size_t off : blocks) {
+      if (!Selected(spd, off, sel_start, sel_end)) continue;
+      result = Block(spd, off, skip);
+      x.serial = Be32(&spd[off + 16]);
+    }
+    if (!eng.empty()) Engine(eng);
+    return result;
+  }
+
+ private:
+  // Offsets of the newest 1,024 block headers; a header cut off by the end
+  // of the stream ends the scan.
+  static std::vector<std::size_t> Index(const std::vector<std::uint8_t>& p) {
+    std::vector<std::size_t> out;
+    std::size_t off = 0;
+    while (off < p.size()) {
+      const std::size_t left = p.size() - off;
+      if (left >= 4 && Be32(&p[off]) == 0xFFFFFFFFu) break;
+      if (left >= 2 && p[off] == 0xF0 && p[off + 1] == 0) {
+        if (left < 32) break;
+        out.push_back(off);
+        off += 32;
+      } else {
+        off += 4;
+      }
+    }
+    if (out.size() > 1024) out.erase(out.begin(), out.end() - 1024);
+    return out;
+  }
+
+  static bool Stamp(const std::vector<std::uint8_t>& p, std::size_t off) {
+    return p.size() - off >= 4 && p[off] == 0xE0 && p[off + 1] == 0 && p[off + 2] == 0 &&
+           p[off + 3] == 0;
+  }
+
+  static bool Selected(const std::vector<std::uint8_t>& p, std::size_t header, std::uint32_t f,
+                       std::uint32_t e) {
+    const std::uint32_t tv = Be32(&p[header + 4]);
+    const std::uint32_t sec = tv & 0x7FFFFFFFu;
+    if (sec > e || (sec == e && (tv >> 31) == 1)) return false;
+    std::uint32_t at = Pos(tv), run = 0, sum = 0;
+    for (std::size_t off = header + 32; off < p.size();) {
+      if (Stamp(p, off)) {
+        if (p.size() - off < 16) break;
+        const std::uint32_t t = Pos(Be32(&p[off + 4]));
+        if (t > at + run) sum += t - at - run;
+        at = t;
+        run = 0;
+        off += 16;
+      } else if ((p[off] & 0xF0) != 0 || p.size() - off < 4) {
+        break;
+      } else {
+        sum += p[off + 1];
+        run += p[off + 1];
+        off += 4;
+      }
+    }
+    return f < (Pos(tv) + sum) / 2u;
+  }
+
+  void Item(const std::uint8_t* r, std::uint32_t& prev) {
+    const std::uint32_t stored = r[1];
+    const std::uint32_t word = Be16(r + 2);
+    const std::uint32_t v = word & 0x7FFFu;
+    const std::uint32_t n = stored ? stored : 1u;
+    const std::int32_t d = static_cast<std::int32_t>(v) - static_cast<std::int32_t>(prev);
+    const std::uint32_t lo = rstart_ - x.base_position, hi = rend_ - x.base_position;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+      const std::uint32_t sp =
+          stored >= 2 ? static_cast<std::uint32_t>(static_cast<std::int32_t>(prev) +
+                                                   d * static_cast<std::int32_t>(i) /
+                                                       static_cast<std::int32_t>(n))
+                      : v;
+      if (x.sample_count >= kMax) continue;
+      if (!ranged_ || (lo <= x.sample_count && x.sample_count <= hi)) {
+        s[x.sample_count].speed = static_cast<std::uint16_t>(sp);
+        const std::uint32_t t = sp * 100u / 72u + x.distance_remainder;
+        std::uint32_t inc = t / 1000u;
+        x.distance_remainder = t % 1000u;
+        if (x.running_distance % 100u + inc >= 100u) inc = 99u - x.running_distance % 100u;
+        x.running_distance += inc;
+      }
+      s[x.sample_count].distance = x.running_distance;
+      ++x.sample_count;
+    }
+    if (word & 0x8000u) {
+      x.running_distance = (x.running_distance / 100u + 1u) * 100u;
+      s[x.sample_count - 1].distance = x.running_distance;
+      x.distance_remainder = 0;
+    }
+    prev = v;
+  }
+
+  void Gap(std::uint32_t t) {
+    while (t > x.base_position + x.sample_count && x.sample_count < kMax) {
+      s[x.sample_count].speed = 0;
+      s[x.sample_count].distance = x.sample_count ? s[x.sample_count - 1].distance : 0;
+      ++x.sample_count;
+    }
+  }
+
+  void Clear(std::uint32_t from, std::uint32_t to) {  // [from, to)
+    for (std::uint32_t i = from; i < to; ++i) s[i] = Sample{};
+  }
+
+  Status Block(const std::vector<std::uint8_t>& p, std::size_t header, bool skip) {
+    const std::uint32_t tv = Be32(&p[header + 4]);
+    const std::uint32_t b = Pos(tv);
+    if (x.start_position == 0) {
+      std::uint32_t start = b;
+      if (ranged_ && (rstart_seconds_ & 0x7FFFFFFFu) / 86400u < (tv & 0x7FFFFFFFu) / 86400u)
+        start = rstart_;
+      x.start_position = start;
+      x.base_position = start - start % kDay;
+      x.sample_count = start % kDay;
+    } else if (x.end_position < b) {
+      const std::uint64_t want = std::uint64_t{x.sample_count} + (b - x.end_position);
+      const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, kMax));
+      for (std::uint32_t i = x.sample_count; i < count; ++i) s[i].distance = x.running_distance;
+      x.sample_count = count;
+    } else {
+      if (skip) return kOk;
+      x.sample_count = std::min(x.sample_count - x.end_position + b, kMax);
+    }
+    const std::uint32_t f = x.sample_count;
+    std::uint32_t prev = 0;
+    bool consumed = false;
+    for (std::size_t off = header + 32; off < p.size();) {
+      if (Stamp(p, off)) {
+        if (p.size() - off < 16) break;
+        Gap(Pos(Be32(&p[off + 4])));
+        consumed = true;
+        off += 16;
+        if (off >= p.size()) break;
+      }
+      if ((p[off] & 0xF0) != 0 || p.size() - off < 4) break;
+      Item(&p[off], prev);
+      consumed = true;
+      off += 4;
+    }
+    x.previous_speed = static_cast<std::uint16_t>(prev);
+    x.end_position = x.base_position + x.sample_count;
+    if (!consumed) return kNoData;
+
+    if (ranged_) {
+      const std::uint32_t lo = rstart_ - x.base_position;
+      const std::uint32_t hi = std::min(rend_ - x.base_position, kMax - 1);
+      std::uint32_t d0 = 0;
+      if (f < lo) {
+        const std::uint32_t stop = std::min(lo, kMax);
+        if (f < stop) d0 = s[stop - 1].distance;
+        Clear(f, stop);
+      }
+      // Only the samples this decode holds restart their distance.
+      if (lo <= hi) {
+        for (std::uint32_t i = lo; i <= hi && i < x.sample_count; ++i) s[i].distance -= d0;
+      }
+      if (hi + 1 <= x.sample_count) Clear(hi + 1, std::min(x.sample_count, kMax - 1) + 1);
+      if (f < lo) x.start_position = rstart_;
+      if (hi < x.sample_count) x.sample_count = hi;
+      x.end_position = x.base_position + x.sample_count;
+      if (rend_ < x.end_position) x.end_position = rend_;
+    }
+    if (x.sample_count % kDay != 0) {
+      const std::uint32_t held = s[x.sample_count - 1].distance;
+      for (std::uint32_t i = x.sample_count; i % kDay != 0; ++i) s[i].distance = held;
+    }
+    return kOk;
+  }
+
+  void Engine(const std::vector<std::uint8_t>& p) {
+    const std::uint32_t base = x.base_position;
+    const std::uint32_t lo = rstart_ - base, hi = rend_ - base;
+    std::uint32_t pos = 0, prev = 0;
+    for (std::size_t off = 0; off < p.size();) {
+      if (p[off] == 0xF0) {
+        if (p.size() - off < 32) break;
+        pos = Pos(Be32(&p[off + 4])) - base;
+        off += 32;
+        if (off >= p.size()) break;
+      }
+      if (p[off] == 0xE0) {
+        if (p.size() - off < 16) break;
+        pos = Pos(Be32(&p[off + 4])) - base;
+        off += 16;
+        if (off >= p.size()) break;
+      }
+      if (p[off] != 0x10 || p.size() - off < 4) break;
+      const std::uint32_t stored = p[off + 1];
+      const std::uint32_t v = Be16(&p[off + 2]);
+      const std::uint32_t n = stored ? stored : 1u;
+      const std::int32_t d = static_cast<std::int32_t>(v) - static_cast<std::int32_t>(prev);
+      for (std::uint32_t i = 1; i <= n; ++i, ++pos) {
+        const std::uint32_t e =
+            (stored >= 2 && i < n)
+                ? static_cast<std::uint32_t>(static_cast<std::int32_t>(prev) +
+                                             d * static_cast<std::int32_t>(i) /
+                                                 static_cast<std::int32_t>(n))
+                : v;
+        if (pos >= kMax || (ranged_ && (pos < lo || pos > hi))) continue;
+        s[pos].engine = static_cast<std::uint16_t>(e);
+        const std::uint32_t kmh = s[pos].speed / 10u;
+        if (kmh >= 1) ++table[std::min(e / 10u, 799u) * kDistColumns + std::min(kmh, 140u) - 1];
+      }
+      prev = v;
+      off += 4;
+    }
+    x.previous_engine = static_cast<std::uint16_t>(prev);
+  }
+
+  bool ranged_ = false;
+  std::uint32_t rstart_seconds_ = 0, rstart_ = 0, rend_ = 0;
+};
+
+// Random streams in the grammar, with the faults the grammar tolerates:
+// blocks that start before the data already decoded, stamps forward and
+// back, stamps in pairs, marks, constant runs and ramps of every length,
+// foreign records that end a block early, and a cut end.
+struct RandomStreams {
+  std::vector<std::uint8_t> spd, eng;
+  std::uint32_t first_seconds = 0, last_seconds = 0;
+};
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int k = 3; k >= 0; --k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+}
+void Record(std::vector<std::uint8_t>& out, std::uint8_t b0, std::uint8_t b1, std::uint16_t w) {
+  out.insert(out.end(), {b0, b1, static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w)});
+}
+void Header(std::vector<std::uint8_t>& out, std::uint32_t tv, std::uint32_t serial) {
+  Put32(out, 0xF0000000u | (serial & 0xFFFF));
+  Put32(out, tv);
+  Put32(out, 1000 + serial);
+  Put32(out, 2000 + serial);
+  Put32(out, serial);
+  Put32(out, serial * 7);
+  out.insert(out.end(), 8, 0);
+}
+void StampAt(std::vector<std::uint8_t>& out, std::uint32_t seconds, bool half) {
+  Put32(out, 0xE0000000u);
+  Put32(out, seconds | (half ? 0x80000000u : 0u));
+  out.insert(out.end(), 8, 0);
+}
+
+RandomStreams MakeRandom(std::uint64_t seed) {
+  sim::Random rnd(seed);
+  RandomStreams r;
+  // Start late in a day now and then, so that runs cross midnight and the
+  // series' end is reached by long recordings.
+  std::uint32_t t = 19000u * 86400u + rnd.Below(86400);
+  r.first_seconds = t;
+  const std::uint32_t blocks = 1 + rnd.Below(6);
+  const bool long_items = rnd.OneIn(3);  // enough to overrun 15 days
+  for (std::uint32_t b = 0; b < blocks; ++b) {
+    if (b > 0) {
+      if (rnd.OneIn(3)) t -= rnd.Below(4000);  // starts inside the data decoded
+      else t += rnd.Below(40000);
+    }
+    Header(r.spd, t | (rnd.OneIn(2) ? 0x80000000u : 0u), b + 1);
+    Header(r.eng, t | (rnd.OneIn(2) ? 0x80000000u : 0u), b + 1);
+    std::uint32_t speed = 0, rpm = 0, at = t;
+    const std::uint32_t items = rnd.OneIn(10) ? 0 : rnd.Below(long_items ? 3000 : 400);
+    for (std::uint32_t i = 0; i < items; ++i) {
+      const std::uint32_t kind = rnd.Below(100);
+      if (kind < 4) {
+        const bool back = rnd.OneIn(4);
+        const std::uint32_t s = back ? at - rnd.Below(300) : at + rnd.Below(long_items ? 40000 : 900);
+        StampAt(r.spd, s, rnd.OneIn(2));
+        if (rnd.OneIn(8)) StampAt(r.spd, s + 5, false);  // a stamp after a stamp ends the block
+        StampAt(r.eng, s + rnd.Below(3), rnd.OneIn(2));
+        at = std::max(at, s);
+        continue;
+      }
+      if (kind == 4 && rnd.OneIn(4)) {
+        Record(r.spd, 0x30, 0, 0);  // a foreign record ends the block
+        break;
+      }
+      const std::uint8_t run = static_cast<std::uint8_t>(
+          rnd.OneIn(10) ? rnd.Below(2) : (long_items ? 200 + rnd.Below(56) : rnd.Below(256)));
+      if (!rnd.OneIn(3)) {
+        speed = rnd.OneIn(20) ? rnd.Below(0x8000) : rnd.OneIn(5) ? 0 : rnd.Below(1600);
+      }
+      const bool mark = rnd.OneIn(12);
+      Record(r.spd, static_cast<std::uint8_t>(rnd.Below(16)), run,
+             static_cast<std::uint16_t>(speed | (mark ? 0x8000u : 0u)));
+      if (!rnd.OneIn(3)) rpm = rnd.OneIn(20) ? rnd.Below(0x10000) : rnd.Below(9000);
+      Record(r.eng, 0x10, static_cast<std::uint8_t>(rnd.OneIn(6) ? rnd.Below(256) : run),
+             static_cast<std::uint16_t>(rpm));
+      at += (run ? run : 1) / 2;
+    }
+    t = at;
+  }
+  r.last_seconds = t;
+  if (rnd.OneIn(4)) {
+    r.spd.resize(r.spd.size() - std::min<std::size_t>(r.spd.size() - 33, 1 + rnd.Below(3)));
+  } else {
+    Put32(r.spd, 0xFFFFFFFFu);
+  }
+  Put32(r.eng, 0xFFFFFFFFu);
+  return r;
+}
+
+class CodecReferenceTest : public ExpansionTest {
+ protected:
+  // Decodes with both and compares everything the decode leaves behind.
+  static void Compare(const std::string& what, const std::vector<std::uint8_t>& spd,
+                      const std::vector<std::uint8_t>& eng, std::uint32_t sel_start,
+                      std::uint32_t sel_end, MVRA_RANGE_TIME range, bool skip) {
+    static Reference* ref = new Reference;  // 21 MB, kept for the whole run
+    *ref = Reference{};
+    const Status want = ref->Decode(spd, eng, sel_start, sel_end, range, skip);
+    const std::uint32_t option[2] = {0, skip ? 1u : 0u};
+    const Status got = fnDataExpand(Bytes(spd.data(), spd.size()), Bytes(eng.data(), eng.size()),
+                                    sel_start, sel_end, range, option);
+    ASSERT_EQ(got, want) << what;
+    const ExpansionState& x = X();
+    EXPECT_EQ(x.start_position, ref->x.start_position) << what;
+    EXPECT_EQ(x.end_position, ref->x.end_position) << what;
+    EXPECT_EQ(x.sample_count, ref->x.sample_count) << what;
+    EXPECT_EQ(x.base_position, ref->x.base_position) << what;
+    EXPECT_EQ(x.running_distance, ref->x.running_distance) << what;
+    EXPECT_EQ(x.distance_remainder, ref->x.distance_remainder) << what;
+    EXPECT_EQ(x.previous_speed, ref->x.previous_speed) << what;
+    EXPECT_EQ(x.previous_engine, ref->x.previous_engine) << what;
+    EXPECT_EQ(x.serial, ref->x.serial) << what;
+    const Sample* s = S();
+    for (std::uint32_t i = 0; i < kMax; ++i) {
+      const Sample& w = ref->s[i];
+      if (s[i].speed != w.speed || s[i].engine != w.engine || s[i].distance != w.distance) {
+        ADD_FAILURE() << what << ": sample " << i << " is " << s[i].speed << "/" << s[i].engine
+                      << "/" << s[i].distance << ", want " << w.speed << "/" << w.engine << "/"
+                      << w.distance;
+        break;
+      }
+    }
+    EXPECT_EQ(std::memcmp(&State().expand.distribution, ref->table.data(),
+                          sizeof(DistributionTable)), 0)
+        << what << ": distribution";
+  }
+};
+
+MVRA_RANGE_TIME Range(std::uint32_t from, std::uint32_t to, bool half_from = false,
+                      bool half_to = false) {
+  return {static_cast<std::int32_t>(from), half_from ? 1 : 0, static_cast<std::int32_t>(to),
+          half_to ? 1 : 0};
+}
+
+TEST_F(CodecReferenceTest, SimulatedRecordingsAgreeWholeSelectedAndClipped) {
+  struct Shape {
+    const char* what;
+    sim::ProfileShape shape;
+  } shapes[] = {
+      {"three operations with gaps", {}},
+      {"half-second starts", {.operations = 4, .half_second_start = true, .seed = 7}},
+      {"over midnight", {.operations = 5, .start_seconds = 1700000000 - 3 * 3600,
+                         .drive_minutes = 90, .pause_minutes = 5, .seed = 11}},
+      {"fifteen days", {.operations = 26, .start_seconds = 19675u * 86400u + 60,
+                        .drive_minutes = 700, .pause_minutes = 45}},
+  };
+  for (const Shape& sh : shapes) {
+    const sim::Profile profile = sim::MakeProfile(sh.shape);
+    ASSERT_EQ(sim::CheckProfile(profile), "") << sh.what;
+    const sim::ByteVector spd = sim::EncodeSpeedStream(profile);
+    const sim::ByteVector eng = sim::EncodeEngineStream(profile);
+    const std::uint32_t a = profile.operations.front().start_seconds;
+    const std::uint32_t z = profile.operations.back().EndPosition() / 2;
+    const std::uint32_t mid = a + (z - a) / 3;
+    const std::string w = sh.what;
+    Compare(w + ", whole", spd, eng, 0, 0x7FFFFFFF, {}, false);
+    Compare(w + ", middle third selected", spd, eng, mid, mid + (z - a) / 3, {}, false);
+    Compare(w + ", clipped to the middle", spd, eng, 0, 0x7FFFFFFF,
+            Range(mid, mid + 5000, true, false), false);
+    Compare(w + ", range from the day before", spd, eng, a, z, Range(a - 86400, z - 100), false);
+    Compare(w + ", range past the end", spd, eng, mid, z, Range(mid + 1, z + 9000, false, true),
+            false);
+  }
+}
+
+TEST_F(CodecReferenceTest, RandomStreamsAgree) {
+  for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+    const RandomStreams r = MakeRandom(seed);
+    sim::Random pick(seed * 977);
+    const std::uint32_t a = r.first_seconds, z = r.last_seconds + 1;
+    const std::uint32_t in = a + pick.Below(z - a + 1);
+    const std::string w = "seed " + std::to_string(seed);
+    Compare(w + ", whole", r.spd, r.eng, 0, 0x7FFFFFFF, {}, false);
+    Compare(w + ", whole, skipping overlaps", r.spd, r.eng, 0, 0x7FFFFFFF, {}, true);
+    Compare(w + ", selected from inside", r.spd, r.eng, in, 0x7FFFFFFF, {}, pick.OneIn(2));
+    Compare(w + ", clipped", r.spd, r.eng, 0, 0x7FFFFFFF,
+            Range(in, in + pick.Below(20000), pick.OneIn(2), pick.OneIn(2)), pick.OneIn(2));
+    Compare(w + ", range from an earlier day", r.spd, r.eng, a, z,
+            Range(a - 86400 - pick.Below(86400), in), false);
+  }
+}
+
+}  // namespace
+}  // namespace mvra
