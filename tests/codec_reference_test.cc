@@ -427,6 +427,42 @@ TEST_F(CodecReferenceTest, SimulatedRecordingsAgreeWholeSelectedAndClipped) {
   }
 }
 
+// Blocks whose samples meet the end of the series, where a block's day-end
+// fill, the next block's gap and a distance mark on the last sample meet.
+TEST_F(CodecReferenceTest, BlocksAtTheSeriesEndAgree) {
+  using testing::SpeedStream;
+  using testing::Tv;
+  constexpr std::uint32_t kT = 19000u * 86400u + 36000;  // 10:00 of a day
+  constexpr std::uint32_t kLastDay = kT + 14 * 86400;
+  struct Case {
+    const char* what;
+    SpeedStream spd;
+    MVRA_RANGE_TIME range;
+  } cases[] = {
+      {"a block from before the base after one on the last day",
+       SpeedStream().Header(Tv(kT)).Run(3, 200, 720).Stamp(Tv(kLastDay)).Run(2, 100, 500)
+           .Header(Tv(kT - 2 * 86400)).Item(10, 300, true).End(),
+       {}},
+      {"a gap to the series' end after a block on the last day",
+       SpeedStream().Header(Tv(kT)).Run(3, 200, 720).Stamp(Tv(kLastDay)).Run(2, 100, 500)
+           .Header(Tv(kT + 15 * 86400)).Item(10, 300, true).End(),
+       {}},
+      {"a block that holds nothing after one on the last day",
+       SpeedStream().Header(Tv(kT)).Stamp(Tv(kLastDay)).Run(2, 100, 500)
+           .Header(Tv(kLastDay + 400)).Header(Tv(kLastDay + 900)).Item(3, 100).End(),
+       {}},
+      {"clipped blocks after the range end, then an empty one past the series' end",
+       SpeedStream().Header(Tv(kT)).Run(40, 200, 720).Item(1, 720, true)
+           .Header(Tv(kT + 20000)).Run(5, 200, 900).Item(1, 900, true)
+           .Header(Tv(kT + 15 * 86400)).End(),
+       {static_cast<std::int32_t>(kT - 86400), 0, static_cast<std::int32_t>(kT + 3000), 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes(c.spd.span().begin(), c.spd.span().end());
+    Compare(c.what, bytes, {}, 0, 0x7FFFFFFF, c.range, false);
+  }
+}
+
 TEST_F(CodecReferenceTest, RandomStreamsAgree) {
   for (std::uint64_t seed = 1; seed <= 60; ++seed) {
     const RandomStreams r = MakeRandom(seed);

@@ -54,6 +54,23 @@ void FillDistance(Sample* series, std::uint32_t from, std::uint32_t to, std::uin
   for (std::uint32_t i = from; i < to; ++i) series[i].distance = distance;
 }
 
+// The distance a block carries on to the end of its day, [from, to), not
+// yet written: the next block mostly writes over it (its gap fill and its
+// samples start where this block ended), so only what no later block
+// reaches is ever written.
+struct PendingFill {
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+  std::uint32_t distance = 0;
+
+  // Writes the part from `at_least` on (what nothing has written over)
+  // and forgets the fill.
+  void Settle(Sample* series, std::uint32_t at_least) {
+    FillDistance(series, std::max(from, at_least), to, distance);
+    from = to = 0;
+  }
+};
+
 // Clips the samples of the block just decoded (first index f) to the
 // range: nothing before lo or after hi keeps a value, and the distance is
 // made to count from the range start.
@@ -86,8 +103,10 @@ void ClipBlock(Sample* series, ExpansionState& x, const Range& range, std::uint3
 
 // Decodes the block whose header is at `header`. Returns 0, or 3501 when
 // the block holds no record after its header.
+// `pending` is the fill the previous block left to the day end; it starts
+// where that block ended, at the sample count.
 Status DecodeBlock(Sample* series, Bytes spd, std::size_t header, const Range& range,
-                   bool skip_overlap) {
+                   bool skip_overlap, PendingFill& pending) {
   ExpansionState& x = State().expand.expansion;
   const std::uint8_t* p = spd.data();
   const std::size_t size = spd.size();
@@ -107,6 +126,7 @@ Status DecodeBlock(Sample* series, Bytes spd, std::size_t header, const Range& r
     const std::uint64_t wanted = std::uint64_t{x.sample_count} + (b - x.end_position);
     const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, kMax));
     FillDistance(series, x.sample_count, count, x.running_distance);
+    if (count == kMax) pending = PendingFill{};  // written over to the series' end
     x.sample_count = count;
   } else {
     if (skip_overlap) return kOk;
@@ -115,6 +135,11 @@ Status DecodeBlock(Sample* series, Bytes spd, std::size_t header, const Range& r
   }
 
   const std::uint32_t f = x.sample_count;
+  // The walk writes the samples from f on, and no earlier one unless the
+  // series is full before it starts (a distance mark then lands on the
+  // last sample): the pending fill is written first in that case, which
+  // only an overlapping block can leave.
+  if (f >= kMax) pending.Settle(series, 0);
   Cursor c{x.sample_count, x.running_distance, x.distance_remainder, 0};
   const Window w = MakeWindow(range, x.base_position);
   const std::uint32_t base = x.base_position;
@@ -140,14 +165,27 @@ Status DecodeBlock(Sample* series, Bytes spd, std::size_t header, const Range& r
   x.distance_remainder = c.remainder;
   x.previous_speed = static_cast<std::uint16_t>(c.previous);
   x.end_position = x.base_position + x.sample_count;
-  if (!consumed) return kNoData;
+  // The gap fill and the walk have written over the pending fill up to
+  // the sample count.
+  if (!consumed) {
+    pending.Settle(series, x.sample_count);
+    return kNoData;
+  }
 
-  if (range.on) ClipBlock(series, x, range, f);
+  if (range.on) {
+    // Clipping reads and clears samples anywhere before the range end.
+    pending.Settle(series, x.sample_count);
+    ClipBlock(series, x, range, f);
+  }
 
-  // The distance carries on to the end of the day the data ends in.
+  // The distance carries on to the end of the day the data ends in; what
+  // the earlier fill covers beyond that day end stays.
   if (x.sample_count % kPositionsPerDay != 0) {
     const std::uint32_t day_end = (x.sample_count / kPositionsPerDay + 1) * kPositionsPerDay;
-    FillDistance(series, x.sample_count, day_end, series[x.sample_count - 1].distance);
+    pending.Settle(series, std::max(x.sample_count, day_end));
+    pending = PendingFill{x.sample_count, day_end, series[x.sample_count - 1].distance};
+  } else {
+    pending.Settle(series, x.sample_count);
   }
   return kOk;
 }
@@ -260,12 +298,14 @@ Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t 
   const bool skip_overlap = option[1] != 0;
   ExpansionState& x = State().expand.expansion;
   Status result = kNoData;
+  PendingFill pending;
   for (std::uint32_t i = 0; i < index->count; ++i) {
     const std::uint32_t* entry = index->entry[i];
     if (!Selected(spd, entry, block_end ? block_end + i : nullptr, selStart, selEnd)) continue;
-    result = DecodeBlock(series, spd, entry[kBlockOffset], r, skip_overlap);
+    result = DecodeBlock(series, spd, entry[kBlockOffset], r, skip_overlap, pending);
     x.serial = entry[kBlockSerial];
   }
+  pending.Settle(series, 0);
   if (!eng.empty()) DecodeEngine(series, eng, r);
   return result;
 }
