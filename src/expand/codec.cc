@@ -224,6 +224,31 @@ bool Reaches(std::uint32_t pos, std::uint32_t n, const Window& w) {
   return pos - a <= b - a || a - pos < n;
 }
 
+// A run of n samples at one engine value, wholly inside the series and the
+// window: the value is stored and each sample counted in the row of the
+// value, in the column of its speed. The speeds that share a column are
+// counted together: a stretch of them costs one compare per sample.
+void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v,
+                       DistributionTable& table) {
+  std::uint32_t* MVRA_RESTRICT row = table.cell[std::min(v / 10u, 799u)];
+  const auto e = static_cast<std::uint16_t>(v);
+  std::uint32_t i = 0;
+  while (i < n) {
+    const std::uint32_t kmh = s[i].speed / 10u;
+    // The column's speeds are [lo, lo + width); the last column takes
+    // every speed from 1,400 on.
+    const std::uint32_t lo = kmh >= 140u ? 1400u : kmh * 10u;
+    const std::uint32_t width = kmh >= 140u ? 0x10000u : 10u;
+    std::uint32_t j = i;
+    do {
+      s[j].engine = e;
+      ++j;
+    } while (j < n && static_cast<std::uint32_t>(s[j].speed - lo) < width);
+    if (kmh >= 1u) row[std::min(kmh, 140u) - 1u] += j - i;
+    i = j;
+  }
+}
+
 // Engine stream: placed by its own headers and time stamps, decoded whole
 // after the speed blocks; fills the engine values and the distribution.
 void DecodeEngine(Sample* series, Bytes eng, const Range& range) {
@@ -265,7 +290,7 @@ void DecodeEngine(Sample* series, Bytes eng, const Range& range) {
     const bool inside = pos < kMax && n <= kMax - pos &&
                         (!w.ranged || (w.lo <= pos && pos + (n - 1) <= w.hi));
     if (inside && (stored < 2 || v == previous)) {
-      for (std::uint32_t i = 0; i < n; ++i) store(pos + i, v);
+      ConstantEngineRun(series + pos, n, v, State().expand.distribution);
       pos += n;
     } else if (!Reaches(pos, n, w)) {
       pos += n;  // no sample of the run is stored: step over it

@@ -10,6 +10,10 @@
 #include "base/bytes.h"
 #include "expand/series.h"
 
+// The decoder's hot loops write the series through one pointer and read
+// the stream or the table through others that never alias it.
+#define MVRA_RESTRICT __restrict
+
 namespace mvra::codec_internal {
 
 // Position of a time value: seconds * 2 + the half-second flag (bit 31).
