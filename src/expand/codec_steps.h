@@ -5,7 +5,9 @@
 #define MVRA_EXPAND_CODEC_STEPS_H_
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "base/bytes.h"
 #include "expand/series.h"
@@ -86,14 +88,26 @@ inline void Integrate(Sample& s, std::uint32_t v, Cursor& c, std::uint32_t& frac
   frac += inc;
 }
 
+// One whole sample of the speed pass, written as one store: the speed,
+// engine value 0 (the engine stream is decoded after the speed blocks)
+// and the distance.
+inline void PutSample(Sample* out, std::uint32_t speed, std::uint32_t distance) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t word = std::uint64_t{distance} << 32 | speed;
+    std::memcpy(out, &word, sizeof word);
+  } else {
+    *out = Sample{static_cast<std::uint16_t>(speed), 0, distance};
+  }
+}
+
 // Samples i = 0..m-1 of a run that lies wholly inside the window. The
 // distance rule works on sums: the remainder runs on as the sum of the
 // samples' thousandths, and a running distance held below the next
 // multiple of 100 is that multiple's predecessor at most, so the distance
 // of every sample follows from the prefix sum without a carried branch.
 template <bool kRamp>
-inline void StoreRun(Sample* out, std::uint32_t m, std::uint32_t from, std::uint32_t v,
-                     std::uint32_t n, Cursor& c) {
+inline void StoreRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t from,
+                     std::uint32_t v, std::uint32_t n, Cursor& c) {
   const std::uint32_t frac0 = c.distance % 100u;
   const std::uint32_t hundreds = c.distance - frac0;
   std::uint32_t sum = c.remainder;  // < 1000 + 255 * 45,509
@@ -102,16 +116,22 @@ inline void StoreRun(Sample* out, std::uint32_t m, std::uint32_t from, std::uint
     for (std::uint32_t i = 0; i < m; ++i) {
       const std::uint32_t s = ramp.Next();
       sum += s * 100u / 72u;
-      out[i] = Sample{static_cast<std::uint16_t>(s), 0,
-                      hundreds + std::min(frac0 + sum / 1000u, 99u)};
+      PutSample(out + i, s, hundreds + std::min(frac0 + sum / 1000u, 99u));
     }
   } else {
+    // One speed: the sums grow by t per sample, so the samples before the
+    // distance reaches the hold at 99 and those held there split the run.
     const std::uint32_t t = v * 100u / 72u;
-    for (std::uint32_t i = 0; i < m; ++i) {
+    const std::uint32_t room = (99u - frac0) * 1000u;  // sums that stay below the hold
+    std::uint32_t below = m;
+    if (sum + m * t >= room) below = room > sum ? (room - sum - 1u) / t : 0u;
+    const std::uint32_t start = c.distance;
+    for (std::uint32_t i = 0; i < below; ++i) {
       sum += t;
-      out[i] = Sample{static_cast<std::uint16_t>(v), 0,
-                      hundreds + std::min(frac0 + sum / 1000u, 99u)};
+      PutSample(out + i, v, start + sum / 1000u);
     }
+    for (std::uint32_t i = below; i < m; ++i) PutSample(out + i, v, hundreds + 99u);
+    sum += (m - below) * t;
   }
   c.distance = hundreds + std::min(frac0 + sum / 1000u, 99u);
   c.remainder = sum % 1000u;
