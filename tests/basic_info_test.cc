@@ -44,6 +44,14 @@ TEST(BasicInfoBytes, OnlyTheThirteenNumbersChangeByteOrder) {
   EXPECT_EQ(back.lMaxSpd, 0);
 }
 
+// Found by fuzzing: a companion file has no basic-info block at all.
+TEST(BasicInfoBytes, EmptyBlockGivesZeroRecord) {
+  OptData_BasicInfo back = test::SampleInfo();
+  BasicInfoFromFile(Bytes(), &back);
+  const OptData_BasicInfo zero{};
+  EXPECT_EQ(std::memcmp(&back, &zero, sizeof zero), 0);
+}
+
 TEST(BasicInfoBytes, LogTextListsEveryFieldInItsConversion) {
   OptData_BasicInfo b{};
   b.lReadTime = 0x1A2B;

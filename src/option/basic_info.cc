@@ -62,7 +62,10 @@ void BasicInfoToFile(const OptData_BasicInfo& host, std::span<std::uint8_t, kBas
 
 void BasicInfoFromFile(Bytes block, OptData_BasicInfo* host) {
   std::uint8_t raw[kBasicInfoSize] = {};
-  std::memcpy(raw, block.data(), block.size() < kBasicInfoSize ? block.size() : kBasicInfoSize);
+  // A file without an option part gives an empty block (no data pointer).
+  if (!block.empty()) {
+    std::memcpy(raw, block.data(), block.size() < kBasicInfoSize ? block.size() : kBasicInfoSize);
+  }
   for (std::size_t offset : kBasicInfoNumberOffsets) {
     const std::uint32_t v = LoadBe32(raw + offset);
     std::memcpy(raw + offset, &v, 4);

@@ -1,0 +1,126 @@
+// Speed data and an event-record file from outside into the operation
+// parsing of an import, then the basic-info walk over every operation it
+// lists.
+//
+// Input: a mode byte, a big-endian 16-bit length E, E bytes of event
+// records (taken by the card variant only), then the speed data. Mode bit
+// 0 picks the card variant, bit 1 takes the event-record file as read in
+// whole 64-byte chunks (its record shorter than its buffer), bit 2 the
+// same for the speed data.
+//
+// Buffers are exactly as large as the bytes given, so that ASan sees any
+// access past them. Every operation listed must lie inside the event-record
+// buffer and begin with a start record.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "card/layout.h"
+#include "card/reader.h"
+#include "expand/series.h"
+#include "frame/state.h"
+#include "import/import_basic_info.h"
+#include "import/operations.h"
+
+using namespace mvra;
+
+namespace {
+
+#define Check(ok)                                                        \
+  do {                                                                   \
+    if (!(ok)) {                                                         \
+      std::fprintf(stderr, "operations_fuzz.cc:%d: %s\n", __LINE__, #ok); \
+      std::abort();                                                      \
+    }                                                                    \
+  } while (0)
+
+// What the loaders leave before the parse: the first block header with
+// its first six words in host order (zero when the data holds none).
+void CopyFirstHeader(Bytes spd, std::uint32_t size) {
+  CardState& card = State().card;
+  std::memset(card.first_header, 0, sizeof card.first_header);
+  const std::int64_t at = FindFirstBlockHeader(spd, size);
+  if (at < 0) return;
+  std::memcpy(card.first_header, spd.data() + at, sizeof card.first_header);
+  for (int i = 0; i < 6; ++i) {
+    const std::uint32_t w = LoadBe32(card.first_header + 4 * i);
+    std::memcpy(card.first_header + 4 * i, &w, 4);
+  }
+}
+
+bool Load(ByteBuffer& buffer, const std::uint8_t* data, std::size_t size) {
+  if (!buffer.Allocate(size)) return false;
+  if (size > 0) std::memcpy(buffer.data(), data, size);
+  return true;
+}
+
+void Reset() {
+  LibraryState& st = State();
+  st.card.speed_data.Reset();
+  st.import.event_records.Reset();
+  st.import.operations.reset();
+  std::memset(st.card.files, 0, sizeof st.card.files);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const std::uint8_t mode = data[0];
+  std::size_t event_bytes = std::size_t{data[1]} << 8 | data[2];
+  data += 3;
+  size -= 3;
+  if (event_bytes > size) event_bytes = size;
+  const bool card_variant = mode & 1;
+
+  LibraryState& st = State();
+  // The block summary walks the speed data through the series.
+  if (!st.gpWorkBuf && !st.gpWorkBuf.Allocate(kWorkBufferSize)) return 0;
+  Reset();
+  CardFileRecords& files = st.card.files;
+  const std::size_t spd_bytes = size - event_bytes;
+  if (!Load(st.card.speed_data, data + event_bytes, spd_bytes)) return 0;
+  files[kFileSpdDat].present = 1;
+  files[kFileSpdDat].size = static_cast<std::uint32_t>((mode & 4) ? spd_bytes & ~std::size_t{63} : spd_bytes);
+  CopyFirstHeader(st.card.speed_data.span(), files[kFileSpdDat].size);
+  if (card_variant && event_bytes > 0) {
+    if (!Load(st.import.event_records, data, event_bytes)) return 0;
+    files[kFileEveReco].present = 1;
+    files[kFileEveReco].size =
+        static_cast<std::uint32_t>((mode & 2) ? event_bytes & ~std::size_t{63} : event_bytes);
+  }
+
+  const Status parsed = card_variant ? ParseOperationsCard() : ParseOperationsFile();
+  Check(parsed == kOk || parsed == kNoData || parsed == kDataMissing || parsed == kNoMemory);
+  if (parsed == kOk) {
+    const ByteBuffer& events = st.import.event_records;
+    const OperationList& list = *st.import.operations;
+    Check(list.count <= kMaxOperations);
+    Check(files[kFileEveReco].size <= events.size());
+    for (std::uint32_t i = 0; i < list.count; ++i) {
+      const OperationEntry& op = list.entry[i];
+      Check(op.lEventStart % kEventRecordSize == 0);
+      Check(op.lEventStart + kEventRecordSize <= events.size());
+      Check(op.lEventEnd > op.lEventStart && op.lEventEnd <= events.size());
+      Check(events.data()[op.lEventStart] == kEventStart);
+
+      OptData_BasicInfo info{};
+      FillTimesFromRecords(op, &info);
+      Check(info.lWorkTime >= 0);
+      if (info.lRecEndTime != 0 || info.lWorkDayNum != 0) {
+        Check(info.lWorkDayNum == info.lWorkTime / 86400 + 1);
+      }
+    }
+    // An entry whose offsets lie past the buffer walks nothing.
+    OperationEntry beyond{};
+    beyond.lEventStart = 0xFFFFFFF0u;
+    beyond.lEventEnd = 0xFFFFFFFFu;
+    OptData_BasicInfo none{};
+    FillTimesFromRecords(beyond, &none);
+    Check(none.lRecStartTime == 0 && none.lRecEndTime == 0);
+  }
+  Reset();
+  return 0;
+}
