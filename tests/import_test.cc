@@ -348,6 +348,35 @@ TEST_F(ImportTest, SavedDataFileEntryOfSizeZeroIsNotPlaced) {
   }
 }
 
+// Found by fuzzing: a failed import logs the caller's path buffer, which
+// it never wrote; only the 259 bytes before its terminator's place count.
+TEST_F(ImportTest, FailedImportLogsNoMoreOfThePathBufferThanItHolds) {
+  std::vector<std::uint8_t> file(300, 0);
+  StoreBe32(file.data(), 256);
+  StoreBe32(file.data() + 4, 40);
+  StoreBe32(file.data() + 16, 296);
+  StoreBe32(file.data() + 20, 4096);  // engine data past the file's end
+  dir_.WriteFile("past_end.dat", file);
+  Open();
+  std::int32_t count = -1;
+  struct {
+    char path[260];
+    char after[8];
+  } out;
+  std::memset(&out, 'Z', sizeof out);
+  out.after[7] = '\0';
+  EXPECT_EQ(MVRA_DataRead(dir_.Path("past_end.dat").c_str(), &count, out.path), 3003);
+  EXPECT_EQ(count, -1);
+  std::vector<std::string> logs;
+  ASSERT_EQ(platform::GetEnv()->FindFiles(dir_.Path("log") + "/Lib_*.log", &logs),
+            platform::IoError::kOk);
+  ASSERT_EQ(logs.size(), 1u);
+  const std::string log = dir_.ReadFile("log/" + logs[0]);
+  const std::string tail = ":pszDataPath=" + std::string(259, 'Z') + "\r\n";
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+}
+
 TEST_F(ImportTest, FullListEndsThe24HourPhaseWithTheFileWrittenButNotListed) {
   sim::Profile profile;
   for (int i = 0; i < 128; ++i) {

@@ -12,6 +12,9 @@ using namespace mvra;
 
 namespace {
 
+// After a failed import the path buffer holds whatever the caller left in
+// it (the first path is returned only on success): it is logged cut to the
+// 259 bytes a path buffer holds before its terminator.
 const char* SavedPathForLog(const std::int32_t* plSaveFileNum, const char* pszDataPath) {
   if (plSaveFileNum == nullptr || *plSaveFileNum == 0 || pszDataPath == nullptr) {
     return "No Data Path";
@@ -54,7 +57,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_
   st = fnCardReadRun(lRWNumber, lSlot, plSaveFileNum, pszDataPath);
   if (st != kOk) {
     LogF("MVRA_CardRead,fnCardReadRun(1),rc=%d,lRWNumber=%d:lSlot=%d,plSaveFileNum=%d:"
-         "pszDataPath=%s",
+         "pszDataPath=%.259s",
          st, lRWNumber, lSlot, *plSaveFileNum, SavedPathForLog(plSaveFileNum, pszDataPath));
   }
   return st;
@@ -84,7 +87,8 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char* pszReadDataPa
   ClearSavedPaths();
   st = fnCardReadRun(pszReadDataPath, plSaveFileNum, pszDataPath);
   if (st != kOk) {
-    LogF("MVRA_DataRead,fnCardReadRun(1),rc=%d,pszReadDataPath=%s,plSaveFileNum=%d:pszDataPath=%s",
+    LogF("MVRA_DataRead,fnCardReadRun(1),rc=%d,pszReadDataPath=%s,plSaveFileNum=%d:"
+         "pszDataPath=%.259s",
          st, pszReadDataPath, *plSaveFileNum, SavedPathForLog(plSaveFileNum, pszDataPath));
   }
   return st;
