@@ -348,6 +348,34 @@ TEST_F(ImportTest, SavedDataFileEntryOfSizeZeroIsNotPlaced) {
   }
 }
 
+// Found by fuzzing: two blocks with the same codes and start time are two
+// operations of one import; the second's record file does not remove the
+// first's, which is listed.
+TEST_F(ImportTest, RepeatedBlockInOneImportKeepsBothRecordFiles) {
+  sim::Profile profile = ThreeDays();
+  profile.operations.resize(1);
+  const auto twice = [](sim::ByteVector stream) {
+    stream.resize(stream.size() - 4);  // the end mark
+    sim::ByteVector out = stream;
+    out.insert(out.end(), stream.begin(), stream.end());
+    out.insert(out.end(), std::begin(sim::kEndMark), std::end(sim::kEndMark));
+    return out;
+  };
+  dir_.WriteFile("twice.dat", sim::MakeSavedDataFile(twice(sim::EncodeSpeedStream(profile)),
+                                                     twice(sim::EncodeEngineStream(profile))));
+  Open();
+  std::int32_t count = 0;
+  ASSERT_EQ(MVRA_DataRead(dir_.Path("twice.dat").c_str(), &count, nullptr), 0);
+  EXPECT_EQ(count, 2);
+  const std::vector<std::string> paths = SavedPaths();
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_NE(paths[0], paths[1]);
+  for (const std::string& path : paths) {
+    EXPECT_TRUE(platform::GetEnv()->FileExists(path)) << path;
+    EXPECT_EQ(InfoOf(path).lRecStartTime, static_cast<std::int32_t>(At(2026, 12, 1, 10, 0)));
+  }
+}
+
 // Found by fuzzing: a failed import logs the caller's path buffer, which
 // it never wrote; only the 259 bytes before its terminator's place count.
 TEST_F(ImportTest, FailedImportLogsNoMoreOfThePathBufferThanItHolds) {

@@ -91,8 +91,19 @@ Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std
   return kFileCreate;
 }
 
+// True when this import has already saved `path`.
+bool SavedByThisImport(const std::string& path) {
+  const ImportState& im = State().import;
+  for (std::int32_t i = 0; i < im.saved_count; ++i) {
+    if (path == im.saved_path[i]) return true;
+  }
+  return false;
+}
+
 // Deletes the other record files of the same folder, driver and car whose
 // basic info has the same start time. Returns 1 when a deletion failed.
+// Files saved earlier in this import are the recording's own operations
+// (two blocks may share codes and start time) and stay, as they are listed.
 int RemoveOlderCopies(std::uint32_t start_time, const std::string& new_path) {
   const std::string folder = FolderOf(new_path);
   std::string name = new_path.substr(folder.size() + 1);
@@ -105,6 +116,7 @@ int RemoveOlderCopies(std::uint32_t start_time, const std::string& new_path) {
   for (const std::string& other : names) {
     if (other == name) continue;
     const std::string path = folder + "\\" + other;
+    if (SavedByThisImport(path)) continue;
     OptData_BasicInfo info{};
     if (MVRA_OptionDataRead(path.c_str()) != kOk) continue;
     if (MVRA_GetOpt_BasicInfo(&info) != kOk) continue;
