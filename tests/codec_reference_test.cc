@@ -360,6 +360,10 @@ class CodecReferenceTest : public ExpansionTest {
     static Reference* ref = new Reference;  // 21 MB, kept for the whole run
     *ref = Reference{};
     const Status want = ref->Decode(spd, eng, sel_start, sel_end, range, skip);
+    // Whatever an earlier expansion left must not show through.
+    std::memset(S(), 0xA5, kWorkBufferSize);
+    std::memset(&State().expand.distribution, 0x5A, sizeof(DistributionTable));
+    std::memset(&X(), 0x3C, sizeof(ExpansionState));
     const std::uint32_t option[2] = {0, skip ? 1u : 0u};
     const Status got = fnDataExpand(Bytes(spd.data(), spd.size()), Bytes(eng.data(), eng.size()),
                                     sel_start, sel_end, range, option);

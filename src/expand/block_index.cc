@@ -93,6 +93,7 @@ Status fnSpdBlockSummary(Bytes stream, std::size_t header, std::size_t block_las
   std::uint32_t base = 0;
   std::uint32_t e = 0;
   Cursor c{0, 0, 0, 0};
+  SeriesFront front{series, kSeriesSamples};  // scratch: nothing to clear
 
   // The block's items run the speed item step over a window from the
   // block start to the end reached so far; the series is scratch space.
@@ -118,7 +119,7 @@ Status fnSpdBlockSummary(Bytes stream, std::size_t header, std::size_t block_las
     } else {
       e += r[1];
       const Window w{start_seconds != 0, start - base, e - base};
-      SpeedItemStep(series, c, r, w);
+      SpeedItemStep(front, c, r, w);
       off += kItemSize;
     }
   }

@@ -50,10 +50,6 @@ bool Selected(Bytes spd, const std::uint32_t* entry, const std::uint32_t* block_
   return sel_start < end;
 }
 
-void FillDistance(Sample* series, std::uint32_t from, std::uint32_t to, std::uint32_t distance) {
-  for (std::uint32_t i = from; i < to; ++i) series[i].distance = distance;
-}
-
 // The distance a block carries on to the end of its day, [from, to), not
 // yet written: the next block mostly writes over it (its gap fill and its
 // samples start where this block ended), so only what no later block
@@ -65,8 +61,8 @@ struct PendingFill {
 
   // Writes the part from `at_least` on (what nothing has written over)
   // and forgets the fill.
-  void Settle(Sample* series, std::uint32_t at_least) {
-    FillDistance(series, std::max(from, at_least), to, distance);
+  void Settle(SeriesFront& front, std::uint32_t at_least) {
+    front.HoldDistance(std::max(from, at_least), to, distance);
     from = to = 0;
   }
 };
@@ -74,13 +70,15 @@ struct PendingFill {
 // Clips the samples of the block just decoded (first index f) to the
 // range: nothing before lo or after hi keeps a value, and the distance is
 // made to count from the range start.
-void ClipBlock(Sample* series, ExpansionState& x, const Range& range, std::uint32_t f) {
+void ClipBlock(SeriesFront& front, ExpansionState& x, const Range& range, std::uint32_t f) {
+  Sample* series = front.series;
   const std::uint32_t lo = range.start - x.base_position;
   const std::uint32_t hi = std::min(range.end - x.base_position, kMax - 1);
   std::uint32_t d0 = 0;
   if (f < lo) {
     const std::uint32_t stop = std::min(lo, kMax);
     if (f < stop) {
+      front.ClearTo(stop);
       d0 = series[stop - 1].distance;
       std::memset(series + f, 0, std::size_t{stop - f} * sizeof(Sample));
     }
@@ -105,7 +103,7 @@ void ClipBlock(Sample* series, ExpansionState& x, const Range& range, std::uint3
 // the block holds no record after its header.
 // `pending` is the fill the previous block left to the day end; it starts
 // where that block ended, at the sample count.
-Status DecodeBlock(Sample* series, Bytes spd, std::size_t header, const Range& range,
+Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Range& range,
                    bool skip_overlap, PendingFill& pending) {
   ExpansionState& x = State().expand.expansion;
   const std::uint8_t* p = spd.data();
@@ -125,7 +123,7 @@ Status DecodeBlock(Sample* series, Bytes spd, std::size_t header, const Range& r
     // A gap before the block stands still at the running distance.
     const std::uint64_t wanted = std::uint64_t{x.sample_count} + (b - x.end_position);
     const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, kMax));
-    FillDistance(series, x.sample_count, count, x.running_distance);
+    front.HoldDistance(x.sample_count, count, x.running_distance);
     if (count == kMax) pending = PendingFill{};  // written over to the series' end
     x.sample_count = count;
   } else {
@@ -139,7 +137,8 @@ Status DecodeBlock(Sample* series, Bytes spd, std::size_t header, const Range& r
   // series is full before it starts (a distance mark then lands on the
   // last sample): the pending fill is written first in that case, which
   // only an overlapping block can leave.
-  if (f >= kMax) pending.Settle(series, 0);
+  if (f >= kMax) pending.Settle(front, 0);
+  front.ClearTo(f);  // the day before the first sample, or a full series
   Cursor c{x.sample_count, x.running_distance, x.distance_remainder, 0};
   const Window w = MakeWindow(range, x.base_position);
   const std::uint32_t base = x.base_position;
@@ -149,14 +148,14 @@ Status DecodeBlock(Sample* series, Bytes spd, std::size_t header, const Range& r
     const std::uint8_t* r = p + off;
     if (IsTimeStamp(r, size - off)) {
       if (size - off < kTimeStampSize) break;
-      TimeStampStep(series, c, base, Position(LoadBe32(r + 4)));
+      TimeStampStep(front, c, base, Position(LoadBe32(r + 4)));
       consumed = true;
       off += kTimeStampSize;
       if (off >= size) break;
       r = p + off;  // only an item may follow a stamp within the block
     }
     if ((r[0] & 0xF0) != 0 || size - off < kItemSize) break;
-    SpeedItemStep(series, c, r, w);
+    SpeedItemStep(front, c, r, w);
     consumed = true;
     off += kItemSize;
   }
@@ -168,24 +167,24 @@ Status DecodeBlock(Sample* series, Bytes spd, std::size_t header, const Range& r
   // The gap fill and the walk have written over the pending fill up to
   // the sample count.
   if (!consumed) {
-    pending.Settle(series, x.sample_count);
+    pending.Settle(front, x.sample_count);
     return kNoData;
   }
 
   if (range.on) {
     // Clipping reads and clears samples anywhere before the range end.
-    pending.Settle(series, x.sample_count);
-    ClipBlock(series, x, range, f);
+    pending.Settle(front, x.sample_count);
+    ClipBlock(front, x, range, f);
   }
 
   // The distance carries on to the end of the day the data ends in; what
   // the earlier fill covers beyond that day end stays.
   if (x.sample_count % kPositionsPerDay != 0) {
     const std::uint32_t day_end = (x.sample_count / kPositionsPerDay + 1) * kPositionsPerDay;
-    pending.Settle(series, std::max(x.sample_count, day_end));
-    pending = PendingFill{x.sample_count, day_end, series[x.sample_count - 1].distance};
+    pending.Settle(front, std::max(x.sample_count, day_end));
+    pending = PendingFill{x.sample_count, day_end, front.series[x.sample_count - 1].distance};
   } else {
-    pending.Settle(series, x.sample_count);
+    pending.Settle(front, x.sample_count);
   }
   return kOk;
 }
@@ -314,10 +313,16 @@ Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t 
   BlockIndex* index = AcquireBlockIndex();
   Sample* series = FullSeries();
   if (index == nullptr || series == nullptr) return kNoMemory;
-  ClearExpansion();
+  // The series is cleared as the decode goes; everything else now.
+  State().expand.expansion = ExpansionState{};
+  std::memset(&State().expand.distribution, 0, sizeof(DistributionTable));
+  SeriesFront front{series, 0};
   const std::uint32_t* block_end = nullptr;
   const Status st = IndexSpeedStream(spd, &block_end);
-  if (st != kOk) return st;
+  if (st != kOk) {
+    front.ClearTo(kMax);
+    return st;
+  }
 
   const Range r = MakeRange(range);
   const bool skip_overlap = option[1] != 0;
@@ -327,10 +332,11 @@ Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t 
   for (std::uint32_t i = 0; i < index->count; ++i) {
     const std::uint32_t* entry = index->entry[i];
     if (!Selected(spd, entry, block_end ? block_end + i : nullptr, selStart, selEnd)) continue;
-    result = DecodeBlock(series, spd, entry[kBlockOffset], r, skip_overlap, pending);
+    result = DecodeBlock(front, spd, entry[kBlockOffset], r, skip_overlap, pending);
     x.serial = entry[kBlockSerial];
   }
-  pending.Settle(series, 0);
+  pending.Settle(front, 0);
+  front.ClearTo(kMax);
   if (!eng.empty()) DecodeEngine(series, eng, r);
   return result;
 }

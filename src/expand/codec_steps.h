@@ -138,12 +138,57 @@ inline void StoreRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t f
   c.count += m;
 }
 
+// The series as a decode finds it. A decode starts from all zeros, but it
+// writes most samples whole anyway, so the previous expansion is cleared
+// only where the decode has not written when it gets there: every sample
+// below `ready` is cleared or written by this decode, those from `ready`
+// on still hold what was there before. The walk's sample count never
+// passes `ready`. The block summary, which takes the series as scratch
+// space, starts with everything ready.
+struct SeriesFront {
+  Sample* series;
+  std::uint32_t ready;
+
+  // Clears the samples from `ready` up to `to`.
+  void ClearTo(std::uint32_t to) {
+    if (to <= ready) return;
+    std::memset(series + ready, 0, std::size_t{to - ready} * sizeof(Sample));
+    ready = to;
+  }
+  // The samples up to `to` have been written whole.
+  void Wrote(std::uint32_t to) { ready = std::max(ready, to); }
+
+  // Samples [from, to) stand still at `distance`: speed 0, the engine
+  // value left as it is (0 where nothing was written yet).
+  void Hold(std::uint32_t from, std::uint32_t to, std::uint32_t distance) {
+    if (from >= to) return;
+    ClearTo(from);
+    const std::uint32_t mid = std::min(ready, to);
+    for (std::uint32_t i = from; i < mid; ++i) {
+      series[i].speed = 0;
+      series[i].distance = distance;
+    }
+    for (std::uint32_t i = std::max(from, mid); i < to; ++i) PutSample(series + i, 0, distance);
+    Wrote(to);
+  }
+  // Samples [from, to) take `distance`, speed and engine left as they are.
+  void HoldDistance(std::uint32_t from, std::uint32_t to, std::uint32_t distance) {
+    if (from >= to) return;
+    ClearTo(from);
+    const std::uint32_t mid = std::min(ready, to);
+    for (std::uint32_t i = from; i < mid; ++i) series[i].distance = distance;
+    for (std::uint32_t i = std::max(from, mid); i < to; ++i) PutSample(series + i, 0, distance);
+    Wrote(to);
+  }
+};
+
 // Speed item `item` (4 bytes): run length byte 1 (0 counts as one sample),
 // value word bytes 2-3 (bit 15 distance mark, bits 0-14 speed at the end
 // of the run). Samples past the series' end are dropped. While the speed
 // stream is decoded the series' engine values are all 0 (the engine
 // stream comes after), so samples are written whole.
-inline void SpeedItemStep(Sample* series, Cursor& c, const std::uint8_t* item, Window w) {
+inline void SpeedItemStep(SeriesFront& front, Cursor& c, const std::uint8_t* item, Window w) {
+  Sample* series = front.series;
   const std::uint32_t stored = item[1];
   const std::uint32_t word = LoadBe16(item + 2);
   const std::uint32_t v = word & 0x7FFFu;
@@ -153,6 +198,7 @@ inline void SpeedItemStep(Sample* series, Cursor& c, const std::uint8_t* item, W
   if (m == 0) {
     // The series is full: the samples are dropped.
   } else if (!w.ranged || (w.lo <= c.count && c.count + (m - 1) <= w.hi)) {
+    front.Wrote(c.count + m);
     if (ramp) {
       StoreRun<true>(series + c.count, m, c.previous, v, n, c);
     } else {
@@ -161,6 +207,7 @@ inline void SpeedItemStep(Sample* series, Cursor& c, const std::uint8_t* item, W
   } else {
     // The run crosses the window's edges: only the samples inside it hold
     // a speed and add distance; every sample holds the running distance.
+    front.ClearTo(c.count + m);
     std::uint32_t frac = c.distance % 100u;
     Ramp r(c.previous, v, n);
     for (std::uint32_t i = 0; i < m; ++i) {
@@ -183,16 +230,13 @@ inline void SpeedItemStep(Sample* series, Cursor& c, const std::uint8_t* item, W
 // Time stamp at position t: the samples missing up to t stand still (speed
 // 0) and hold the distance of the sample before them. A stamp at or before
 // the current position changes nothing; engine values are left alone.
-inline void TimeStampStep(Sample* series, Cursor& c, std::uint32_t base, std::uint32_t t) {
+inline void TimeStampStep(SeriesFront& front, Cursor& c, std::uint32_t base, std::uint32_t t) {
   if (!(t > base + c.count)) return;
   if (c.count >= kSeriesSamples) return;
   const std::uint32_t missing = t - base - c.count;
   const std::uint32_t end = c.count + std::min(missing, kSeriesSamples - c.count);
-  const std::uint32_t held = c.count ? series[c.count - 1].distance : 0u;
-  for (std::uint32_t i = c.count; i < end; ++i) {
-    series[i].speed = 0;
-    series[i].distance = held;
-  }
+  const std::uint32_t held = c.count ? front.series[c.count - 1].distance : 0u;
+  front.Hold(c.count, end, held);
   c.count = end;
 }
 
