@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (fuzz/*_fuzz.cc) with clang and runs each
-# for a number of seconds (default 30), starting from its seed corpus and
-# with its dictionary. Fails when any target crashes, leaks, hangs or runs
-# out of memory; the input that did it is kept in the artifacts folder.
+# Sets up what is missing, builds the libFuzzer targets (fuzz/*_fuzz.cc)
+# with clang and runs each for a number of seconds (default 30), starting
+# from its seed corpus and with its dictionary. Fails when any target
+# crashes, leaks, hangs or runs out of memory; the input that did it is
+# kept in the artifacts folder.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
@@ -34,6 +35,7 @@ else
   done
 fi
 
+./scripts/setup.sh
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DMVRA_FUZZ=ON -DMVRA_TESTS=OFF \
   -DMVRA_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
