@@ -100,6 +100,32 @@ inline void PutSample(Sample* out, std::uint32_t speed, std::uint32_t distance) 
   }
 }
 
+// Samples i = 0..m-1 at speed v whose distance stays below the hold: the
+// distance of sample i is start + (sum + (i + 1) * t) / 1000, the sums
+// staying below 99,000. In fixed point with 32 fraction bits the
+// quotient steps by one addition per sample (exact for sums below
+// 6,100,999), and the sample's word is the accumulator's upper half over
+// the speed.
+inline void HeldRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t v,
+                    std::uint32_t start, std::uint32_t sum, std::uint32_t t) {
+  constexpr std::uint64_t kPerThousandth = 4294968;  // ceil(2^32 / 1000)
+  constexpr std::uint64_t kUpper = 0xFFFFFFFF00000000u;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t acc = (std::uint64_t{start} << 32) + sum * kPerThousandth;
+    const std::uint64_t step = t * kPerThousandth;
+    for (std::uint32_t i = 0; i < m; ++i) {
+      acc += step;
+      const std::uint64_t word = (acc & kUpper) | v;
+      std::memcpy(out + i, &word, sizeof word);
+    }
+  } else {
+    for (std::uint32_t i = 0; i < m; ++i) {
+      sum += t;
+      PutSample(out + i, v, start + sum / 1000u);
+    }
+  }
+}
+
 // Samples i = 0..m-1 of a run that lies wholly inside the window. The
 // distance rule works on sums: the remainder runs on as the sum of the
 // samples' thousandths, and a running distance held below the next
@@ -125,13 +151,9 @@ inline void StoreRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t f
     const std::uint32_t room = (99u - frac0) * 1000u;  // sums that stay below the hold
     std::uint32_t below = m;
     if (sum + m * t >= room) below = room > sum ? (room - sum - 1u) / t : 0u;
-    const std::uint32_t start = c.distance;
-    for (std::uint32_t i = 0; i < below; ++i) {
-      sum += t;
-      PutSample(out + i, v, start + sum / 1000u);
-    }
+    HeldRun(out, below, v, c.distance, sum, t);
     for (std::uint32_t i = below; i < m; ++i) PutSample(out + i, v, hundreds + 99u);
-    sum += (m - below) * t;
+    sum += m * t;
   }
   c.distance = hundreds + std::min(frac0 + sum / 1000u, 99u);
   c.remainder = sum % 1000u;
