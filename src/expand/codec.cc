@@ -238,11 +238,19 @@ void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v
     // every speed from 1,400 on.
     const std::uint32_t lo = kmh >= 140u ? 1400u : kmh * 10u;
     const std::uint32_t width = kmh >= 140u ? 0x10000u : 10u;
-    std::uint32_t j = i;
-    do {
+    auto other = [&](std::uint32_t k) { return static_cast<std::uint32_t>(s[k].speed - lo); };
+    s[i].engine = e;
+    std::uint32_t j = i + 1;
+    // Four samples per test while the stretch lasts, then one at a time.
+    while (n - j >= 4 && std::max(std::max(other(j), other(j + 1)),
+                                  std::max(other(j + 2), other(j + 3))) < width) {
       s[j].engine = e;
-      ++j;
-    } while (j < n && static_cast<std::uint32_t>(s[j].speed - lo) < width);
+      s[j + 1].engine = e;
+      s[j + 2].engine = e;
+      s[j + 3].engine = e;
+      j += 4;
+    }
+    while (j < n && other(j) < width) s[j++].engine = e;
     if (kmh >= 1u) row[std::min(kmh, 140u) - 1u] += j - i;
     i = j;
   }
