@@ -99,96 +99,6 @@ void ClipBlock(SeriesFront& front, ExpansionState& x, const Range& range, std::u
   if (range.end < x.end_position) x.end_position = range.end;
 }
 
-// Decodes the block whose header is at `header`. Returns 0, or 3501 when
-// the block holds no record after its header.
-// `pending` is the fill the previous block left to the day end; it starts
-// where that block ended, at the sample count.
-Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Range& range,
-                   bool skip_overlap, PendingFill& pending) {
-  ExpansionState& x = State().expand.expansion;
-  const std::uint8_t* p = spd.data();
-  const std::size_t size = spd.size();
-  const std::uint32_t tv = LoadBe32(p + header + 4);
-  const std::uint32_t b = Position(tv);
-
-  if (x.start_position == 0) {
-    // A range that starts on an earlier day puts the series base on that day.
-    std::uint32_t start = b;
-    if (range.on && (range.start_seconds & 0x7FFFFFFFu) / 86400u < (tv & 0x7FFFFFFFu) / 86400u)
-      start = range.start;
-    x.start_position = start;
-    x.base_position = start - start % kPositionsPerDay;
-    x.sample_count = start % kPositionsPerDay;
-  } else if (x.end_position < b) {
-    // A gap before the block stands still at the running distance.
-    const std::uint64_t wanted = std::uint64_t{x.sample_count} + (b - x.end_position);
-    const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, kMax));
-    front.HoldDistance(x.sample_count, count, x.running_distance);
-    if (count == kMax) pending = PendingFill{};  // written over to the series' end
-    x.sample_count = count;
-  } else {
-    if (skip_overlap) return kOk;
-    // The block overwrites the samples it overlaps.
-    x.sample_count = std::min(x.sample_count - x.end_position + b, kMax);
-  }
-
-  const std::uint32_t f = x.sample_count;
-  // The walk writes the samples from f on, and no earlier one unless the
-  // series is full before it starts (a distance mark then lands on the
-  // last sample): the pending fill is written first in that case, which
-  // only an overlapping block can leave.
-  if (f >= kMax) pending.Settle(front, 0);
-  front.ClearTo(f);  // the day before the first sample, or a full series
-  Cursor c{x.sample_count, x.running_distance, x.distance_remainder, 0};
-  const Window w = MakeWindow(range, x.base_position);
-  const std::uint32_t base = x.base_position;
-  bool consumed = false;
-  std::size_t off = header + kBlockHeaderSize;
-  while (off < size) {
-    const std::uint8_t* r = p + off;
-    if (IsTimeStamp(r, size - off)) {
-      if (size - off < kTimeStampSize) break;
-      TimeStampStep(front, c, base, Position(LoadBe32(r + 4)));
-      consumed = true;
-      off += kTimeStampSize;
-      if (off >= size) break;
-      r = p + off;  // only an item may follow a stamp within the block
-    }
-    if ((r[0] & 0xF0) != 0 || size - off < kItemSize) break;
-    SpeedItemStep(front, c, r, w);
-    consumed = true;
-    off += kItemSize;
-  }
-  x.sample_count = c.count;
-  x.running_distance = c.distance;
-  x.distance_remainder = c.remainder;
-  x.previous_speed = static_cast<std::uint16_t>(c.previous);
-  x.end_position = x.base_position + x.sample_count;
-  // The gap fill and the walk have written over the pending fill up to
-  // the sample count.
-  if (!consumed) {
-    pending.Settle(front, x.sample_count);
-    return kNoData;
-  }
-
-  if (range.on) {
-    // Clipping reads and clears samples anywhere before the range end.
-    pending.Settle(front, x.sample_count);
-    ClipBlock(front, x, range, f);
-  }
-
-  // The distance carries on to the end of the day the data ends in; what
-  // the earlier fill covers beyond that day end stays.
-  if (x.sample_count % kPositionsPerDay != 0) {
-    const std::uint32_t day_end = (x.sample_count / kPositionsPerDay + 1) * kPositionsPerDay;
-    pending.Settle(front, std::max(x.sample_count, day_end));
-    pending = PendingFill{x.sample_count, day_end, front.series[x.sample_count - 1].distance};
-  } else {
-    pending.Settle(front, x.sample_count);
-  }
-  return kOk;
-}
-
 // Counts of the distribution, gathered per run of samples in one cell so
 // that consecutive counts in a cell do not wait on each other in memory.
 class CellCounter {
@@ -256,63 +166,223 @@ void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v
   }
 }
 
-// Engine stream: placed by its own headers and time stamps, decoded whole
-// after the speed blocks; fills the engine values and the distribution.
-void DecodeEngine(Sample* series, Bytes eng, const Range& range) {
-  ExpansionState& x = State().expand.expansion;
-  CellCounter counter(State().expand.distribution);
-  const Window w = MakeWindow(range, x.base_position);
-  const std::uint32_t base = x.base_position;
-  const std::uint8_t* p = eng.data();
-  const std::size_t size = eng.size();
-  std::uint32_t pos = 0;
-  std::uint32_t previous = 0;
-  std::size_t off = 0;
-  auto store = [&](std::uint32_t at, std::uint32_t e) {
-    Sample& s = series[at];
-    s.engine = static_cast<std::uint16_t>(e);
-    const std::uint32_t kmh = s.speed / 10u;
-    if (kmh >= 1) counter.Count(e, kmh);
-  };
-  while (off < size) {
-    const std::uint8_t* r = p + off;
-    if (r[0] == 0xF0) {
-      if (size - off < kBlockHeaderSize) break;
-      pos = Position(LoadBe32(r + 4)) - base;
-      off += kBlockHeaderSize;
-      if (off >= size) break;
-      r = p + off;
+// Engine stream: placed by its own headers and time stamps, decoded after
+// the speed blocks; fills the engine values and the distribution. The
+// decode may run in steps while the speed blocks are decoded: each step
+// decodes the items whose samples all lie below a frontier below which the
+// speed blocks write no speed any more, so that the engine values land on
+// final speeds while those are still in the cache.
+class EngineDecoder {
+ public:
+  EngineDecoder(Sample* series, Bytes eng, const Range& range)
+      : series_(series), eng_(eng), range_(range), counter_(State().expand.distribution) {}
+
+  bool begun() const { return begun_; }
+  // Fixes the series base; positions of the stream count from it.
+  void Begin(std::uint32_t base) {
+    if (begun_) return;
+    begun_ = true;
+    base_ = base;
+    w_ = MakeWindow(range_, base);
+  }
+
+  // Decodes on until an item reaches `frontier` (an index); kAll: to the
+  // end of the stream.
+  static constexpr std::uint64_t kAll = ~std::uint64_t{0};
+  void Run(std::uint64_t frontier) {
+    const std::uint8_t* p = eng_.data();
+    const std::size_t size = eng_.size();
+    while (off_ < size) {
+      const std::uint8_t* r = p + off_;
+      if (r[0] == 0xF0) {
+        if (size - off_ < kBlockHeaderSize) break;
+        pos_ = Position(LoadBe32(r + 4)) - base_;
+        off_ += kBlockHeaderSize;
+        if (off_ >= size) break;
+        r = p + off_;
+      }
+      if (r[0] == 0xE0) {
+        if (size - off_ < kTimeStampSize) break;
+        pos_ = Position(LoadBe32(r + 4)) - base_;
+        off_ += kTimeStampSize;
+        if (off_ >= size) break;
+        r = p + off_;
+      }
+      if (r[0] != 0x10 || size - off_ < kItemSize) break;
+      const std::uint32_t stored = r[1];
+      const std::uint32_t n = stored ? stored : 1u;
+      // Resumed here, the item is read again: its header and stamp are
+      // behind it.
+      if (frontier != kAll && !Below(n, frontier)) return;
+      Item(stored, n, LoadBe16(r + 2));
+      off_ += kItemSize;
     }
-    if (r[0] == 0xE0) {
-      if (size - off < kTimeStampSize) break;
-      pos = Position(LoadBe32(r + 4)) - base;
-      off += kTimeStampSize;
-      if (off >= size) break;
-      r = p + off;
-    }
-    if (r[0] != 0x10 || size - off < kItemSize) break;
-    const std::uint32_t stored = r[1];
-    const std::uint32_t v = LoadBe16(r + 2);
-    const std::uint32_t n = stored ? stored : 1u;
-    const bool inside = pos < kMax && n <= kMax - pos &&
-                        (!w.ranged || (w.lo <= pos && pos + (n - 1) <= w.hi));
-    if (inside && (stored < 2 || v == previous)) {
-      ConstantEngineRun(series + pos, n, v, State().expand.distribution);
-      pos += n;
-    } else if (!Reaches(pos, n, w)) {
-      pos += n;  // no sample of the run is stored: step over it
+    off_ = size;
+  }
+  void Finish() {
+    Run(kAll);
+    State().expand.expansion.previous_engine = static_cast<std::uint16_t>(previous_);
+  }
+
+ private:
+  // True when the samples pos .. pos + n - 1 all lie below the frontier,
+  // or none of them is a series index.
+  bool Below(std::uint32_t n, std::uint64_t frontier) const {
+    const std::uint64_t end = std::uint64_t{pos_} + n;
+    return end <= frontier || (pos_ >= kMax && end <= (std::uint64_t{1} << 32));
+  }
+
+  void Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v) {
+    const bool inside = pos_ < kMax && n <= kMax - pos_ &&
+                        (!w_.ranged || (w_.lo <= pos_ && pos_ + (n - 1) <= w_.hi));
+    if (inside && (stored < 2 || v == previous_)) {
+      ConstantEngineRun(series_ + pos_, n, v, State().expand.distribution);
+      pos_ += n;
+    } else if (!Reaches(pos_, n, w_)) {
+      pos_ += n;  // no sample of the run is stored: step over it
     } else {
-      Ramp ramp(previous, v, n);
-      for (std::uint32_t i = 1; i <= n; ++i, ++pos) {
+      Ramp ramp(previous_, v, n);
+      for (std::uint32_t i = 1; i <= n; ++i, ++pos_) {
         const std::uint32_t e = (stored >= 2 && i < n) ? ramp.Next() : v;
-        if (pos < kMax && w.Holds(pos)) store(pos, e);
+        if (pos_ < kMax && w_.Holds(pos_)) {
+          Sample& s = series_[pos_];
+          s.engine = static_cast<std::uint16_t>(e);
+          const std::uint32_t kmh = s.speed / 10u;
+          if (kmh >= 1) counter_.Count(e, kmh);
+        }
       }
     }
-    previous = v;
-    off += kItemSize;
+    previous_ = v;
   }
-  x.previous_engine = static_cast<std::uint16_t>(previous);
+
+  Sample* series_;
+  Bytes eng_;
+  Range range_;
+  CellCounter counter_;
+  bool begun_ = false;
+  std::uint32_t base_ = 0;
+  Window w_{};
+  std::size_t off_ = 0;
+  std::uint32_t pos_ = 0;
+  std::uint32_t previous_ = 0;
+};
+
+// How the engine decode keeps up with the speed blocks: no later selected
+// block starts before `later_start` (a position), and a block writes no
+// speed before its own start (a block before the series base may, when
+// clipped, start anywhere).
+struct EngineSync {
+  EngineDecoder* engine;  // null: no engine stream
+  std::uint32_t later_start;
+
+  // The engine may decode every sample below this index, given that the
+  // current block has reached `count`.
+  std::uint64_t Frontier(std::uint32_t base, std::uint32_t count) const {
+    const std::uint32_t later = later_start >= base ? later_start - base : 0u;
+    return std::min(count, later);
+  }
+};
+
+// Decodes the block whose header is at `header`. Returns 0, or 3501 when
+// the block holds no record after its header.
+// `pending` is the fill the previous block left to the day end; it starts
+// where that block ended, at the sample count.
+Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Range& range,
+                   bool skip_overlap, PendingFill& pending, const EngineSync& sync) {
+  ExpansionState& x = State().expand.expansion;
+  const std::uint8_t* p = spd.data();
+  const std::size_t size = spd.size();
+  const std::uint32_t tv = LoadBe32(p + header + 4);
+  const std::uint32_t b = Position(tv);
+
+  if (x.start_position == 0) {
+    // A range that starts on an earlier day puts the series base on that day.
+    std::uint32_t start = b;
+    if (range.on && (range.start_seconds & 0x7FFFFFFFu) / 86400u < (tv & 0x7FFFFFFFu) / 86400u)
+      start = range.start;
+    x.start_position = start;
+    x.base_position = start - start % kPositionsPerDay;
+    x.sample_count = start % kPositionsPerDay;
+  } else if (x.end_position < b) {
+    // A gap before the block stands still at the running distance.
+    const std::uint64_t wanted = std::uint64_t{x.sample_count} + (b - x.end_position);
+    const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, kMax));
+    front.HoldDistance(x.sample_count, count, x.running_distance);
+    if (count == kMax) pending = PendingFill{};  // written over to the series' end
+    x.sample_count = count;
+  } else {
+    if (skip_overlap) return kOk;
+    // The block overwrites the samples it overlaps.
+    x.sample_count = std::min(x.sample_count - x.end_position + b, kMax);
+  }
+
+  const std::uint32_t f = x.sample_count;
+  // The walk writes the samples from f on, and no earlier one unless the
+  // series is full before it starts (a distance mark then lands on the
+  // last sample): the pending fill is written first in that case, which
+  // only an overlapping block can leave.
+  if (f >= kMax) pending.Settle(front, 0);
+  front.ClearTo(f);  // the day before the first sample, or a full series
+  Cursor c{x.sample_count, x.running_distance, x.distance_remainder, 0};
+  const Window w = MakeWindow(range, x.base_position);
+  const std::uint32_t base = x.base_position;
+  bool consumed = false;
+  // The engine decode follows the walk every kEngineStep samples.
+  constexpr std::uint32_t kEngineStep = 16384;
+  EngineDecoder* engine = sync.engine;
+  if (engine != nullptr && x.start_position != 0) engine->Begin(base);
+  if (engine != nullptr && !engine->begun()) engine = nullptr;
+  std::uint32_t next_step = c.count + kEngineStep;
+  std::size_t off = header + kBlockHeaderSize;
+  while (off < size) {
+    const std::uint8_t* r = p + off;
+    if (IsTimeStamp(r, size - off)) {
+      if (size - off < kTimeStampSize) break;
+      TimeStampStep(front, c, base, Position(LoadBe32(r + 4)));
+      consumed = true;
+      off += kTimeStampSize;
+      if (off >= size) break;
+      r = p + off;  // only an item may follow a stamp within the block
+    }
+    if ((r[0] & 0xF0) != 0 || size - off < kItemSize) break;
+    SpeedItemStep(front, c, r, w);
+    consumed = true;
+    off += kItemSize;
+    if (engine != nullptr && c.count >= next_step) {
+      engine->Run(sync.Frontier(base, c.count));
+      next_step = c.count + kEngineStep;
+    }
+  }
+  x.sample_count = c.count;
+  x.running_distance = c.distance;
+  x.distance_remainder = c.remainder;
+  x.previous_speed = static_cast<std::uint16_t>(c.previous);
+  x.end_position = x.base_position + x.sample_count;
+  // The gap fill and the walk have written over the pending fill up to
+  // the sample count.
+  if (!consumed) {
+    pending.Settle(front, x.sample_count);
+    return kNoData;
+  }
+
+  if (range.on) {
+    // Clipping reads and clears samples anywhere before the range end.
+    pending.Settle(front, x.sample_count);
+    ClipBlock(front, x, range, f);
+  }
+
+  // The distance carries on to the end of the day the data ends in; what
+  // the earlier fill covers beyond that day end stays.
+  if (x.sample_count % kPositionsPerDay != 0) {
+    const std::uint32_t day_end = (x.sample_count / kPositionsPerDay + 1) * kPositionsPerDay;
+    pending.Settle(front, std::max(x.sample_count, day_end));
+    pending = PendingFill{x.sample_count, day_end, front.series[x.sample_count - 1].distance};
+  } else {
+    pending.Settle(front, x.sample_count);
+  }
+  return kOk;
 }
+
 
 }  // namespace
 
@@ -335,17 +405,34 @@ Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t 
   const Range r = MakeRange(range);
   const bool skip_overlap = option[1] != 0;
   ExpansionState& x = State().expand.expansion;
+  // The selected blocks, and for each the earliest start of a later one.
+  std::uint16_t selected[kBlockIndexCapacity];
+  std::uint32_t later_start[kBlockIndexCapacity];
+  std::uint32_t count = 0;
+  for (std::uint32_t i = 0; i < index->count; ++i) {
+    if (Selected(spd, index->entry[i], block_end ? block_end + i : nullptr, selStart, selEnd))
+      selected[count++] = static_cast<std::uint16_t>(i);
+  }
+  for (std::uint32_t k = count, earliest = UINT32_MAX; k-- > 0;) {
+    later_start[k] = earliest;
+    earliest = std::min(earliest, Position(index->entry[selected[k]][kBlockStartTime]));
+  }
+
+  EngineDecoder engine(series, eng, r);
   Status result = kNoData;
   PendingFill pending;
-  for (std::uint32_t i = 0; i < index->count; ++i) {
-    const std::uint32_t* entry = index->entry[i];
-    if (!Selected(spd, entry, block_end ? block_end + i : nullptr, selStart, selEnd)) continue;
-    result = DecodeBlock(front, spd, entry[kBlockOffset], r, skip_overlap, pending);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint32_t* entry = index->entry[selected[k]];
+    const EngineSync sync{eng.empty() ? nullptr : &engine, later_start[k]};
+    result = DecodeBlock(front, spd, entry[kBlockOffset], r, skip_overlap, pending, sync);
     x.serial = entry[kBlockSerial];
   }
   pending.Settle(front, 0);
   front.ClearTo(kMax);
-  if (!eng.empty()) DecodeEngine(series, eng, r);
+  if (!eng.empty()) {
+    engine.Begin(x.base_position);
+    engine.Finish();
+  }
   return result;
 }
 
