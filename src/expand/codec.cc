@@ -135,12 +135,14 @@ bool Reaches(std::uint32_t pos, std::uint32_t n, const Window& w) {
 
 // A run of n samples at one engine value, wholly inside the series and the
 // window: the value is stored and each sample counted in the row of the
-// value, in the column of its speed. The speeds that share a column are
-// counted together: a stretch of them costs one compare per sample.
+// value, in the column of its speed. A stretch of speeds in one column is
+// counted at once, four samples per test; four samples that hold more
+// than one column are counted one by one without a branch.
 void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v,
                        DistributionTable& table) {
   std::uint32_t* MVRA_RESTRICT row = table.cell[std::min(v / 10u, 799u)];
   const auto e = static_cast<std::uint16_t>(v);
+  std::uint32_t uncounted = 0;  // samples under 1 km/h
   std::uint32_t i = 0;
   while (i < n) {
     const std::uint32_t kmh = s[i].speed / 10u;
@@ -149,9 +151,7 @@ void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v
     const std::uint32_t lo = kmh >= 140u ? 1400u : kmh * 10u;
     const std::uint32_t width = kmh >= 140u ? 0x10000u : 10u;
     auto other = [&](std::uint32_t k) { return static_cast<std::uint32_t>(s[k].speed - lo); };
-    s[i].engine = e;
-    std::uint32_t j = i + 1;
-    // Four samples per test while the stretch lasts, then one at a time.
+    std::uint32_t j = i;
     while (n - j >= 4 && std::max(std::max(other(j), other(j + 1)),
                                   std::max(other(j + 2), other(j + 3))) < width) {
       s[j].engine = e;
@@ -160,9 +160,17 @@ void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v
       s[j + 3].engine = e;
       j += 4;
     }
-    while (j < n && other(j) < width) s[j++].engine = e;
-    if (kmh >= 1u) row[std::min(kmh, 140u) - 1u] += j - i;
-    i = j;
+    if (j > i) {
+      if (kmh >= 1u) row[std::min(kmh, 140u) - 1u] += j - i;
+      i = j;
+      continue;
+    }
+    const std::uint32_t end = std::min(n, i + 4);
+    for (; i < end; ++i) {
+      s[i].engine = e;
+      const std::uint32_t column = std::min(s[i].speed / 10u, 140u);
+      ++*(column != 0 ? row + column - 1 : &uncounted);
+    }
   }
 }
 

@@ -100,20 +100,54 @@ inline void PutSample(Sample* out, std::uint32_t speed, std::uint32_t distance) 
   }
 }
 
+// Where the compiler offers 128-bit vectors, runs of samples are written
+// two at a time: the words of two consecutive samples side by side.
+#if defined(__GNUC__) && (defined(__SSE2__) || defined(__ARM_NEON))
+#define MVRA_SAMPLE_PAIRS 1
+using SamplePair = std::uint64_t __attribute__((vector_size(16)));
+#endif
+
+// m samples, each the same word (speed, engine 0, distance).
+inline void FillSamples(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t speed,
+                        std::uint32_t distance) {
+  std::uint32_t i = 0;
+#ifdef MVRA_SAMPLE_PAIRS
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t word = std::uint64_t{distance} << 32 | speed;
+    const SamplePair pair = {word, word};
+    for (; m - i >= 2; i += 2) std::memcpy(out + i, &pair, sizeof pair);
+  }
+#endif
+  for (; i < m; ++i) PutSample(out + i, speed, distance);
+}
+
 // Samples i = 0..m-1 at speed v whose distance stays below the hold: the
 // distance of sample i is start + (sum + (i + 1) * t) / 1000, the sums
 // staying below 99,000. In fixed point with 32 fraction bits the
 // quotient steps by one addition per sample (exact for sums below
 // 6,100,999), and the sample's word is the accumulator's upper half over
 // the speed.
-inline void HeldRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t v,
-                    std::uint32_t start, std::uint32_t sum, std::uint32_t t) {
+inline void RunBelowHold(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t v,
+                         std::uint32_t start, std::uint32_t sum, std::uint32_t t) {
   constexpr std::uint64_t kPerThousandth = 4294968;  // ceil(2^32 / 1000)
   constexpr std::uint64_t kUpper = 0xFFFFFFFF00000000u;
   if constexpr (std::endian::native == std::endian::little) {
     std::uint64_t acc = (std::uint64_t{start} << 32) + sum * kPerThousandth;
     const std::uint64_t step = t * kPerThousandth;
-    for (std::uint32_t i = 0; i < m; ++i) {
+    std::uint32_t i = 0;
+#ifdef MVRA_SAMPLE_PAIRS
+    SamplePair pair = {acc + step, acc + 2 * step};
+    const SamplePair step2 = {2 * step, 2 * step};
+    const SamplePair upper = {kUpper, kUpper};
+    const SamplePair speed = {v, v};
+    for (; m - i >= 2; i += 2) {
+      const SamplePair words = (pair & upper) | speed;
+      std::memcpy(out + i, &words, sizeof words);
+      pair += step2;
+    }
+    acc += i * step;
+#endif
+    for (; i < m; ++i) {
       acc += step;
       const std::uint64_t word = (acc & kUpper) | v;
       std::memcpy(out + i, &word, sizeof word);
@@ -148,11 +182,22 @@ inline void StoreRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t f
     // One speed: the sums grow by t per sample, so the samples before the
     // distance reaches the hold at 99 and those held there split the run.
     const std::uint32_t t = v * 100u / 72u;
+    if (m < 4) {
+      // Short runs: one sample at a time costs less than setting up.
+      for (std::uint32_t i = 0; i < m; ++i) {
+        sum += t;
+        PutSample(out + i, v, hundreds + std::min(frac0 + sum / 1000u, 99u));
+      }
+      c.distance = hundreds + std::min(frac0 + sum / 1000u, 99u);
+      c.remainder = sum % 1000u;
+      c.count += m;
+      return;
+    }
     const std::uint32_t room = (99u - frac0) * 1000u;  // sums that stay below the hold
     std::uint32_t below = m;
     if (sum + m * t >= room) below = room > sum ? (room - sum - 1u) / t : 0u;
-    HeldRun(out, below, v, c.distance, sum, t);
-    for (std::uint32_t i = below; i < m; ++i) PutSample(out + i, v, hundreds + 99u);
+    RunBelowHold(out, below, v, c.distance, sum, t);
+    FillSamples(out + below, m - below, v, hundreds + 99u);
     sum += m * t;
   }
   c.distance = hundreds + std::min(frac0 + sum / 1000u, 99u);
@@ -190,7 +235,8 @@ struct SeriesFront {
       series[i].speed = 0;
       series[i].distance = distance;
     }
-    for (std::uint32_t i = std::max(from, mid); i < to; ++i) PutSample(series + i, 0, distance);
+    const std::uint32_t whole = std::max(from, mid);
+    FillSamples(series + whole, to - whole, 0, distance);
     Wrote(to);
   }
   // Samples [from, to) take `distance`, speed and engine left as they are.
@@ -199,7 +245,8 @@ struct SeriesFront {
     ClearTo(from);
     const std::uint32_t mid = std::min(ready, to);
     for (std::uint32_t i = from; i < mid; ++i) series[i].distance = distance;
-    for (std::uint32_t i = std::max(from, mid); i < to; ++i) PutSample(series + i, 0, distance);
+    const std::uint32_t whole = std::max(from, mid);
+    FillSamples(series + whole, to - whole, 0, distance);
     Wrote(to);
   }
 };
