@@ -234,7 +234,18 @@ struct ContCase {
   std::int32_t run_time;       // half-seconds
   std::int32_t cont_run_time;  // seconds
   std::uint32_t cont_start;    // series index
+  std::int32_t drv_day = 1;
 };
+
+// With StopTime 1: `n` one-minute stops (each reported, none a break),
+// then 1000 half-seconds of driving, a break of over 30 minutes and
+// 600 half-seconds of driving.
+std::vector<Segment> ShortStopsThenBreak(std::uint32_t n) {
+  std::vector<Segment> runs;
+  for (std::uint32_t j = 0; j < n; ++j) runs.insert(runs.end(), {{300, 31}, {0, 121}});
+  runs.insert(runs.end(), {{300, 1000}, {0, 3700}, {300, 600}});
+  return runs;
+}
 
 TEST_F(QueriesTest, LongestContinuousDriving) {
   // Two minutes standing, then drive 3 h, stop 10 min, drive 1 h, stop
@@ -255,6 +266,12 @@ TEST_F(QueriesTest, LongestContinuousDriving) {
       {"longer_later_stretch_replaces", 10, longer_second, 160 * kMinute, 90 * 60,
        kFirst + 90 * kMinute},
       {"never_moves", 10, {Stop(30)}, 0, 0, 0},
+      // The scan looks at 2,160 stops: a break that is the 2,160th ends a
+      // stretch; one that is the 2,161st is never seen.
+      {"break_is_the_last_stop_looked_at", 1, ShortStopsThenBreak(2159),
+       2159 * 152 + 1600, (2159 * 152 + 1000) / 2, kFirst, 2},
+      {"break_lies_past_the_stops_looked_at", 1, ShortStopsThenBreak(2160),
+       2160 * 152 + 1600, (2160 * 152 + 1600) / 2, kFirst, 2},
   };
   for (const ContCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,7 +286,7 @@ TEST_F(QueriesTest, LongestContinuousDriving) {
     EXPECT_EQ(t.lStart, static_cast<std::int32_t>(e.start_position / 2));
     EXPECT_EQ(t.lEnd, static_cast<std::int32_t>(e.end_position / 2));
     EXPECT_EQ(t.lRecTime, static_cast<std::int32_t>(e.end_position - e.start_position));
-    EXPECT_EQ(t.lDrvDay, 1);
+    EXPECT_EQ(t.lDrvDay, c.drv_day);
     EXPECT_EQ(t.lRunTime, c.run_time);
     EXPECT_EQ(t.lContRunTime, c.cont_run_time);
     if (c.cont_start == 0) {
