@@ -1,0 +1,133 @@
+#include "expand/engine_decode.h"
+
+#include <algorithm>
+
+#include "expand/codec.h"
+
+namespace mvra::codec_internal {
+
+namespace {
+
+constexpr std::uint32_t kMax = kSeriesSamples;
+
+// True when one of the positions pos, pos + 1, ... pos + n - 1 (counted
+// round 2^32, as the walk counts them) is a series index inside the window.
+bool Reaches(std::uint32_t pos, std::uint32_t n, const Window& w) {
+  const std::uint32_t a = w.ranged ? w.lo : 0u;
+  const std::uint32_t b = w.ranged ? std::min(w.hi, kMax - 1) : kMax - 1;
+  if (a > b) return false;
+  return pos - a <= b - a || a - pos < n;
+}
+
+// A run of n samples at one engine value, wholly inside the series and the
+// window: the value is stored and each sample counted in the row of the
+// value, in the column of its speed. A stretch of speeds in one column is
+// counted at once, four samples per test; four samples that hold more
+// than one column are counted one by one without a branch.
+void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v,
+                       DistributionTable& table) {
+  std::uint32_t* MVRA_RESTRICT row = table.cell[std::min(v / 10u, 799u)];
+  const auto e = static_cast<std::uint16_t>(v);
+  std::uint32_t uncounted = 0;  // samples under 1 km/h
+  std::uint32_t i = 0;
+  while (i < n) {
+    const std::uint32_t kmh = s[i].speed / 10u;
+    // The column's speeds are [lo, lo + width); the last column takes
+    // every speed from 1,400 on.
+    const std::uint32_t lo = kmh >= 140u ? 1400u : kmh * 10u;
+    const std::uint32_t width = kmh >= 140u ? 0x10000u : 10u;
+    auto other = [&](std::uint32_t k) { return static_cast<std::uint32_t>(s[k].speed - lo); };
+    std::uint32_t j = i;
+    while (n - j >= 4 && std::max(std::max(other(j), other(j + 1)),
+                                  std::max(other(j + 2), other(j + 3))) < width) {
+      s[j].engine = e;
+      s[j + 1].engine = e;
+      s[j + 2].engine = e;
+      s[j + 3].engine = e;
+      j += 4;
+    }
+    if (j > i) {
+      if (kmh >= 1u) row[std::min(kmh, 140u) - 1u] += j - i;
+      i = j;
+      continue;
+    }
+    const std::uint32_t end = std::min(n, i + 4);
+    for (; i < end; ++i) {
+      s[i].engine = e;
+      const std::uint32_t column = std::min(s[i].speed / 10u, 140u);
+      ++*(column != 0 ? row + column - 1 : &uncounted);
+    }
+  }
+}
+
+}  // namespace
+
+void EngineDecoder::Begin(std::uint32_t base) {
+  if (begun_) return;
+  begun_ = true;
+  base_ = base;
+  w_ = Window{ranged_, range_start_ - base, range_end_ - base};
+}
+
+void EngineDecoder::Run(std::uint64_t frontier) {
+  const std::uint8_t* p = eng_.data();
+  const std::size_t size = eng_.size();
+  while (off_ < size) {
+    const std::uint8_t* r = p + off_;
+    if (r[0] == 0xF0) {
+      if (size - off_ < kBlockHeaderSize) break;
+      pos_ = Position(LoadBe32(r + 4)) - base_;
+      off_ += kBlockHeaderSize;
+      if (off_ >= size) break;
+      r = p + off_;
+    }
+    if (r[0] == 0xE0) {
+      if (size - off_ < kTimeStampSize) break;
+      pos_ = Position(LoadBe32(r + 4)) - base_;
+      off_ += kTimeStampSize;
+      if (off_ >= size) break;
+      r = p + off_;
+    }
+    if (r[0] != 0x10 || size - off_ < kItemSize) break;
+    const std::uint32_t stored = r[1];
+    const std::uint32_t n = stored ? stored : 1u;
+    // Resumed here, the item is read again: its header and stamp are
+    // behind it.
+    if (frontier != kAll && !Below(n, frontier)) return;
+    Item(stored, n, LoadBe16(r + 2));
+    off_ += kItemSize;
+  }
+  off_ = size;
+}
+
+// True when the samples pos .. pos + n - 1 all lie below the frontier,
+// or none of them is a series index.
+bool EngineDecoder::Below(std::uint32_t n, std::uint64_t frontier) const {
+  const std::uint64_t end = std::uint64_t{pos_} + n;
+  return end <= frontier || (pos_ >= kMax && end <= (std::uint64_t{1} << 32));
+}
+
+void EngineDecoder::Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v) {
+  const bool inside = pos_ < kMax && n <= kMax - pos_ &&
+                      (!w_.ranged || (w_.lo <= pos_ && pos_ + (n - 1) <= w_.hi));
+  if (inside && (stored < 2 || v == previous_)) {
+    ConstantEngineRun(series_ + pos_, n, v, table_);
+    pos_ += n;
+  } else if (!Reaches(pos_, n, w_)) {
+    pos_ += n;  // no sample of the run is stored: step over it
+  } else {
+    Ramp ramp(previous_, v, n);
+    for (std::uint32_t i = 1; i <= n; ++i, ++pos_) {
+      const std::uint32_t e = (stored >= 2 && i < n) ? ramp.Next() : v;
+      if (pos_ < kMax && w_.Holds(pos_)) {
+        Sample& s = series_[pos_];
+        s.engine = static_cast<std::uint16_t>(e);
+        const std::uint32_t kmh = s.speed / 10u;
+        if (kmh >= 1) counter_.Count(e, kmh);
+      }
+    }
+  }
+  previous_ = v;
+}
+
+}  // namespace mvra::codec_internal

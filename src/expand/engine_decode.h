@@ -1,0 +1,98 @@
+// The engine stream decoder: engine values and the speed x engine
+// distribution, placed by the stream's own headers and time stamps over
+// the speeds the speed blocks have decoded. Internal to the codec.
+#ifndef MVRA_EXPAND_ENGINE_DECODE_H_
+#define MVRA_EXPAND_ENGINE_DECODE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/bytes.h"
+#include "expand/codec_steps.h"
+#include "expand/series.h"
+
+namespace mvra::codec_internal {
+
+// Counts of the distribution, gathered per run of samples in one cell so
+// that consecutive counts in a cell do not wait on each other in memory.
+class CellCounter {
+ public:
+  explicit CellCounter(DistributionTable& t) : table_(t) {}
+  ~CellCounter() { Flush(); }
+  void Count(std::uint32_t engine, std::uint32_t kmh) {
+    std::uint32_t* cell = &table_.cell[std::min(engine / 10u, 799u)][std::min(kmh, 140u) - 1];
+    if (cell != cell_) {
+      Flush();
+      cell_ = cell;
+    }
+    ++pending_;
+  }
+
+ private:
+  void Flush() {
+    if (cell_ != nullptr) *cell_ += pending_;
+    pending_ = 0;
+  }
+  DistributionTable& table_;
+  std::uint32_t* cell_ = nullptr;
+  std::uint32_t pending_ = 0;
+};
+
+// Decodes an engine stream into the series after (or while) the speed
+// blocks are decoded. The decode may run in steps: each step decodes the
+// items whose samples all lie below a frontier below which the speed
+// blocks write no speed any more, so that the engine values land on final
+// speeds while those are still in the cache. Stepping gives exactly what
+// one run to the end gives.
+class EngineDecoder {
+ public:
+  // Values are stored at the series indices of the caller's range,
+  // [range_start, range_end] in positions, or anywhere when not `ranged`.
+  EngineDecoder(Sample* series, Bytes eng, bool ranged, std::uint32_t range_start,
+                std::uint32_t range_end, DistributionTable& table)
+      : series_(series),
+        eng_(eng),
+        ranged_(ranged),
+        range_start_(range_start),
+        range_end_(range_end),
+        table_(table),
+        counter_(table) {}
+
+  bool begun() const { return begun_; }
+  // Fixes the series base; positions of the stream count from it. Later
+  // calls change nothing.
+  void Begin(std::uint32_t base);
+
+  // Decodes on until an item would store a sample at or past `frontier`
+  // (a series index); kAll: to the end of the stream.
+  static constexpr std::uint64_t kAll = ~std::uint64_t{0};
+  void Run(std::uint64_t frontier);
+
+  // Decodes to the end and returns the last item's value.
+  std::uint16_t Finish() {
+    Run(kAll);
+    return static_cast<std::uint16_t>(previous_);
+  }
+
+ private:
+  bool Below(std::uint32_t n, std::uint64_t frontier) const;
+  void Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v);
+
+  Sample* series_;
+  Bytes eng_;
+  bool ranged_;
+  std::uint32_t range_start_;
+  std::uint32_t range_end_;
+  DistributionTable& table_;
+  CellCounter counter_;
+  bool begun_ = false;
+  std::uint32_t base_ = 0;
+  Window w_{};
+  std::size_t off_ = 0;
+  std::uint32_t pos_ = 0;
+  std::uint32_t previous_ = 0;
+};
+
+}  // namespace mvra::codec_internal
+
+#endif  // MVRA_EXPAND_ENGINE_DECODE_H_
