@@ -245,8 +245,9 @@ class TraceEnv final : public mvra::platform::Env {
 };
 
 // The baseline: the traced files written again with plain sequential
-// writes of 1 MiB, each flushed as often as the import flushed it, and
-// the same folder flushes. Returns false on an I/O failure.
+// writes of up to 16 MiB (one write per file here), each flushed as often
+// as the import flushed it, and the same folder flushes. Returns false on
+// an I/O failure.
 bool Replay(const std::vector<TraceStep>& steps, const std::vector<std::uint8_t>& chunk) {
   mvra::platform::Env* env = mvra::platform::OsEnv();
   for (const TraceStep& s : steps) {
@@ -313,7 +314,7 @@ class Bench {
     Write(root_ + "/log/Car.csv", "4321,Truck A\r\n4322,Truck B\r\n");
     Write(ini_, "[PathName]\r\nDataFolder=" + data_ + "\r\nFilePath=" + root_ +
                     "/log\r\n[FileName]\r\nCrewMasterFile=Crew.csv\r\nCarMasterFile=Car.csv\r\n");
-    chunk_.assign(1u << 20, 0x5A);
+    chunk_.assign(16u << 20, 0x5A);
   }
   ~Bench() { fs::remove_all(root_); }
 
@@ -337,11 +338,12 @@ class Bench {
     return true;
   }
 
-  // A fresh card and an empty data folder.
+  // A fresh card and an empty data folder, both on the disk, so that no
+  // timed flush carries their writes or the deletions.
   bool Reset() {
     std::error_code ec;
     fs::remove_all(data_, ec);
-    return card_.image.SaveTo(card_path_);
+    return card_.image.SaveTo(card_path_) && Settle(true);
   }
 
   // One import; false (with a message) when it fails or saves nothing.
@@ -372,17 +374,35 @@ class Bench {
     return ok;
   }
 
-  bool Baseline() {
+  // One replay of the traced files into an empty data folder; only the
+  // replay is timed (added to *seconds).
+  bool Baseline(double* seconds) {
     std::error_code ec;
     fs::remove_all(data_, ec);
+    if (!Settle(false)) return false;
+    const auto t0 = std::chrono::steady_clock::now();
     const bool ok = Replay(trace_, chunk_);
+    const auto t1 = std::chrono::steady_clock::now();
+    *seconds += std::chrono::duration<double>(t1 - t0).count();
     fs::remove_all(data_, ec);
-    return ok;
+    return Settle(false) && ok;
   }
 
   std::int32_t saved() const { return saved_; }
 
  private:
+  bool Settle(bool card) {
+    mvra::platform::Env* env = mvra::platform::OsEnv();
+    if (card) {
+      std::unique_ptr<mvra::platform::File> f;
+      if (env->OpenFile(card_path_, Access::kReadWrite, Share::kNone, Disposition::kOpenExisting,
+                        &f) != IoError::kOk ||
+          f->Sync() != IoError::kOk) {
+        return false;
+      }
+    }
+    return env->SyncFolder(root_) == IoError::kOk;
+  }
   static void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
@@ -396,10 +416,6 @@ class Bench {
   std::vector<std::uint8_t> chunk_;
   std::int32_t saved_ = 0;
 };
-
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
 
 void BM_import(benchmark::State& state) {
   Bench bench(static_cast<int>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
@@ -424,24 +440,18 @@ void BM_import(benchmark::State& state) {
   std::int64_t n = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    // The baseline runs before the import in even iterations, after it in
+    // odd ones.
     const bool baseline_first = n % 2 == 0;
-    bool ok = bench.Reset();
-    auto t0 = std::chrono::steady_clock::now();
-    if (ok && baseline_first) ok = bench.Baseline();
-    auto t1 = std::chrono::steady_clock::now();
-    if (baseline_first) baseline_s += Seconds(t0, t1);
+    bool ok = !baseline_first || bench.Baseline(&baseline_s);
+    ok = ok && bench.Reset();
     state.ResumeTiming();
-    t0 = std::chrono::steady_clock::now();
-    if (ok) ok = bench.Import(&error);
-    t1 = std::chrono::steady_clock::now();
+    const auto t0 = std::chrono::steady_clock::now();
+    ok = ok && bench.Import(&error);
+    const auto t1 = std::chrono::steady_clock::now();
     state.PauseTiming();
-    import_s += Seconds(t0, t1);
-    if (ok && !baseline_first) {
-      t0 = std::chrono::steady_clock::now();
-      ok = bench.Baseline();
-      t1 = std::chrono::steady_clock::now();
-      baseline_s += Seconds(t0, t1);
-    }
+    import_s += std::chrono::duration<double>(t1 - t0).count();
+    ok = ok && (baseline_first || bench.Baseline(&baseline_s));
     ++n;
     state.ResumeTiming();
     if (!ok) {
@@ -471,7 +481,7 @@ void BM_import(benchmark::State& state) {
 BENCHMARK(BM_import)
     ->Args({128, 10240})
     ->Args({16, 1024})
-    ->Iterations(3)
+    ->Iterations(4)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
