@@ -208,6 +208,89 @@ TEST_F(QueriesTest, StopSearchWithStopTime10) {
   EXPECT_TRUE(env_.LogLines().empty()) << "7 and 10 are answers, not failures";
 }
 
+// The stop search sample by sample: skip to the first movement, report
+// a stop at the search start for selection 1, then count stopped samples
+// until a stop reaches the threshold; else the stop going on at the end.
+Status PlainStop(std::uint64_t a, std::int32_t select, MVRA_STOP_TIME* out) {
+  const ExpansionState& e = State().expand.expansion;
+  const Sample* s = Series();
+  const std::int64_t base = e.base_position;
+  const std::int64_t count = e.sample_count;
+  const std::int64_t t = State().settings.lStopTime * 120;
+  *out = MVRA_STOP_TIME{};
+  auto report = [&](std::int64_t start, std::int64_t end, std::int64_t length) {
+    *out = {static_cast<std::int32_t>(start / 2), static_cast<std::int32_t>(start % 2),
+            static_cast<std::int32_t>(end / 2), static_cast<std::int32_t>(end % 2),
+            static_cast<std::int32_t>(length)};
+  };
+  const std::int64_t i = static_cast<std::int64_t>(a) - base;
+  if (i >= count) return kNothingFound;
+  std::int64_t m = i;
+  while (m < count && s[m].speed == 0) ++m;
+  if (m >= count) return kNothingFound;
+  if (select == 1 && m != i && base + m - static_cast<std::int64_t>(a) >= t) {
+    report(static_cast<std::int64_t>(a), base + m - 1, base + m - static_cast<std::int64_t>(a));
+    return kOk;
+  }
+  std::int64_t stop = -1, z = 0;
+  for (std::int64_t k = m; k < count; ++k) {
+    if (s[k].speed != 0) {
+      stop = -1;
+      z = 0;
+      continue;
+    }
+    if (stop < 0) stop = base + k;
+    if (++z == t) {
+      while (k < count && s[k].speed == 0) ++k;
+      report(stop, base + k - 1, base + k - stop);
+      return k == count ? kStopRunsToEnd : kOk;
+    }
+  }
+  if (stop < 0 || stop <= static_cast<std::int64_t>(a)) return kNothingFound;
+  const std::int64_t end = e.end_position;
+  if (select != 0 && end - stop < t) return kNothingFound;
+  report(stop, end, end - stop + 1);
+  return kStopRunsToEnd;
+}
+
+TEST_F(QueriesTest, StopSearchFollowsTheSampleBySampleRule) {
+  std::uint32_t seed = 777;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const std::int32_t stop_times[] = {1, 2, 10, 15};
+    State().settings.lStopTime = stop_times[next(4)];
+    std::vector<Segment> runs;
+    if (next(2)) runs.push_back({0, 1 + next(2500)});
+    for (std::uint32_t j = 1 + next(12); j > 0; --j) {
+      runs.push_back({static_cast<std::uint16_t>(1 + next(900)), 1 + next(400)});
+      // Short stops, long ones, and ones of the threshold's length give or
+      // take a sample.
+      const std::uint32_t t = static_cast<std::uint32_t>(State().settings.lStopTime) * kMinute;
+      const std::uint32_t kind = next(3);
+      runs.push_back({0, kind == 0   ? 1 + next(200)
+                         : kind == 1 ? 100 + next(2500)
+                                     : t - 1 + next(3)});
+    }
+    if (next(2)) runs.push_back({400, 1 + next(300)});
+    Lay(runs, kFirst + next(2));
+    if (next(2)) State().expand.expansion.end_position -= 1;
+    const std::uint32_t count = State().expand.expansion.sample_count;
+    for (int probe = 0; probe < 25; ++probe) {
+      const std::uint32_t at = kFirst - 2 + next(count - kFirst + 4);
+      const std::int32_t select = static_cast<std::int32_t>(next(4));
+      SCOPED_TRACE(testing::Message() << "index " << at << " select " << select);
+      MVRA_STOP_TIME got, want;
+      const Status rc = MVRA_GetStopTime(Sec(at), Half(at), select, &got);
+      ASSERT_EQ(rc, PlainStop(kBase + at, select, &want));
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0);
+    }
+  }
+}
+
 TEST_F(QueriesTest, StopSearchBeforeTheDataGivesAnEmptyStop) {
   Lay({Drive(5), Stop(20), Drive(5)});
   MVRA_STOP_TIME st;
