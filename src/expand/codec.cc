@@ -216,7 +216,6 @@ Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Rang
   return kOk;
 }
 
-
 }  // namespace
 
 Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t selEnd,
@@ -248,7 +247,9 @@ Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t 
   }
   for (std::uint32_t k = count, earliest = UINT32_MAX; k-- > 0;) {
     later_start[k] = earliest;
-    earliest = std::min(earliest, Position(index->entry[selected[k]][kBlockStartTime]));
+    // The start as the block decode reads it, from the header itself.
+    const std::size_t header = index->entry[selected[k]][kBlockOffset];
+    earliest = std::min(earliest, Position(LoadBe32(spd.data() + header + 4)));
   }
 
   EngineDecoder engine(series, eng, r.on, r.start, r.end, State().expand.distribution);
