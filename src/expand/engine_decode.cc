@@ -21,9 +21,9 @@ bool Reaches(std::uint32_t pos, std::uint32_t n, const Window& w) {
 
 // A run of n samples at one engine value, wholly inside the series and the
 // window: the value is stored and each sample counted in the row of the
-// value, in the column of its speed. A stretch of speeds in one column is
-// counted at once, four samples per test; four samples that hold more
-// than one column are counted one by one without a branch.
+// value, in the column of its speed. A stretch of one speed is counted at
+// once, four samples per test; four samples that hold more than one speed
+// are counted one by one without a branch.
 void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v,
                        DistributionTable& table) {
   std::uint32_t* MVRA_RESTRICT row = table.cell[std::min(v / 10u, 799u)];
@@ -31,15 +31,11 @@ void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v
   std::uint32_t uncounted = 0;  // samples under 1 km/h
   std::uint32_t i = 0;
   while (i < n) {
-    const std::uint32_t kmh = s[i].speed / 10u;
-    // The column's speeds are [lo, lo + width); the last column takes
-    // every speed from 1,400 on.
-    const std::uint32_t lo = kmh >= 140u ? 1400u : kmh * 10u;
-    const std::uint32_t width = kmh >= 140u ? 0x10000u : 10u;
-    auto other = [&](std::uint32_t k) { return static_cast<std::uint32_t>(s[k].speed - lo); };
+    // A stretch of one speed, four samples per test.
+    const std::uint32_t speed = s[i].speed;
+    auto differs = [&](std::uint32_t k) { return static_cast<std::uint32_t>(s[k].speed) ^ speed; };
     std::uint32_t j = i;
-    while (n - j >= 4 && std::max(std::max(other(j), other(j + 1)),
-                                  std::max(other(j + 2), other(j + 3))) < width) {
+    while (n - j >= 4 && (differs(j) | differs(j + 1) | differs(j + 2) | differs(j + 3)) == 0) {
       s[j].engine = e;
       s[j + 1].engine = e;
       s[j + 2].engine = e;
@@ -47,7 +43,8 @@ void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v
       j += 4;
     }
     if (j > i) {
-      if (kmh >= 1u) row[std::min(kmh, 140u) - 1u] += j - i;
+      const std::uint32_t column = std::min(speed / 10u, 140u);
+      if (column != 0) row[column - 1] += j - i;
       i = j;
       continue;
     }
