@@ -1,6 +1,7 @@
 // Decoder benchmarks, each reported as a ratio to one memset of the whole
-// work buffer measured in the same run: the floor every decode pays, since
-// a decode clears the series before it writes it.
+// work buffer measured in the same run: the floor of a decode, which
+// leaves every sample of the series written (by its samples, by the
+// clearing of what it does not reach, or both).
 //
 //   clear        memset of the 20,736,000-byte work buffer
 //   expand15     MVRA_DataExpand2 of a 15-day recording (speed and engine)
