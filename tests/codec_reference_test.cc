@@ -484,5 +484,29 @@ TEST_F(CodecReferenceTest, RandomStreamsAgree) {
   }
 }
 
+// Stray record bytes written over the streams (headers, stamps, items and
+// end marks where they do not belong) and engine streams cut inside a
+// record: both decoders end blocks and streams at the same records.
+TEST_F(CodecReferenceTest, StreamsWithStrayRecordBytesAgree) {
+  const std::uint8_t stray[] = {0xF0, 0x00, 0xE0, 0x10, 0xFF, 0x80, 0x30};
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    RandomStreams r = MakeRandom(seed);
+    sim::Random pick(seed * 31 + 7);
+    for (std::uint32_t k = 0, m = 1 + pick.Below(8); k < m; ++k) {
+      if (r.spd.size() > 40) r.spd[32 + pick.Below(r.spd.size() - 32)] = stray[pick.Below(7)];
+      if (r.eng.size() > 8) r.eng[pick.Below(r.eng.size())] = stray[pick.Below(7)];
+    }
+    if (pick.OneIn(3) && r.eng.size() > 5) r.eng.resize(r.eng.size() - 1 - pick.Below(5));
+    const std::uint32_t a = r.first_seconds, z = r.last_seconds + 1;
+    const std::uint32_t in = a + pick.Below(z - a + 1);
+    const std::string w = "seed " + std::to_string(seed) + " with stray bytes";
+    Compare(w + ", whole", r.spd, r.eng, 0, 0x7FFFFFFF, {}, pick.OneIn(2));
+    Compare(w + ", clipped", r.spd, r.eng, 0, 0x7FFFFFFF,
+            Range(in, in + pick.Below(20000), pick.OneIn(2), pick.OneIn(2)), pick.OneIn(2));
+    Compare(w + ", range from an earlier day", r.spd, r.eng, a, z,
+            Range(a - 86400 - pick.Below(86400), in), false);
+  }
+}
+
 }  // namespace
 }  // namespace mvra
