@@ -355,7 +355,7 @@ TEST_F(ImportTest, RepeatedBlockInOneImportKeepsBothRecordFiles) {
   sim::Profile profile = ThreeDays();
   profile.operations.resize(1);
   const auto twice = [](sim::ByteVector stream) {
-    stream.resize(stream.size() - 4);  // the end mark
+    stream.erase(stream.end() - 4, stream.end());  // the end mark
     sim::ByteVector out = stream;
     out.insert(out.end(), stream.begin(), stream.end());
     out.insert(out.end(), std::begin(sim::kEndMark), std::end(sim::kEndMark));
