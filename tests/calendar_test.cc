@@ -40,6 +40,27 @@ TEST(Calendar, RoundTripsEveryDayOfALeapYearAndTheYearBefore) {
   }
 }
 
+TEST(Calendar, CivilDaysAgreeWithTheRecorderCalendarAndReachAnyYear) {
+  for (std::uint32_t s = 0; s < 3000000000u; s += 86400u * 97 + 12345) {
+    const CalendarTime t = SecondsToCalendar(s);
+    EXPECT_EQ(DaysFromCivil(t.year, t.month, t.day), s / 86400) << s;
+    std::int64_t year = 0;
+    int month = 0, day = 0;
+    CivilFromDays(s / 86400, &year, &month, &day);
+    EXPECT_EQ(year, t.year) << s;
+    EXPECT_EQ(month, t.month) << s;
+    EXPECT_EQ(day, t.day) << s;
+  }
+  EXPECT_EQ(DaysFromCivil(1969, 12, 31), -1);
+  EXPECT_EQ(DaysFromCivil(2100, 3, 1), 47541);  // beyond the two-digit years
+  std::int64_t year = 0;
+  int month = 0, day = 0;
+  CivilFromDays(-719468, &year, &month, &day);
+  EXPECT_EQ(year, 0);
+  EXPECT_EQ(month, 3);
+  EXPECT_EQ(day, 1);
+}
+
 TEST(Calendar, YearPivot) {
   // 2100-03-01 (2100 is no leap year) carries the two-digit year 00.
   CalendarTime t = SecondsToCalendar(4107542400u);

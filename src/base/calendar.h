@@ -26,6 +26,12 @@ CalendarTime SecondsToCalendar(std::uint32_t seconds);
 // Widens a two-digit year: below 70 -> 2000 + yy, else 1900 + yy.
 int WidenYear(int two_digit_year);
 
+// Days since 1970-01-01 of a proleptic Gregorian date of any year, and
+// back (negative before 1970). No two-digit year: for dates the user
+// types and for clocks, not for the recorder's own fields.
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day);
+void CivilFromDays(std::int64_t days, std::int64_t* year, int* month, int* day);
+
 // Seconds since 1970 of a calendar time whose year is taken modulo 100 and
 // widened; returns the count as a 64-bit number (the caller range-checks).
 std::int64_t CalendarToSeconds(const CalendarTime& t);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/calendar.h"
+
 namespace mvra::test {
 namespace {
 
@@ -197,7 +199,6 @@ CivilTime FaultEnv::ToLocal(std::int64_t utc_seconds) {
   return clock_fixed_ ? CivilFromSeconds(utc_seconds + offset_) : base_->ToLocal(utc_seconds);
 }
 
-// Days from civil and back (the era-based algorithms of H. Hinnant).
 CivilTime CivilFromSeconds(std::int64_t seconds) {
   std::int64_t days = seconds / 86400;
   std::int64_t rem = seconds % 86400;
@@ -205,29 +206,17 @@ CivilTime CivilFromSeconds(std::int64_t seconds) {
     rem += 86400;
     --days;
   }
-  std::int64_t z = days + 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  return CivilTime{static_cast<int>(y),         static_cast<int>(m),
-                   static_cast<int>(d),         static_cast<int>(rem / 3600),
+  std::int64_t year = 0;
+  int month = 0, day = 0;
+  CivilFromDays(days, &year, &month, &day);
+  return CivilTime{static_cast<int>(year),         month,
+                   day,                            static_cast<int>(rem / 3600),
                    static_cast<int>(rem / 60 % 60), static_cast<int>(rem % 60)};
 }
 
 std::int64_t SecondsFromCivil(const CivilTime& t) {
-  std::int64_t y = t.year - (t.month <= 2 ? 1 : 0);
-  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  std::int64_t yoe = y - era * 400;
-  std::int64_t mp = t.month > 2 ? t.month - 3 : t.month + 9;
-  std::int64_t doy = (153 * mp + 2) / 5 + t.day - 1;
-  std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  std::int64_t days = era * 146097 + doe - 719468;
-  return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 +
+         t.second;
 }
 
 }  // namespace mvra::test
