@@ -171,9 +171,10 @@ class TraceFile final : public mvra::platform::File {
 
 // Forwards to the OS and notes the folders made, the files written under
 // the data folder (by their final names) and every folder flush.
-class TraceEnv final : public mvra::platform::Env {
+class TraceEnv final : public mvra::platform::EnvWrapper {
  public:
-  explicit TraceEnv(std::string root) : root_(std::move(root)), base_(mvra::platform::OsEnv()) {}
+  explicit TraceEnv(std::string root)
+      : EnvWrapper(mvra::platform::OsEnv()), root_(std::move(root)) {}
   std::vector<TraceStep> steps;
 
   IoError OpenFile(const std::string& path, Access access, Share share, Disposition disposition,
@@ -185,8 +186,6 @@ class TraceEnv final : public mvra::platform::Env {
     }
     return e;
   }
-  bool FileExists(const std::string& path) override { return base_->FileExists(path); }
-  IoError RemoveFile(const std::string& path) override { return base_->RemoveFile(path); }
   IoError RenameFile(const std::string& from, const std::string& to) override {
     Renamed(from, to);
     return base_->RenameFile(from, to);
@@ -204,31 +203,6 @@ class TraceEnv final : public mvra::platform::Env {
     if (Under(path)) steps.push_back({TraceStep::kSyncFolder, path});
     return base_->SyncFolder(path);
   }
-  IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) override {
-    return base_->FindFiles(pattern, names);
-  }
-  std::size_t ProfileString(const std::string& file, const char* section, const char* key,
-                            const char* fallback, std::span<char> out) override {
-    return base_->ProfileString(file, section, key, fallback, out);
-  }
-  std::int32_t ProfileInt(const std::string& file, const char* section, const char* key,
-                          std::int32_t fallback) override {
-    return base_->ProfileInt(file, section, key, fallback);
-  }
-  bool GetEnvironment(const std::string& name, std::string* value) override {
-    return base_->GetEnvironment(name, value);
-  }
-  void* LoadDynamicLibrary(const std::string& name) override {
-    return base_->LoadDynamicLibrary(name);
-  }
-  void* FindSymbol(void* library, const char* name) override {
-    return base_->FindSymbol(library, name);
-  }
-  std::int64_t UtcSeconds() override { return base_->UtcSeconds(); }
-  mvra::platform::CivilTime LocalNow() override { return base_->LocalNow(); }
-  mvra::platform::CivilTime ToLocal(std::int64_t utc_seconds) override {
-    return base_->ToLocal(utc_seconds);
-  }
 
  private:
   bool Under(const std::string& path) const { return path.compare(0, root_.size(), root_) == 0; }
@@ -241,7 +215,6 @@ class TraceEnv final : public mvra::platform::Env {
     }
   }
   std::string root_;
-  mvra::platform::Env* base_;
 };
 
 // The baseline: the traced files written again with plain sequential

@@ -117,6 +117,54 @@ class Env {
   virtual CivilTime ToLocal(std::int64_t utc_seconds) = 0;
 };
 
+// An Env that hands every call to another; wrappers for tests and tools
+// (fault injection, tracing, a fake driver) override only what they change.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env* base) : base_(base) {}
+
+  IoError OpenFile(const std::string& path, Access access, Share share, Disposition disposition,
+                   std::unique_ptr<File>* file) override {
+    return base_->OpenFile(path, access, share, disposition, file);
+  }
+  bool FileExists(const std::string& path) override { return base_->FileExists(path); }
+  IoError RemoveFile(const std::string& path) override { return base_->RemoveFile(path); }
+  IoError RenameFile(const std::string& from, const std::string& to) override {
+    return base_->RenameFile(from, to);
+  }
+  IoError ReplaceFile(const std::string& from, const std::string& to) override {
+    return base_->ReplaceFile(from, to);
+  }
+  IoError MakeFolder(const std::string& path) override { return base_->MakeFolder(path); }
+  IoError SyncFolder(const std::string& path) override { return base_->SyncFolder(path); }
+  IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) override {
+    return base_->FindFiles(pattern, names);
+  }
+  std::size_t ProfileString(const std::string& file, const char* section, const char* key,
+                            const char* fallback, std::span<char> out) override {
+    return base_->ProfileString(file, section, key, fallback, out);
+  }
+  std::int32_t ProfileInt(const std::string& file, const char* section, const char* key,
+                          std::int32_t fallback) override {
+    return base_->ProfileInt(file, section, key, fallback);
+  }
+  bool GetEnvironment(const std::string& name, std::string* value) override {
+    return base_->GetEnvironment(name, value);
+  }
+  void* LoadDynamicLibrary(const std::string& name) override {
+    return base_->LoadDynamicLibrary(name);
+  }
+  void* FindSymbol(void* library, const char* name) override {
+    return base_->FindSymbol(library, name);
+  }
+  std::int64_t UtcSeconds() override { return base_->UtcSeconds(); }
+  CivilTime LocalNow() override { return base_->LocalNow(); }
+  CivilTime ToLocal(std::int64_t utc_seconds) override { return base_->ToLocal(utc_seconds); }
+
+ protected:
+  Env* base_;
+};
+
 // The process-wide environment the library uses: the OS one unless a test
 // installed another. SetEnv(nullptr) restores the OS environment.
 Env* GetEnv();

@@ -38,9 +38,9 @@ struct FakeDriver {
 FakeDriver& Fake();
 void ResetFake();
 
-class FakeDriverEnv : public platform::Env {
+class FakeDriverEnv : public platform::EnvWrapper {
  public:
-  explicit FakeDriverEnv(platform::Env* base = platform::OsEnv()) : base_(base) {}
+  explicit FakeDriverEnv(platform::Env* base = platform::OsEnv()) : EnvWrapper(base) {}
 
   bool load_fails = false;      // the driver library cannot be loaded
   std::string missing_symbol;   // this entry point is absent
@@ -52,48 +52,7 @@ class FakeDriverEnv : public platform::Env {
   void* LoadDynamicLibrary(const std::string& name) override;
   void* FindSymbol(void* library, const char* name) override;
 
-  platform::IoError OpenFile(const std::string& path, platform::Access access,
-                             platform::Share share, platform::Disposition disposition,
-                             std::unique_ptr<platform::File>* file) override {
-    return base_->OpenFile(path, access, share, disposition, file);
-  }
-  bool FileExists(const std::string& path) override { return base_->FileExists(path); }
-  platform::IoError RemoveFile(const std::string& path) override {
-    return base_->RemoveFile(path);
-  }
-  platform::IoError RenameFile(const std::string& from, const std::string& to) override {
-    return base_->RenameFile(from, to);
-  }
-  platform::IoError ReplaceFile(const std::string& from, const std::string& to) override {
-    return base_->ReplaceFile(from, to);
-  }
-  platform::IoError MakeFolder(const std::string& path) override {
-    return base_->MakeFolder(path);
-  }
-  platform::IoError SyncFolder(const std::string& path) override {
-    return base_->SyncFolder(path);
-  }
-  platform::IoError FindFiles(const std::string& pattern,
-                              std::vector<std::string>* names) override {
-    return base_->FindFiles(pattern, names);
-  }
-  std::size_t ProfileString(const std::string& file, const char* section, const char* key,
-                            const char* fallback, std::span<char> out) override {
-    return base_->ProfileString(file, section, key, fallback, out);
-  }
-  std::int32_t ProfileInt(const std::string& file, const char* section, const char* key,
-                          std::int32_t fallback) override {
-    return base_->ProfileInt(file, section, key, fallback);
-  }
   bool GetEnvironment(const std::string& name, std::string* value) override;
-  std::int64_t UtcSeconds() override { return base_->UtcSeconds(); }
-  platform::CivilTime LocalNow() override { return base_->LocalNow(); }
-  platform::CivilTime ToLocal(std::int64_t utc_seconds) override {
-    return base_->ToLocal(utc_seconds);
-  }
-
- private:
-  platform::Env* base_;
 };
 
 // Installs a FakeDriverEnv over `base` (by default the Env installed now)

@@ -71,7 +71,7 @@ class FaultFile final : public File {
 
 }  // namespace
 
-FaultEnv::FaultEnv(platform::Env* base) : base_(base) {}
+FaultEnv::FaultEnv(platform::Env* base) : EnvWrapper(base) {}
 
 void FaultEnv::FailAfter(FaultOp op, int delay, IoError error, int repeat) {
   rules_[static_cast<int>(op)] = Rule{delay, repeat, error};

@@ -40,7 +40,7 @@ enum class FaultOp {
   kCount,
 };
 
-class FaultEnv final : public platform::Env {
+class FaultEnv final : public platform::EnvWrapper {
  public:
   explicit FaultEnv(platform::Env* base = platform::OsEnv());
   FaultEnv(const FaultEnv&) = delete;
@@ -78,21 +78,12 @@ class FaultEnv final : public platform::Env {
   IoError OpenFile(const std::string& path, platform::Access access, platform::Share share,
                    platform::Disposition disposition,
                    std::unique_ptr<platform::File>* file) override;
-  bool FileExists(const std::string& path) override { return base_->FileExists(path); }
   IoError RemoveFile(const std::string& path) override;
   IoError RenameFile(const std::string& from, const std::string& to) override;
   IoError ReplaceFile(const std::string& from, const std::string& to) override;
   IoError MakeFolder(const std::string& path) override;
   IoError SyncFolder(const std::string& path) override;
   IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) override;
-  std::size_t ProfileString(const std::string& file, const char* section, const char* key,
-                            const char* fallback, std::span<char> out) override {
-    return base_->ProfileString(file, section, key, fallback, out);
-  }
-  std::int32_t ProfileInt(const std::string& file, const char* section, const char* key,
-                          std::int32_t fallback) override {
-    return base_->ProfileInt(file, section, key, fallback);
-  }
   bool GetEnvironment(const std::string& name, std::string* value) override;
   void* LoadDynamicLibrary(const std::string& name) override;
   void* FindSymbol(void* library, const char* name) override;
@@ -113,7 +104,6 @@ class FaultEnv final : public platform::Env {
     IoError error = IoError::kOk;
   };
 
-  platform::Env* base_;
   int calls_[static_cast<int>(FaultOp::kCount)] = {};
   std::optional<Rule> rules_[static_cast<int>(FaultOp::kCount)];
   std::optional<std::uint64_t> write_budget_;
