@@ -1,0 +1,24 @@
+// Text from cards and record files as the application shows it. The
+// library's texts are code page 932 and come from outside: a slot name or
+// a toll name may hold any byte, escape sequences included.
+#ifndef MVRA_CLI_TEXT_H_
+#define MVRA_CLI_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace mvra::cli {
+
+// Code page 932 text as UTF-8 for a terminal or a table: what is no
+// character becomes U+FFFD, and control characters (C0, DEL, C1) are
+// shown escaped as "\xNN", so no byte of the text can move the cursor or
+// change the terminal.
+std::string ShowText(std::string_view cp932);
+
+// Text typed by the user (UTF-8) in code page 932, for a field of the
+// library. Returns false when it holds a character the code page lacks.
+bool TypedText(std::string_view utf8, std::string* cp932);
+
+}  // namespace mvra::cli
+
+#endif  // MVRA_CLI_TEXT_H_

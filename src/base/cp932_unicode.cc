@@ -1,0 +1,152 @@
+#include "base/cp932_unicode.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace mvra {
+namespace {
+
+constexpr int kTrailFirst = 0x40;
+constexpr int kTrailCount = 0xFD - kTrailFirst;
+
+constexpr std::uint16_t kDoubleByte[][kTrailCount] = {
+#include "base/cp932_table.inc"
+};
+constexpr int kRows = sizeof(kDoubleByte) / sizeof(kDoubleByte[0]);
+static_assert(kRows == 60, "lead bytes 81-9F and E0-FC");
+
+// The table row of a lead byte, or -1.
+int LeadRow(unsigned char c) {
+  if (c >= 0x81 && c <= 0x9F) return c - 0x81;
+  if (c >= 0xE0 && c <= 0xFC) return c - 0xE0 + (0xA0 - 0x81);
+  return -1;
+}
+
+unsigned char RowLead(int row) {
+  return static_cast<unsigned char>(row < 0xA0 - 0x81 ? 0x81 + row : 0xE0 + row - (0xA0 - 0x81));
+}
+
+void AppendUtf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Code point -> double-byte code, sorted by code point; several codes map
+// to one code point in a few places (NEC and IBM extensions): the first
+// in code order wins, as Windows encodes them.
+const std::vector<std::pair<char32_t, std::uint16_t>>& ReverseTable() {
+  static const auto* table = [] {
+    auto* t = new std::vector<std::pair<char32_t, std::uint16_t>>;
+    for (int row = 0; row < kRows; ++row) {
+      for (int i = 0; i < kTrailCount; ++i) {
+        if (kDoubleByte[row][i] == 0) continue;
+        t->emplace_back(kDoubleByte[row][i],
+                        static_cast<std::uint16_t>(RowLead(row) << 8 | (kTrailFirst + i)));
+      }
+    }
+    std::stable_sort(t->begin(), t->end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return t;
+  }();
+  return *table;
+}
+
+}  // namespace
+
+char32_t DecodeCp932(std::string_view text, std::size_t* pos) {
+  const auto c = static_cast<unsigned char>(text[*pos]);
+  if (c < 0x80) {
+    ++*pos;
+    return c;
+  }
+  if (c >= 0xA1 && c <= 0xDF) {  // half-width katakana
+    ++*pos;
+    return 0xFF61 + (c - 0xA1);
+  }
+  const int row = LeadRow(c);
+  if (row >= 0 && *pos + 1 < text.size()) {
+    const auto t = static_cast<unsigned char>(text[*pos + 1]);
+    if (t >= kTrailFirst && t < kTrailFirst + kTrailCount && kDoubleByte[row][t - kTrailFirst]) {
+      *pos += 2;
+      return kDoubleByte[row][t - kTrailFirst];
+    }
+  }
+  ++*pos;
+  return 0xFFFD;
+}
+
+std::string Cp932ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (std::size_t pos = 0; pos < text.size();) AppendUtf8(DecodeCp932(text, &pos), &out);
+  return out;
+}
+
+bool EncodeCp932(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+    return true;
+  }
+  if (c >= 0xFF61 && c <= 0xFF9F) {
+    out->push_back(static_cast<char>(0xA1 + (c - 0xFF61)));
+    return true;
+  }
+  const auto& table = ReverseTable();
+  const auto it = std::lower_bound(table.begin(), table.end(), c,
+                                   [](const auto& e, char32_t v) { return e.first < v; });
+  if (it == table.end() || it->first != c) return false;
+  out->push_back(static_cast<char>(it->second >> 8));
+  out->push_back(static_cast<char>(it->second & 0xFF));
+  return true;
+}
+
+bool Utf8ToCp932(std::string_view text, std::string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    int extra;
+    char32_t c;
+    if (b < 0x80) {
+      extra = 0;
+      c = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      extra = 1;
+      c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2;
+      c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3;
+      c = b & 0x07;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= static_cast<std::size_t>(extra)) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const auto t = static_cast<unsigned char>(text[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      c = c << 6 | (t & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    if (!EncodeCp932(c, out)) return false;
+    i += 1 + extra;
+  }
+  return true;
+}
+
+}  // namespace mvra

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../cli/json.h"
+#include "../cli/text.h"
+
+namespace mvra::cli {
+namespace {
+
+TEST(CliText, ControlCharactersAreShownEscaped) {
+  EXPECT_EQ(ShowText("ab\x1B[2Jc"), "ab\\x1B[2Jc");
+  EXPECT_EQ(ShowText("\x7F\t\r\n"), "\\x7F\\x09\\x0D\\x0A");
+  EXPECT_EQ(ShowText("\x83\x5C\xB1"), "\xE3\x82\xBD\xEF\xBD\xB1");  // so, half-width a
+  EXPECT_EQ(ShowText("\x83"), "\xEF\xBF\xBD");
+}
+
+TEST(CliText, TypedTextBecomesCodePage932) {
+  std::string out;
+  ASSERT_TRUE(TypedText("\xE8\xA1\xA8 ETC", &out));
+  EXPECT_EQ(out, "\x95\x5C ETC");
+  EXPECT_FALSE(TypedText("\xF0\x9F\x9A\x9A", &out));
+}
+
+TEST(CliJson, NestedValuesAndEscaping) {
+  JsonWriter compact(0);
+  compact.BeginObject()
+      .Field("name", "a\"b\\\x01")
+      .Key("list").BeginArray().Number(-3).Fixed(987, 1).Fixed(-5, 2).Bool(true).Null().EndArray()
+      .Key("empty").BeginObject().EndObject()
+      .Key("text").Text("\x95\x5C")
+      .Key("d").Double(0.1)
+      .EndObject();
+  EXPECT_EQ(compact.str(),
+            "{\"name\":\"a\\\"b\\\\\\u0001\",\"list\":[-3,98.7,-0.05,true,null],"
+            "\"empty\":{},\"text\":\"\xE8\xA1\xA8\",\"d\":0.1}\n");
+
+  JsonWriter pretty(2);
+  pretty.BeginObject().Field("a", 1).Key("b").BeginArray().Number(2).EndArray().EndObject();
+  EXPECT_EQ(pretty.str(), "{\n  \"a\": 1,\n  \"b\": [\n    2\n  ]\n}\n");
+}
+
+}  // namespace
+}  // namespace mvra::cli
