@@ -30,6 +30,57 @@
 extern "C" {
 #endif
 
+/* Status codes. Every function returns one of these, 0 on success. Codes
+ * below 1000 report outcomes, not faults. */
+#define MVRA_OK                      0     /* Success. */
+/* The list of saved paths is full (128 entries): a record file was written but not listed. */
+#define MVRA_SAVED_LIST_FULL         1
+/* MVRA_GetStopTime: the stop found lasts to the end of the decoded data. */
+#define MVRA_STOP_RUNS_TO_END        7
+#define MVRA_NOTHING_FOUND           10    /* No stop found; no saved path left to return. */
+#define MVRA_MORE_PATHS              11    /* A saved path was returned and more follow. */
+#define MVRA_E_NO_CARD               1000  /* No usable card in the reader/writer. */
+#define MVRA_E_CARD_IO               1003  /* The card could not be read or written. */
+#define MVRA_E_BAD_MAGIC             2001  /* The card does not carry the recorder's layout. */
+#define MVRA_E_RW_TEST               2002  /* The card failed its read/write test. */
+#define MVRA_E_DATA_MISSING          2020  /* Expected data is missing. */
+#define MVRA_E_CARD_HOLDS_OPERATIONS 2021  /* The card still holds recorded operations. */
+#define MVRA_E_BAD_24H_DATA          2500  /* The 24-hour data is malformed. */
+/* A folder could not be created, or a path would be too long. */
+#define MVRA_E_FOLDER_CREATE         3000
+#define MVRA_E_FILE_CREATE           3001  /* A file could not be created. */
+#define MVRA_E_FILE_WRITE            3002  /* A file could not be written. */
+/* A file could not be read, or is not what it should be. */
+#define MVRA_E_FILE_READ             3003
+#define MVRA_E_FILE_OPEN             3004  /* A file could not be opened. */
+#define MVRA_E_INSTALL_OPEN          3007  /* An install file could not be opened. */
+#define MVRA_E_INSTALL_READ          3008  /* An install file could not be read or is damaged. */
+#define MVRA_E_IMAGE_NOT_SAVED       3009  /* The image of the card could not be saved. */
+#define MVRA_E_NO_DATA               3501  /* No decoded data to work on. */
+#define MVRA_E_NO_BASIC_INFO         3600  /* The record file's basic info is empty. */
+#define MVRA_E_NO_OPTION_HELD        3700  /* No option data is held. */
+#define MVRA_E_NO_OPTION_PART        3701  /* The record file has no option data. */
+#define MVRA_E_CREW_MASTER_READ      4000  /* The crew master could not be read. */
+#define MVRA_E_CAR_MASTER_READ       4001  /* The car master could not be read. */
+#define MVRA_E_CREW_MASTER_OPEN      4004  /* The crew master could not be opened. */
+#define MVRA_E_CAR_MASTER_OPEN       4005  /* The car master could not be opened. */
+#define MVRA_E_CREW_NOT_FOUND        4050  /* The crew code is not in the crew master. */
+#define MVRA_E_CAR_NOT_FOUND         4051  /* The car number is not in the car master. */
+#define MVRA_E_MASTER_SETTING        4100  /* The settings name no usable master folder or file. */
+#define MVRA_E_BAD_ARGUMENT          8000  /* An argument is null or out of range. */
+#define MVRA_E_NO_READER             9000  /* No card reader/writer is connected. */
+#define MVRA_E_MANY_READERS          9001  /* More than one card reader/writer is connected. */
+#define MVRA_E_NO_DRIVER             9010  /* The card reader/writer driver could not be loaded. */
+#define MVRA_E_NOT_OPEN              9020  /* The library is not open. */
+#define MVRA_E_NO_MEMORY             9030  /* Out of memory. */
+#define MVRA_E_DEVICE                9040  /* The card reader/writer reported a device error. */
+/* The recording was saved, but the card could not be prepared for the next period. */
+#define MVRA_E_CARD_REBUILD          9050
+/* The recording was saved, but the card's new layout does not fit. */
+#define MVRA_E_LAYOUT_TOO_LARGE      9051
+/* Other driver statuses are returned as MVRA_E_DRIVER_BASE + the driver's status. */
+#define MVRA_E_DRIVER_BASE           10000
+
 #if !defined(_WIN32)
 typedef void *HWND; /* only logged, never used as a window */
 #elif !defined(_WINDEF_)
