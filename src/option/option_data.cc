@@ -110,6 +110,12 @@ StepResult WriteOptionPart(const std::string& path) {
   if (file.ReadAt(0, original.span()) != kOk) return {kFileRead, "ReadFile(2)"};
   file.Close();
 
+  // The new file is laid out afresh: the data part at 48 and the option
+  // part right after it. A file read with its data part elsewhere gets a
+  // header that says so, never the old offsets over the new layout.
+  if (std::uint64_t{kDataPartOffset} + s > 0xFFFFFFFFu) return {kFileRead, "ReadFile(2)"};
+  StoreBe32(header.data() + kHdrDataOffset, kDataPartOffset);
+  StoreBe32(header.data() + kHdrOptionOffset, kDataPartOffset + s);
   StoreBe32(header.data() + kHdrOptionSize, kRewrittenOptionSize);
   ByteBuffer option_header;
   if (!option_header.Allocate(kOptionHeaderSize)) return {kNoMemory, "malloc(12)"};
