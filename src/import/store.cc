@@ -29,10 +29,11 @@ constexpr int kMaxSequence = 1000;
 constexpr const char* kCompanionSuffix = ".org";
 constexpr const char* kStoreLockName = "store.lock";
 
-// One run of the store: the record files it wrote, and whether it holds
-// the data folder's store lock.
+// One run of the store: the data folder's store lock, taken before the
+// first name is claimed and held to the end, and the record files written.
 struct StoreRun {
-  bool locked = false;
+  bool lock_tried = false;
+  std::unique_ptr<platform::FileLock> lock;
   std::vector<std::string> written;
 };
 StoreRun* g_run = nullptr;
@@ -84,6 +85,23 @@ void SyncFolderChain(const std::string& folder) {
   }
 }
 
+// Imports into one data folder side by side take turns: the lock keeps
+// one store's naming, writing and removal of older copies whole. It lies
+// beside the dated folders, which exist by now. When it cannot be had,
+// names are still claimed one by one, so every file is written whole under
+// a name of its own; only older copies stay.
+void TakeStoreLock() {
+  if (g_run == nullptr || g_run->lock_tried) return;
+  g_run->lock_tried = true;
+  char lock_path[kMaxPathLength + 64];
+  std::snprintf(lock_path, sizeof lock_path, "%s\\Data\\Public\\RecData\\%s",
+                State().settings.szDataFolder, kStoreLockName);
+  if (platform::GetEnv()->AcquireLock(lock_path, &g_run->lock) != platform::IoError::kOk) {
+    g_run->lock.reset();
+    LogF("fnRecFileSave,AcquireLock(1),rc=%d,pszLockFile=%s,NULL", kFileCreate, lock_path);
+  }
+}
+
 // Picks the folder and the record file name for a start time and codes,
 // and writes the companion file of everything loaded. On success
 // *record_path holds the record file's name.
@@ -95,6 +113,7 @@ Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std
                 State().settings.szDataFolder, t.year, t.month, t.day);
   Status st = fnCreateFolders(folder);
   if (st != kOk) return st;
+  TakeStoreLock();
   platform::Env* env = platform::GetEnv();
   for (int seq = 1; seq <= kMaxSequence; ++seq) {
     char name[kMaxPathLength + 96];
@@ -179,7 +198,7 @@ bool AsImported(const OptionPartOf& file) {
 // lock nothing is deleted: two imports of one recording side by side would
 // each delete the other's file.
 int RemoveOlderCopies(std::uint32_t start_time, std::uint8_t kind, const std::string& new_path) {
-  if (g_run == nullptr || !g_run->locked) return 0;
+  if (g_run == nullptr || !g_run->lock) return 0;
   const std::string folder = FolderOf(new_path);
   std::string name = new_path.substr(folder.size() + 1);
   const std::size_t cut = name.rfind('_');
@@ -300,25 +319,8 @@ void Store24HourData() {
 }  // namespace
 
 Status StoreRecordFiles() {
-  // Imports into one data folder side by side take turns: the lock keeps
-  // one store's naming, writing and removal of older copies whole.
   StoreRun run;
   const ScopedStoreRun current(&run);
-  std::unique_ptr<platform::FileLock> lock;
-  char rec_data[kMaxPathLength + 64];
-  std::snprintf(rec_data, sizeof rec_data, "%s\\Data\\Public\\RecData",
-                State().settings.szDataFolder);
-  const std::string lock_path = std::string(rec_data) + "\\" + kStoreLockName;
-  if (fnCreateFolders(rec_data) == kOk &&
-      platform::GetEnv()->AcquireLock(lock_path, &lock) == platform::IoError::kOk) {
-    run.locked = true;
-  } else {
-    // Names are still claimed one by one, so every file is written whole
-    // under a name of its own; only older copies stay.
-    LogF("fnRecFileSave,AcquireLock(1),rc=%d,pszLockFile=%s,NULL", kFileCreate,
-         lock_path.c_str());
-  }
-
   const HeapPtr<OperationList>& ops = State().import.operations;
   if (ops) {
     // The speed data stays as loaded while the operations are stored, so
