@@ -1,14 +1,18 @@
 // The record file store across imports: older copies of operations and of
 // days of 24-hour data replaced, edited copies kept, sequence numbers
-// claimed and never given twice, and the option data the application holds
-// left alone by an import.
+// claimed and never given twice, the option data the application holds
+// left alone by an import, and an option write waiting for an import.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/bytes.h"
@@ -217,6 +221,32 @@ TEST_F(StoreTest, ImportLeavesTheHeldOptionDataAndAPendingSetAlone) {
     EXPECT_EQ(std::memcmp(&got, &changed, sizeof got), 0);
     EXPECT_TRUE(Exists(b[0]));
   }
+}
+
+// A rewrite of a record file's option part in the data folder waits while
+// an import (here: the lock held as another process would) may be
+// removing older copies, so an edit is never removed half way.
+TEST_F(StoreTest, OptionWriteWaitsForAnImportSideBySide) {
+  const std::vector<std::string> a = Import(ProfileOf({10}), false);
+  ASSERT_EQ(a.size(), 1u);
+  std::unique_ptr<platform::FileLock> import_elsewhere;
+  ASSERT_EQ(platform::GetEnv()->AcquireLock(
+                data_ + "\\Data\\Public\\RecData\\store.lock", &import_elsewhere),
+            platform::IoError::kOk);
+  OptData_BasicInfo changed = InfoOf(a[0]);
+  std::strcpy(changed.szEtcTollName1, "Harbour");
+  ASSERT_EQ(MVRA_SetOpt_BasicInfo(&changed), 0);
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    EXPECT_EQ(MVRA_OptionDataWrite(a[0].c_str()), 0);
+    written = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(written) << "written while an import held the data folder";
+  import_elsewhere.reset();
+  writer.join();
+  EXPECT_TRUE(written);
+  EXPECT_STREQ(InfoOf(a[0]).szEtcTollName1, "Harbour");
 }
 
 // Without the store lock (here refused) every file is still written whole

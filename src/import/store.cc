@@ -93,12 +93,10 @@ void SyncFolderChain(const std::string& folder) {
 void TakeStoreLock() {
   if (g_run == nullptr || g_run->lock_tried) return;
   g_run->lock_tried = true;
-  char lock_path[kMaxPathLength + 64];
-  std::snprintf(lock_path, sizeof lock_path, "%s\\Data\\Public\\RecData\\%s",
-                State().settings.szDataFolder, kStoreLockName);
-  if (platform::GetEnv()->AcquireLock(lock_path, &g_run->lock) != platform::IoError::kOk) {
-    g_run->lock.reset();
-    LogF("fnRecFileSave,AcquireLock(1),rc=%d,pszLockFile=%s,NULL", kFileCreate, lock_path);
+  std::string lock_path;
+  if (LockDataFolder(&g_run->lock, &lock_path) != platform::IoError::kOk) {
+    LogF("fnRecFileSave,AcquireLock(1),rc=%d,pszLockFile=%s,NULL", kFileCreate,
+         lock_path.c_str());
   }
 }
 
@@ -317,6 +315,17 @@ void Store24HourData() {
 }
 
 }  // namespace
+
+platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock,
+                                 std::string* lock_path) {
+  char path[kMaxPathLength + 64];
+  std::snprintf(path, sizeof path, "%s\\Data\\Public\\RecData\\%s",
+                State().settings.szDataFolder, kStoreLockName);
+  *lock_path = path;
+  const platform::IoError e = platform::GetEnv()->AcquireLock(path, lock);
+  if (e != platform::IoError::kOk) lock->reset();
+  return e;
+}
 
 Status StoreRecordFiles() {
   StoreRun run;

@@ -8,11 +8,13 @@
 #include "option/option_data.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "frame/log.h"
 #include "frame/state.h"
 #include "import/record_file.h"
+#include "import/store.h"
 #include "mvra.h"
 #include "option/basic_info.h"
 #include "platform/platform.h"
@@ -127,6 +129,13 @@ StepResult WriteOptionPart(const std::string& path) {
     StoreBe32(option_header.data() + kOptStampTime, now);
   }
 
+  // An import side by side must not take the file for an unedited older
+  // copy and remove it while the new part is being written. The lock is
+  // there once anything was imported into the data folder; a file kept
+  // elsewhere is written without it.
+  std::unique_ptr<platform::FileLock> lock;
+  std::string lock_path;
+  (void)LockDataFolder(&lock, &lock_path);
   const Bytes backup[] = {original.span()};
   if (!WriteFileWhole(path + ".bak", backup, WriteMode::kReplace).ok()) {
     return {kFileWrite, "CopyFile(1)"};
