@@ -243,11 +243,12 @@ class WindowsEnv final : public Env {
 
   IoError AcquireLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     lock->reset();
-    // Every holder opens the file with full sharing; the byte lock alone
-    // excludes.
+    // Every holder opens the file sharing reads and writes; the byte lock
+    // alone excludes. It cannot be deleted while open, so no second lock
+    // file of the name can appear beside a held one.
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     OVERLAPPED at = {};
     if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
