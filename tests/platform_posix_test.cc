@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -285,6 +286,14 @@ TEST(PosixEnv, LockHasOneHolderAtATime) {
   EXPECT_TRUE(second);
   EXPECT_TRUE(dir.Exists("store.lock"));
   second.reset();
+
+  // A lock file that is read-only to this user still locks.
+  std::filesystem::permissions(dir.Path("store.lock"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::others_read);
+  ASSERT_EQ(env->AcquireLock(dir.Path("store.lock"), &first), IoError::kOk);
+  EXPECT_TRUE(first);
+  first.reset();
 
   std::unique_ptr<FileLock> none;
   EXPECT_EQ(env->AcquireLock(dir.Path("missing/store.lock"), &none), IoError::kNotFound);

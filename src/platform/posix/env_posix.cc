@@ -336,9 +336,13 @@ class PosixEnv final : public Env {
 
   IoError AcquireLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     lock->reset();
-    ScopedFd fd(OpenNoIntr(NativePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK,
-                           0666));
-    if (fd.get() < 0) return PosixError(errno);
+    const std::string native = NativePath(path);
+    int raw = OpenNoIntr(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // Another user's lock file in a shared folder may be read-only to this
+    // one; flock(2) takes the lock through a read-only descriptor as well.
+    if (raw < 0 && errno == EACCES) raw = OpenNoIntr(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (raw < 0) return PosixError(errno);
+    ScopedFd fd(raw);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return PosixError(errno);
     if (!S_ISREG(st.st_mode)) return IoError::kOther;
