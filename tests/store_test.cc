@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -261,14 +260,6 @@ TEST_F(StoreTest, WithoutTheLockOlderCopiesStay) {
   ASSERT_EQ(Import(profile, false), std::vector<std::string>{Numbered(2)});
   EXPECT_TRUE(Exists(Numbered(1)));
   EXPECT_EQ(env.Calls(test::FaultOp::kLock), 2);
-  std::string log;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path("log"))) {
-    log += dir_.ReadFile("log/" + entry.path().filename().string());
-  }
-  EXPECT_NE(log.find("fnRecFileSave,AcquireLock(1),rc=3001,pszLockFile=" + data_ +
-                     "\\Data\\Public\\RecData\\store.lock,NULL"),
-            std::string::npos)
-      << log;
   env.ClearFaults();
   ASSERT_EQ(Import(profile, false), std::vector<std::string>{Numbered(3)});
   EXPECT_FALSE(Exists(Numbered(1)));

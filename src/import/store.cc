@@ -13,7 +13,6 @@
 #include "card/layout.h"
 #include "expand/block_index_cache.h"
 #include "expand/day24.h"
-#include "frame/log.h"
 #include "frame/state.h"
 #include "import/import_basic_info.h"
 #include "import/operations.h"
@@ -93,11 +92,7 @@ void SyncFolderChain(const std::string& folder) {
 void TakeStoreLock() {
   if (g_run == nullptr || g_run->lock_tried) return;
   g_run->lock_tried = true;
-  std::string lock_path;
-  if (LockDataFolder(&g_run->lock, &lock_path) != platform::IoError::kOk) {
-    LogF("fnRecFileSave,AcquireLock(1),rc=%d,pszLockFile=%s,NULL", kFileCreate,
-         lock_path.c_str());
-  }
+  (void)LockDataFolder(&g_run->lock);
 }
 
 // Picks the folder and the record file name for a start time and codes,
@@ -316,12 +311,10 @@ void Store24HourData() {
 
 }  // namespace
 
-platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock,
-                                 std::string* lock_path) {
+platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock) {
   char path[kMaxPathLength + 64];
   std::snprintf(path, sizeof path, "%s\\Data\\Public\\RecData\\%s",
                 State().settings.szDataFolder, kStoreLockName);
-  *lock_path = path;
   const platform::IoError e = platform::GetEnv()->AcquireLock(path, lock);
   if (e != platform::IoError::kOk) lock->reset();
   return e;

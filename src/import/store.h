@@ -5,7 +5,6 @@
 #define MVRA_IMPORT_STORE_H_
 
 #include <memory>
-#include <string>
 
 #include "base/status.h"
 #include "platform/platform.h"
@@ -18,8 +17,7 @@ namespace mvra {
 // own, so that an import never removes an older copy while a person's
 // edits are being written into it. Returns the IoError; *lock is empty
 // unless it is kOk (kNotFound: no record folder yet).
-[[nodiscard]] platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock,
-                                               std::string* lock_path);
+[[nodiscard]] platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock);
 
 // Runs over the operation list, then the 24-hour phase. Returns 0, 1 (the
 // saved-path list was full), 3000, 3001, 3002, 9030 or the status of a

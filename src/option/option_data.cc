@@ -134,8 +134,7 @@ StepResult WriteOptionPart(const std::string& path) {
   // there once anything was imported into the data folder; a file kept
   // elsewhere is written without it.
   std::unique_ptr<platform::FileLock> lock;
-  std::string lock_path;
-  (void)LockDataFolder(&lock, &lock_path);
+  (void)LockDataFolder(&lock);
   const Bytes backup[] = {original.span()};
   if (!WriteFileWhole(path + ".bak", backup, WriteMode::kReplace).ok()) {
     return {kFileWrite, "CopyFile(1)"};
