@@ -233,6 +233,61 @@ TEST_F(OptionDataTest, WriteStepsReportTheirLabels) {
 
 // A data part larger than the file, or a held part whose basic-info block
 // lies outside it, is refused before anything is allocated or written.
+// Files laid out with room before the data part or before the option
+// part are read through their header's offsets; a write lays them out
+// afresh and its header says where everything now is.
+TEST_F(OptionDataTest, WriteOfAnotherLayoutGivesAHeaderThatFitsTheNewFile) {
+  struct Case {
+    std::size_t before_data;
+    std::size_t before_option;
+  };
+  const std::uint32_t s = Be(original_, kHdrDataSize);
+  for (const Case c : {Case{16, 0}, Case{0, 32}, Case{64, 16}}) {
+    SCOPED_TRACE(testing::Message() << c.before_data << "/" << c.before_option);
+    std::string bytes = original_.substr(0, 48) + std::string(c.before_data, '\xEE') +
+                        original_.substr(48, s) + std::string(c.before_option, '\xDD') +
+                        original_.substr(48 + s);
+    StoreBe32(reinterpret_cast<std::uint8_t*>(bytes.data()) + kHdrDataOffset,
+              static_cast<std::uint32_t>(48 + c.before_data));
+    StoreBe32(reinterpret_cast<std::uint8_t*>(bytes.data()) + kHdrOptionOffset,
+              static_cast<std::uint32_t>(48 + c.before_data + s + c.before_option));
+    const std::string odd = dir_.Path("odd.bin");
+    WriteBytes(odd, bytes);
+    RecordFileView view;
+    const Bytes image(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(ParseRecordFile(image, &view), kOk);
+    ASSERT_EQ(view.section[kSectionSpeed].size(), speed_.size());
+
+    ASSERT_EQ(MVRA_OptionDataRead(odd.c_str()), kOk);
+    OptData_BasicInfo changed = info_;
+    std::strcpy(changed.szEtcTollName2, "Bay");
+    ASSERT_EQ(MVRA_SetOpt_BasicInfo(&changed), kOk);
+    ASSERT_EQ(MVRA_OptionDataWrite(odd.c_str()), kOk);
+
+    const std::string now = ReadBytes(odd);
+    EXPECT_EQ(Be(now, kHdrDataOffset), 48u);
+    EXPECT_EQ(Be(now, kHdrDataSize), s);
+    EXPECT_EQ(Be(now, kHdrOptionOffset), 48 + s);
+    EXPECT_EQ(Be(now, kHdrOptionSize), 372u);
+    EXPECT_EQ(now.size(), 48 + s + 372u);
+    EXPECT_EQ(now.substr(48, s), original_.substr(48, s));
+    const Bytes rewritten(reinterpret_cast<const std::uint8_t*>(now.data()), now.size());
+    ASSERT_EQ(ParseRecordFile(rewritten, &view), kOk);
+    EXPECT_EQ(std::vector<std::uint8_t>(view.section[kSectionSpeed].begin(),
+                                        view.section[kSectionSpeed].end()),
+              speed_);
+    EXPECT_EQ(std::vector<std::uint8_t>(view.section[kSectionMgmt].begin(),
+                                        view.section[kSectionMgmt].end()),
+              mgmt_);
+    // What the file now holds reads back from the file itself.
+    ASSERT_EQ(MVRA_OptionDataRead(odd.c_str()), kOk);
+    OptData_BasicInfo got{};
+    ASSERT_EQ(MVRA_GetOpt_BasicInfo(&got), kOk);
+    EXPECT_EQ(std::memcmp(&got, &changed, sizeof got), 0);
+    EXPECT_EQ(ReadBytes(odd + ".bak"), bytes);
+  }
+}
+
 TEST_F(OptionDataTest, DamagedFilesAndHeldPartsAreRefused) {
   std::string bytes = original_;
   bytes.replace(kHdrDataSize, 4, std::string("\x7F\xFF\xFF\x00", 4));

@@ -3,8 +3,13 @@
 // test helpers FaultEnv and TempDir built on it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pattern.h"
@@ -257,6 +262,44 @@ TEST(PosixEnv, OpenFileCannotBeRemovedOrRenamed) {
   EXPECT_EQ(dir.ReadFile("held"), "H");
   holder.reset();
   EXPECT_EQ(env->RemoveFile(dir.Path("held")), IoError::kOk);
+}
+
+// The store lock has one holder at a time, also within one process; the
+// next holder gets it as soon as it is given up.
+TEST(PosixEnv, LockHasOneHolderAtATime) {
+  TempDir dir;
+  Env* env = OsEnv();
+  std::unique_ptr<FileLock> first;
+  ASSERT_EQ(env->AcquireLock(dir.Path("store.lock"), &first), IoError::kOk);
+  ASSERT_TRUE(first);
+  std::atomic<bool> second_holds{false};
+  std::unique_ptr<FileLock> second;
+  std::thread waiter([&] {
+    EXPECT_EQ(env->AcquireLock(dir.Path("store.lock"), &second), IoError::kOk);
+    second_holds = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(second_holds) << "taken while held";
+  first.reset();
+  waiter.join();
+  EXPECT_TRUE(second_holds);
+  EXPECT_TRUE(second);
+  EXPECT_TRUE(dir.Exists("store.lock"));
+  second.reset();
+
+  // A lock file that is read-only to this user still locks.
+  std::filesystem::permissions(dir.Path("store.lock"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::others_read);
+  ASSERT_EQ(env->AcquireLock(dir.Path("store.lock"), &first), IoError::kOk);
+  EXPECT_TRUE(first);
+  first.reset();
+
+  std::unique_ptr<FileLock> none;
+  EXPECT_EQ(env->AcquireLock(dir.Path("missing/store.lock"), &none), IoError::kNotFound);
+  EXPECT_FALSE(none);
+  dir.MakeFolder("folder");
+  EXPECT_EQ(env->AcquireLock(dir.Path("folder"), &none), IoError::kOther);
 }
 
 TEST(PosixEnv, MakeAndSyncFolders) {

@@ -76,6 +76,9 @@ class QueryEnv final : public platform::Env {
   platform::IoError MakeFolder(const std::string&) override { return kUnused; }
   platform::IoError SyncFolder(const std::string&) override { return platform::IoError::kOk; }
   platform::IoError FindFiles(const std::string&, std::vector<std::string>*) override { return kUnused; }
+  platform::IoError AcquireLock(const std::string&, std::unique_ptr<platform::FileLock>*) override {
+    return kUnused;
+  }
 
   std::size_t ProfileString(const std::string& file, const char* section, const char* key,
                             const char* fallback, std::span<char> out) override {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,43 @@ TEST_F(RecordFileWriteTest, CreateNewRefusesAnExistingNameAndKeepsIt) {
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_EQ(WriteRecordFile(path, Contents(2), WriteMode::kReplace), kOk);
   EXPECT_NE(ReadBytes(path), before);
+}
+
+// A temporary file that a killed writer left is removed by the next write
+// of the same name, whatever it holds (even a whole file); one that a
+// running writer holds open is left to it, and the write fails.
+TEST_F(RecordFileWriteTest, LeftOverTemporaryFileIsRemovedNeverUsed) {
+  ByteBuffer whole;
+  ASSERT_EQ(BuildRecordFile(Contents(7), &whole), kOk);
+  ByteBuffer wanted;
+  ASSERT_EQ(BuildRecordFile(Contents(2), &wanted), kOk);
+  const std::string torn(reinterpret_cast<const char*>(whole.data()), whole.size() / 2);
+  const std::string complete(reinterpret_cast<const char*>(whole.data()), whole.size());
+  for (const WriteMode mode : {WriteMode::kCreateNew, WriteMode::kReplace}) {
+    for (const std::string& left : {torn, complete, std::string()}) {
+      const std::string path = dir_.Path("a.bin");
+      std::remove(path.c_str());
+      WriteBytes(path + ".tmp", left);
+      ASSERT_EQ(WriteRecordFile(path, Contents(2), mode), kOk);
+      EXPECT_EQ(ReadBytes(path),
+                std::string(reinterpret_cast<const char*>(wanted.data()), wanted.size()));
+      EXPECT_FALSE(dir_.Exists("a.bin.tmp"));
+    }
+  }
+
+  const std::string path = dir_.Path("b.bin");
+  std::unique_ptr<platform::File> running;
+  ASSERT_EQ(platform::GetEnv()->OpenFile(path + ".tmp", platform::Access::kWrite,
+                                         platform::Share::kNone,
+                                         platform::Disposition::kCreateNew, &running),
+            platform::IoError::kOk);
+  std::size_t put = 0;
+  const std::uint8_t mark[] = {1, 2, 3};
+  ASSERT_EQ(running->Write(mark, &put), platform::IoError::kOk);
+  EXPECT_EQ(WriteRecordFile(path, Contents(2), WriteMode::kCreateNew), kFileCreate);
+  EXPECT_FALSE(dir_.Exists("b.bin"));
+  running.reset();
+  EXPECT_EQ(ReadBytes(path + ".tmp"), "\x01\x02\x03");
 }
 
 // A failure anywhere leaves the path as it was: the old file, or nothing.

@@ -91,7 +91,7 @@ struct FileImage {
     StoreBe32(o + kOptBasicInfoOffset, kOptionHeaderSize);
     StoreBe32(o + kOptBasicInfoSize, kRecordBasicInfoSize);
     StoreBe32(o + kOptStampTime, c.read_time);
-    o[kOptRecKind] = c.kind == RecordFileKind::kOperation ? 1 : 0;
+    o[kOptRecKind] = c.kind == RecordFileKind::kOperation ? kRecKindOperation : kRecKindDay24;
     if (c.basic_info != nullptr) {
       BasicInfoToFile(*c.basic_info,
                       std::span<std::uint8_t, kBasicInfoSize>(o + kOptionHeaderSize,
@@ -176,9 +176,17 @@ WriteOutcome WriteFileWhole(const std::string& path, std::span<const Bytes> piec
     return out;
   }
   const std::string temp = path + ".tmp";
+  // A temporary file of this name that nobody holds open is what a writer
+  // that was killed left behind: it is removed, never taken for a finished
+  // file. One held open belongs to a write still running, which this one
+  // must not disturb: the removal fails (busy) and so does this write.
+  if (env->FileExists(temp) && env->RemoveFile(temp) != IoError::kOk) {
+    out.failure = WriteFailure::kCreate;
+    return out;
+  }
   {
     std::unique_ptr<platform::File> file;
-    if (env->OpenFile(temp, Access::kWrite, Share::kNone, Disposition::kCreateAlways, &file) !=
+    if (env->OpenFile(temp, Access::kWrite, Share::kNone, Disposition::kCreateNew, &file) !=
             IoError::kOk ||
         !file) {
       out.failure = WriteFailure::kCreate;
@@ -282,6 +290,26 @@ Status ParseRecordFile(Bytes image, RecordFileView* view) {
       LoadBe32At(view->option_part, kOptBasicInfoSize, &bs) && bo != 0 && bs != 0) {
     if (bo > view->option_part.size() || view->option_part.size() - bo < bs) return kFileRead;
     view->basic_info = view->option_part.subspan(bo, bs);
+  }
+  return kOk;
+}
+
+Status ReadOptionPartOf(const std::string& path, OptionPartOf* out) {
+  out->part.Reset();
+  RecordFileReader reader;
+  if (const Status s = reader.Open(path, Share::kRead); s != kOk) return s;
+  std::uint8_t raw[kFileHeaderSize];
+  if (const Status s = reader.ReadAt(0, raw); s != kOk) return s;
+  out->header = ParseFileHeader(raw);
+  out->file_size = reader.file_size();
+  const RecordFileHeader& h = out->header;
+  if (h.option_offset == 0 || h.option_size == 0) return kNoOptionPart;
+  // No memory is taken for a part the file does not hold.
+  if (!reader.Contains(h.option_offset, h.option_size)) return kFileRead;
+  if (!out->part.Allocate(h.option_size)) return kNoMemory;
+  if (const Status s = reader.ReadAt(h.option_offset, out->part.span()); s != kOk) {
+    out->part.Reset();
+    return s;
   }
   return kOk;
 }

@@ -61,6 +61,10 @@ inline constexpr std::uint32_t kOptBasicInfoSize = 4;
 inline constexpr std::uint32_t kOptStampTime = 8;
 inline constexpr std::uint32_t kOptRecKind = 12;
 
+// cRecKind values.
+inline constexpr std::uint8_t kRecKindDay24 = 0;
+inline constexpr std::uint8_t kRecKindOperation = 1;
+
 enum RecordSection : int {
   kSectionMgmt = 0,    // the card's management block as read
   kSectionSpeed = 1,   // speed-data stream (packets merged)
@@ -143,7 +147,9 @@ struct WriteOutcome {
 
 // Writes the pieces one after another to "<path>.tmp", flushes it, moves
 // it onto `path` and flushes the folder. On failure the temporary file is
-// removed and `path` keeps its former contents.
+// removed and `path` keeps its former contents. A temporary file left by
+// a writer that never finished is removed first; while another writer
+// holds it open the write fails (kCreate).
 [[nodiscard]] WriteOutcome WriteFileWhole(const std::string& path, std::span<const Bytes> pieces,
                                           WriteMode mode);
 
@@ -207,6 +213,19 @@ struct RecordFileView {
 // present section, the option part and its basic-info record lie within
 // the image. Returns 0, or 3003 naming nothing further.
 [[nodiscard]] Status ParseRecordFile(Bytes image, RecordFileView* view);
+
+// The file header and option part of a record file, read through a handle
+// of their own: looking into a file this way leaves the option data the
+// application holds alone.
+struct OptionPartOf {
+  RecordFileHeader header;
+  std::uint64_t file_size = 0;
+  ByteBuffer part;  // the option part as stored; empty on failure
+};
+
+// Returns 0; 3004 when the file cannot be opened, 3003 when its header or
+// option part is not wholly in it, 3701 when it has no option part, 9030.
+[[nodiscard]] Status ReadOptionPartOf(const std::string& path, OptionPartOf* out);
 
 // Reads and parses a whole file. Returns 0, 3004, 3003 or 9030.
 [[nodiscard]] Status ReadRecordFile(const std::string& path, ByteBuffer* image,

@@ -1,9 +1,12 @@
 #include "import/store.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/calendar.h"
 #include "card/folders.h"
@@ -23,6 +26,25 @@ namespace {
 
 constexpr int kMaxSequence = 1000;
 constexpr const char* kCompanionSuffix = ".org";
+constexpr const char* kStoreLockName = "store.lock";
+
+// One run of the store: the data folder's store lock, taken before the
+// first name is claimed and held to the end, and the record files written.
+struct StoreRun {
+  bool lock_tried = false;
+  std::unique_ptr<platform::FileLock> lock;
+  std::vector<std::string> written;
+};
+StoreRun* g_run = nullptr;
+
+// Makes `run` the current run for the life of the scope.
+class ScopedStoreRun {
+ public:
+  explicit ScopedStoreRun(StoreRun* run) { g_run = run; }
+  ~ScopedStoreRun() { g_run = nullptr; }
+  ScopedStoreRun(const ScopedStoreRun&) = delete;
+  ScopedStoreRun& operator=(const ScopedStoreRun&) = delete;
+};
 
 // A loaded card file: its buffer up to the size its record gives.
 Bytes Loaded(const ByteBuffer& buf, int file) {
@@ -62,6 +84,17 @@ void SyncFolderChain(const std::string& folder) {
   }
 }
 
+// Imports into one data folder side by side take turns: the lock keeps
+// one store's naming, writing and removal of older copies whole. It lies
+// beside the dated folders, which exist by now. When it cannot be had,
+// names are still claimed one by one, so every file is written whole under
+// a name of its own; only older copies stay.
+void TakeStoreLock() {
+  if (g_run == nullptr || g_run->lock_tried) return;
+  g_run->lock_tried = true;
+  (void)LockDataFolder(&g_run->lock);
+}
+
 // Picks the folder and the record file name for a start time and codes,
 // and writes the companion file of everything loaded. On success
 // *record_path holds the record file's name.
@@ -73,6 +106,7 @@ Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std
                 State().settings.szDataFolder, t.year, t.month, t.day);
   Status st = fnCreateFolders(folder);
   if (st != kOk) return st;
+  TakeStoreLock();
   platform::Env* env = platform::GetEnv();
   for (int seq = 1; seq <= kMaxSequence; ++seq) {
     char name[kMaxPathLength + 96];
@@ -81,30 +115,83 @@ Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std
     // The companion name must fit a path, and the record file's name the
     // saved-path list.
     if (std::strlen(name) + std::strlen(kCompanionSuffix) >= kMaxPathLength) return kFolderCreate;
-    if (env->FileExists(name)) continue;
+    const std::string companion = std::string(name) + kCompanionSuffix;
+    // A number stays taken while either name exists. Companions are never
+    // removed, so the number of a record file removed as an older copy is
+    // never given again: a path listed by one import never comes to hold
+    // another import's record.
+    if (env->FileExists(name) || env->FileExists(companion)) continue;
+    // The number is claimed by creating the companion's name, which only
+    // one writer can do; a writer that loses the race takes the next one.
+    {
+      std::unique_ptr<platform::File> claim;
+      const platform::IoError claimed =
+          env->OpenFile(companion, platform::Access::kWrite, platform::Share::kNone,
+                        platform::Disposition::kCreateNew, &claim);
+      if (claimed == platform::IoError::kExists) continue;
+      if (claimed != platform::IoError::kOk) return kFileCreate;
+    }
     *record_path = name;
-    st = WriteRecordFile(*record_path + kCompanionSuffix,
-                         LoadedContents(RecordFileKind::kCompanion), WriteMode::kReplace);
+    st = WriteRecordFile(companion, LoadedContents(RecordFileKind::kCompanion),
+                         WriteMode::kReplace);
+    // An empty claim holds nothing; the number is free again.
+    if (st != kOk) (void)env->RemoveFile(companion);
     SyncFolderChain(folder);
     return st;
   }
   return kFileCreate;
 }
 
-// True when this import has already saved `path`.
-bool SavedByThisImport(const std::string& path) {
-  const ImportState& im = State().import;
-  for (std::int32_t i = 0; i < im.saved_count; ++i) {
-    if (path == im.saved_path[i]) return true;
-  }
-  return false;
+// True when this run of the store wrote `path`.
+bool WrittenByThisRun(const std::string& path) {
+  if (g_run == nullptr) return false;
+  return std::find(g_run->written.begin(), g_run->written.end(), path) != g_run->written.end();
 }
 
-// Deletes the other record files of the same folder, driver and car whose
-// basic info has the same start time. Returns 1 when a deletion failed.
-// Files saved earlier in this import are the recording's own operations
-// (two blocks may share codes and start time) and stay, as they are listed.
-int RemoveOlderCopies(std::uint32_t start_time, const std::string& new_path) {
+// True when a record file's option part is exactly as an import writes it.
+// MVRA_OptionDataWrite leaves a part of 372 bytes (and a new stamp when the
+// basic info was set); a part that differs in any way from the import's
+// layout has been rewritten or made elsewhere and may hold what a person
+// typed.
+bool AsImported(const OptionPartOf& file) {
+  const RecordFileHeader& h = file.header;
+  if (h.option_size != kImportedOptionSize || file.part.size() != kImportedOptionSize) {
+    return false;
+  }
+  if (h.data_offset != kDataPartOffset || h.read_time2 != h.read_time ||
+      std::uint64_t{h.option_offset} != std::uint64_t{kDataPartOffset} + h.data_size ||
+      file.file_size != std::uint64_t{h.option_offset} + kImportedOptionSize) {
+    return false;
+  }
+  const std::uint8_t* o = file.part.data();
+  if (LoadBe32(o + kOptBasicInfoOffset) != kOptionHeaderSize ||
+      LoadBe32(o + kOptBasicInfoSize) != kRecordBasicInfoSize ||
+      LoadBe32(o + kOptStampTime) != h.read_time ||
+      LoadBe32(o + kOptionHeaderSize) != h.read_time) {  // the record's lReadTime
+    return false;
+  }
+  for (std::uint32_t i = kOptRecKind + 1; i < kOptionHeaderSize; ++i) {
+    if (o[i] != 0) return false;
+  }
+  for (std::uint32_t i = kOptionHeaderSize + kRecordBasicInfoSize; i < kImportedOptionSize; ++i) {
+    if (o[i] != 0) return false;
+  }
+  return true;
+}
+
+// Deletes the other record files of the same folder, driver, car and kind
+// (operation or day of 24-hour data) whose basic info has the same start
+// time and whose option part is still as the import wrote it; edited
+// copies are kept. Returns 1 when a deletion failed.
+//
+// The files are looked into with a reader of their own: the option data
+// the application holds, and a basic info it has set but not written, stay
+// as they are. Files written earlier in this run are the recording's own
+// (two blocks may share codes and start time) and stay. Without the store
+// lock nothing is deleted: two imports of one recording side by side would
+// each delete the other's file.
+int RemoveOlderCopies(std::uint32_t start_time, std::uint8_t kind, const std::string& new_path) {
+  if (g_run == nullptr || !g_run->lock) return 0;
   const std::string folder = FolderOf(new_path);
   std::string name = new_path.substr(folder.size() + 1);
   const std::size_t cut = name.rfind('_');
@@ -116,15 +203,27 @@ int RemoveOlderCopies(std::uint32_t start_time, const std::string& new_path) {
   for (const std::string& other : names) {
     if (other == name) continue;
     const std::string path = folder + "\\" + other;
-    if (SavedByThisImport(path)) continue;
-    OptData_BasicInfo info{};
-    if (MVRA_OptionDataRead(path.c_str()) != kOk) continue;
-    if (MVRA_GetOpt_BasicInfo(&info) != kOk) continue;
-    if (static_cast<std::uint32_t>(info.lRecStartTime) != start_time) continue;
+    if (WrittenByThisRun(path)) continue;
+    OptionPartOf file;
+    if (ReadOptionPartOf(path, &file) != kOk) continue;
+    if (file.part.size() < kOptionHeaderSize + kRecordBasicInfoSize) continue;
+    const std::uint8_t* o = file.part.data();
+    if (o[kOptRecKind] != kind) continue;
+    if (LoadBe32(o + kOptionHeaderSize + offsetof(OptData_BasicInfo, lRecStartTime)) !=
+        start_time) {
+      continue;
+    }
+    if (!AsImported(file)) continue;
+    file.part.Reset();
     if (env->RemoveFile(path) != platform::IoError::kOk) return 1;
   }
   (void)env->SyncFolder(folder);
   return 0;
+}
+
+// Notes a record file this run wrote.
+void NoteWritten(const std::string& path) {
+  if (g_run != nullptr) g_run->written.push_back(path);
 }
 
 Status WriteOperationRecordFile(const std::string& record_path, const OptData_BasicInfo& info) {
@@ -132,8 +231,10 @@ Status WriteOperationRecordFile(const std::string& record_path, const OptData_Ba
   c.basic_info = &info;
   Status st = WriteRecordFile(record_path, c, WriteMode::kCreateNew);
   if (st != kOk) return st;
+  NoteWritten(record_path);
   if (AddSavedPath(record_path) != kOk) return kSavedListFull;
-  (void)RemoveOlderCopies(static_cast<std::uint32_t>(info.lRecStartTime), record_path);
+  (void)RemoveOlderCopies(static_cast<std::uint32_t>(info.lRecStartTime), kRecKindOperation,
+                          record_path);
   return kOk;
 }
 
@@ -201,14 +302,27 @@ void Store24HourData() {
     c.stamp[kSection24H] = StampBytes(card.files[kFile24H].stamp);
     c.basic_info = &info;
     if (WriteRecordFile(record_path, c, WriteMode::kCreateNew) != kOk) break;
+    NoteWritten(record_path);
     if (AddSavedPath(record_path) != kOk) break;
+    (void)RemoveOlderCopies(e[kBlockStartTime], kRecKindDay24, record_path);
   }
   eve.present = eve_present;
 }
 
 }  // namespace
 
+platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock) {
+  char path[kMaxPathLength + 64];
+  std::snprintf(path, sizeof path, "%s\\Data\\Public\\RecData\\%s",
+                State().settings.szDataFolder, kStoreLockName);
+  const platform::IoError e = platform::GetEnv()->AcquireLock(path, lock);
+  if (e != platform::IoError::kOk) lock->reset();
+  return e;
+}
+
 Status StoreRecordFiles() {
+  StoreRun run;
+  const ScopedStoreRun current(&run);
   const HeapPtr<OperationList>& ops = State().import.operations;
   if (ops) {
     // The speed data stays as loaded while the operations are stored, so

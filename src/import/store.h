@@ -4,9 +4,20 @@
 #ifndef MVRA_IMPORT_STORE_H_
 #define MVRA_IMPORT_STORE_H_
 
+#include <memory>
+
 #include "base/status.h"
+#include "platform/platform.h"
 
 namespace mvra {
+
+// Takes the data folder's store lock, "store.lock" in the folder of the
+// dated record folders, waiting while another process holds it. A store holds it
+// for all its writes, a rewrite of a record file's option part for its
+// own, so that an import never removes an older copy while a person's
+// edits are being written into it. Returns the IoError; *lock is empty
+// unless it is kOk (kNotFound: no record folder yet).
+[[nodiscard]] platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock);
 
 // Runs over the operation list, then the 24-hour phase. Returns 0, 1 (the
 // saved-path list was full), 3000, 3001, 3002, 9030 or the status of a

@@ -8,11 +8,13 @@
 #include "option/option_data.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "frame/log.h"
 #include "frame/state.h"
 #include "import/record_file.h"
+#include "import/store.h"
 #include "mvra.h"
 #include "option/basic_info.h"
 #include "platform/platform.h"
@@ -110,6 +112,12 @@ StepResult WriteOptionPart(const std::string& path) {
   if (file.ReadAt(0, original.span()) != kOk) return {kFileRead, "ReadFile(2)"};
   file.Close();
 
+  // The new file is laid out afresh: the data part at 48 and the option
+  // part right after it. A file read with its data part elsewhere gets a
+  // header that says so, never the old offsets over the new layout.
+  if (std::uint64_t{kDataPartOffset} + s > 0xFFFFFFFFu) return {kFileRead, "ReadFile(2)"};
+  StoreBe32(header.data() + kHdrDataOffset, kDataPartOffset);
+  StoreBe32(header.data() + kHdrOptionOffset, kDataPartOffset + s);
   StoreBe32(header.data() + kHdrOptionSize, kRewrittenOptionSize);
   ByteBuffer option_header;
   if (!option_header.Allocate(kOptionHeaderSize)) return {kNoMemory, "malloc(12)"};
@@ -121,6 +129,12 @@ StepResult WriteOptionPart(const std::string& path) {
     StoreBe32(option_header.data() + kOptStampTime, now);
   }
 
+  // An import side by side must not take the file for an unedited older
+  // copy and remove it while the new part is being written. The lock is
+  // there once anything was imported into the data folder; a file kept
+  // elsewhere is written without it.
+  std::unique_ptr<platform::FileLock> lock;
+  (void)LockDataFolder(&lock);
   const Bytes backup[] = {original.span()};
   if (!WriteFileWhole(path + ".bak", backup, WriteMode::kReplace).ok()) {
     return {kFileWrite, "CopyFile(1)"};

@@ -61,6 +61,13 @@ class File {
   virtual IoError Sync() = 0;
 };
 
+// An inter-process lock on a lock file, held until destroyed. A process
+// that ends, however it ends, gives its locks up.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 // Local or UTC calendar time: full year, month 1-12, day 1-31.
 struct CivilTime {
   int year = 0;
@@ -92,6 +99,10 @@ class Env {
   // Names (without folder) of the files matching `pattern`, a path whose
   // last component may hold the wildcards * and ? (find-first/next).
   virtual IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) = 0;
+  // Waits until the caller holds the exclusive lock of the lock file at
+  // `path` (created when absent, never removed): one holder at a time,
+  // across processes and across calls within one process.
+  virtual IoError AcquireLock(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
 
   // Private-profile reading, as the Windows functions do it. ProfileString
   // copies the value (or `fallback`) into out, cut to out.size() - 1 bytes
@@ -139,6 +150,9 @@ class EnvWrapper : public Env {
   IoError SyncFolder(const std::string& path) override { return base_->SyncFolder(path); }
   IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) override {
     return base_->FindFiles(pattern, names);
+  }
+  IoError AcquireLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    return base_->AcquireLock(path, lock);
   }
   std::size_t ProfileString(const std::string& file, const char* section, const char* key,
                             const char* fallback, std::span<char> out) override {

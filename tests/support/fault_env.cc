@@ -156,6 +156,12 @@ IoError FaultEnv::FindFiles(const std::string& pattern, std::vector<std::string>
   return base_->FindFiles(pattern, names);
 }
 
+IoError FaultEnv::AcquireLock(const std::string& path, std::unique_ptr<platform::FileLock>* lock) {
+  lock->reset();
+  if (IoError e = Check(FaultOp::kLock); e != IoError::kOk) return e;
+  return base_->AcquireLock(path, lock);
+}
+
 void FaultEnv::SetEnvironment(const std::string& name, const std::string& value) {
   environment_[Upper(name)] = value;
 }

@@ -37,6 +37,7 @@ enum class FaultOp {
   kFindFiles,   // FindFiles
   kLoadLibrary, // LoadDynamicLibrary (fails with null)
   kFindSymbol,  // FindSymbol (fails with null)
+  kLock,        // AcquireLock
   kCount,
 };
 
@@ -84,6 +85,7 @@ class FaultEnv final : public platform::EnvWrapper {
   IoError MakeFolder(const std::string& path) override;
   IoError SyncFolder(const std::string& path) override;
   IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) override;
+  IoError AcquireLock(const std::string& path, std::unique_ptr<platform::FileLock>* lock) override;
   bool GetEnvironment(const std::string& name, std::string* value) override;
   void* LoadDynamicLibrary(const std::string& name) override;
   void* FindSymbol(void* library, const char* name) override;

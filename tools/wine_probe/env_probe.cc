@@ -137,6 +137,29 @@ int main() {
   CHECK(env->ProfileInt(ini, "Setting", "StopTime", 10) == 15);
   CHECK(env->ProfileInt(ini, "Setting", "Missing", 10) == 10);
 
+  // The store lock: one holder at a time, given up with the lock object.
+  {
+    const std::string lock_path = dir + "\\store.lock";
+    std::unique_ptr<FileLock> lock;
+    CHECK(env->AcquireLock(lock_path, &lock) == IoError::kOk && lock);
+    HANDLE other = CreateFileA(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    CHECK(other != INVALID_HANDLE_VALUE);
+    OVERLAPPED at = {};
+    CHECK(!LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+    CHECK(!DeleteFileA(lock_path.c_str()));
+    lock.reset();
+    at = OVERLAPPED{};
+    CHECK(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+    at = OVERLAPPED{};
+    UnlockFileEx(other, 0, 1, 0, &at);
+    CloseHandle(other);
+    CHECK(env->AcquireLock(dir + "\\missing\\store.lock", &lock) == IoError::kNotFound);
+    CHECK(!lock);
+    env->RemoveFile(lock_path);
+  }
+
   // Environment.
   SetEnvironmentVariableA("MVRA_PROBE", "value");
   std::string value;

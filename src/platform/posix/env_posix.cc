@@ -162,6 +162,16 @@ class PosixFile final : public File {
   ScopedFd fd_;
 };
 
+// The store's lock: an flock(2) lock of its own open file description,
+// which the kernel drops when the descriptor is closed or the process ends.
+class PosixFileLock final : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+
+ private:
+  ScopedFd fd_;
+};
+
 bool IsDirectory(const std::string& native) {
   struct stat st;
   return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -321,6 +331,27 @@ class PosixEnv final : public Env {
     ::closedir(dir);
     if (error != 0) return PosixError(error);
     std::sort(names->begin(), names->end());
+    return IoError::kOk;
+  }
+
+  IoError AcquireLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    lock->reset();
+    const std::string native = NativePath(path);
+    int raw = OpenNoIntr(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // Another user's lock file in a shared folder may be read-only to this
+    // one; flock(2) takes the lock through a read-only descriptor as well.
+    if (raw < 0 && errno == EACCES) raw = OpenNoIntr(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (raw < 0) return PosixError(errno);
+    ScopedFd fd(raw);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return PosixError(errno);
+    if (!S_ISREG(st.st_mode)) return IoError::kOther;
+    int rc;
+    do {
+      rc = ::flock(fd.get(), LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) return PosixError(errno);
+    *lock = std::make_unique<PosixFileLock>(fd.release());
     return IoError::kOk;
   }
 

@@ -130,6 +130,24 @@ class WindowsFile final : public File {
   ScopedHandle h_;
 };
 
+// The store's lock: a LockFileEx lock of the first byte of the lock file,
+// held through its own handle. The system releases it when the handle is
+// closed or the process ends.
+class WindowsFileLock final : public FileLock {
+ public:
+  explicit WindowsFileLock(HANDLE h) : h_(h) {}
+  WindowsFileLock(const WindowsFileLock&) = delete;
+  WindowsFileLock& operator=(const WindowsFileLock&) = delete;
+  ~WindowsFileLock() override {
+    OVERLAPPED at = {};
+    UnlockFileEx(h_, 0, 1, 0, &at);
+    CloseHandle(h_);
+  }
+
+ private:
+  HANDLE h_;
+};
+
 CivilTime FromSystemTime(const SYSTEMTIME& st) {
   return CivilTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
 }
@@ -220,6 +238,25 @@ class WindowsEnv final : public Env {
     const DWORD error = GetLastError();
     if (error != ERROR_NO_MORE_FILES) return WindowsError(error);
     std::sort(names->begin(), names->end());
+    return IoError::kOk;
+  }
+
+  IoError AcquireLock(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    lock->reset();
+    // Every holder opens the file sharing reads and writes; the byte lock
+    // alone excludes. It cannot be deleted while open, so no second lock
+    // file of the name can appear beside a held one.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    OVERLAPPED at = {};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+      const IoError error = LastError();
+      CloseHandle(h);
+      return error;
+    }
+    *lock = std::make_unique<WindowsFileLock>(h);
     return IoError::kOk;
   }
 

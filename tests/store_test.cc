@@ -1,0 +1,270 @@
+// The record file store across imports: older copies of operations and of
+// days of 24-hour data replaced, edited copies kept, sequence numbers
+// claimed and never given twice, the option data the application holds
+// left alone by an import, and an option write waiting for an import.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/bytes.h"
+#include "base/calendar.h"
+#include "card_image.h"
+#include "import/record_file.h"
+#include "mvra.h"
+#include "platform/platform.h"
+#include "profile.h"
+#include "streams.h"
+#include "support/fault_env.h"
+#include "support/temp_dir.h"
+
+namespace mvra {
+namespace {
+
+std::uint32_t At(int y, int mo, int d, int h, int mi) {
+  return static_cast<std::uint32_t>(CalendarToSeconds({y, mo, d, h, mi, 0}));
+}
+
+// One operation of driver 1234 in car 55 on 2026-12-01 from `hour`.
+sim::Operation OperationAt(int hour) {
+  sim::Operation op;
+  op.driver_code = 1234;
+  op.car_code = 55;
+  op.serial = static_cast<std::uint32_t>(hour);
+  op.tag = static_cast<std::uint16_t>(hour);
+  op.start_seconds = At(2026, 12, 1, hour, 0);
+  op.start_odometer = 1000;
+  op.segments = {sim::Ramp(60, 0, 600, 1500), sim::Drive(1200, 600, 1800),
+                 sim::Ramp(60, 600, 0, 900)};
+  return op;
+}
+
+sim::Profile ProfileOf(std::initializer_list<int> hours) {
+  sim::Profile p;
+  for (int h : hours) p.operations.push_back(OperationAt(h));
+  return p;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = dir_.Path("data");
+    card_ = dir_.Path("card.img");
+    dir_.MakeFolder("log");
+    dir_.WriteFile("mvra.ini", "[PathName]\r\nDataFolder=" + data_ + "\r\nFilePath=" +
+                                   dir_.Path("log") + "\r\n");
+    ::setenv("VEXIO_CARD", card_.c_str(), 1);
+    ::unsetenv("VEXIO_FAULT");
+    ::unsetenv("VEXIO_TRACE");
+    std::int32_t rw = 0;
+    ASSERT_EQ(MVRA_Open(nullptr, &rw, dir_.Path("mvra.ini").c_str(), "Lib"), 0);
+  }
+  void TearDown() override {
+    MVRA_Close(nullptr);
+    ::unsetenv("VEXIO_CARD");
+  }
+
+  std::vector<std::string> SavedPaths() {
+    std::vector<std::string> paths;
+    char path[260];
+    for (std::int32_t n = 1;; ++n) {
+      const std::int32_t st = MVRA_GetCardReadSaveFilePath(n, path);
+      if (st != 0 && st != 11) break;
+      paths.push_back(path);
+      if (st == 0) break;
+    }
+    return paths;
+  }
+
+  // Imports `profile` as a saved data file (no 24-hour data) or as a
+  // recorder card (with it); returns the listed paths.
+  std::vector<std::string> Import(const sim::Profile& profile, bool card) {
+    std::int32_t count = 0;
+    if (card) {
+      EXPECT_TRUE(sim::MakeRecorderCard(profile).SaveTo(card_));
+      EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 0);
+    } else {
+      const std::string saved = dir_.Path("saved.dat");
+      EXPECT_TRUE(sim::WriteFileBytes(
+          saved, sim::MakeSavedDataFile(sim::EncodeSpeedStream(profile),
+                                        sim::EncodeEngineStream(profile))));
+      EXPECT_EQ(MVRA_DataRead(saved.c_str(), &count, nullptr), 0);
+    }
+    return SavedPaths();
+  }
+
+  OptData_BasicInfo InfoOf(const std::string& path) {
+    OptData_BasicInfo info{};
+    EXPECT_EQ(MVRA_OptionDataRead(path.c_str()), 0) << path;
+    EXPECT_EQ(MVRA_GetOpt_BasicInfo(&info), 0) << path;
+    return info;
+  }
+
+  std::string Folder() const { return data_ + "\\Data\\Public\\RecData\\20261201\\"; }
+  std::string Numbered(int seq) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "00001234_00000055_%03d.bin", seq);
+    return Folder() + name;
+  }
+  static bool Exists(const std::string& path) { return platform::GetEnv()->FileExists(path); }
+
+  test::TempDir dir_;
+  std::string data_;
+  std::string card_;
+};
+
+// A second import of one card replaces every record file of the first, for
+// operations and for days of 24-hour data alike, except those whose basic
+// info a person has written back (with or without a change).
+TEST_F(StoreTest, ReimportReplacesOlderCopiesOfOperationsAndDaysButKeepsEditedOnes) {
+  const sim::Profile profile = ProfileOf({8, 15});
+  const std::vector<std::string> first = Import(profile, /*card=*/true);
+  ASSERT_GE(first.size(), 3u);  // two operations and at least one day
+  std::vector<std::int32_t> start;
+  for (const std::string& p : first) start.push_back(InfoOf(p).lRecStartTime);
+  ByteBuffer image;
+  RecordFileView view;
+  ASSERT_EQ(ReadRecordFile(first.back(), &image, &view), 0);
+  ASSERT_EQ(view.option_part[kOptRecKind], kRecKindDay24);
+
+  // The first operation edited, the day written back unchanged.
+  OptData_BasicInfo edited = InfoOf(first[0]);
+  std::strcpy(edited.szEtcTollName1, "Bay Bridge");
+  ASSERT_EQ(MVRA_SetOpt_BasicInfo(&edited), 0);
+  ASSERT_EQ(MVRA_OptionDataWrite(first[0].c_str()), 0);
+  ASSERT_EQ(MVRA_OptionDataRead(first.back().c_str()), 0);
+  ASSERT_EQ(MVRA_OptionDataWrite(first.back().c_str()), 0);
+
+  const std::vector<std::string> second = Import(profile, /*card=*/true);
+  ASSERT_EQ(second.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(std::count(first.begin(), first.end(), second[i]), 0) << second[i];
+    EXPECT_TRUE(Exists(second[i])) << second[i];
+    EXPECT_EQ(InfoOf(second[i]).lRecStartTime, start[i]) << second[i];
+    const bool kept = i == 0 || i + 1 == first.size();
+    EXPECT_EQ(Exists(first[i]), kept) << first[i];
+    EXPECT_TRUE(Exists(first[i] + ".org")) << first[i];
+  }
+  EXPECT_STREQ(InfoOf(first[0]).szEtcTollName1, "Bay Bridge");
+  EXPECT_STREQ(InfoOf(second[0]).szEtcTollName1, "");
+
+  // A third import replaces the second's files and keeps the edited ones.
+  const std::vector<std::string> third = Import(profile, /*card=*/true);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_TRUE(Exists(third[i])) << third[i];
+    EXPECT_FALSE(Exists(second[i])) << second[i];
+    EXPECT_EQ(Exists(first[i]), i == 0 || i + 1 == first.size()) << first[i];
+  }
+}
+
+// A number is taken while its record file or its companion exists: a
+// record file removed as an older copy never has its number given again,
+// and a companion's name created by another writer (a claim) sends the
+// import on to the next number.
+TEST_F(StoreTest, NumbersAreClaimedAndNeverGivenTwice) {
+  const sim::Profile profile = ProfileOf({10});
+  ASSERT_EQ(Import(profile, false), std::vector<std::string>{Numbered(1)});
+  ASSERT_EQ(Import(profile, false), std::vector<std::string>{Numbered(2)});
+  EXPECT_FALSE(Exists(Numbered(1)));
+  EXPECT_TRUE(Exists(Numbered(1) + ".org"));
+
+  // Another writer has claimed number 3 and not yet written anything.
+  dir_.WriteFile("data/Data/Public/RecData/20261201/00001234_00000055_003.bin.org", "");
+  ASSERT_EQ(Import(ProfileOf({11}), false), std::vector<std::string>{Numbered(4)});
+  EXPECT_EQ(dir_.ReadFile("data/Data/Public/RecData/20261201/00001234_00000055_003.bin.org"),
+            "");
+  EXPECT_FALSE(Exists(Numbered(3)));
+  EXPECT_TRUE(Exists(Numbered(2)));  // another start time: no older copy
+  EXPECT_EQ(InfoOf(Numbered(4)).lRecStartTime, static_cast<std::int32_t>(At(2026, 12, 1, 11, 0)));
+}
+
+// The application reads record A's basic info and may set a new one; an
+// import that looks into A and its neighbours runs; the application then
+// writes A. A gets exactly what the application held or set.
+TEST_F(StoreTest, ImportLeavesTheHeldOptionDataAndAPendingSetAlone) {
+  for (const bool card : {false, true}) {
+    SCOPED_TRACE(card ? "card import" : "saved data import");
+    const std::vector<std::string> a = Import(ProfileOf({card ? 6 : 7}), false);
+    const std::vector<std::string> b = Import(ProfileOf({12}), false);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    const OptData_BasicInfo original = InfoOf(a[0]);
+
+    // Held, not set.
+    ASSERT_EQ(MVRA_OptionDataRead(a[0].c_str()), 0);
+    (void)Import(ProfileOf({card ? 16 : 15}), card);
+    OptData_BasicInfo got{};
+    ASSERT_EQ(MVRA_GetOpt_BasicInfo(&got), 0);
+    EXPECT_EQ(std::memcmp(&got, &original, sizeof got), 0);
+    ASSERT_EQ(MVRA_OptionDataWrite(a[0].c_str()), 0);
+    got = InfoOf(a[0]);
+    EXPECT_EQ(std::memcmp(&got, &original, sizeof got), 0);
+
+    // Held and set.
+    OptData_BasicInfo changed = InfoOf(a[0]);
+    std::strcpy(changed.szEtcTollName4, "Harbour");
+    changed.lShareCode = 77;
+    ASSERT_EQ(MVRA_SetOpt_BasicInfo(&changed), 0);
+    (void)Import(ProfileOf({card ? 18 : 17}), card);
+    ASSERT_EQ(MVRA_GetOpt_BasicInfo(&got), 0);
+    EXPECT_EQ(std::memcmp(&got, &original, sizeof got), 0) << "the set is not written yet";
+    ASSERT_EQ(MVRA_OptionDataWrite(a[0].c_str()), 0);
+    got = InfoOf(a[0]);
+    EXPECT_EQ(std::memcmp(&got, &changed, sizeof got), 0);
+    EXPECT_TRUE(Exists(b[0]));
+  }
+}
+
+// A rewrite of a record file's option part in the data folder waits while
+// an import (here: the lock held as another process would) may be
+// removing older copies, so an edit is never removed half way.
+TEST_F(StoreTest, OptionWriteWaitsForAnImportSideBySide) {
+  const std::vector<std::string> a = Import(ProfileOf({10}), false);
+  ASSERT_EQ(a.size(), 1u);
+  std::unique_ptr<platform::FileLock> import_elsewhere;
+  ASSERT_EQ(platform::GetEnv()->AcquireLock(
+                data_ + "\\Data\\Public\\RecData\\store.lock", &import_elsewhere),
+            platform::IoError::kOk);
+  OptData_BasicInfo changed = InfoOf(a[0]);
+  std::strcpy(changed.szEtcTollName1, "Harbour");
+  ASSERT_EQ(MVRA_SetOpt_BasicInfo(&changed), 0);
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    EXPECT_EQ(MVRA_OptionDataWrite(a[0].c_str()), 0);
+    written = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(written) << "written while an import held the data folder";
+  import_elsewhere.reset();
+  writer.join();
+  EXPECT_TRUE(written);
+  EXPECT_STREQ(InfoOf(a[0]).szEtcTollName1, "Harbour");
+}
+
+// Without the store lock (here refused) every file is still written whole
+// under a number of its own, but no older copy is removed: two imports of
+// one recording side by side would otherwise remove each other's files.
+TEST_F(StoreTest, WithoutTheLockOlderCopiesStay) {
+  test::FaultEnv env;
+  test::ScopedEnv scoped(&env);
+  env.FailAfter(test::FaultOp::kLock, 0, platform::IoError::kOther, -1);
+  const sim::Profile profile = ProfileOf({10});
+  ASSERT_EQ(Import(profile, false), std::vector<std::string>{Numbered(1)});
+  ASSERT_EQ(Import(profile, false), std::vector<std::string>{Numbered(2)});
+  EXPECT_TRUE(Exists(Numbered(1)));
+  EXPECT_EQ(env.Calls(test::FaultOp::kLock), 2);
+  env.ClearFaults();
+  ASSERT_EQ(Import(profile, false), std::vector<std::string>{Numbered(3)});
+  EXPECT_FALSE(Exists(Numbered(1)));
+  EXPECT_FALSE(Exists(Numbered(2)));
+}
+
+}  // namespace
+}  // namespace mvra
