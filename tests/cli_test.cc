@@ -653,28 +653,42 @@ TEST_F(CliRecordTest, InitCardRefusesARecordingUnlessForcedAndExplainsWhy) {
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].substr(0, 9), "12345678_");  // named after the card's former driver
   EXPECT_EQ(images[0].substr(images[0].size() - 14), "_99999_001.img");
+  // The second line says where the image is.
+  ASSERT_EQ(Lines(r.out).size(), 2u) << r.out;
+  const std::string saved_line = Lines(r.out)[1];
+  const std::string prefix = "the recording it held was saved first as a card image: ";
+  ASSERT_EQ(saved_line.substr(0, prefix.size()), prefix);
+  EXPECT_TRUE(std::filesystem::exists(saved_line.substr(prefix.size()))) << saved_line;
+  EXPECT_NE(saved_line.find(images[0]), std::string::npos) << saved_line;
   r = Run("card" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Lines(r.out)[0], "driver code: 00004711");
   EXPECT_EQ(Run("import" + Ini()).out, "saved files: 0\n");
-  // A card holding no recording needs no --force.
+  // A card holding no recording needs no --force, and no image with it.
   r = Run("init-card --driver-code 99999999 --slot 2" + Ini());
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = Run("init-card --driver-code 99999999 --force" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(Lines(r.out).size(), 2u) << r.out;
+  EXPECT_EQ(Lines(r.out)[1], "it held no recording: no card image was needed");
 }
 
-TEST_F(CliRecordTest, ForcedInitWhoseImageCannotBeSavedSaysTheCardWasWiped) {
+TEST_F(CliRecordTest, ForcedInitWhoseImageCannotBeSavedLeavesTheCardAlone) {
   const std::string image = SimulateCard();
+  const std::string before = Head(image, 0xB10000);
   // A file where the image folder should go: the image cannot be saved.
   dir_.MakeFolder("data");
   dir_.WriteFile("data/Image", "in the way");
   const Result r = Run("init-card --driver-code 4711 --force" + Ini());
   EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("status 3009"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("was initialised"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("could not be saved"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("left as it was"), std::string::npos) << r.err;
+  EXPECT_EQ(Head(image, 0xB10000), before) << "the card was changed";
   const Result card = Run("card" + Ini());
   ASSERT_EQ(card.exit_code, 0) << card.err;
-  EXPECT_EQ(Lines(card.out)[0], "driver code: 00004711");
+  EXPECT_EQ(Lines(card.out)[0], "driver code: 12345678");
 }
 
 TEST_F(CliRecordTest, ImportFailuresExitWithTheStatusAndListWhatWasSaved) {
