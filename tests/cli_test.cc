@@ -149,7 +149,8 @@ TEST_F(CliTest, SettingsPrintsWhatTheLibraryLoadsInOrder) {
   expected +=
       "LeftStamp=ABCDEFGHIJ\n"
       "RightStamp=\x89\x5e\x8d\x73\x8e\xd2\n"
-      "DataFolder=/home/u\\data\n"
+      // The separator of the settings file is held as this system's.
+      "DataFolder=/home/u/data\n"
       "FilePath=x%MVRA_CLI_TEST_HOME%\n"
       "LanguageFile=" + dir_.Path("lang.txt") + "\n"
       "CrewMasterFile=Crew.csv\n"
@@ -246,7 +247,7 @@ std::string ValueOf(const std::string& out, const std::string& key) {
   return "<no " + key + ">";
 }
 
-// A library path (backslashes between parts) as this OS names the file.
+// A path written with backslashes between parts as this OS names the file.
 std::string Local(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
@@ -369,7 +370,7 @@ class CliRecordTest : public CliTest {
                   (op.start_seconds - cli::kSimulatedFirstDay) / 86400 + 1,
                   static_cast<unsigned>(op.driver_code), static_cast<unsigned>(op.car_code),
                   sequence);
-    return dir_.Path("data") + "\\Data\\Public\\RecData\\" + name;
+    return Local(dir_.Path("data") + "\\Data\\Public\\RecData\\" + name);
   }
 
   std::string Head(const std::string& path, std::size_t n) {

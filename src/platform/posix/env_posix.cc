@@ -1,5 +1,6 @@
 // The POSIX environment. Windows semantics that the library relies on are
-// carried over: backslashes separate path components, a file opened
+// carried over: a backslash in a path given from outside still separates
+// components (at a character boundary of code page 932), a file opened
 // without sharing cannot be opened again until it is closed (in this
 // process or another), a rename does not overwrite, environment variable
 // names ignore case.
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "base/memory.h"
+#include "base/path.h"
 #include "platform/pattern.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
@@ -43,11 +45,10 @@ IoError PosixError(int error) {
   }
 }
 
-std::string NativePath(const std::string& path) {
-  std::string p = path;
-  std::replace(p.begin(), p.end(), '\\', '/');
-  return p;
-}
+// Paths the library builds use '/' already; a caller's path written for
+// Windows gets its separators turned, the second byte of a double-byte
+// character left as it is.
+std::string NativePath(const std::string& path) { return NativeSeparators(path); }
 
 // An owned descriptor, closed on destruction (which also drops its lock).
 class ScopedFd {
