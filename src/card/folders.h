@@ -13,9 +13,10 @@ inline constexpr std::size_t kMaxPathLength = 260;
 
 // Creates every folder along `path`: the prefix up to each separator and
 // the whole path. Both '\' and '/' separate at a character boundary; the
-// second byte of a double-byte character (which may be 0x5C) does not. Folders that already exist, and roots that cannot be
-// created, do not stop the walk. Returns 0, or 3000 when the path is
-// longer than 260 characters or its last folder could not be created.
+// second byte of a double-byte character (which may be 0x5C) does not.
+// Folders that already exist, and roots that cannot be created, do not
+// stop the walk. Returns 0, or 3000 when the path is longer than 260
+// characters or its last folder could not be created.
 [[nodiscard]] Status fnCreateFolders(std::string_view path);
 
 }  // namespace mvra

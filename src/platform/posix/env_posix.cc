@@ -303,7 +303,7 @@ class PosixEnv final : public Env {
   IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) override {
     names->clear();
     const std::string native = NativePath(pattern);
-    std::size_t slash = native.rfind('/');
+    std::size_t slash = FindLastSeparator(native);
     std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
     std::string mask = slash == std::string::npos ? native : native.substr(slash + 1);
     DIR* dir = ::opendir(folder.c_str());
