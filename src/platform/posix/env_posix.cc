@@ -359,8 +359,8 @@ class PosixEnv final : public Env {
   }
 
   IoError SyncFolder(const std::string& path) override {
-    std::string native = NativePath(path);
-    if (native.empty()) native = ".";
+    // An empty path is the current folder.
+    const std::string native = path.empty() ? std::string(".") : NativePath(path);
     ScopedFd fd(OpenNoIntr(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return PosixError(errno);
     if (::fsync(fd.get()) != 0 && errno != EINVAL) return PosixError(errno);
