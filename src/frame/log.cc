@@ -30,7 +30,8 @@ std::string LogFileName(std::string_view folder, std::string_view stem,
   std::snprintf(month, sizeof(month), "_%04d%02d.log", t.year % 10000, t.month % 100);
   std::string name;
   name.reserve(folder.size() + stem.size() + 16);
-  name.append(folder).append(1, kPathSeparator).append(stem).append(month);
+  // The caller's stem may name a subfolder the Windows way.
+  name.append(folder).append(1, kPathSeparator).append(NativeSeparators(stem)).append(month);
   return name;
 }
 
