@@ -278,6 +278,17 @@ TEST_F(CardInitTest, CardWithoutOperationsIsInitialised) {
   }
 }
 
+// A forced card without the recorder's layout holds nothing to image
+// (2001): it is tested and laid out, no image, result 0.
+TEST_F(CardInitTest, ForcedBlankCardNeedsNoImage) {
+  OpenCard();
+  ClearLog();
+  EXPECT_EQ(MVRA_CardInit(1, 1, 87654321, 0, 1), kOk);
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("data/Image")));
+  ExpectLayout("87654321", kSpdStart, kDay24Start);
+}
+
 TEST_F(CardInitTest, CardWithoutTheFirstThreeFilesSkipsTheDataCheck) {
   PutBlock(CardBlock("00000042").Slot(3, "DIGI_ENGDAT", kSpdStart, kSpdEnd));
   Put(kSpdStart, RecorderData(100));  // would count as operations if read

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/calendar.h"
-#include "base/path.h"
 #include "base/cleanup.h"
 #include "base/memory.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "card/folders.h"
 #include "card/layout.h"
