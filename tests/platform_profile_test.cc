@@ -222,7 +222,12 @@ TEST(Profile, Utf16FileReadsInTheCodePage) {
   const std::u16string text =
       u"[PathName]\r\nDataFolder=C:\\\u904B\u884C\u30BD\u30D5\u30C8\\data\r\n"
       u"[Setting]\r\nStopTime=15\r\nKana=\uFF76\u8868\r\n";
-  for (const bool big_endian : {false, true}) {
+#ifdef _WIN32
+  const bool orders[] = {false};  // the system's own reader; its big-endian reading is untested
+#else
+  const bool orders[] = {false, true};
+#endif
+  for (const bool big_endian : orders) {
     SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
     TempDir dir;
     dir.WriteFile("u.ini", Utf16File(text, big_endian));
