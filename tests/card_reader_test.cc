@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -33,11 +34,11 @@ Bytes8 RecorderData(std::size_t size) {
 
 // A packet: length, kind, 14 more head bytes, the body and a last byte.
 Bytes8 Packet(std::uint16_t kind, const Bytes8& body) {
-  Bytes8 p(18, 0x20);
+  Bytes8 p(18 + body.size() + 1, 0x20);
   StoreBe16(p.data(), static_cast<std::uint16_t>(body.size() + 17));
   StoreBe16(p.data() + 2, kind);
-  p.insert(p.end(), body.begin(), body.end());
-  p.push_back(0x5A);
+  std::copy(body.begin(), body.end(), p.begin() + 18);
+  p.back() = 0x5A;
   return p;
 }
 

@@ -149,7 +149,8 @@ TEST_F(CliTest, SettingsPrintsWhatTheLibraryLoadsInOrder) {
   expected +=
       "LeftStamp=ABCDEFGHIJ\n"
       "RightStamp=\x89\x5e\x8d\x73\x8e\xd2\n"
-      "DataFolder=/home/u\\data\n"
+      // The separator of the settings file is held as this system's.
+      "DataFolder=/home/u/data\n"
       "FilePath=x%MVRA_CLI_TEST_HOME%\n"
       "LanguageFile=" + dir_.Path("lang.txt") + "\n"
       "CrewMasterFile=Crew.csv\n"
@@ -246,7 +247,7 @@ std::string ValueOf(const std::string& out, const std::string& key) {
   return "<no " + key + ">";
 }
 
-// A library path (backslashes between parts) as this OS names the file.
+// A path written with backslashes between parts as this OS names the file.
 std::string Local(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
@@ -369,7 +370,7 @@ class CliRecordTest : public CliTest {
                   (op.start_seconds - cli::kSimulatedFirstDay) / 86400 + 1,
                   static_cast<unsigned>(op.driver_code), static_cast<unsigned>(op.car_code),
                   sequence);
-    return dir_.Path("data") + "\\Data\\Public\\RecData\\" + name;
+    return Local(dir_.Path("data") + "\\Data\\Public\\RecData\\" + name);
   }
 
   std::string Head(const std::string& path, std::size_t n) {
@@ -653,28 +654,42 @@ TEST_F(CliRecordTest, InitCardRefusesARecordingUnlessForcedAndExplainsWhy) {
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].substr(0, 9), "12345678_");  // named after the card's former driver
   EXPECT_EQ(images[0].substr(images[0].size() - 14), "_99999_001.img");
+  // The second line says where the image is.
+  ASSERT_EQ(Lines(r.out).size(), 2u) << r.out;
+  const std::string saved_line = Lines(r.out)[1];
+  const std::string prefix = "the recording it held was saved first as a card image: ";
+  ASSERT_EQ(saved_line.substr(0, prefix.size()), prefix);
+  EXPECT_TRUE(std::filesystem::exists(saved_line.substr(prefix.size()))) << saved_line;
+  EXPECT_NE(saved_line.find(images[0]), std::string::npos) << saved_line;
   r = Run("card" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Lines(r.out)[0], "driver code: 00004711");
   EXPECT_EQ(Run("import" + Ini()).out, "saved files: 0\n");
-  // A card holding no recording needs no --force.
+  // A card holding no recording needs no --force, and no image with it.
   r = Run("init-card --driver-code 99999999 --slot 2" + Ini());
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = Run("init-card --driver-code 99999999 --force" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(Lines(r.out).size(), 2u) << r.out;
+  EXPECT_EQ(Lines(r.out)[1], "it held no recording: no card image was needed");
 }
 
-TEST_F(CliRecordTest, ForcedInitWhoseImageCannotBeSavedSaysTheCardWasWiped) {
+TEST_F(CliRecordTest, ForcedInitWhoseImageCannotBeSavedLeavesTheCardAlone) {
   const std::string image = SimulateCard();
+  const std::string before = Head(image, 0xB10000);
   // A file where the image folder should go: the image cannot be saved.
   dir_.MakeFolder("data");
   dir_.WriteFile("data/Image", "in the way");
   const Result r = Run("init-card --driver-code 4711 --force" + Ini());
   EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("status 3009"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("was initialised"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("could not be saved"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("left as it was"), std::string::npos) << r.err;
+  EXPECT_EQ(Head(image, 0xB10000), before) << "the card was changed";
   const Result card = Run("card" + Ini());
   ASSERT_EQ(card.exit_code, 0) << card.err;
-  EXPECT_EQ(Lines(card.out)[0], "driver code: 00004711");
+  EXPECT_EQ(Lines(card.out)[0], "driver code: 12345678");
 }
 
 TEST_F(CliRecordTest, ImportFailuresExitWithTheStatusAndListWhatWasSaved) {

@@ -13,6 +13,7 @@
 
 #include "base/bytes.h"
 #include "base/calendar.h"
+#include "base/path.h"
 #include "card_image.h"
 #include "expand/codec.h"
 #include "expand/series.h"
@@ -153,7 +154,8 @@ TEST_F(ImportTest, MultiDayCardBecomesRecordFilesAndAFreshCard) {
                          "20261202\\00000077_00000056_001.bin",
                          "20261204\\00001234_00000055_001.bin"};
   for (int i = 0; i < 3; ++i) {
-    const std::string expected = data_ + "\\Data\\Public\\RecData\\" + names[i];
+    const std::string expected =
+        NativeSeparators(data_ + "\\Data\\Public\\RecData\\" + names[i]);
     EXPECT_EQ(paths[i], expected);
     EXPECT_TRUE(platform::GetEnv()->FileExists(paths[i] + ".org")) << paths[i];
   }

@@ -153,7 +153,8 @@ struct WriteOutcome {
 [[nodiscard]] WriteOutcome WriteFileWhole(const std::string& path, std::span<const Bytes> pieces,
                                           WriteMode mode);
 
-// The folder part of a path (up to its last '\' or '/'), "." when none.
+// The folder part of a path (up to its last '\' or '/' at a character
+// boundary), "." when none.
 std::string FolderOf(const std::string& path);
 
 // ---- Reading -----------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/calendar.h"
+#include "base/path.h"
+#include "base/text.h"
 #include "card/folders.h"
 #include "card/layout.h"
 #include "expand/block_index_cache.h"
@@ -101,21 +103,23 @@ void TakeStoreLock() {
 Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std::uint32_t car,
                              std::string* record_path) {
   const CalendarTime t = SecondsToCalendar(start_time & 0x7FFFFFFFu);
-  char folder[kMaxPathLength + 64];
-  std::snprintf(folder, sizeof folder, "%s\\Data\\Public\\RecData\\%04d%02d%02d",
-                State().settings.szDataFolder, t.year, t.month, t.day);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
+  const std::string folder =
+      JoinPath({FieldText(State().settings.szDataFolder), "Data", "Public", "RecData", date});
   Status st = fnCreateFolders(folder);
   if (st != kOk) return st;
   TakeStoreLock();
   platform::Env* env = platform::GetEnv();
   for (int seq = 1; seq <= kMaxSequence; ++seq) {
-    char name[kMaxPathLength + 96];
-    std::snprintf(name, sizeof name, "%s\\%08d_%08d_%03d.bin", folder,
-                  static_cast<std::int32_t>(driver), static_cast<std::int32_t>(car), seq);
+    char file[64];
+    std::snprintf(file, sizeof file, "%08d_%08d_%03d.bin", static_cast<std::int32_t>(driver),
+                  static_cast<std::int32_t>(car), seq);
+    const std::string name = JoinPath({folder, file});
     // The companion name must fit a path, and the record file's name the
     // saved-path list.
-    if (std::strlen(name) + std::strlen(kCompanionSuffix) >= kMaxPathLength) return kFolderCreate;
-    const std::string companion = std::string(name) + kCompanionSuffix;
+    if (name.size() + std::strlen(kCompanionSuffix) >= kMaxPathLength) return kFolderCreate;
+    const std::string companion = name + kCompanionSuffix;
     // A number stays taken while either name exists. Companions are never
     // removed, so the number of a record file removed as an older copy is
     // never given again: a path listed by one import never comes to hold
@@ -196,13 +200,13 @@ int RemoveOlderCopies(std::uint32_t start_time, std::uint8_t kind, const std::st
   std::string name = new_path.substr(folder.size() + 1);
   const std::size_t cut = name.rfind('_');
   if (cut == std::string::npos) return 0;
-  const std::string pattern = folder + "\\" + name.substr(0, cut + 1) + "*.bin";
+  const std::string pattern = JoinPath({folder, name.substr(0, cut + 1) + "*.bin"});
   platform::Env* env = platform::GetEnv();
   std::vector<std::string> names;
   if (env->FindFiles(pattern, &names) != platform::IoError::kOk) return 0;
   for (const std::string& other : names) {
     if (other == name) continue;
-    const std::string path = folder + "\\" + other;
+    const std::string path = JoinPath({folder, other});
     if (WrittenByThisRun(path)) continue;
     OptionPartOf file;
     if (ReadOptionPartOf(path, &file) != kOk) continue;
@@ -312,9 +316,8 @@ void Store24HourData() {
 }  // namespace
 
 platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock) {
-  char path[kMaxPathLength + 64];
-  std::snprintf(path, sizeof path, "%s\\Data\\Public\\RecData\\%s",
-                State().settings.szDataFolder, kStoreLockName);
+  const std::string path = JoinPath(
+      {FieldText(State().settings.szDataFolder), "Data", "Public", "RecData", kStoreLockName});
   const platform::IoError e = platform::GetEnv()->AcquireLock(path, lock);
   if (e != platform::IoError::kOk) lock->reset();
   return e;

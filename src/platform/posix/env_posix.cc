@@ -1,11 +1,13 @@
 // The POSIX environment. Windows semantics that the library relies on are
-// carried over: backslashes separate path components, a file opened
+// carried over: a backslash in a path given from outside still separates
+// components (at a character boundary of code page 932), a file opened
 // without sharing cannot be opened again until it is closed (in this
 // process or another), a rename does not overwrite, environment variable
 // names ignore case.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <string_view>
 
 #include "base/memory.h"
+#include "base/path.h"
 #include "platform/pattern.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
@@ -43,11 +46,10 @@ IoError PosixError(int error) {
   }
 }
 
-std::string NativePath(const std::string& path) {
-  std::string p = path;
-  std::replace(p.begin(), p.end(), '\\', '/');
-  return p;
-}
+// Paths the library builds use '/' already; a caller's path written for
+// Windows gets its separators turned, the second byte of a double-byte
+// character left as it is.
+std::string NativePath(const std::string& path) { return NativeSeparators(path); }
 
 // An owned descriptor, closed on destruction (which also drops its lock).
 class ScopedFd {
@@ -177,7 +179,66 @@ bool IsDirectory(const std::string& native) {
   return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Reads a whole settings file; false when it cannot be read.
+// An iconv conversion descriptor, closed on destruction.
+class ScopedIconv {
+ public:
+  ScopedIconv(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
+  ScopedIconv(const ScopedIconv&) = delete;
+  ScopedIconv& operator=(const ScopedIconv&) = delete;
+  ~ScopedIconv() {
+    if (ok()) ::iconv_close(cd_);
+  }
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+// UTF-16 text (after its byte-order mark) in code page 932, as the Windows
+// profile functions hand a Unicode settings file to an ANSI caller: a
+// character the code page lacks, and a malformed code unit, become '?'; an
+// odd last byte is dropped. False when the conversion is not available or
+// memory runs out.
+bool Utf16ToCp932(std::span<const std::uint8_t> utf16, bool big_endian, ByteBuffer* out) {
+  ScopedIconv cd("CP932", big_endian ? "UTF-16BE" : "UTF-16LE");
+  if (!cd.ok()) return false;
+  // At most two bytes per UTF-16 code unit.
+  const std::size_t units = utf16.size() / 2;
+  ByteBuffer text;
+  if (!text.Allocate(units * 2)) return false;
+  char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(utf16.data()));
+  std::size_t in_left = units * 2;
+  char* put = reinterpret_cast<char*>(text.data());
+  std::size_t put_left = text.size();
+  while (in_left > 0) {
+    if (::iconv(cd.get(), &in, &in_left, &put, &put_left) != static_cast<std::size_t>(-1)) break;
+    if (errno == EINVAL) break;  // a surrogate pair cut off at the end
+    if (errno != EILSEQ || put_left == 0) return false;
+    // One unit (or a whole surrogate pair) the code page cannot take.
+    const auto unit = [&](std::size_t at) {
+      const auto* b = reinterpret_cast<const std::uint8_t*>(in) + at;
+      return big_endian ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
+    };
+    const bool pair = in_left >= 4 && (unit(0) & 0xFC00) == 0xD800 &&
+                      (unit(2) & 0xFC00) == 0xDC00;
+    const std::size_t skip = pair ? 4 : 2;
+    in += skip;
+    in_left -= skip;
+    *put++ = '?';
+    --put_left;
+  }
+  const std::size_t size = text.size() - put_left;
+  ByteBuffer exact;
+  if (!exact.Allocate(size)) return false;
+  std::copy_n(text.data(), size, exact.data());
+  *out = std::move(exact);
+  return true;
+}
+
+// Reads a whole settings file; false when it cannot be read. A file in
+// UTF-16 with its byte-order mark (what Notepad saves as "Unicode") is
+// given in code page 932, as Windows reads it.
 bool LoadText(const std::string& path, ByteBuffer* text) {
   // Settings files are small; anything larger is not one.
   constexpr off_t kMaxProfile = 16 << 20;
@@ -197,6 +258,13 @@ bool LoadText(const std::string& path, ByteBuffer* text) {
     if (!exact.Allocate(got)) return false;
     std::copy_n(text->data(), got, exact.data());
     *text = std::move(exact);
+  }
+  if (text->size() >= 2 && ((text->data()[0] == 0xFF && text->data()[1] == 0xFE) ||
+                            (text->data()[0] == 0xFE && text->data()[1] == 0xFF))) {
+    const bool big_endian = text->data()[0] == 0xFE;
+    ByteBuffer converted;
+    if (!Utf16ToCp932(text->span().subspan(2), big_endian, &converted)) return false;
+    *text = std::move(converted);
   }
   return true;
 }
@@ -301,8 +369,8 @@ class PosixEnv final : public Env {
   }
 
   IoError SyncFolder(const std::string& path) override {
-    std::string native = NativePath(path);
-    if (native.empty()) native = ".";
+    // An empty path is the current folder.
+    const std::string native = path.empty() ? std::string(".") : NativePath(path);
     ScopedFd fd(OpenNoIntr(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return PosixError(errno);
     if (::fsync(fd.get()) != 0 && errno != EINVAL) return PosixError(errno);
@@ -312,7 +380,7 @@ class PosixEnv final : public Env {
   IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) override {
     names->clear();
     const std::string native = NativePath(pattern);
-    std::size_t slash = native.rfind('/');
+    std::size_t slash = FindLastSeparator(native);
     std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
     std::string mask = slash == std::string::npos ? native : native.substr(slash + 1);
     DIR* dir = ::opendir(folder.c_str());
