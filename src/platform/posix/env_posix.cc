@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "base/cp932_unicode.h"
 #include "base/memory.h"
 #include "base/path.h"
 #include "platform/pattern.h"
@@ -179,59 +179,13 @@ bool IsDirectory(const std::string& native) {
   return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// An iconv conversion descriptor, closed on destruction.
-class ScopedIconv {
- public:
-  ScopedIconv(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
-  ScopedIconv(const ScopedIconv&) = delete;
-  ScopedIconv& operator=(const ScopedIconv&) = delete;
-  ~ScopedIconv() {
-    if (ok()) ::iconv_close(cd_);
-  }
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
-
-// UTF-16 text (after its byte-order mark) in code page 932, as the Windows
-// profile functions hand a Unicode settings file to an ANSI caller: a
-// character the code page lacks, and a malformed code unit, become '?'; an
-// odd last byte is dropped. False when the conversion is not available or
-// memory runs out.
-bool Utf16ToCp932(std::span<const std::uint8_t> utf16, bool big_endian, ByteBuffer* out) {
-  ScopedIconv cd("CP932", big_endian ? "UTF-16BE" : "UTF-16LE");
-  if (!cd.ok()) return false;
-  // At most two bytes per UTF-16 code unit.
-  const std::size_t units = utf16.size() / 2;
-  ByteBuffer text;
-  if (!text.Allocate(units * 2)) return false;
-  char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(utf16.data()));
-  std::size_t in_left = units * 2;
-  char* put = reinterpret_cast<char*>(text.data());
-  std::size_t put_left = text.size();
-  while (in_left > 0) {
-    if (::iconv(cd.get(), &in, &in_left, &put, &put_left) != static_cast<std::size_t>(-1)) break;
-    if (errno == EINVAL) break;  // a surrogate pair cut off at the end
-    if (errno != EILSEQ || put_left == 0) return false;
-    // One unit (or a whole surrogate pair) the code page cannot take.
-    const auto unit = [&](std::size_t at) {
-      const auto* b = reinterpret_cast<const std::uint8_t*>(in) + at;
-      return big_endian ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
-    };
-    const bool pair = in_left >= 4 && (unit(0) & 0xFC00) == 0xD800 &&
-                      (unit(2) & 0xFC00) == 0xDC00;
-    const std::size_t skip = pair ? 4 : 2;
-    in += skip;
-    in_left -= skip;
-    *put++ = '?';
-    --put_left;
-  }
-  const std::size_t size = text.size() - put_left;
+// UTF-16 text in code page 932 (see Utf16ToCp932). False when memory runs
+// out.
+bool ConvertUtf16Profile(std::span<const std::uint8_t> utf16, bool big_endian, ByteBuffer* out) {
+  const std::string text = mvra::Utf16ToCp932(utf16, big_endian);
   ByteBuffer exact;
-  if (!exact.Allocate(size)) return false;
-  std::copy_n(text.data(), size, exact.data());
+  if (!exact.Allocate(text.size())) return false;
+  std::copy_n(text.data(), text.size(), exact.data());
   *out = std::move(exact);
   return true;
 }
@@ -263,7 +217,7 @@ bool LoadText(const std::string& path, ByteBuffer* text) {
                             (text->data()[0] == 0xFE && text->data()[1] == 0xFF))) {
     const bool big_endian = text->data()[0] == 0xFE;
     ByteBuffer converted;
-    if (!Utf16ToCp932(text->span().subspan(2), big_endian, &converted)) return false;
+    if (!ConvertUtf16Profile(text->span().subspan(2), big_endian, &converted)) return false;
     *text = std::move(converted);
   }
   return true;
