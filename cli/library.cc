@@ -109,6 +109,7 @@ struct Session {
   std::string log_stem = "mvra";
   std::string data_folder;
   std::string log_folder;
+  std::int32_t stop_time = 10;
 };
 
 Session& CurrentSession() {
@@ -197,6 +198,7 @@ void LoadFolders(Session* session) {
   (void)fnIniFileRead();
   session->data_folder = std::string(FieldText(st.settings.szDataFolder));
   session->log_folder = std::string(FieldText(st.settings.szFilePath));
+  session->stop_time = st.settings.lStopTime;
 }
 
 }  // namespace
@@ -252,6 +254,8 @@ bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Ou
 }
 
 std::string DataFolder() { return CurrentSession().data_folder; }
+
+std::int32_t StopTimeSetting() { return CurrentSession().stop_time; }
 
 std::string LogFile() {
   const Session& s = CurrentSession();

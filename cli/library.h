@@ -38,6 +38,8 @@ std::string UserSettingsPath();
 // WithLibrary): the data folder and the library's log file of this month.
 std::string DataFolder();
 std::string LogFile();
+// The StopTime setting: minutes a stop lasts at least to be listed.
+std::int32_t StopTimeSetting();
 
 // Opens the library with the settings file (see ResolveSettingsFile) and
 // the --log stem of `parsed`, runs `body` with the reader number and
