@@ -71,7 +71,7 @@ void PrintTable(const Output& io, std::int32_t slot, std::int32_t code, const Ca
   std::fprintf(io.out, "layout stamp:  %s\n", Hex(dir.layout_stamp).c_str());
   std::fprintf(io.out, "files:         %zu\n", dir.entries.size());
   if (dir.entries.empty()) return;
-  std::fprintf(io.out, "%-4s  %-11s  %-10s  %-10s  %10s  %-10s\n", "SLOT", "NAME", "START", "END",
+  std::fprintf(io.out, "%-4s  %-11s  %-10s  %-10s  %10s  %s\n", "SLOT", "NAME", "START", "END",
                "SIZE", "STAMP");
   for (const DirectoryEntry& e : dir.entries) {
     std::uint64_t size = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command.h"
+#include "expansion.h"
 #include "json.h"
 #include "library.h"
 #include "mvra.h"
@@ -52,31 +53,10 @@ std::string KeyOf(const std::string& path) {
   return date + "/" + path.substr(name + 1);
 }
 
-// The data folder setting as a path this OS opens: on POSIX the library
-// takes a backslash as a separator too. A code page 932 double-byte
-// character may end in 0x5C, so lead bytes carry their follower along.
-std::string LocalFolder(const std::string& folder) {
-#if defined(_WIN32)
-  return folder;
-#else
-  std::string out;
-  for (std::size_t i = 0; i < folder.size(); ++i) {
-    const auto c = static_cast<unsigned char>(folder[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < folder.size()) {
-      out += folder[i];
-      out += folder[++i];
-    } else {
-      out += c == '\\' ? '/' : folder[i];
-    }
-  }
-  return out;
-#endif
-}
-
 FolderScan ScanRecordFiles() {
   FolderScan scan;
   const std::filesystem::path root =
-      std::filesystem::path(LocalFolder(DataFolder())) / "Data" / "Public" / "RecData";
+      std::filesystem::path(LocalPath(DataFolder())) / "Data" / "Public" / "RecData";
   std::error_code ec;
   std::filesystem::recursive_directory_iterator it(root, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
@@ -213,7 +193,7 @@ int Finish(const Output& io, const char* command, const std::string& source, int
     const std::string what = "the import of " + source + " failed" +
                              (o.saved.empty() ? "" : " after the files listed were saved");
     return slot > 0 ? CardFailure(io, command, slot, what, status)
-                    : LibraryFailure(io, command, what, status);
+                    : RecordFailure(io, command, source, what, status);
   }
   if (o.listed < o.saved.size()) {
     std::fprintf(io.err,
@@ -259,12 +239,6 @@ int RunImportFile(std::span<const std::string> args, const Output& io) {
   if (parsed.positional.size() != 1) return UsageError(io, self, "one SAVEDFILE expected");
   const std::string& file = parsed.positional[0];
   if (file.size() >= 260) return UsageError(io, self, "SAVEDFILE is longer than 259 bytes");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    return Failure(io, self.name,
-                   file + (std::filesystem::exists(file, ec) ? " is not a regular file"
-                                                             : " does not exist"));
-  }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
     const FolderScan before = ScanRecordFiles();
     std::int32_t count = 0;

@@ -21,7 +21,9 @@ namespace {
 
 // Adding a command: a file cmd_NAME.cc with its run function, and a row.
 constexpr Command kCommands[] = {
-    {"settings", "INIFILE", "print the settings the library loads from INIFILE", RunSettings},
+    {"settings", "[INIFILE] [--json]",
+     "print the settings the library loads from INIFILE (default: the per-user file)",
+     RunSettings},
     {"card", "[--slot N] [--json] [--ini INIFILE] [--log STEM]",
      "check the card in the reader and print its driver code and directory", RunCard},
     {"make-card", "IMAGE [--driver-code N] [--size BYTES] [--stamp SECONDS] [--force]",
@@ -38,7 +40,7 @@ constexpr Command kCommands[] = {
     {"chart", "RECORDFILE --svg OUT.svg [--width PX] [--from T] [--to T] [--ini INIFILE] "
               "[--log STEM]",
      "draw speed, engine revolutions and distance of a record file as SVG", RunChart},
-    {"basic-info", "RECORDFILE [--set FIELD=VALUE ...] [--ini INIFILE] [--log STEM]",
+    {"basic-info", "RECORDFILE [--set FIELD=VALUE ...] [--json] [--ini INIFILE] [--log STEM]",
      "show a record file's basic info; with --set change fields and write it back",
      RunBasicInfo},
     {"init-card", "--driver-code N [--slot N] [--24h] [--force] [--ini INIFILE] [--log STEM]",

@@ -44,7 +44,8 @@ SeriesExtent ExtentOf(const MVRA_EXPAND_INFO_TIME& time) {
   return e;
 }
 
-std::string FileProblem(const std::string& path) {
+std::string FileProblem(const std::string& given) {
+  const std::string path = LocalPath(given);
   std::error_code ec;
   const std::filesystem::file_status st = std::filesystem::status(path, ec);
   if (!std::filesystem::exists(st)) return path + " does not exist";

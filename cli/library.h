@@ -63,6 +63,10 @@ int CardFailure(const Output& io, const char* command, int slot, const std::stri
 // Prints "mvra COMMAND: MESSAGE" on err; returns kExitFailure.
 int Failure(const Output& io, const char* command, const std::string& message);
 
+// A path as the library takes it (a setting, a path it listed) as this OS
+// opens it: on POSIX the library takes a backslash as a separator too.
+std::string LocalPath(const std::string& path);
+
 // The OS's reason for the last failed C library call (errno), in words.
 std::string OsReason();
 

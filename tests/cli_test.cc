@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ class CliTest : public testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_CARD2");
+    // The per-user settings and data live in the test's folder.
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("HOME", dir_.Path("home").c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("VEXIO_FAULT");
     ::unsetenv("VEXIO_TRACE");
     dir_.MakeFolder("log");
@@ -39,7 +49,15 @@ class CliTest : public testing::Test {
                                   "\nDataFolder=" + dir_.Path("data") + "\n");
   }
   void TearDown() override {
+    for (const auto& [name, value] : saved_env_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
     ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_CARD2");
     ::unsetenv("VEXIO_TRACE");
     ::unsetenv("MVRA_CLI_TEST_HOME");
   }
@@ -64,15 +82,17 @@ class CliTest : public testing::Test {
   std::string CardArgs() { return "card --ini '" + dir_.Path("lib.ini") + "' --log t"; }
 
   test::TempDir dir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
 TEST_F(CliTest, HelpListsEveryCommandAndVersionPrints) {
   Result r = Run("--help");
   EXPECT_EQ(r.exit_code, 0);
-  for (const char* name : {"settings INIFILE", "card [--slot N]", "make-card IMAGE",
+  for (const char* name : {"settings [INIFILE]", "card [--slot N]", "make-card IMAGE",
                            "simulate-card IMAGE", "import [--slot N]", "import-file SAVEDFILE",
                            "report RECORDFILE", "chart RECORDFILE --svg OUT.svg",
-                           "basic-info RECORDFILE", "init-card --driver-code N"}) {
+                           "basic-info RECORDFILE", "init-card --driver-code N",
+                           "restore-image IMAGE OUT.img", "  3  nothing to do"}) {
     EXPECT_NE(r.out.find(name), std::string::npos) << name;
   }
   r = Run("--version");
@@ -85,7 +105,6 @@ TEST_F(CliTest, BadCommandLinesExitWithUsage) {
   const char* cases[] = {
       "",
       "frobnicate",
-      "settings",
       "settings a.ini b.ini",
       "settings --verbose a.ini",
       "card --slot 3",
@@ -117,6 +136,9 @@ TEST_F(CliTest, BadCommandLinesExitWithUsage) {
       "init-card --driver-code -1",
       "init-card --driver-code 5 --force=1",
       "init-card --driver-code 5 --slot 3",
+      "restore-image x.img",
+      "restore-image a.img x.img c.img",
+      "card --json=1",
   };
   for (const char* args : cases) {
     const Result r = Run(args);
@@ -148,7 +170,7 @@ TEST_F(CliTest, SettingsPrintsWhatTheLibraryLoadsInOrder) {
   }
   expected +=
       "LeftStamp=ABCDEFGHIJ\n"
-      "RightStamp=\x89\x5e\x8d\x73\x8e\xd2\n"
+      "RightStamp=\xE9\x81\x8B\xE8\xA1\x8C\xE8\x80\x85\n"  // 運行者 as UTF-8
       "DataFolder=/home/u\\data\n"
       "FilePath=x%MVRA_CLI_TEST_HOME%\n"
       "LanguageFile=" + dir_.Path("lang.txt") + "\n"
@@ -173,17 +195,31 @@ TEST_F(CliTest, CardListsTheDirectoryOfAFreshImageReadOnly) {
   EXPECT_EQ(before.substr(0x82000), std::string(before.size() - 0x82000, '\xFF'));
 
   ::setenv("VEXIO_CARD", image.c_str(), 1);
+  ::setenv("VEXIO_CARD2", image.c_str(), 1);
   ::setenv("VEXIO_TRACE", dir_.Path("trace").c_str(), 1);
-  for (const char* slot : {"", " --slot 2"}) {
-    const Result r = Run(CardArgs() + slot);
+  for (const char* slot : {"1", "2"}) {
+    const Result r = Run(CardArgs() + " --slot " + slot);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out,
-              "driver code: 00004321\n"
-              "layout stamp: 0x000003E8\n"
-              "files: 2\n"
-              "DIGI_SPDDAT start=0x00082000 end=0x00A81FFF size=10485760 stamp=0x000003E8\n"
-              "DIGI_24H001 start=0x00A82000 end=0x00B01FFF size=524288 stamp=0x000003E8\n");
+              std::string("slot:          ") + slot + "\n" +
+                  "driver code:   00004321\n"
+                  "layout stamp:  0x000003E8\n"
+                  "files:         2\n"
+                  "SLOT  NAME         START       END               SIZE  STAMP\n"
+                  "0     DIGI_SPDDAT  0x00082000  0x00A81FFF    10485760  0x000003E8\n"
+                  "1     DIGI_24H001  0x00A82000  0x00B01FFF      524288  0x000003E8\n");
   }
+  const Result json = Run(CardArgs() + " --json");
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "{\n  \"slot\": 1,\n  \"driver_code\": 4321,\n  \"layout_stamp\": 1000,\n"
+            "  \"files\": [\n"
+            "    {\n      \"slot\": 0,\n      \"name\": \"DIGI_SPDDAT\",\n"
+            "      \"start\": 532480,\n      \"end\": 11018239,\n      \"size\": 10485760,\n"
+            "      \"stamp\": 1000\n    },\n"
+            "    {\n      \"slot\": 1,\n      \"name\": \"DIGI_24H001\",\n"
+            "      \"start\": 11018240,\n      \"end\": 11542527,\n      \"size\": 524288,\n"
+            "      \"stamp\": 1000\n    }\n  ]\n}\n");
   EXPECT_EQ(dir_.ReadFile("card.img"), before);
   const std::string trace = dir_.ReadFile("trace");
   EXPECT_NE(trace.find("read 0x00080000 8192 0\n"), std::string::npos) << trace;
@@ -337,7 +373,7 @@ class CliRecordTest : public CliTest {
     const std::string image = dir_.Path("card.img");
     const Result r = Run("simulate-card '" + image + "' --days " + std::to_string(kDays) +
                          " --seed " + std::to_string(kSeed) + " --driver-code " +
-                         std::to_string(kDriver));
+                         std::to_string(kDriver) + " --force");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     ::setenv("VEXIO_CARD", image.c_str(), 1);
     return image;
@@ -395,8 +431,9 @@ TEST_F(CliRecordTest, ImportSavesEveryOperationAndDayAndListsThePaths) {
   }
   // The card starts a new recording period: nothing is left to import.
   const Result again = Run("import" + Ini());
-  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.exit_code, 3) << again.err;
   EXPECT_EQ(again.out, "saved files: 0\n");
+  EXPECT_NE(again.err.find("holds no recording"), std::string::npos) << again.err;
 }
 
 TEST_F(CliRecordTest, ReportShowsTheFiguresOfEachOperation) {
@@ -423,7 +460,7 @@ TEST_F(CliRecordTest, ReportShowsTheFiguresOfEachOperation) {
     EXPECT_EQ(ValueOf(r.out, "  maximum speed:"), Kmh(max) + " at " + Clock(max_at));
     EXPECT_EQ(ValueOf(r.out, "  start:"), Clock(op.StartPosition()));
     EXPECT_EQ(ValueOf(r.out, "  distance:"), Km(e.samples.back().distance));
-    EXPECT_EQ(ValueOf(r.out, "  distance reading:"),
+    EXPECT_EQ(ValueOf(r.out, "  odometer:"),
               Km(op.start_odometer) + " to " + Km(e.operations[0].end_distance));
     char driver[64];
     std::snprintf(driver, sizeof driver, "%08u", static_cast<unsigned>(op.driver_code));
@@ -453,7 +490,7 @@ TEST_F(CliRecordTest, ReportShowsTheFiguresOfEachOperation) {
       }
       i = j;
     }
-    EXPECT_EQ(ValueOf(r.out, "stops:"), std::to_string(count));
+    EXPECT_EQ(ValueOf(r.out, "stops:"), std::to_string(count) + " (of 10 min or more)");
     std::string listed;
     for (const std::string& line : Lines(r.out.substr(r.out.find("stops:")))) {
       if (line.rfind("  ", 0) == 0) listed += line.substr(0, line.find("  ", 2)) + "\n";
@@ -566,7 +603,8 @@ TEST_F(CliRecordTest, ChartIsWellFormedSvgWithOneColumnPerPixel) {
       points.push_back(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')));
     }
     EXPECT_EQ(points, (std::vector<std::size_t>{2 * c.columns, 2 * c.columns, c.columns}));
-    const std::string operation_name = "12345678_00004321_001.bin: driver 12345678, car 00004321";
+    const std::string operation_name =
+        "12345678_00004321_001.bin: driver 12345678 Taro, car 00004321 Truck A";
     EXPECT_NE(svg.find("<title>" + operation_name + "</title>"), std::string::npos);
   }
 }
@@ -595,6 +633,7 @@ TEST_F(CliRecordTest, BasicInfoRoundTripChangesOnlyTheFieldsSet) {
   ASSERT_EQ(set.exit_code, 0) << set.err;
   EXPECT_TRUE(dir_.Exists(local + ".bak"));
   EXPECT_EQ(dir_.ReadFile(local + ".bak"), original);
+  EXPECT_EQ(dir_.ReadFile(local + ".bak.1"), original);
 
   // A fresh process reads back what was written; the last --set of a field wins.
   const Result after = Run("basic-info " + file + Ini());
@@ -655,9 +694,10 @@ TEST_F(CliRecordTest, InitCardRefusesARecordingUnlessForcedAndExplainsWhy) {
   EXPECT_EQ(images[0].substr(images[0].size() - 14), "_99999_001.img");
   r = Run("card" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(Lines(r.out)[0], "driver code: 00004711");
+  EXPECT_EQ(ValueOf(r.out, "driver code:"), "00004711");
   EXPECT_EQ(Run("import" + Ini()).out, "saved files: 0\n");
   // A card holding no recording needs no --force.
+  ::setenv("VEXIO_CARD2", image.c_str(), 1);
   r = Run("init-card --driver-code 99999999 --slot 2" + Ini());
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
@@ -674,7 +714,7 @@ TEST_F(CliRecordTest, ForcedInitWhoseImageCannotBeSavedSaysTheCardWasWiped) {
   EXPECT_NE(r.err.find("could not be saved"), std::string::npos) << r.err;
   const Result card = Run("card" + Ini());
   ASSERT_EQ(card.exit_code, 0) << card.err;
-  EXPECT_EQ(Lines(card.out)[0], "driver code: 00004711");
+  EXPECT_EQ(ValueOf(card.out, "driver code:"), "00004711");
 }
 
 TEST_F(CliRecordTest, ImportFailuresExitWithTheStatusAndListWhatWasSaved) {
