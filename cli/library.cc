@@ -154,9 +154,10 @@ bool CreateUserSettings(const std::string& path, const Output& io, const char* c
                  command);
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wx");
+  // Made meanwhile by another process: that one is used.
+  if (std::filesystem::exists(path, ec)) return true;
+  std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr) {
-    if (errno == EEXIST) return true;
     std::fprintf(io.err, "mvra %s: cannot create the settings file %s: %s\n", command,
                  path.c_str(), OsReason().c_str());
     return false;
