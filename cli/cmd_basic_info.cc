@@ -38,7 +38,7 @@ void Show(const Output& io, const OptData_BasicInfo& info) {
 void ShowJson(const Output& io, const std::string& path, const OptData_BasicInfo& info) {
   JsonWriter json;
   json.BeginObject();
-  json.Field("file", path);
+  json.Field("file", PathText(path));
   json.Key("basic_info").BeginObject();
   for (const BasicInfoField& f : BasicInfoFields()) {
     json.Key(f.name);

@@ -21,6 +21,7 @@
 #include "json.h"
 #include "library.h"
 #include "mvra.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
@@ -155,7 +156,7 @@ Outcome Compare(const FolderScan& before, const FolderScan& after) {
 
 void PrintList(const Output& io, const char* title, const std::vector<std::string>& paths) {
   std::fprintf(io.out, "%s: %zu\n", title, paths.size());
-  for (const std::string& p : paths) std::fprintf(io.out, "%s\n", p.c_str());
+  for (const std::string& p : paths) std::fprintf(io.out, "%s\n", ShowPath(p).c_str());
 }
 
 void PrintOutcome(const Output& io, const Outcome& o, std::int32_t status, bool as_json) {
@@ -164,14 +165,14 @@ void PrintOutcome(const Output& io, const Outcome& o, std::int32_t status, bool 
     json.BeginObject();
     json.Field("status", static_cast<std::int64_t>(status));
     json.Key("saved").BeginArray();
-    for (const std::string& p : o.saved) json.Text(p);
+    for (const std::string& p : o.saved) json.String(PathText(p));
     json.EndArray();
     json.Field("listed", static_cast<std::int64_t>(o.listed));
     json.Key("replaced").BeginArray();
-    for (const std::string& p : o.replaced) json.Text(p);
+    for (const std::string& p : o.replaced) json.String(PathText(p));
     json.EndArray();
     json.Key("kept").BeginArray();
-    for (const std::string& p : o.kept) json.Text(p);
+    for (const std::string& p : o.kept) json.String(PathText(p));
     json.EndArray();
     json.EndObject();
     std::fputs(json.str().c_str(), io.out);

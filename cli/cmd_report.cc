@@ -126,7 +126,7 @@ void PrintDecoded(const Output& io, const ReportData& r) {
 }
 
 void PrintTable(const Output& io, const ReportData& r) {
-  std::fprintf(io.out, "record file: %s\n", r.path.c_str());
+  std::fprintf(io.out, "record file: %s\n", ShowPath(r.path).c_str());
   PrintBasicInfo(io, r.basic);
   PrintDecoded(io, r);
   std::fprintf(io.out, "maximum speed: %s at %s\n", FormatSpeed(r.max.lMaxSpd).c_str(),
@@ -163,7 +163,7 @@ void PrintJson(const Output& io, const ReportData& r) {
   const MVRA_EXPAND_INFO_TIME& t = w.time;
   JsonWriter json;
   json.BeginObject();
-  json.Field("file", r.path);
+  json.Field("file", PathText(r.path));
   json.Key("basic_info").BeginObject();
   for (const BasicInfoField& f : BasicInfoFields()) {
     json.Key(f.name);
