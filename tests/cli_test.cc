@@ -1098,5 +1098,21 @@ TEST_F(CliRecordTest, RestoredImageOfAForcedInitImportsEveryOperation) {
   EXPECT_FALSE(dir_.Exists("o.img"));
 }
 
+
+TEST_F(CliRecordTest, ImportOfSlotTwoReadsAndRebuildsOnlyTheCardInSlotTwo) {
+  const std::string recording = SimulateCard();
+  const Result fresh = Run("make-card '" + dir_.Path("fresh.img") + "'");
+  ASSERT_EQ(fresh.exit_code, 0) << fresh.err;
+  const std::string slot1 = dir_.ReadFile("fresh.img");
+  ::setenv("VEXIO_CARD", dir_.Path("fresh.img").c_str(), 1);
+  ::setenv("VEXIO_CARD2", recording.c_str(), 1);
+  const Result r = Run("import --slot 2" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(r.out)[0], "saved files: " + std::to_string(profile_.operations.size() + kDays));
+  EXPECT_TRUE(dir_.ReadFile("fresh.img") == slot1) << "the card in slot 1 was changed";
+  // The card in slot 2 starts a new period: nothing is left on it.
+  EXPECT_EQ(Run("import --slot 2" + Ini()).exit_code, 3);
+}
+
 }  // namespace
 }  // namespace mvra
