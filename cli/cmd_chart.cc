@@ -77,7 +77,7 @@ int Chart(const Output& io, const char* command, const std::string& path,
   out.write(svg.data(), static_cast<std::streamsize>(svg.size()));
   out.close();
   if (!out) return Failure(io, command, "cannot write " + svg_path + ": " + OsReason());
-  std::fprintf(io.out, "%s: %u columns, %s to %s, %s%s\n", svg_path.c_str(),
+  std::fprintf(io.out, "%s: %u columns, %s to %s, %s%s\n", ShowPath(svg_path).c_str(),
                static_cast<unsigned>(columns), FormatPosition(extent.start).c_str(),
                FormatPosition(extent.end).c_str(), FormatDistance(decoded.distance).c_str(),
                decoded.engine ? "" : ", no engine data");

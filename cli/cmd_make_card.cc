@@ -13,6 +13,7 @@
 #include "command.h"
 #include "library.h"
 #include "output_file.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
@@ -70,7 +71,7 @@ int RunMakeCard(std::span<const std::string> args, const Output& io) {
   if (!WriteImage(path, static_cast<std::uint64_t>(size), block)) {
     return Failure(io, self.name, "cannot write " + path + ": " + OsReason());
   }
-  std::fprintf(io.out, "%s: %lld bytes, driver code %08lld\n", path.c_str(), size, code);
+  std::fprintf(io.out, "%s: %lld bytes, driver code %08lld\n", ShowPath(path).c_str(), size, code);
   return kExitOk;
 }
 

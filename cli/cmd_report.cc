@@ -112,12 +112,14 @@ void PrintDecoded(const Output& io, const ReportData& r) {
            FormatTime(t.lContRunStart, t.lContRunStart_05sec != 0));
   // The decode names the driver and car of the first block of the card's
   // recording the file carries; the record's own are in its basic info.
-  Line(io, "card's first driver:", Crew(c.lDriverCode, FieldText(c.szDriverName, sizeof c.szDriverName)));
+  Line(io, "card's first driver:",
+       Crew(c.lDriverCode, FieldText(c.szDriverName, sizeof c.szDriverName)));
   if (c.lShareCode != 0) {
     Line(io, "share:", Crew(c.lShareCode, FieldText(c.szShareName, sizeof c.szShareName)));
   }
   Line(io, "card's first car:", Crew(c.lCarCode, FieldText(c.szCarName, sizeof c.szCarName)));
-  Line(io, "distance:", FormatDistance(r.decoded.distance) + (w.clipped ? " (driven in the window)" : ""));
+  Line(io, "distance:",
+       FormatDistance(r.decoded.distance) + (w.clipped ? " (driven in the window)" : ""));
   if (w.day_record) {
     Line(io, "engine:", "no engine data (a day record of 24-hour data holds speed and distance)");
   } else if (!w.engine) {

@@ -21,6 +21,7 @@
 #include "command.h"
 #include "library.h"
 #include "output_file.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
@@ -190,8 +191,8 @@ int RunRestoreImage(std::span<const std::string> args, const Output& io) {
   std::fprintf(io.out,
                "%s: card image of %llu bytes, driver code %s, %d files restored\n"
                "import it with: VEXIO_CARD=%s mvra import\n",
-               out_path.c_str(), static_cast<unsigned long long>(plan.card_size),
-               digits.c_str(), plan.files, out_path.c_str());
+               ShowPath(out_path).c_str(), static_cast<unsigned long long>(plan.card_size),
+               digits.c_str(), plan.files, ShowPath(out_path).c_str());
   return kExitOk;
 }
 

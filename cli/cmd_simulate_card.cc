@@ -12,6 +12,7 @@
 #include "output_file.h"
 #include "format.h"
 #include "simulated_recording.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
@@ -56,7 +57,8 @@ int RunSimulateCard(std::span<const std::string> args, const Output& io) {
   if (!sim::MakeRecorderCard(profile, options).SaveTo(path)) {
     return Failure(io, self.name, "cannot write " + path + ": " + OsReason());
   }
-  std::fprintf(io.out, "%s: card of driver %08lld, %zu operations over %lld days\n", path.c_str(),
+  std::fprintf(io.out, "%s: card of driver %08lld, %zu operations over %lld days\n",
+               ShowPath(path).c_str(),
                code, profile.operations.size(), days);
   for (const sim::Operation& op : profile.operations) {
     std::fprintf(io.out, "  %s to %s  driver %08u  car %08u\n",

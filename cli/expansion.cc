@@ -84,7 +84,8 @@ int Summarise(const Output& io, const char* command, const std::string& path,
 }
 
 // The running distance of the sample at `position` of the decoded series.
-std::int32_t DistanceAt(const SeriesExtent& extent, std::uint32_t position, std::int32_t* distance) {
+std::int32_t DistanceAt(const SeriesExtent& extent, std::uint32_t position,
+                        std::int32_t* distance) {
   MVRA_EXPAND_DATA d{};
   const std::int32_t rc =
       MVRA_ExpandDataRead(static_cast<std::int32_t>(extent.Index(position)), 1, &d);
@@ -113,7 +114,8 @@ int DecodeWindow(const Output& io, const char* command, const std::string& path,
       // Open bounds (ParseRange's 1 and 2^31 - 1) read as the record's.
       const std::string a = range.lStart > 1 ? FormatPosition(from) : "the start";
       const std::string b = range.lEnd < 0x7FFFFFFF ? FormatPosition(to) : "the end";
-      std::fprintf(io.err, "mvra %s: no data between %s and %s in %s (its data runs from %s to %s)\n",
+      std::fprintf(io.err,
+                   "mvra %s: no data between %s and %s in %s (its data runs from %s to %s)\n",
                    command, a.c_str(), b.c_str(), path.c_str(),
                    FormatPosition(out->record_start).c_str(),
                    FormatPosition(out->record_end).c_str());

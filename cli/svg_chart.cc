@@ -172,8 +172,8 @@ std::string RenderSvgChart(const ChartData& data) {
            "</text>\n",
            16, top + kPanelHeight / 2, 16, top + kPanelHeight / 2, panel.label);
     if (p == 1 && !data.engine) {
-      Append(&svg, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" font-size=\"13\">", kLeft + width / 2,
-             top + kPanelHeight / 2);
+      Append(&svg, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" font-size=\"13\">",
+             kLeft + width / 2, top + kPanelHeight / 2);
       svg += XmlText(data.engine_note) + "</text>\n</g>\n";
       continue;
     }

@@ -68,7 +68,9 @@ std::int32_t FromDevice(DeviceError e) {
 }
 
 // The card of the chosen slot; empty when the slot holds none.
-const std::string& CardPath(const DriverState& d) { return d.slot == 2 ? d.card2_path : d.card_path; }
+const std::string& CardPath(const DriverState& d) {
+  return d.slot == 2 ? d.card2_path : d.card_path;
+}
 
 DeviceError OpenCard(const DriverState& d, bool write, std::unique_ptr<CardDevice>* device) {
   if (CardPath(d).empty()) return DeviceError::kAbsent;
