@@ -160,6 +160,7 @@ class RealDriverTest : public ::testing::Test {
     dir_.WriteFile("card.img", card);
     ::unsetenv("VEXIO_FAULT");
     ::setenv("VEXIO_CARD", dir_.Path("card.img").c_str(), 1);
+    ::setenv("VEXIO_CARD2", dir_.Path("card.img").c_str(), 1);  // the same card in slot 2
   }
   void TearDown() override {
     if (State().glOpen == 1) {
@@ -169,6 +170,7 @@ class RealDriverTest : public ::testing::Test {
       State().glOpen = 0;
     }
     ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_CARD2");
     ::unsetenv("VEXIO_FAULT");
   }
   Status Open(std::int32_t* rw) {
@@ -218,8 +220,10 @@ TEST_F(RealDriverTest, Faults) {
   for (const Case& c : cases) {
     if (c.card == nullptr) {
       ::unsetenv("VEXIO_CARD");
+      ::unsetenv("VEXIO_CARD2");
     } else {
       ::setenv("VEXIO_CARD", dir_.Path("card.img").c_str(), 1);
+      ::setenv("VEXIO_CARD2", dir_.Path("card.img").c_str(), 1);
     }
     ::setenv("VEXIO_FAULT", c.fault, 1);
     std::int32_t rw = -7;

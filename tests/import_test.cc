@@ -78,12 +78,14 @@ class ImportTest : public ::testing::Test {
                                    "\r\n[FileName]\r\nCrewMasterFile=Crew.csv\r\n"
                                    "CarMasterFile=Car.csv\r\n");
     ::setenv("VEXIO_CARD", card_.c_str(), 1);
+    ::setenv("VEXIO_CARD2", card_.c_str(), 1);  // the same card in slot 2
     ::setenv("VEXIO_TRACE", dir_.Path("trace.txt").c_str(), 1);
     ::unsetenv("VEXIO_FAULT");
   }
   void TearDown() override {
     MVRA_Close(nullptr);
     ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_CARD2");
     ::unsetenv("VEXIO_TRACE");
     ::unsetenv("VEXIO_FAULT");
   }

@@ -39,6 +39,7 @@ bool BindDriver(DriverBinding* binding) {
                         Resolve(env, module, "VexioEraseData", &b.VexioEraseData) &&
                         Resolve(env, module, "VexioNGBlockTblChk", &b.VexioNGBlockTblChk);
   if (!complete) return false;
+  (void)Resolve(env, module, "VexioSelectSlot", &b.VexioSelectSlot);
   *binding = b;
   return true;
 }

@@ -21,6 +21,9 @@ struct DriverBinding {
                                  std::uint32_t length) = nullptr;
   std::int32_t (*VexioEraseData)(std::uint32_t address, std::uint32_t blocks) = nullptr;
   std::int32_t (*VexioNGBlockTblChk)() = nullptr;
+  // Optional: a driver of a reader with two slots chooses the slot the
+  // calls after it go to (1 or 2). Without it every slot is the one card.
+  std::int32_t (*VexioSelectSlot)(std::int32_t slot) = nullptr;
 };
 
 // Maps a driver status after a read, write or erase: 0 -> 0, 1010 -> 1000,
