@@ -50,6 +50,9 @@ inline constexpr Status kDriverStatus1002 = 9040;
 inline constexpr Status kCardRebuild = 9050;
 inline constexpr Status kLayoutTooLarge = 9051;
 inline constexpr Status kDriverStatusBase = 10000;  // + raw driver status
+// A driver status that has no n + 10000 form: negative (it would read as one
+// of the codes above) or too large to add to. No n + 10000 is 10000 itself.
+inline constexpr Status kDriverStatusOther = kDriverStatusBase;
 
 }  // namespace mvra
 

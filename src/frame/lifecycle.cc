@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "expand/series.h"
+#include "frame/driver.h"
 #include "frame/lifecycle.h"
 #include "frame/log.h"
 #include "frame/state.h"
@@ -130,7 +131,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(HWND hWnd) {
     const std::int32_t raw = st.driver.VexioClose();
     if (raw != 0 && raw != 1000) {
       LogF("MVRA_Close,Lumox2_Close(1),rc=%d,HWND=%d,NULL", raw, hwnd);
-      return raw + kDriverStatusBase;
+      return OtherDriverStatus(raw);
     }
   }
   st.glOpen = 0;
