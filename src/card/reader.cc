@@ -89,6 +89,7 @@ Status fnCardRead_FreeMem() {
   card.engine_data.Reset();
   card.packet_data.Reset();
   State().import.operations.reset();
+  State().import.operation_entries.Reset();
   return kOk;
 }
 

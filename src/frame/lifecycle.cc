@@ -41,6 +41,8 @@ void ResetLibraryState() {
   std::memset(&st.settings, 0, sizeof(st.settings));
   std::memset(st.import.saved_path, 0, sizeof(st.import.saved_path));
   st.import.saved_count = 0;
+  st.import.unlisted.clear();
+  st.import.unsaved_files = 0;
   st.expand.expansion = ExpansionState{};
   EventList& events = st.expand.events;
   events.records.Reset();
@@ -48,6 +50,7 @@ void ResetLibraryState() {
   events.reserved[0] = events.reserved[1] = 0;
   std::memset(events.path, 0, sizeof(events.path));
   st.import.operations.reset();
+  st.import.operation_entries.Reset();
   st.import.event_records.Reset();
   st.expand.block_index.reset();
   st.gpWorkBuf.Reset();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "card/layout.h"
+#include "card/reader.h"
 #include "expand/codec.h"
 #include "frame/state.h"
 
@@ -21,6 +22,8 @@ std::uint32_t FirstHeaderWord(int i) {
   return w;
 }
 
+constexpr std::uint32_t kFirstOperationCapacity = 128;
+
 [[nodiscard]] Status EnsureOperationList() {
   auto& ops = State().import.operations;
   if (!ops) {
@@ -30,23 +33,40 @@ std::uint32_t FirstHeaderWord(int i) {
   return kOk;
 }
 
-// Adds an operation, keeping the last kMaxOperations when there are more.
-void AddOperation(const OperationEntry& e) {
+// Adds an operation; the list grows as the recording needs.
+[[nodiscard]] Status AddOperation(const OperationEntry& e) {
   OperationList& list = *State().import.operations;
-  if (list.count == kMaxOperations) {
-    std::memmove(&list.entry[0], &list.entry[1], sizeof(OperationEntry) * (kMaxOperations - 1));
-    --list.count;
+  if (list.count == list.capacity) {
+    const std::uint32_t grown =
+        list.capacity < kFirstOperationCapacity ? kFirstOperationCapacity : list.capacity * 2;
+    ByteBuffer bigger;
+    if (!bigger.Allocate(std::size_t{grown} * sizeof(OperationEntry))) return kNoMemory;
+    if (list.count > 0) std::memcpy(bigger.data(), list.entry, list.count * sizeof(OperationEntry));
+    State().import.operation_entries = std::move(bigger);
+    list.entry = reinterpret_cast<OperationEntry*>(State().import.operation_entries.data());
+    list.capacity = grown;
   }
   list.entry[list.count++] = e;
+  return kOk;
 }
 
-// One operation per block of the speed data, for the last 128 blocks.
+// Empties the list, keeping its entries' room.
+void ClearOperations() { State().import.operations->count = 0; }
+
+// One operation per block of the speed data. The block index keeps the
+// most recent blocks only: when it has dropped older ones, their
+// operations cannot be stored, and the speed data counts as not saved whole.
 Status ParseFromSpeedData() {
   const Bytes spd = LoadedSpeedData();
   Status st = fnSpdBlockIndex(spd);
   if (st != kOk) return st;
   const BlockIndex& index = *State().expand.block_index;
   const std::uint32_t n = std::min<std::uint32_t>(index.count, kBlockIndexCapacity);
+  if (n == kBlockIndexCapacity &&
+      static_cast<std::int64_t>(index.entry[0][kBlockOffset]) !=
+          FindFirstBlockHeader(spd, static_cast<std::uint32_t>(spd.size()))) {
+    State().import.unsaved_files |= 1u << kFileSpdDat;
+  }
 
   ByteBuffer& events = State().import.event_records;
   if (!events.Allocate(static_cast<std::size_t>(kOperationBytes) * n)) return kNoMemory;
@@ -54,11 +74,11 @@ Status ParseFromSpeedData() {
   eve.present = 1;
   eve.size = kOperationBytes * n;
 
+  st = ReserveOperations(n);
+  if (st != kOk) return st;
   OperationList& list = *State().import.operations;
-  std::memset(&list, 0, sizeof list);
-  const std::uint32_t first = n > kMaxOperations ? n - kMaxOperations : 0;
-  for (std::uint32_t k = 0; first + k < n; ++k) {
-    const std::uint32_t* entry = index.entry[first + k];
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const std::uint32_t* entry = index.entry[k];
     const std::uint32_t offset = entry[kBlockOffset];
     const std::uint32_t length = entry[kBlockLength];
     if (length < 32 || offset > spd.size() || spd.size() - offset < length) return kDataMissing;
@@ -102,9 +122,8 @@ Status Fallback(std::uint8_t* buf, std::uint32_t size) {
   e.lDriverCode = FirstHeaderWord(2);
   e.lCarCode = FirstHeaderWord(3);
   e.lBlockTag = 0;
-  std::memset(State().import.operations.get(), 0, sizeof(OperationList));
-  AddOperation(e);
-  return kOk;
+  ClearOperations();
+  return AddOperation(e);
 }
 
 // Delimits operations by the recorder's own start, info and end records.
@@ -114,7 +133,7 @@ Status ParseFromEventRecords() {
       static_cast<std::uint32_t>(std::min<std::size_t>(events.size(), State().card.files[kFileEveReco].size)) &
       ~(kEventRecordSize - 1);
   std::uint8_t* buf = events.data();
-  std::memset(State().import.operations.get(), 0, sizeof(OperationList));
+  ClearOperations();
   if (buf[0] == kEventNone) return Fallback(buf, size);
 
   bool in_operation = false;
@@ -144,7 +163,7 @@ Status ParseFromEventRecords() {
     }
     if (kind == kEventEnd) {
       open.lEventEnd = off;
-      AddOperation(open);
+      if (const Status added = AddOperation(open); added != kOk) return added;
       in_operation = false;
     } else if (kind == kEventStart) {
       // An operation that never got its end record: close it with the
@@ -155,7 +174,7 @@ Status ParseFromEventRecords() {
       std::memmove(buf + p + kEventRecordSize, buf + p, size - p - kEventRecordSize);
       WriteEndRecord(buf + p, time, value);
       open.lEventEnd = p + kEventRecordSize;
-      AddOperation(open);
+      if (const Status added = AddOperation(open); added != kOk) return added;
       in_operation = false;
       // The walk goes on between operations at the moved start record.
       off = p + kEventRecordSize;
@@ -184,8 +203,7 @@ Status ParseFromEventRecords() {
   }
   WriteEndRecord(buf + q, time, value);
   open.lEventEnd = q + kEventRecordSize;
-  AddOperation(open);
-  return kOk;
+  return AddOperation(open);
 }
 
 }  // namespace
@@ -222,6 +240,22 @@ void WriteEndRecord(std::uint8_t* dst, std::uint32_t end_time, std::uint32_t end
 void ReadTimeAndValue(const std::uint8_t* record, std::uint32_t* time, std::uint32_t* value) {
   *time = LoadBe32(record + 1) & 0x7FFFFFFFu;
   *value = LoadBe32(record + 5);
+}
+
+Status ReserveOperations(std::uint32_t capacity) {
+  Status st = EnsureOperationList();
+  if (st != kOk) return st;
+  OperationList& list = *State().import.operations;
+  ByteBuffer& room = State().import.operation_entries;
+  list.count = 0;
+  if (!room.Allocate(std::size_t{capacity} * sizeof(OperationEntry))) {
+    list.capacity = 0;
+    list.entry = nullptr;
+    return kNoMemory;
+  }
+  list.capacity = capacity;
+  list.entry = reinterpret_cast<OperationEntry*>(room.data());
+  return kOk;
 }
 
 Bytes LoadedSpeedData() {
