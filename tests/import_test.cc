@@ -540,6 +540,24 @@ TEST_F(ImportTest, DamagedSlotSavesWhatItCanAndLeavesTheCard) {
   }
 }
 
+// 24-hour data that cannot be taken apart into days gets no day record
+// files: the import saves the operations and keeps the card.
+TEST_F(ImportTest, UnreadableDayDataKeepsTheCard) {
+  WriteCard(sim::MakeRecorderCard(ThreeDays()));
+  const std::vector<std::uint8_t> slot = CardBytes(0x80000 + 32 + 32 * 1, 32);
+  ASSERT_EQ(std::memcmp(slot.data(), "DIGI_24H001", 11), 0);
+  PatchCard(LoadBe32(slot.data() + 16), std::vector<std::uint8_t>(0x80000, 0x55));
+  const std::vector<std::uint8_t> before = CardBytes(0x80000, 0xB02000 - 0x80000);
+  Open();
+  std::int32_t count = 0;
+  EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 2020);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(CardBytes(0x80000, 0xB02000 - 0x80000), before);
+  EXPECT_EQ(Trace().find("erase"), std::string::npos);
+  EXPECT_NE(Log().find("fnCardReadRun(2),rc=2020,lRWNumber=1:lSlot=1:szCardFile=DIGI_24H001,"),
+            std::string::npos);
+}
+
 // The 24-hour phase fails to write (a file stands where a day's folder
 // goes, so the day's files cannot be created): the import fails with that
 // status, the files written stay listed, and the

@@ -192,21 +192,26 @@ Status Store24HourData() {
                                &record_path);
     if (st != kOk) break;
     const Bytes entry = data.subspan(offset, length);
-    st = fn24HDataExpand(entry, /*with_table=*/false);
-    if (st == kNoMemory) break;
-    st = kOk;
-    const ExpansionState& ex = State().expand.expansion;
+    const Status decoded = fn24HDataExpand(entry, /*with_table=*/false);
+    if (decoded == kNoMemory) {
+      st = decoded;
+      break;
+    }
     OptData_BasicInfo info{};
     info.lRecStartTime = static_cast<std::int32_t>(e[kBlockStartTime]);
-    info.lRecEndTime = static_cast<std::int32_t>(ex.end_position / 2);
-    info.lRecEndDistance = static_cast<std::int32_t>(ex.running_distance);
     FillNames(e[kBlockDriverCode], e[kBlockCarCode], /*with_crew_extras=*/false, &info);
-    // A day whose samples give no maximum is saved all the same, without one.
-    MVRA_MAX_SPEED max{};
-    if (MVRA_GetMaxSpeed(info.lRecStartTime, info.lRecEndTime, &max) == kOk) {
-      info.lMaxSpd = max.lMaxSpd;
-      info.lMaxSpdTime = max.lMaxSpdTime;
-      info.lMaxSpdTime05sec = max.lMaxSpdTime05sec;
+    // A day whose samples cannot be decoded, or give no maximum, is saved
+    // all the same, its basic info without what the decode would give.
+    if (decoded == kOk) {
+      const ExpansionState& ex = State().expand.expansion;
+      info.lRecEndTime = static_cast<std::int32_t>(ex.end_position / 2);
+      info.lRecEndDistance = static_cast<std::int32_t>(ex.running_distance);
+      MVRA_MAX_SPEED max{};
+      if (MVRA_GetMaxSpeed(info.lRecStartTime, info.lRecEndTime, &max) == kOk) {
+        info.lMaxSpd = max.lMaxSpd;
+        info.lMaxSpdTime = max.lMaxSpdTime;
+        info.lMaxSpdTime05sec = max.lMaxSpdTime05sec;
+      }
     }
 
     RecordFileContents c;
