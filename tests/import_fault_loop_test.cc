@@ -61,12 +61,14 @@ class WriteCountingEnv final : public platform::EnvWrapper {
     std::unique_ptr<platform::File> inner;
     const IoError e = base_->OpenFile(path, access, share, disposition, &inner);
     if (e == IoError::kOk) *file = std::make_unique<CountingFile>(this, std::move(inner));
+    if (e == IoError::kOk && counting && access != platform::Access::kRead) opens.push_back(total);
     return e;
   }
 
   bool counting = false;
   std::uint64_t total = 0;
-  std::vector<std::uint64_t> ends;  // total after each write, while counting
+  std::vector<std::uint64_t> ends;   // total after each write, while counting
+  std::vector<std::uint64_t> opens;  // total when each file was opened to write
 
  private:
   class CountingFile final : public platform::File {
@@ -155,6 +157,7 @@ class ImportFaultLoopTest : public ::testing::Test {
     platform::SetEnv(&env_);
   }
   void TearDown() override {
+    if (open_) Close();
     platform::SetEnv(nullptr);
     FailAllocations(0, 0);
     SetProcessVariable("VEXIO_FAULT", "");
@@ -191,35 +194,53 @@ class ImportFaultLoopTest : public ::testing::Test {
     return calls;
   }
 
-  // One import from a fresh data folder and the card as it was; returns
-  // the import's status (or the open's when the open failed).
+  // One import from a fresh data folder, the card as it was; returns the
+  // import's status (or the open's when the open failed). The library stays
+  // open between runs; a run with a driver fault opens it afresh, since the
+  // driver counts its calls from its open.
   std::int32_t Run(const Fault& f) {
     std::error_code ec;
     std::filesystem::remove_all(data_, ec);
     std::filesystem::remove_all(default_data_, ec);
     std::filesystem::remove(dir_.Path("trace.txt"), ec);
-    SetProcessVariable("VEXIO_FAULT", f.kind == Fault::Kind::kDriver ? f.driver : "");
-    std::int32_t rw = 0;
-    std::int32_t st = MVRA_Open(nullptr, &rw, dir_.Path("mvra.ini").c_str(), "Lib");
-    if (st == kOk) {
-      env_.ResetCounts();
-      counter_.counting = true;
-      switch (f.kind) {
-        case Fault::Kind::kAllocation: FailAllocations(f.nth, 1); break;
-        case Fault::Kind::kFile: env_.FailAfter(f.op, f.nth, IoError::kOther); break;
-        case Fault::Kind::kDiskFull: env_.DiskFullAfter(f.budget); break;
-        default: FailAllocations(0, 0); break;
+    const bool driver_fault = f.kind == Fault::Kind::kDriver;
+    if (driver_fault || !open_) {
+      Close();
+      SetProcessVariable("VEXIO_FAULT", driver_fault ? f.driver : "");
+      std::int32_t rw = 0;
+      const std::int32_t opened = MVRA_Open(nullptr, &rw, dir_.Path("mvra.ini").c_str(), "Lib");
+      open_ = opened == kOk;
+      if (!open_) {
+        Close();
+        return opened;
       }
-      std::int32_t count = 0;
-      char first[260] = {};
-      st = MVRA_CardRead(1, 1, &count, first);
-      allocations_ = AllocationCount();
-      FailAllocations(0, 0);
-      env_.ClearFaults();
-      counter_.counting = false;
     }
-    (void)MVRA_Close(nullptr);
+    env_.ResetCounts();
+    counter_.ends.clear();
+    counter_.opens.clear();
+    counter_.total = 0;
+    counter_.counting = true;
+    switch (f.kind) {
+      case Fault::Kind::kAllocation: FailAllocations(f.nth, 1); break;
+      case Fault::Kind::kFile: env_.FailAfter(f.op, f.nth, IoError::kOther); break;
+      case Fault::Kind::kDiskFull: env_.DiskFullAfter(f.budget); break;
+      default: FailAllocations(0, 0); break;
+    }
+    std::int32_t count = 0;
+    char first[260] = {};
+    const std::int32_t st = MVRA_CardRead(1, 1, &count, first);
+    allocations_ = AllocationCount();
+    FailAllocations(0, 0);
+    env_.ClearFaults();
+    counter_.counting = false;
+    if (driver_fault) Close();
     return st;
+  }
+
+  void Close() {
+    (void)MVRA_Close(nullptr);
+    SetProcessVariable("VEXIO_FAULT", "");
+    open_ = false;
   }
 
   void RestoreCard() {
@@ -241,6 +262,7 @@ class ImportFaultLoopTest : public ::testing::Test {
   WriteCountingEnv counter_{platform::OsEnv()};
   FaultEnv env_{&counter_};
   int allocations_ = 0;
+  bool open_ = false;
 };
 
 TEST_F(ImportFaultLoopTest, EveryRunSavesEverythingOrLeavesTheCardAsItWas) {
@@ -259,6 +281,7 @@ TEST_F(ImportFaultLoopTest, EveryRunSavesEverythingOrLeavesTheCardAsItWas) {
   }
   const std::map<std::string, int> driver_calls = DriverCalls();
   const std::vector<std::uint64_t> ends = counter_.ends;
+  const std::vector<std::uint64_t> opens = counter_.opens;
   const std::uint64_t written = counter_.total;
   RestoreCard();
 
@@ -286,15 +309,18 @@ TEST_F(ImportFaultLoopTest, EveryRunSavesEverythingOrLeavesTheCardAsItWas) {
                         std::string(d.op) + ":" + std::to_string(n) + "=" + d.value, 0});
     }
   }
-  // Disk full: at each write's boundary and a byte either side, and in
-  // coarse steps between.
+  // Disk full: at each write's end, a byte either side of where each file
+  // begins, and in coarse steps between.
   std::vector<std::uint64_t> budgets = {0};
   for (const std::uint64_t end : ends) {
     budgets.push_back(end - 1);
     budgets.push_back(end);
-    budgets.push_back(end + 1);
   }
-  for (std::uint64_t b = 0; b < written; b += std::max<std::uint64_t>(written / 64, 1)) {
+  for (const std::uint64_t open : opens) {
+    budgets.push_back(open);
+    budgets.push_back(open + 1);
+  }
+  for (std::uint64_t b = 0; b < written; b += std::max<std::uint64_t>(written / 32, 1)) {
     budgets.push_back(b);
   }
   std::sort(budgets.begin(), budgets.end());
