@@ -540,6 +540,26 @@ TEST_F(ImportTest, DamagedSlotSavesWhatItCanAndLeavesTheCard) {
   }
 }
 
+// A packet file whose packets cannot all be taken apart holds speed data
+// the import never sees: the card keeps it.
+TEST_F(ImportTest, PacketFileThatCannotBeMergedWholeKeepsTheCard) {
+  sim::RecorderCardOptions options;
+  options.packet_bytes = 0xFFFFFFFF;  // the whole speed stream as packets
+  WriteCard(sim::MakeRecorderCard(ThreeDays(), options));
+  const std::vector<std::uint8_t> slot = CardBytes(0x80000 + 32 + 32 * 2, 32);
+  ASSERT_EQ(std::memcmp(slot.data(), "DIGI_DAT001", 11), 0);
+  PatchCard(LoadBe32(slot.data() + 16), {0x00, 0x05});  // the first packet's length
+  const std::vector<std::uint8_t> before = CardBytes(0x80000, 0xB02000 - 0x80000);
+  Open();
+  std::int32_t count = 0;
+  EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 2020);
+  EXPECT_EQ(count, 4);  // the days of the 24-hour data
+  EXPECT_EQ(CardBytes(0x80000, 0xB02000 - 0x80000), before);
+  EXPECT_EQ(Trace().find("erase"), std::string::npos);
+  EXPECT_NE(Log().find("fnCardReadRun(2),rc=2020,lRWNumber=1:lSlot=1:szCardFile=DIGI_DAT001,"),
+            std::string::npos);
+}
+
 // 24-hour data that cannot be taken apart into days gets no day record
 // files: the import saves the operations and keeps the card.
 TEST_F(ImportTest, UnreadableDayDataKeepsTheCard) {
