@@ -382,10 +382,16 @@ TEST_F(ImportFaultLoopTest, EveryRunSavesEverythingOrLeavesTheCardAsItWas) {
   for (const auto& [st, n] : statuses) {
     by_status += " " + std::to_string(st) + ":" + std::to_string(n);
   }
-  std::printf("fault loop: %zu runs (%d allocations, %zu budgets of %llu bytes); card as before "
-              "with files missing %d, every file saved and the card rebuilt %d, both %d (in the "
-              "default data folder %d); statuses%s\n",
-              faults.size(), allocations, budgets.size(),
+  int file_runs = 0, driver_runs = 0;
+  for (const Fault& f : faults) {
+    file_runs += f.kind == Fault::Kind::kFile;
+    driver_runs += f.kind == Fault::Kind::kDriver;
+  }
+  std::printf("fault loop: %zu runs (%d allocations, %d file operations, %d driver calls, %zu "
+              "disk-full budgets over %llu bytes written); card as before with files missing %d, "
+              "every file saved and the card rebuilt %d, both %d (in the default data folder %d); "
+              "statuses%s\n",
+              faults.size(), allocations, file_runs, driver_runs, budgets.size(),
               static_cast<unsigned long long>(written), untouched, all_saved, both,
               in_default_folder, by_status.c_str());
 }
