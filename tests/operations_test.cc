@@ -151,6 +151,20 @@ TEST_F(OperationsTest, BlocksBeyondTheIndexLeaveTheSpeedDataUnsaved) {
     ASSERT_EQ(ParseOperationsFile(), kOk) << blocks;
     EXPECT_EQ(List().count, 1024u) << blocks;
     EXPECT_EQ(State().import.unsaved_files, blocks > 1024 ? 1u << kFileSpdDat : 0u) << blocks;
+    // The same when the recorder's records delimit the operations: their
+    // decodes see only the blocks the index holds.
+    std::vector<std::uint8_t> ev;
+    Append(&ev, Record(kEventStart, 2000000, 0));
+    Append(&ev, Record(kEventInfo, 1, 2));
+    Append(&ev, Record(kEventEnd, 2000000 + 100 * blocks, 0));
+    Append(&ev, Record(kEventNone, 0, 0));
+    LoadEvents(ev);
+    State().import.unsaved_files = 0;
+    ASSERT_EQ(ParseOperationsCard(), kOk) << blocks;
+    EXPECT_EQ(List().count, 1u) << blocks;
+    EXPECT_EQ(State().import.unsaved_files, blocks > 1024 ? 1u << kFileSpdDat : 0u) << blocks;
+    State().import.event_records.Reset();
+    State().card.files[kFileEveReco] = {};
     State().card.speed_data.Reset();
   }
 }

@@ -53,20 +53,26 @@ constexpr std::uint32_t kFirstOperationCapacity = 128;
 // Empties the list, keeping its entries' room.
 void ClearOperations() { State().import.operations->count = 0; }
 
-// One operation per block of the speed data. The block index keeps the
-// most recent blocks only: when it has dropped older ones, their
-// operations cannot be stored, and the speed data counts as not saved whole.
-Status ParseFromSpeedData() {
-  const Bytes spd = LoadedSpeedData();
-  Status st = fnSpdBlockIndex(spd);
-  if (st != kOk) return st;
+// The block index keeps the most recent blocks only: when the one just
+// built over `spd` has dropped older ones, the operations in them can be
+// neither listed nor decoded, and the speed data counts as not saved whole.
+void NoteBlocksBeyondIndex(Bytes spd) {
   const BlockIndex& index = *State().expand.block_index;
-  const std::uint32_t n = std::min<std::uint32_t>(index.count, kBlockIndexCapacity);
-  if (n == kBlockIndexCapacity &&
+  if (index.count >= kBlockIndexCapacity &&
       static_cast<std::int64_t>(index.entry[0][kBlockOffset]) !=
           FindFirstBlockHeader(spd, static_cast<std::uint32_t>(spd.size()))) {
     State().import.unsaved_files |= 1u << kFileSpdDat;
   }
+}
+
+// One operation per block of the speed data.
+Status ParseFromSpeedData() {
+  const Bytes spd = LoadedSpeedData();
+  Status st = fnSpdBlockIndex(spd);
+  if (st != kOk) return st;
+  NoteBlocksBeyondIndex(spd);
+  const BlockIndex& index = *State().expand.block_index;
+  const std::uint32_t n = std::min<std::uint32_t>(index.count, kBlockIndexCapacity);
 
   ByteBuffer& events = State().import.event_records;
   if (!events.Allocate(static_cast<std::size_t>(kOperationBytes) * n)) return kNoMemory;
@@ -272,7 +278,11 @@ Status ParseOperationsCard() {
   // Fewer than three records cannot hold the fallback's records: such a
   // file is taken as absent.
   if (eve.present && eve.size >= kOperationBytes && events.size() >= kOperationBytes) {
-    return ParseFromEventRecords();
+    st = ParseFromEventRecords();
+    // The operations' decodes see the blocks the index holds.
+    const Bytes spd = LoadedSpeedData();
+    if (st == kOk && fnSpdBlockIndex(spd) == kOk) NoteBlocksBeyondIndex(spd);
+    return st;
   }
   return ParseFromSpeedData();
 }
