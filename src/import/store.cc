@@ -236,7 +236,8 @@ Status WriteOperationRecordFile(const std::string& record_path, const OptData_Ba
   Status st = WriteRecordFile(record_path, c, WriteMode::kCreateNew);
   if (st != kOk) return st;
   NoteWritten(record_path);
-  if (AddSavedPath(record_path) != kOk) return kSavedListFull;
+  // A full list leaves the file complete on disk, unlisted.
+  (void)AddSavedPath(record_path);
   (void)RemoveOlderCopies(static_cast<std::uint32_t>(info.lRecStartTime), kRecKindOperation,
                           record_path);
   return kOk;
@@ -261,42 +262,59 @@ Status StoreOperation(const OperationEntry& op) {
   return WriteOperationRecordFile(record_path, info);
 }
 
-// One record file per day entry of the 24-hour data. Ends quietly at the
-// first failure: the 24-hour phase never changes the store's result.
-void Store24HourData() {
+// One record file per day entry of the 24-hour data. A failure to write
+// ends the phase with its status: the card must then keep its 24-hour data.
+// 24-hour data that cannot be taken apart into days is not saved whole.
+Status Store24HourData() {
   CardState& card = State().card;
   const Bytes data = Loaded(card.data_24h, kFile24H);
-  if (data.empty()) return;
-  if (fn24HDayTable(data) != kOk) return;
+  if (data.empty()) return kOk;
+  Status st = fn24HDayTable(data);
+  if (st == kNoMemory) return st;
+  if (st != kOk) {
+    State().import.unsaved_files |= 1u << kFile24H;
+    return kOk;
+  }
   // Day entries carry no event records: their companions leave them out.
   CardFileRecord& eve = card.files[kFileEveReco];
   const std::uint8_t eve_present = eve.present;
   eve.present = 0;
   const BlockIndex& table = *State().expand.block_index;
   const std::uint32_t count = std::min<std::uint32_t>(table.count, kBlockIndexCapacity);
-  for (std::uint32_t i = 0; i < count; ++i) {
+  for (std::uint32_t i = 0; i < count && st == kOk; ++i) {
     const std::uint32_t* e = table.entry[i];
     const std::uint32_t offset = e[kBlockOffset];
     const std::uint32_t length = e[kBlockLength];
-    if (offset > data.size() || data.size() - offset < length || length == 0) break;
+    if (offset > data.size() || data.size() - offset < length || length == 0) {
+      State().import.unsaved_files |= 1u << kFile24H;
+      continue;
+    }
     std::string record_path;
-    if (NameAndWriteCompanion(e[kBlockStartTime], e[kBlockDriverCode], e[kBlockCarCode],
-                              &record_path) != kOk) {
+    st = NameAndWriteCompanion(e[kBlockStartTime], e[kBlockDriverCode], e[kBlockCarCode],
+                               &record_path);
+    if (st != kOk) break;
+    const Bytes entry = data.subspan(offset, length);
+    const Status decoded = fn24HDataExpand(entry, /*with_table=*/false);
+    if (decoded == kNoMemory) {
+      st = decoded;
       break;
     }
-    const Bytes entry = data.subspan(offset, length);
-    (void)fn24HDataExpand(entry, /*with_table=*/false);
-    const ExpansionState& ex = State().expand.expansion;
     OptData_BasicInfo info{};
     info.lRecStartTime = static_cast<std::int32_t>(e[kBlockStartTime]);
-    info.lRecEndTime = static_cast<std::int32_t>(ex.end_position / 2);
-    info.lRecEndDistance = static_cast<std::int32_t>(ex.running_distance);
     FillNames(e[kBlockDriverCode], e[kBlockCarCode], /*with_crew_extras=*/false, &info);
-    MVRA_MAX_SPEED max{};
-    if (MVRA_GetMaxSpeed(info.lRecStartTime, info.lRecEndTime, &max) != kOk) break;
-    info.lMaxSpd = max.lMaxSpd;
-    info.lMaxSpdTime = max.lMaxSpdTime;
-    info.lMaxSpdTime05sec = max.lMaxSpdTime05sec;
+    // A day whose samples cannot be decoded, or give no maximum, is saved
+    // all the same, its basic info without what the decode would give.
+    if (decoded == kOk) {
+      const ExpansionState& ex = State().expand.expansion;
+      info.lRecEndTime = static_cast<std::int32_t>(ex.end_position / 2);
+      info.lRecEndDistance = static_cast<std::int32_t>(ex.running_distance);
+      MVRA_MAX_SPEED max{};
+      if (MVRA_GetMaxSpeed(info.lRecStartTime, info.lRecEndTime, &max) == kOk) {
+        info.lMaxSpd = max.lMaxSpd;
+        info.lMaxSpdTime = max.lMaxSpdTime;
+        info.lMaxSpdTime05sec = max.lMaxSpdTime05sec;
+      }
+    }
 
     RecordFileContents c;
     c.kind = RecordFileKind::kDay24;
@@ -305,12 +323,15 @@ void Store24HourData() {
     c.section[kSection24H] = entry;
     c.stamp[kSection24H] = StampBytes(card.files[kFile24H].stamp);
     c.basic_info = &info;
-    if (WriteRecordFile(record_path, c, WriteMode::kCreateNew) != kOk) break;
+    st = WriteRecordFile(record_path, c, WriteMode::kCreateNew);
+    if (st != kOk) break;
     NoteWritten(record_path);
-    if (AddSavedPath(record_path) != kOk) break;
+    // A full list leaves the file complete on disk, unlisted.
+    (void)AddSavedPath(record_path);
     (void)RemoveOlderCopies(e[kBlockStartTime], kRecKindDay24, record_path);
   }
   eve.present = eve_present;
+  return st;
 }
 
 }  // namespace
@@ -331,14 +352,12 @@ Status StoreRecordFiles() {
     // The speed data stays as loaded while the operations are stored, so
     // their decodes share one block index.
     const FrozenSpeedStream frozen(LoadedSpeedData());
-    const std::uint32_t count = std::min<std::uint32_t>(ops->count, kMaxOperations);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = 0; i < ops->count; ++i) {
       Status st = StoreOperation(ops->entry[i]);
       if (st != kOk) return st;
     }
   }
-  Store24HourData();
-  return kOk;
+  return Store24HourData();
 }
 
 }  // namespace mvra
