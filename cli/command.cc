@@ -15,6 +15,7 @@ int RunReport(std::span<const std::string> args, const Output& io);
 int RunChart(std::span<const std::string> args, const Output& io);
 int RunBasicInfo(std::span<const std::string> args, const Output& io);
 int RunInitCard(std::span<const std::string> args, const Output& io);
+int RunCheck(std::span<const std::string> args, const Output& io);
 
 namespace {
 
@@ -43,6 +44,13 @@ constexpr Command kCommands[] = {
     {"init-card", "--driver-code N [--slot N] [--24h] [--force] [--ini INIFILE] [--log STEM]",
      "prepare the card for a driver (--force: even one holding a recording, imaged first)",
      RunInitCard},
+    {"check",
+     "RECORD...|FOLDER [--driver CODE] [--car CODE] [--from T] [--to T] [--json] "
+     "[--continuous-driving D] [--break-total D] [--break-minimum D] [--daily-driving D] "
+     "[--weekly-driving D] [--binding-time D] [--rest D] [--speed-limit KMH] "
+     "[--speeding-time D] [--idling D] [--suspect-speed KMH] [--ini INIFILE] [--log STEM]",
+     "check record files against the working-time and driving rules and list the findings",
+     RunCheck},
 };
 
 }  // namespace
