@@ -320,12 +320,17 @@ std::vector<FindingRow> DriverFindings(std::span<const RecordCheck> records,
       found.insert(found.end(), more.begin(), more.end());
     }
     for (const rules::Finding& f : found) {
-      // The record the span starts in, else the last one before it.
-      const RecordCheck* home = nullptr;
+      // The first record inside the span, else the last one before it.
+      const RecordCheck* inside = nullptr;
+      const RecordCheck* before = nullptr;
       for (const RecordCheck* r : list) {
-        if (r->start <= f.start && (home == nullptr || r->start > home->start)) home = r;
+        if (r->start <= f.end && r->end > f.start) {
+          if (inside == nullptr || r->start < inside->start) inside = r;
+        } else if (r->start <= f.start) {
+          if (before == nullptr || r->start > before->start) before = r;
+        }
       }
-      if (home == nullptr) home = list.front();
+      const RecordCheck* home = inside != nullptr ? inside : before != nullptr ? before : list.front();
       out.push_back(Row(f, home->info, home->path));
     }
   }

@@ -79,7 +79,7 @@ RecordCheck CheckRecord(const RecordData& data, const rules::Thresholds& limits)
 
 // The rules over days and weeks of each driver (daily and weekly driving,
 // binding time, rest), from all checked records; each finding names the
-// record its span starts in (or the one before it).
+// first record inside its span, else the last record before it.
 std::vector<FindingRow> DriverFindings(std::span<const RecordCheck> records,
                                        const rules::Thresholds& limits);
 
