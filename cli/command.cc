@@ -32,8 +32,12 @@ constexpr Command kCommands[] = {
      "import the card into record files and print every saved path", RunImport},
     {"import-file", "SAVEDFILE [--ini INIFILE] [--log STEM]",
      "import a saved data file into record files and print every saved path", RunImportFile},
-    {"report", "RECORDFILE [--from T] [--to T] [--ini INIFILE] [--log STEM]",
-     "decode a record file and print its basic info, summary, maximum speed, stops and events",
+    {"report",
+     "RECORDFILE [--from T] [--to T] [--ini INIFILE] [--log STEM]\n"
+     "      mvra report RECORD...|FOLDER -o FILE.html [--driver CODE] [--car CODE] [--from T] "
+     "[--to T] [rule options of check] [--ini INIFILE] [--log STEM]",
+     "decode a record file and print its basic info, summary, maximum speed, stops and events; "
+     "with -o write the HTML report of records or a folder",
      RunReport},
     {"chart", "RECORDFILE --svg OUT.svg [--width PX] [--from T] [--to T] [--ini INIFILE] "
               "[--log STEM]",
