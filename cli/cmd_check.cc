@@ -82,7 +82,7 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
   }
   std::fprintf(io.out, "records checked: %zu", checked.size());
   if (day_files > 0) {
-    std::fprintf(io.out, " (%d 24-hour day files left out: their driving is that of the operations)",
+    std::fprintf(io.out, " (24-hour day files left out: %d; their driving is in the operation files)",
                  day_files);
   }
   std::fprintf(io.out, "\n");
