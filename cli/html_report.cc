@@ -573,7 +573,9 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
   std::string error;
   if (!ParseArgs(args, options, &parsed, &error)) return UsageError(io, self, error);
   const std::string out_path = parsed.Get("--output", "");
-  if (out_path.empty()) return UsageError(io, self, "-o FILE.html needs a file name");
+  if (out_path.empty() || out_path.rfind("--", 0) == 0) {
+    return UsageError(io, self, "-o FILE.html needs a file name");
+  }
   if (parsed.positional.empty()) return UsageError(io, self, "a RECORD file or FOLDER expected");
   long long driver = -1;
   long long car = -1;

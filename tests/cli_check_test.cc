@@ -175,3 +175,87 @@ TEST_F(CliCheckTest, BadArgumentsAndFilesAreRefusedWithTheReason) {
 
 }  // namespace
 }  // namespace mvra
+
+namespace mvra {
+namespace {
+
+// `mvra report ... -o FILE.html` over the same recording: the file stands
+// alone and holds what the office reads.
+class CliHtmlReportTest : public CliCheckTest {
+ protected:
+  static int Count(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + 1)) {
+      ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(CliHtmlReportTest, OnePageARecordAndADriverDayWithTheFindingsMarked) {
+  const std::string out = dir_.Path("office.html");
+  const Result r = Run("report " + Data() + " -o '" + out + "'" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string html = dir_.ReadFile("office.html");
+  ASSERT_FALSE(html.empty());
+  // Seven operations and, per day of driving, a 24-hour day file.
+  const int records = Count(html, "<section class=\"record\"");
+  EXPECT_GE(records, 7);
+  EXPECT_EQ(Count(html, "<svg class=\"chart\""), records);
+  EXPECT_EQ(Count(html, "<table class=\"summary\""), records);
+  EXPECT_NE(r.out.find("report written: " + out + " (" + std::to_string(records) +
+                       " record files, 7 findings)"),
+            std::string::npos)
+      << r.out;
+  // A page per driver and day: A on days 1 and 2, B on days 4 to 6.
+  for (const char* day : {"day-11111111-2024-04-01", "day-11111111-2024-04-02",
+                          "day-22222222-2024-04-04", "day-22222222-2024-04-05",
+                          "day-22222222-2024-04-06"}) {
+    EXPECT_EQ(Count(html, std::string("<section class=\"day\" id=\"") + day + "\""), 1) << day;
+  }
+  EXPECT_EQ(Count(html, "<section class=\"day\""), 5);
+  // The marks: one stretch over 4 h, one speeding, the limit on every chart.
+  EXPECT_EQ(Count(html, "<rect class=\"continuous\""), 1);
+  EXPECT_EQ(Count(html, "<rect class=\"speeding\""), 1);
+  EXPECT_EQ(Count(html, "<line class=\"limit\""), records);
+  EXPECT_GE(Count(html, "<rect class=\"stop\""), 7);
+  EXPECT_GE(Count(html, "<table class=\"heatmap\""), 7);
+  // Names from the masters beside the codes; 24-hour pages say they have no engine data.
+  EXPECT_NE(html.find("11111111 Taro"), std::string::npos);
+  EXPECT_NE(html.find("00001001 Truck A"), std::string::npos);
+  EXPECT_NE(html.find("no engine data: a 24-hour record holds speed and distance only"),
+            std::string::npos);
+  // Nothing to fetch and nothing to run.
+  EXPECT_NE(html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'"),
+            std::string::npos);
+  for (const char* never : {"http:", "https:", "<script", " src=", " href="}) {
+    EXPECT_EQ(html.find(never), std::string::npos) << never;
+  }
+}
+
+TEST_F(CliHtmlReportTest, FiltersNarrowTheReportAndBadCallsWriteNothing) {
+  const std::string out = dir_.Path("b.html");
+  Result r = Run("report " + Data() + " -o '" + out + "' --driver 22222222 --from '2024-04-05 00:00' "
+                 "--to '2024-04-05 23:59'" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string html = dir_.ReadFile("b.html");
+  EXPECT_EQ(Count(html, "<section class=\"day\""), 1);
+  EXPECT_EQ(Count(html, "11111111"), 0);
+  EXPECT_NE(html.find("Period: 2024-04-05 00:00:00 to 2024-04-05 23:59:00."), std::string::npos);
+
+  for (const std::string& args : {Data() + " -o" + Ini(), Data() + Ini() + " -o"}) {
+    r = Run("report " + args);
+    EXPECT_EQ(r.exit_code, 2) << args << "\n" << r.err;
+  }
+  r = Run("report " + Data() + " -o '" + dir_.Path("none.html") + "' --driver 99" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("no record file matches"), std::string::npos) << r.err;
+  EXPECT_FALSE(dir_.Exists("none.html"));
+  r = Run("report " + Data() + " -o '" + dir_.Path("no/such/folder/x.html") + "'" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace mvra
