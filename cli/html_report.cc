@@ -395,7 +395,9 @@ h3 { font-size: 11pt; margin: 4mm 0 2mm; }
 section { break-before: page; page-break-before: always; padding-top: 4mm; }
 table { border-collapse: collapse; margin: 2mm 0; }
 th, td { border: 1px solid #aaa; padding: 1px 4px; text-align: left; vertical-align: top; }
+table.summary { width: 100%; table-layout: fixed; }
 table.summary th { background: #f2f2f2; font-weight: normal; width: 45mm; }
+td { overflow-wrap: anywhere; }
 table.findings th, table.totals th, table.records th { background: #f2f2f2; }
 table.heatmap { font-size: 7.5pt; }
 table.heatmap td { width: 9mm; text-align: right; }

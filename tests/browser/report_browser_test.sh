@@ -2,8 +2,8 @@
 # The HTML report in a real browser: builds a report of a simulated card
 # with the mvra application, checks that the file fetches nothing and needs
 # no script, opens it in headless Chromium, checks the parsed document for
-# the charts and tables, fails on any console message, and takes a PNG
-# screenshot (WORK/report.png).
+# the charts and tables, fails on any console message, takes a PNG
+# screenshot (WORK/report.png) and prints it to PDF (WORK/report.pdf).
 #
 # usage: report_browser_test.sh MVRA SOURCE_DIR WORK_DIR
 # Exits 77 (skipped) when no Chromium is found, unless MVRA_REQUIRE_BROWSER
@@ -91,4 +91,9 @@ timeout 60 "$browser" "${flags[@]}" --window-size=1000,1800 --screenshot="$work/
   >>"$work/browser.log" 2>&1 || fail "chromium --screenshot failed"
 [[ -s "$work/report.png" ]] || fail "no screenshot"
 head -c 8 "$work/report.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || fail "screenshot is no PNG"
+# It prints: A4 pages, one section to a page.
+grep -q '@page { size: A4' "$report" || fail "no A4 page size for printing"
+timeout 60 "$browser" "${flags[@]}" --no-pdf-header-footer --print-to-pdf="$work/report.pdf" "$url" \
+  >>"$work/browser.log" 2>&1 || fail "chromium --print-to-pdf failed"
+[[ $(head -c 5 "$work/report.pdf") == "%PDF-" ]] || fail "printing gave no PDF"
 echo "browser test: $records record pages, $charts charts; screenshot $work/report.png"
