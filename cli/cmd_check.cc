@@ -75,7 +75,8 @@ bool InWindow(const OptData_BasicInfo& info, const MVRA_RANGE_TIME& range) {
 
 void PrintText(const Output& io, const rules::Thresholds& limits,
                const std::vector<RecordCheck>& checked, int day_files,
-               const std::vector<FindingRow>& findings) {
+               const CheckOutcome& outcome) {
+  const std::vector<FindingRow>& findings = outcome.findings;
   std::fprintf(io.out, "rules (each limit can be changed with the option named)\n");
   for (const RuleLine& r : DescribeRules(limits)) {
     std::fprintf(io.out, "  %-19s %s  [%s]\n", r.rule, r.text.c_str(), r.options);
@@ -93,7 +94,11 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
                  Named(r.info.lCarCode, Field(r.info.szCarName, sizeof r.info.szCarName)).c_str(),
                  FormatPosition(r.start).c_str(), FormatPosition(r.end).c_str(),
                  FormatDistance(r.distance).c_str());
-    for (const rules::Stretch& s : r.stretches) {
+    // The stretches that start in this record (they may run on into the
+    // driver's next one).
+    for (const StretchRow& row : outcome.stretches) {
+      if (row.file != r.path || row.driver_code != r.info.lDriverCode) continue;
+      const rules::Stretch& s = row.stretch;
       std::fprintf(io.out, "  continuous driving %s to %s: %s driving, %s breaks\n",
                    FormatPosition(s.start).c_str(), FormatPosition(s.end).c_str(),
                    FormatHalfSeconds(s.driving).c_str(), FormatHalfSeconds(s.breaks).c_str());
@@ -185,11 +190,11 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
                  command, files.size());
     return kExitFailure;
   }
-  const std::vector<FindingRow> findings = AllFindings(checked, limits);
+  const CheckOutcome outcome = CheckAll(checked, limits);
   if (json) {
-    PrintJson(io, limits, findings);
+    PrintJson(io, limits, outcome.findings);
   } else {
-    PrintText(io, limits, checked, day_files, findings);
+    PrintText(io, limits, checked, day_files, outcome);
   }
   return failures == 0 ? kExitOk : kExitFailure;
 }

@@ -138,7 +138,7 @@ struct Column {
   std::uint32_t distance = 0;
 };
 
-std::string RenderChart(const RecordData& data, const RecordCheck& check,
+std::string RenderChart(const RecordData& data, std::span<const FindingRow> findings,
                         const rules::Thresholds& limits) {
   const std::size_t n = data.samples.size();
   const int columns = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(n, 1), kPlot));
@@ -265,7 +265,7 @@ std::string RenderChart(const RecordData& data, const RecordCheck& check,
              "stroke-dasharray=\"6 3\"/><text x=\"%d\" y=\"%.1f\" text-anchor=\"end\" "
              "fill=\"#c00\">limit %u km/h</text>\n",
              kLeft, y, kLeft + kPlot, y, kLeft + kPlot - 4, y - 3, limits.speed_limit_kmh);
-      for (const FindingRow& row : check.findings) {
+      for (const FindingRow& row : findings) {
         const rules::Finding& f = row.finding;
         if (f.rule != rules::Rule::kSpeeding && f.rule != rules::Rule::kContinuousDriving) continue;
         const double x1 = x_of(f.start);
@@ -413,7 +413,8 @@ small { color: #555; }
 
 std::string HtmlText(const std::string& cp932) { return Esc(ShowText(cp932)); }
 
-std::string RenderRecordSection(const RecordData& data, const RecordCheck& check,
+std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
+                                std::span<const StretchRow> stretches,
                                 const rules::Thresholds& limits, int number) {
   const OptData_BasicInfo& b = data.info;
   std::string html;
@@ -445,10 +446,10 @@ std::string RenderRecordSection(const RecordData& data, const RecordCheck& check
           FormatTime(data.max.lMaxSpdTime, data.max.lMaxSpdTime05sec != 0));
   std::uint32_t longest = 0;
   std::uint32_t longest_at = 0;
-  for (const rules::Stretch& s : check.stretches) {
-    if (s.driving > longest) {
-      longest = s.driving;
-      longest_at = s.start;
+  for (const StretchRow& row : stretches) {
+    if (row.stretch.driving > longest) {
+      longest = row.stretch.driving;
+      longest_at = row.stretch.start;
     }
   }
   Row(&html, "longest continuous driving",
@@ -461,7 +462,7 @@ std::string RenderRecordSection(const RecordData& data, const RecordCheck& check
     if (!name.empty()) Row(&html, "toll", name);
   }
   html += "</table>\n";
-  html += RenderChart(data, check, limits);
+  html += RenderChart(data, findings, limits);
   html +=
       "<p class=\"legend\"><span><i class=\"swatch\" style=\"background:#e8e8e8\"></i>stop</span>"
       "<span><i class=\"swatch\" style=\"background:#f80\"></i>continuous driving over the "
@@ -472,7 +473,7 @@ std::string RenderRecordSection(const RecordData& data, const RecordCheck& check
     html += "<p><small>A 24-hour day file repeats the driving of the operation files; the rules "
             "are checked on those.</small></p>\n";
   } else {
-    html += "<h3>Findings</h3>\n" + FindingsTable(check.findings, false);
+    html += "<h3>Findings</h3>\n" + FindingsTable(findings, false);
   }
   html += "</section>\n";
   return html;
@@ -603,7 +604,9 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
   }
 
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
-    std::vector<std::string> sections;
+    // Two passes, so that no record's series is kept while the others are
+    // read: the rules over all records first, then a page per record.
+    std::vector<std::string> selected;
     std::vector<RecordCheck> checked;
     int failures = 0;
     for (const std::string& path : files) {
@@ -631,18 +634,38 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
         ++failures;
         continue;
       }
-      RecordCheck check = CheckRecord(data, limits);
-      if (data.day24) check.findings.clear();
-      sections.push_back(
-          RenderRecordSection(data, check, limits, static_cast<int>(sections.size()) + 1));
-      if (!data.day24) checked.push_back(std::move(check));
+      selected.push_back(path);
+      if (!data.day24) checked.push_back(CheckRecord(data, limits));
     }
-    if (sections.empty()) {
+    if (selected.empty()) {
       std::fprintf(io.err, "mvra %s: no record file matches (%zu files looked at)\n", self.name,
                    files.size());
       return kExitFailure;
     }
-    const std::vector<FindingRow> findings = AllFindings(checked, limits);
+    const CheckOutcome outcome = CheckAll(checked, limits);
+    const std::vector<FindingRow>& findings = outcome.findings;
+    std::vector<std::string> sections;
+    for (const std::string& path : selected) {
+      RecordData data;
+      std::string what;
+      if (const std::int32_t rc = LoadRecord(path, range, &data, &what); rc != 0) {
+        LibraryFailure(io, self.name, path + ": " + what, rc);
+        ++failures;
+        continue;
+      }
+      std::vector<FindingRow> own;
+      std::vector<StretchRow> stretches;
+      if (!data.day24) {
+        for (const FindingRow& f : findings) {
+          if (f.file == path) own.push_back(f);
+        }
+        for (const StretchRow& s : outcome.stretches) {
+          if (s.file == path) stretches.push_back(s);
+        }
+      }
+      sections.push_back(RenderRecordSection(data, own, stretches, limits,
+                                             static_cast<int>(sections.size()) + 1));
+    }
     const std::string html = RenderHtmlReport(sections, checked, findings, limits, period);
     // Written whole or not at all: a reader of the old report never sees
     // half of the new one.

@@ -17,8 +17,10 @@
 
 namespace mvra::cli {
 
-// One record's page, from its decode and what the rules say about it.
-std::string RenderRecordSection(const RecordData& data, const RecordCheck& check,
+// One record's page, from its decode and what the rules say about it: the
+// findings and the stretches of continuous driving that name the record.
+std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
+                                std::span<const StretchRow> stretches,
                                 const rules::Thresholds& limits, int number);
 
 // The whole document: a cover with the rules, the record pages given (as

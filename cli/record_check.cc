@@ -271,9 +271,10 @@ RecordCheck CheckRecord(const RecordData& data, const rules::Thresholds& limits)
   c.start = data.start;
   c.end = data.end;
   c.distance = data.distance;
+  c.first_move = data.first_move;
+  c.stops = data.stops;
   const rules::Series series = data.series();
-  c.stretches = rules::DrivingStretches(data.stops, data.first_move, data.end, limits);
-  std::vector<rules::Finding> found = rules::ContinuousDriving(c.stretches, limits);
+  std::vector<rules::Finding> found;
   for (auto* rule : {&rules::Speeding, &rules::Idling, &rules::SuspectSeries}) {
     std::vector<rules::Finding> more = rule(series, limits);
     found.insert(found.end(), more.begin(), more.end());
@@ -290,65 +291,71 @@ RecordCheck CheckRecord(const RecordData& data, const rules::Thresholds& limits)
   return c;
 }
 
-std::vector<FindingRow> DriverFindings(std::span<const RecordCheck> records,
-                                       const rules::Thresholds& limits) {
+CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresholds& limits) {
+  CheckOutcome outcome;
+  for (const RecordCheck& r : records) {
+    outcome.findings.insert(outcome.findings.end(), r.findings.begin(), r.findings.end());
+  }
   std::map<std::int32_t, std::vector<const RecordCheck*>> by_driver;
-  for (const RecordCheck& r : records) by_driver[r.info.lDriverCode].push_back(&r);
-  std::vector<FindingRow> out;
-  for (const auto& [code, list] : by_driver) {
-    std::uint32_t first_day = 0xFFFFFFFFu;
+  for (const RecordCheck& r : records) {
+    if (r.end > r.start) by_driver[r.info.lDriverCode].push_back(&r);
+  }
+  for (auto& [code, list] : by_driver) {
+    std::stable_sort(list.begin(), list.end(), [](const RecordCheck* a, const RecordCheck* b) {
+      return a->start < b->start;
+    });
+    // The record a span belongs to: the first one inside it, else the last
+    // one before it.
+    auto home_of = [&list](std::uint32_t start, std::uint32_t end) {
+      const RecordCheck* before = list.front();
+      for (const RecordCheck* r : list) {
+        if (r->start <= end && r->end > start) return r;
+        if (r->start <= start) before = r;
+      }
+      return before;
+    };
+
+    std::vector<rules::DrivingPiece> pieces;
+    for (const RecordCheck* r : list) pieces.push_back({r->first_move, r->end, r->stops});
+    const std::vector<rules::Stretch> stretches = rules::DriverStretches(pieces, limits);
+    for (const rules::Stretch& s : stretches) {
+      outcome.stretches.push_back({s, code, home_of(s.start, s.start)->path});
+    }
+    std::vector<rules::Finding> found = rules::ContinuousDriving(stretches, limits);
+
+    std::uint32_t first_day = list.front()->first_day;
     std::uint32_t last_day = 0;
     std::vector<rules::Work> work;
     for (const RecordCheck* r : list) {
-      if (r->end <= r->start) continue;
       work.push_back({r->start, r->end - 1});
       first_day = std::min(first_day, r->first_day);
       last_day = std::max(last_day, r->first_day + static_cast<std::uint32_t>(r->driving.size()) *
                                                        kHalfSecondsPerDay);
     }
-    if (work.empty()) continue;
     rules::DrivingDays days;
     days.first_day = first_day;
-    days.half_seconds.assign((last_day - first_day) / kHalfSecondsPerDay + 1, 0);
+    days.half_seconds.assign((std::max(last_day, first_day) - first_day) / kHalfSecondsPerDay + 1, 0);
     for (const RecordCheck* r : list) {
       for (std::size_t d = 0; d < r->driving.size(); ++d) {
         days.half_seconds[(r->first_day - first_day) / kHalfSecondsPerDay + d] += r->driving[d];
       }
     }
-    std::vector<rules::Finding> found = rules::DailyDriving(days, limits);
-    for (auto more : {rules::WeeklyDriving(days, limits), rules::BindingAndRest(work, limits)}) {
+    for (auto more : {rules::DailyDriving(days, limits), rules::WeeklyDriving(days, limits),
+                      rules::BindingAndRest(work, limits)}) {
       found.insert(found.end(), more.begin(), more.end());
     }
     for (const rules::Finding& f : found) {
-      // The first record inside the span, else the last one before it.
-      const RecordCheck* inside = nullptr;
-      const RecordCheck* before = nullptr;
-      for (const RecordCheck* r : list) {
-        if (r->start <= f.end && r->end > f.start) {
-          if (inside == nullptr || r->start < inside->start) inside = r;
-        } else if (r->start <= f.start) {
-          if (before == nullptr || r->start > before->start) before = r;
-        }
-      }
-      const RecordCheck* home = inside != nullptr ? inside : before != nullptr ? before : list.front();
-      out.push_back(Row(f, home->info, home->path));
+      const RecordCheck* home = home_of(f.start, f.end);
+      outcome.findings.push_back(Row(f, home->info, home->path));
     }
   }
-  return out;
-}
-
-std::vector<FindingRow> AllFindings(std::span<const RecordCheck> records,
-                                    const rules::Thresholds& limits) {
-  std::vector<FindingRow> out;
-  for (const RecordCheck& r : records) out.insert(out.end(), r.findings.begin(), r.findings.end());
-  std::vector<FindingRow> more = DriverFindings(records, limits);
-  out.insert(out.end(), more.begin(), more.end());
-  std::stable_sort(out.begin(), out.end(), [](const FindingRow& a, const FindingRow& b) {
-    if (a.driver_code != b.driver_code) return a.driver_code < b.driver_code;
-    if (a.finding.start != b.finding.start) return a.finding.start < b.finding.start;
-    return static_cast<int>(a.finding.rule) < static_cast<int>(b.finding.rule);
-  });
-  return out;
+  std::stable_sort(outcome.findings.begin(), outcome.findings.end(),
+                   [](const FindingRow& a, const FindingRow& b) {
+                     if (a.driver_code != b.driver_code) return a.driver_code < b.driver_code;
+                     if (a.finding.start != b.finding.start) return a.finding.start < b.finding.start;
+                     return static_cast<int>(a.finding.rule) < static_cast<int>(b.finding.rule);
+                   });
+  return outcome;
 }
 
 std::vector<RuleLine> DescribeRules(const rules::Thresholds& t) {

@@ -69,24 +69,36 @@ struct RecordCheck {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   std::int32_t distance = 0;
-  std::vector<rules::Stretch> stretches;
-  std::vector<FindingRow> findings;
+  std::uint32_t first_move = 0;
+  std::vector<rules::Stop> stops;
+  std::vector<FindingRow> findings;           // of the record alone
   std::uint32_t first_day = 0;                // day start position of driving[0]
   std::vector<std::uint32_t> driving;         // moving half-seconds per day
 };
 
+// The rules of the record alone: speeding, idling, suspect data.
 RecordCheck CheckRecord(const RecordData& data, const rules::Thresholds& limits);
 
-// The rules over days and weeks of each driver (daily and weekly driving,
-// binding time, rest), from all checked records; each finding names the
-// first record inside its span, else the last record before it.
-std::vector<FindingRow> DriverFindings(std::span<const RecordCheck> records,
-                                       const rules::Thresholds& limits);
+// A stretch of continuous driving with the record it starts in.
+struct StretchRow {
+  rules::Stretch stretch;
+  std::int32_t driver_code = 0;
+  std::string file;
+};
 
-// All findings of `records`, per record and per driver, by driver, then
-// time, then rule.
-std::vector<FindingRow> AllFindings(std::span<const RecordCheck> records,
-                                    const rules::Thresholds& limits);
+struct CheckOutcome {
+  // Every finding, by driver, then time, then rule.
+  std::vector<FindingRow> findings;
+  // Every stretch of continuous driving, by driver and time.
+  std::vector<StretchRow> stretches;
+};
+
+// The rules over all records: the records' own findings, and per driver
+// continuous driving (across records where no rest lies between them),
+// daily and weekly driving, binding time and rest. A finding over several
+// records names the first record inside its span, else the last record
+// before it; a stretch names the record it starts in.
+CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresholds& limits);
 
 // Each rule with its limit and the option that changes it, for people.
 struct RuleLine {

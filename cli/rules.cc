@@ -108,6 +108,44 @@ std::vector<Stretch> DrivingStretches(std::span<const Stop> stops, std::uint32_t
   return out;
 }
 
+std::vector<Stretch> DriverStretches(std::span<const DrivingPiece> pieces,
+                                     const Thresholds& limits) {
+  std::vector<Stretch> out;
+  std::vector<Stop> chain;       // the stops of the chained records
+  std::uint32_t chain_first = 0; // first movement of the chain; 0: no chain
+  std::uint32_t chain_end = 0;   // end of its last record
+  auto flush = [&] {
+    if (chain_first != 0) {
+      std::vector<Stretch> more = DrivingStretches(chain, chain_first, chain_end, limits);
+      out.insert(out.end(), more.begin(), more.end());
+    }
+    chain.clear();
+    chain_first = 0;
+  };
+  for (const DrivingPiece& p : pieces) {
+    if (p.first_move == 0 || p.first_move >= p.end) continue;
+    if (chain_first != 0 && p.first_move <= chain_end) flush();
+    if (chain_first == 0) {
+      chain_first = p.first_move;
+    } else {
+      // Standing from the end of the chain (or from the start of the stop
+      // it ended in) to this record's first movement.
+      std::uint32_t from = chain_end;
+      if (!chain.empty() && chain.back().to_end) {
+        from = chain.back().start;
+        chain.pop_back();
+      }
+      chain.push_back({from, p.first_move - 1, false});
+    }
+    for (const Stop& s : p.stops) {
+      if (s.start >= p.first_move && s.end < p.end && s.start <= s.end) chain.push_back(s);
+    }
+    chain_end = p.end;
+  }
+  flush();
+  return out;
+}
+
 std::vector<Finding> ContinuousDriving(std::span<const Stretch> stretches,
                                        const Thresholds& limits) {
   std::vector<Finding> out;

@@ -100,6 +100,21 @@ struct Stretch {
 std::vector<Stretch> DrivingStretches(std::span<const Stop> stops, std::uint32_t first_move,
                                       std::uint32_t data_end, const Thresholds& limits);
 
+// One record's driving, for the stretches of a driver over several records.
+struct DrivingPiece {
+  std::uint32_t first_move = 0;  // 0: the vehicle never moves
+  std::uint32_t end = 0;         // position after the last sample
+  std::span<const Stop> stops;   // as for DrivingStretches
+};
+
+// The stretches of one driver over records in time order. The time between
+// two records is a stop (joined to a stop that ran to the end of the earlier
+// record), so a stretch goes on across records when the driver did not rest
+// in between. A record that starts before the one before it ended begins a
+// new chain.
+std::vector<Stretch> DriverStretches(std::span<const DrivingPiece> pieces,
+                                     const Thresholds& limits);
+
 // Stretches of more than the continuous-driving limit, as findings (hours).
 std::vector<Finding> ContinuousDriving(std::span<const Stretch> stretches,
                                        const Thresholds& limits);

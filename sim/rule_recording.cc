@@ -8,12 +8,13 @@ constexpr std::uint32_t kHour = 60 * kMinute;
 constexpr std::uint16_t kCruise = 600;  // 60 km/h
 constexpr std::uint16_t kRpm = 1500;
 
-Operation Start(std::uint32_t driver, std::uint32_t car, int day, int hour) {
+Operation Start(std::uint32_t driver, std::uint32_t car, int day, int hour, int minute = 0) {
   Operation op;
   op.driver_code = driver;
   op.car_code = car;
   op.start_seconds = kRuleFirstDay + static_cast<std::uint32_t>(day) * 86400 +
-                     static_cast<std::uint32_t>(hour) * 3600;
+                     static_cast<std::uint32_t>(hour) * 3600 +
+                     static_cast<std::uint32_t>(minute) * 60;
   return op;
 }
 
@@ -28,7 +29,7 @@ Profile RuleRecording() {
                  Drive(10 * kMinute, kCruise, kRpm), Stop(kMinute)};
   ops.push_back(a1);
 
-  Operation a2 = Start(kRuleDriverA, kRuleCarA, 0, 11);
+  Operation a2 = Start(kRuleDriverA, kRuleCarA, 0, 11, 30);
   a2.segments = {Drive(2 * kHour, kCruise, kRpm), Stop(10 * kMinute),
                  Drive(2 * kHour, kCruise, kRpm), Stop(30 * kMinute),
                  Drive(10 * kMinute, kCruise, kRpm), Stop(kMinute)};

@@ -8,8 +8,12 @@
 //   day 1, 06:00:00  drive 2 h, stop 9:59, drive 2 h, stop 30 min, drive
 //                    10 min: continuous driving of 4:09:59 (the short stop
 //                    is no break), 06:00:00 to 10:09:58.5.
-//   day 1, 11:00:00  drive 2 h, stop 10:00, drive 2 h, stop 30 min, drive
+//   day 1, 11:30:00  drive 2 h, stop 10:00, drive 2 h, stop 30 min, drive
 //                    10 min: exactly 4 h of continuous driving (no finding).
+//                    The 40 minutes standing before it (the first
+//                    operation's final stop and the time between the two)
+//                    are a rest, so its driving does not add to the
+//                    first operation's.
 //   day 1, 19:00:00  speeding at 95 km/h for 10.5 s from 19:05:00 (a
 //                    finding) and for 10 s from 19:10:10.5 (none); idling at
 //                    700 rpm for 10:00.5 from 19:15:20.5 (a finding) and for

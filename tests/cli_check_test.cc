@@ -111,10 +111,10 @@ TEST_F(CliCheckTest, TextReportShowsTheRulesTheStretchesAndNamedFindings) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
   // Exactly 4 h of driving with a 10:00 break: shown as a stretch, no finding.
-  EXPECT_NE(r.out.find("  driver 11111111 Taro, car 00001001 Truck A, 2024-04-01 11:00:00 to "),
+  EXPECT_NE(r.out.find("  driver 11111111 Taro, car 00001001 Truck A, 2024-04-01 11:30:00 to "),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("  continuous driving 2024-04-01 11:00:00 to 2024-04-01 15:09:59.5: "
+  EXPECT_NE(r.out.find("  continuous driving 2024-04-01 11:30:00 to 2024-04-01 15:39:59.5: "
                        "4:00:00 driving, 0:10:00 breaks\n"),
             std::string::npos)
       << r.out;

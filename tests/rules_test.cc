@@ -84,6 +84,35 @@ TEST(Rules, StretchesCountOnlyBreaksOfTheMinimumAndEndAtTheBreakTotal) {
   EXPECT_TRUE(DrivingStretches({}, 0, kMonday + 10, limits).empty()) << "never moves";
 }
 
+TEST(Rules, DriverStretchesGoOnAcrossRecordsWithoutARestBetween) {
+  const Thresholds limits;
+  const std::uint32_t m = kMonday;
+  // The first record ends standing; the next starts `gap` after its end.
+  const std::vector<Stop> first_stops = {{m + 3 * kHour - 10, m + 3 * kHour - 1, true}};
+  struct Case {
+    std::uint32_t gap;
+    std::vector<std::uint32_t> driving;  // of each stretch
+  };
+  const Case cases[] = {
+      // 5 min standing is no break: one stretch over both records.
+      {5 * kMin, {5 * kHour + 5 * kMin}},
+      // 30 min standing (with the 5 s before) end the stretch.
+      {30 * kMin, {3 * kHour - 10, 2 * kHour}},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t second = m + 3 * kHour + c.gap;
+    const DrivingPiece pieces[] = {{m, m + 3 * kHour, first_stops}, {second, second + 2 * kHour, {}}};
+    std::vector<std::uint32_t> got;
+    for (const Stretch& s : DriverStretches(pieces, limits)) got.push_back(s.driving);
+    EXPECT_EQ(got, c.driving) << c.gap;
+  }
+  // A record that begins before the one before ended is a chain of its own.
+  const DrivingPiece overlapping[] = {{m, m + 3 * kHour, {}}, {m + kHour, m + 2 * kHour, {}}};
+  std::vector<std::uint32_t> got;
+  for (const Stretch& s : DriverStretches(overlapping, limits)) got.push_back(s.driving);
+  EXPECT_EQ(got, (std::vector<std::uint32_t>{3 * kHour, kHour}));
+}
+
 TEST(Rules, ContinuousDrivingOfExactlyTheLimitIsNoFinding) {
   const Thresholds limits;
   const std::vector<Stretch> stretches = {{kMonday, kMonday + 10, 4 * kHour, 0},
