@@ -138,7 +138,8 @@ std::vector<Stretch> DriverStretches(std::span<const DrivingPiece> pieces,
       chain.push_back({from, p.first_move - 1, false});
     }
     for (const Stop& s : p.stops) {
-      if (s.start >= p.first_move && s.end < p.end && s.start <= s.end) chain.push_back(s);
+      // A stop that runs to the end of the data ends on the end position.
+      if (s.start >= p.first_move && s.end <= p.end && s.start <= s.end) chain.push_back(s);
     }
     chain_end = p.end;
   }

@@ -87,8 +87,9 @@ TEST(Rules, StretchesCountOnlyBreaksOfTheMinimumAndEndAtTheBreakTotal) {
 TEST(Rules, DriverStretchesGoOnAcrossRecordsWithoutARestBetween) {
   const Thresholds limits;
   const std::uint32_t m = kMonday;
-  // The first record ends standing; the next starts `gap` after its end.
-  const std::vector<Stop> first_stops = {{m + 3 * kHour - 10, m + 3 * kHour - 1, true}};
+  // The first record ends standing (the stop search reports such a stop up
+  // to the end position); the next starts `gap` after its end.
+  const std::vector<Stop> first_stops = {{m + 3 * kHour - 10, m + 3 * kHour, true}};
   struct Case {
     std::uint32_t gap;
     std::vector<std::uint32_t> driving;  // of each stretch
@@ -106,6 +107,12 @@ TEST(Rules, DriverStretchesGoOnAcrossRecordsWithoutARestBetween) {
     for (const Stretch& s : DriverStretches(pieces, limits)) got.push_back(s.driving);
     EXPECT_EQ(got, c.driving) << c.gap;
   }
+  // The driver's last record ends its stretch where its final stop begins.
+  const DrivingPiece last[] = {{m, m + 3 * kHour, first_stops}};
+  const std::vector<Stretch> alone = DriverStretches(last, limits);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].end, m + 3 * kHour - 11);
+  EXPECT_EQ(alone[0].driving, 3 * kHour - 10);
   // A record that begins before the one before ended is a chain of its own.
   const DrivingPiece overlapping[] = {{m, m + 3 * kHour, {}}, {m + kHour, m + 2 * kHour, {}}};
   std::vector<std::uint32_t> got;
