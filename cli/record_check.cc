@@ -300,7 +300,9 @@ CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresho
   for (const RecordCheck& r : records) {
     if (r.end > r.start) by_driver[r.info.lDriverCode].push_back(&r);
   }
-  for (auto& [code, list] : by_driver) {
+  for (auto& entry : by_driver) {
+    const std::int32_t code = entry.first;
+    std::vector<const RecordCheck*>& list = entry.second;
     std::stable_sort(list.begin(), list.end(), [](const RecordCheck* a, const RecordCheck* b) {
       return a->start < b->start;
     });
