@@ -489,9 +489,9 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
       "style-src 'unsafe-inline'\">\n<title>Operation report</title>\n<style>";
   html += kStyle;
   html += "</style>\n</head>\n<body>\n<header class=\"cover\">\n<h1>Operation report</h1>\n";
-  Append(&html, "<p>%zu record files, %zu findings. %s Made by mvra %s; times are the "
-                "recorder's clock.</p>\n",
-         record_sections.size(), findings.size(), Esc(period).c_str(), MVRA_VERSION);
+  html += "<p>" + std::to_string(record_sections.size()) + " record files, " +
+          std::to_string(findings.size()) + " findings. " + Esc(period) + " Made by mvra " +
+          MVRA_VERSION + "; times are the recorder's clock.</p>\n";
   html += "<h3>Rules</h3>\n<table class=\"rules\"><tr><th>rule</th><th>finding when</th>"
           "<th>option</th></tr>\n";
   for (const RuleLine& r : DescribeRules(limits)) {
