@@ -150,11 +150,19 @@ constexpr const char* kThresholdOptions[] = {
 bool CollectRecordFiles(std::span<const std::string> names, std::vector<std::string>* files,
                         std::string* error) {
   namespace fs = std::filesystem;
-  for (const std::string& name : names) {
+  for (const std::string& given : names) {
     std::error_code ec;
-    const fs::file_status st = fs::status(name, ec);
+    std::string name = given;
+    fs::file_status st = fs::status(name, ec);
+    // The library lists saved paths with backslashes between the folders
+    // of the data folder; on a system whose separator is '/' such a name is
+    // taken as the library takes it.
+    if ((ec || !fs::exists(st)) && name.find('\\') != std::string::npos) {
+      std::replace(name.begin(), name.end(), '\\', '/');
+      st = fs::status(name, ec);
+    }
     if (ec || !fs::exists(st)) {
-      *error = name + ": no such file or folder";
+      *error = given + ": no such file or folder";
       return false;
     }
     if (fs::is_regular_file(st)) {

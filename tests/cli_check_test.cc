@@ -100,7 +100,9 @@ TEST_F(CliCheckTest, EveryFindingAtItsTimeAndNoneWhereTheRulesHold) {
 }
 
 TEST_F(CliCheckTest, TextReportShowsTheRulesTheStretchesAndNamedFindings) {
-  const Result r = Run("check '" + Record("20240401/11111111_00001001_002.bin") + "'" + Ini());
+  // The path as the import lists it, with the library's backslashes.
+  const Result r = Run("check '" + dir_.Path("data") +
+                       "\\Data\\Public\\RecData\\20240401\\11111111_00001001_002.bin'" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   // Every rule with its default and its option.
   for (const char* line :
