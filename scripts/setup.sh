@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian or Ubuntu machine, skipping
 # what is already there. Pass --cross to add the 32-bit Windows cross
-# compiler. Runs apt-get as root, through sudo when not root.
+# compiler, and Wine for 32-bit programs with the locale tools to run the
+# Windows build's tests. Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
+cross=0
 if [[ "${1:-}" == "--cross" ]]; then
-  packages+=(mingw-w64 binutils-mingw-w64-i686)
+  cross=1
+  packages+=(mingw-w64 binutils-mingw-w64-i686 googletest wine wine32:i386 locales)
 fi
 
 missing=()
@@ -26,5 +29,9 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# wine32 is a package of the i386 architecture.
+if ((cross)) && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
