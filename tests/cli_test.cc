@@ -48,10 +48,27 @@ class CliTest : public testing::Test {
   // library path; the exit status comes back through a file so that no OS
   // call is needed to decode it.
   Result Run(const std::string& args) {
+#if defined(_WIN32)
+    // cmd.exe quotes with '"' and returns the program's exit code; the
+    // outer pair of quotes is the one cmd /c removes.
+    std::string quoted = args;
+    std::replace(quoted.begin(), quoted.end(), '\'', '"');
+    const std::string cmd = "\"\"" MVRA_TEST_BIN_DIR "/mvra.exe\" " + quoted + " >\"" +
+                            dir_.Path("out") + "\" 2>\"" + dir_.Path("err") + "\"\"";
+    const int rc = std::system(cmd.c_str());
+    // The application writes text mode: lines end in CR LF.
+    auto lines = [](std::string text) {
+      std::string::size_type at = 0;
+      while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1), ++at;
+      return text;
+    };
+    return {rc, lines(dir_.ReadFile("out")), lines(dir_.ReadFile("err"))};
+#else
     const std::string cmd = "env -u LD_LIBRARY_PATH '" MVRA_TEST_BIN_DIR "/mvra' " + args + " >'" + dir_.Path("out") +
                             "' 2>'" + dir_.Path("err") + "'; echo $? >'" + dir_.Path("rc") + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return {std::atoi(dir_.ReadFile("rc").c_str()), dir_.ReadFile("out"), dir_.ReadFile("err")};
+#endif
   }
 
   std::string MakeCard(const std::string& extra) {
