@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian or Ubuntu machine, skipping
 # what is already there. Pass --cross to add the 32-bit Windows cross
-# compiler, and Wine for 32-bit programs with the locale tools to run the
-# Windows build's tests. Runs apt-get as root, through sudo when not root.
+# compiler, LLVM's dlltool and linker for the Visual C++ import library, and
+# Wine for 32-bit programs with the locale data to run the Windows tests. Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
 cross=0
 if [[ "${1:-}" == "--cross" ]]; then
   cross=1
-  packages+=(mingw-w64 binutils-mingw-w64-i686 googletest wine wine32:i386 locales)
+  packages+=(mingw-w64 binutils-mingw-w64-i686 llvm lld googletest wine wine32:i386 locales)
 fi
 
 missing=()
