@@ -191,6 +191,16 @@ flow() {
     fail "$label: import on Linux failed"
   run_win "$flow/win.import" import --ini "$win_home\\mvra.ini" --log flow ||
     fail "$label: import under Wine failed"
+  # Wine reads its command line as UTF-8 (LANG) and hands the program code
+  # page 932: a listed path in code page 932 goes back in UTF-8, as a user
+  # would type it.
+  wine_arg() {
+    if iconv -f UTF-8 -t UTF-8 <<<"$1" >/dev/null 2>&1; then
+      printf '%s' "$1"
+    else
+      printf '%s' "$1" | iconv -f CP932 -t UTF-8
+    fi
+  }
   # The saved paths as each side lists them.
   local saved_lin saved_win i
   mapfile -t saved_lin < <(tr -d '\r' <"$flow/lin.import" | tail -n +2)
@@ -200,7 +210,8 @@ flow() {
   for ((i = 0; i < 3 && i < ${#saved_lin[@]}; ++i)); do
     run_lin "$flow/lin.report$i" report "${saved_lin[$i]}" --ini "$flow/lin/mvra.ini" --log flow ||
       fail "$label: report ${saved_lin[$i]} on Linux failed"
-    run_win "$flow/win.report$i" report "${saved_win[$i]}" --ini "$win_home\\mvra.ini" --log flow ||
+    run_win "$flow/win.report$i" report "$(wine_arg "${saved_win[$i]}")" --ini "$win_home\\mvra.ini" \
+      --log flow ||
       fail "$label: report ${saved_win[$i]} under Wine failed"
   done
 
