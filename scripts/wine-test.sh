@@ -25,7 +25,7 @@ fail() { echo "wine-test: $*" >&2; exit 1; }
 section() { echo "--- $*"; }
 
 # The locale that gives Wine code page 932.
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+if ! grep -qix 'ja_JP.utf8' <<<"$(locale -a 2>/dev/null)"; then
   localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 || fail "cannot make the ja_JP.UTF-8 locale (run as root)"
 fi
 
