@@ -2,7 +2,8 @@
 # Installs what the build needs on a Debian or Ubuntu machine, skipping
 # what is already there. Pass --cross to add the 32-bit Windows cross
 # compiler, LLVM's dlltool and linker for the Visual C++ import library, and
-# Wine for 32-bit programs with the locale data to run the Windows tests. Runs apt-get as root, through sudo when not root.
+# Wine for 32-bit programs with the locale data to run the Windows tests.
+# Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
