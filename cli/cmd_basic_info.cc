@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basic_info_fields.h"
+#include "catalog_sync.h"
 #include "command.h"
 #include "library.h"
 #include "mvra.h"
@@ -95,8 +96,11 @@ int RunBasicInfo(std::span<const std::string> args, const Output& io) {
     if (!SetField(&scratch, *field, v, &error)) return UsageError(io, self, error);
     changes.push_back({field, v});
   }
-  return WithLibrary(self.name, parsed, io,
-                     [&](std::int32_t) { return Run(io, self.name, path, changes); });
+  return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+    const int rc = Run(io, self.name, path, changes);
+    if (rc == kExitOk && !changes.empty()) CatalogRecordsChanged(parsed, io, self.name, {{path}});
+    return rc;
+  });
 }
 
 }  // namespace mvra::cli

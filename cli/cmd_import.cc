@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog_sync.h"
 #include "command.h"
 #include "library.h"
 #include "mvra.h"
@@ -64,6 +65,7 @@ int RunImport(std::span<const std::string> args, const Output& io) {
     std::int32_t count = 0;
     char first[260] = {};
     const std::int32_t rc = MVRA_CardRead(rw, static_cast<std::int32_t>(slot), &count, first);
+    CatalogRecordsChanged(parsed, io, self.name, SavedPaths());
     return Report(io, self.name, rc, count);
   });
 }
@@ -80,6 +82,7 @@ int RunImportFile(std::span<const std::string> args, const Output& io) {
     std::int32_t count = 0;
     char first[260] = {};
     const std::int32_t rc = MVRA_DataRead(file.c_str(), &count, first);
+    CatalogRecordsChanged(parsed, io, self.name, SavedPaths());
     return Report(io, self.name, rc, count);
   });
 }

@@ -15,6 +15,9 @@ int RunReport(std::span<const std::string> args, const Output& io);
 int RunChart(std::span<const std::string> args, const Output& io);
 int RunBasicInfo(std::span<const std::string> args, const Output& io);
 int RunInitCard(std::span<const std::string> args, const Output& io);
+int RunCatalog(std::span<const std::string> args, const Output& io);
+int RunList(std::span<const std::string> args, const Output& io);
+int RunExport(std::span<const std::string> args, const Output& io);
 
 namespace {
 
@@ -43,6 +46,17 @@ constexpr Command kCommands[] = {
     {"init-card", "--driver-code N [--slot N] [--24h] [--force] [--ini INIFILE] [--log STEM]",
      "prepare the card for a driver (--force: even one holding a recording, imaged first)",
      RunInitCard},
+    {"catalog", "[FOLDER] [--rebuild] [--ini INIFILE] [--log STEM]",
+     "bring the catalog of record files up to date (--rebuild: decode every file again)",
+     RunCatalog},
+    {"list", "[FOLDER] [--driver CODE] [--car CODE] [--from DATE] [--to DATE] "
+             "[--by driver|car|day] [--24h] [--json] [--ini INIFILE] [--log STEM]",
+     "list the record files with their figures, or totals per driver, car or day",
+     RunList},
+    {"export", "RECORD --csv|--json [--distribution] [--from T] [--to T] [-o FILE] "
+               "[--ini INIFILE] [--log STEM]",
+     "write a record's half-second series (or speed x rpm table) as CSV or JSON",
+     RunExport},
 };
 
 }  // namespace

@@ -4,7 +4,8 @@
 # compiler. Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libsqlite3-dev)
 if [[ "${1:-}" == "--cross" ]]; then
   packages+=(mingw-w64 binutils-mingw-w64-i686)
 fi
