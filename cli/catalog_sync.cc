@@ -1,11 +1,13 @@
 #include "catalog_sync.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "base/text.h"
 #include "frame/settings.h"
@@ -95,14 +97,29 @@ bool FindRecordFiles(const std::string& folder, std::vector<RecordFile>* files,
 
 namespace {
 
-CatalogEntry Catalogue(const RecordFile& file) {
-  CatalogEntry e;
+constexpr std::int32_t kFileOpen = 3004;
+constexpr int kOpenAttempts = 40;
+constexpr std::chrono::milliseconds kOpenPause{25};
+
+// Decodes one record file into *entry. The library opens a record file
+// for itself alone while it reads the basic info, so another mvra reading
+// the same file at that moment makes the open fail: that is retried for a
+// while, and a file still held open is left for the next refresh (false).
+bool Catalogue(const RecordFile& file, CatalogEntry* entry) {
+  CatalogEntry& e = *entry;
+  e = CatalogEntry{};
   e.path = file.path;
   e.stamp = file.stamp;
   std::string what;
-  e.status = ReadRecordFigures(file.path, &e.figures, &what);
+  for (int attempt = 1;; ++attempt) {
+    e.status = ReadRecordFigures(file.path, &e.figures, &what);
+    FileStamp now;
+    if (e.status != kFileOpen || !StampOf(file.path, &now)) break;
+    if (attempt == kOpenAttempts) return false;
+    std::this_thread::sleep_for(kOpenPause);
+  }
   if (e.status != 0) e.problem = what + " (" + DescribeStatus(e.status) + ")";
-  return e;
+  return true;
 }
 
 }  // namespace
@@ -136,10 +153,15 @@ bool RefreshCatalog(Catalog& catalog, const std::string& folder,
   Progress progress(io.err, "cataloguing record files", changed.size());
   std::vector<CatalogEntry> batch;
   for (const RecordFile* f : changed) {
-    batch.push_back(Catalogue(*f));
-    if (batch.back().status != 0) ++counts->unreadable;
-    ++counts->decoded;
     progress.Step();
+    CatalogEntry e;
+    if (!Catalogue(*f, &e)) {
+      ++counts->busy;
+      continue;
+    }
+    if (e.status != 0) ++counts->unreadable;
+    ++counts->decoded;
+    batch.push_back(std::move(e));
     if (batch.size() >= kBatch) {
       if (!catalog.Put(batch)) return false;
       batch.clear();
@@ -205,7 +227,8 @@ void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const cha
     RecordFile f;
     f.path = CatalogKey(p);
     folders.insert(f.path.substr(0, f.path.rfind('/')));
-    if (StampOf(f.path, &f.stamp)) entries.push_back(Catalogue(f));
+    CatalogEntry e;
+    if (StampOf(f.path, &f.stamp) && Catalogue(f, &e)) entries.push_back(std::move(e));
   }
   bool ok = catalog->Put(entries);
   // Records of files that are no longer there (older copies an import

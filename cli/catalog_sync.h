@@ -48,6 +48,7 @@ struct RefreshCounts {
   std::size_t removed = 0;     // records of files that are gone
   std::size_t unchanged = 0;
   std::size_t unreadable = 0;  // of the decoded, those the library refused
+  std::size_t busy = 0;        // held open by another process: left for the next refresh
 };
 
 // Brings the records at or below `folder` in line with `files` (found

@@ -66,6 +66,10 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
                  "removed %zu, unreadable %zu)\n",
                  place.catalog_file.c_str(), folder.c_str(), entries.size(), counts.decoded,
                  counts.unchanged, counts.removed, unreadable);
+    if (counts.busy > 0) {
+      std::fprintf(io.err, "mvra %s: %zu record file%s held open by another program, left for "
+                   "the next run\n", self.name, counts.busy, counts.busy == 1 ? " was" : "s were");
+    }
     return kExitOk;
   });
 }

@@ -312,6 +312,11 @@ int RunList(std::span<const std::string> args, const Output& io) {
                    catalog->error().c_str());
       return kExitFailure;
     }
+    if (counts.busy > 0) {
+      std::fprintf(io.err, "mvra %s: %zu record file%s held open by another program and left "
+                   "out; list again to see %s\n", self.name, counts.busy,
+                   counts.busy == 1 ? " was" : "s were", counts.busy == 1 ? "it" : "them");
+    }
     std::vector<const CatalogEntry*> rows;
     for (const CatalogEntry& e : entries) {
       if (e.status != 0) {
