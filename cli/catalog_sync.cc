@@ -222,7 +222,9 @@ void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const cha
   }
   std::vector<CatalogEntry> entries;
   std::set<std::string> folders;
+  Progress progress(io.err, "cataloguing record files", paths.size());
   for (const std::string& p : paths) {
+    progress.Step();
     if (p.empty()) continue;
     RecordFile f;
     f.path = CatalogKey(p);
@@ -230,6 +232,7 @@ void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const cha
     CatalogEntry e;
     if (StampOf(f.path, &f.stamp) && Catalogue(f, &e)) entries.push_back(std::move(e));
   }
+  progress.Done();
   bool ok = catalog->Put(entries);
   // Records of files that are no longer there (older copies an import
   // replaced) go.
