@@ -11,34 +11,37 @@
 # Each time is also given as a ratio to the baseline of the same run.
 #
 #   bench/catalog_bench.sh [BUILD_DIR] [CARDS]
+# With REUSE=1 the fleet folder of an earlier run is timed again.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 cards=${2:-180}
 work="$build/bench-fleet"
 mvra="$build/bin/mvra"
-rm -rf "$work"
-mkdir -p "$work/log"
-printf '[PathName]\nFilePath=%s\nDataFolder=%s\n' "$work/log" "$work/data" >"$work/lib.ini"
 ini=(--ini "$work/lib.ini" --log bench)
-
 if [[ ! -x $mvra ]]; then echo "no $mvra: build first" >&2; exit 1; fi
-echo "importing $cards simulated cards of 14 days..."
-for ((s = 1; s <= cards; s++)); do
-  "$mvra" simulate-card "$work/card.img" --days 14 --seed "$s" --driver-code $((10000000 + s % 40)) >/dev/null
-  VEXIO_CARD="$work/card.img" "$mvra" import "${ini[@]}" >/dev/null
-done
-rm -f "$work/card.img"
+if [[ ${REUSE:-0} != 1 || ! -d $work/data ]]; then
+  rm -rf "$work"
+  mkdir -p "$work/log"
+  printf '[PathName]\nFilePath=%s\nDataFolder=%s\n' "$work/log" "$work/data" >"$work/lib.ini"
+  echo "importing $cards simulated cards of 14 days..."
+  for ((s = 1; s <= cards; s++)); do
+    "$mvra" simulate-card "$work/card.img" --days 14 --seed "$s" \
+      --driver-code $((10000000 + s % 40)) >/dev/null
+    VEXIO_CARD="$work/card.img" "$mvra" import "${ini[@]}" >/dev/null
+  done
+  rm -f "$work/card.img"
+fi
 files=$(find "$work/data" -name '*.bin' | wc -l)
 echo "record files: $files"
 
 seconds() {  # runs the command, prints its wall time in seconds
   local t0 t1
   t0=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
+  "$@" >/dev/null 2>&1 || echo "failed: $*" >&2
   t1=$(date +%s.%N)
   echo "$t1 - $t0" | bc -l
 }
-one=$(find "$work/data" -name '*.bin' | sort | head -1)
+one=$(find "$work/data" -name '*.bin' | sort | awk 'NR == 1')
 base=$(seconds "$mvra" report "$one" "${ini[@]}")
 rebuild=$(seconds "$mvra" catalog --rebuild "${ini[@]}")
 list=$(seconds "$mvra" list "${ini[@]}")

@@ -131,17 +131,25 @@ class Table {
   std::vector<std::vector<std::string>> rows_;
 };
 
-void PrintRecords(const Output& io, const std::vector<const CatalogEntry*>& rows) {
-  Table table({"date", "driver", "car", "start", "end", "distance", "max speed", "running",
-               "longest driving", "file"},
-              {false, false, false, false, false, true, true, true, true, false});
+// With day records among them, a column tells the two kinds apart.
+void PrintRecords(const Output& io, const std::vector<const CatalogEntry*>& rows, bool kinds) {
+  std::vector<std::string> header = {"date", "driver", "car", "start", "end", "distance",
+                                     "max speed", "running", "longest driving", "file"};
+  std::vector<bool> right = {false, false, false, false, false, true, true, true, true, false};
+  if (kinds) {
+    header.insert(header.begin() + 1, "kind");
+    right.insert(right.begin() + 1, false);
+  }
+  Table table(header, right);
   for (const CatalogEntry* e : rows) {
     const RecordFigures& r = e->figures;
-    table.Add({Date(r.start), Named(r.info.lDriverCode, DriverName(r.info)),
-               Named(r.info.lCarCode, CarName(r.info)), Clock(r.start), EndClock(r.start, r.end),
-               FormatDistance(r.distance), FormatSpeed(r.max_speed),
-               FormatHalfSeconds(r.running_time), FormatSeconds(r.longest_driving),
-               FileName(e->path)});
+    std::vector<std::string> row = {
+        Date(r.start), Named(r.info.lDriverCode, DriverName(r.info)),
+        Named(r.info.lCarCode, CarName(r.info)), Clock(r.start), EndClock(r.start, r.end),
+        FormatDistance(r.distance), FormatSpeed(r.max_speed), FormatHalfSeconds(r.running_time),
+        FormatSeconds(r.longest_driving), FileName(e->path)};
+    if (kinds) row.insert(row.begin() + 1, r.kind == RecordKind::kDay ? "24h" : "operation");
+    table.Add(row);
   }
   table.Print(io.out);
 }
@@ -350,7 +358,7 @@ int RunList(std::span<const std::string> args, const Output& io) {
       return kExitOk;
     }
     if (by.empty()) {
-      PrintRecords(io, rows);
+      PrintRecords(io, rows, filter.day_records);
     } else {
       PrintTotals(io, by, Totals(by, rows));
     }
