@@ -6,13 +6,16 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace mvra::cli {
 namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 30000;  // a writer holds the lock for one batch at most
+constexpr int kOpenRetryMs = 20;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS records (
@@ -227,8 +230,16 @@ std::unique_ptr<Catalog> Catalog::Open(const std::string& file, std::string* err
   }
   sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db->db, 1);
-  // The first statement that reads the file tells a database from anything else.
-  rc = db->Exec("PRAGMA journal_mode=WAL");
+  // The first statement that reads the file tells a database from anything
+  // else. Switching a new file to write-ahead logging needs the file to
+  // itself and reports a busy file at once, without the busy wait, while
+  // another process does the same: that is waited for here.
+  for (int waited = 0;; waited += kOpenRetryMs) {
+    rc = db->Exec("PRAGMA journal_mode=WAL");
+    const int primary = rc & 0xFF;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || waited >= kBusyTimeoutMs) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kOpenRetryMs));
+  }
   if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) {
     *why = OpenFailure::kUnreadable;
     *error = db->Error("the catalog file is not a readable database");

@@ -267,6 +267,8 @@ TEST_F(CatalogCliTest, SeveralProcessesUpdateOneCatalogAtOnce) {
     fs::copy_file(paths[static_cast<std::size_t>(i) % paths.size()],
                   folder + "/r" + std::to_string(i) + ".bin");
   }
+  // No catalog yet: the processes also make it at the same time.
+  for (const char* side : {"", "-wal", "-shm"}) fs::remove(Catalog() + side);
   const std::string fleet = " '" + dir_.Path("fleet") + "'";
   std::string script;
   const char* commands[] = {"catalog --rebuild", "catalog", "list --json", "catalog --rebuild"};
@@ -290,8 +292,10 @@ TEST_F(CatalogCliTest, SeveralProcessesUpdateOneCatalogAtOnce) {
                        std::to_string(kCopies) + ", removed 0, unreadable 0)"),
             std::string::npos)
       << r.out << r.err;
-  EXPECT_EQ(CatalogCounts(), std::to_string(paths.size()) + " (decoded now 0, unchanged " +
-                                 std::to_string(paths.size()) + ", removed 0, unreadable 0)");
+  // The record basic-info catalogued meanwhile is there; the import's others are not.
+  EXPECT_EQ(CatalogCounts(), std::to_string(paths.size()) + " (decoded now " +
+                                 std::to_string(paths.size() - 1) +
+                                 ", unchanged 1, removed 0, unreadable 0)");
 }
 
 TEST_F(CatalogCliTest, ListFiltersAndTotals) {
