@@ -367,6 +367,20 @@ TEST_F(CatalogCliTest, ListFiltersAndTotals) {
   }
 }
 
+TEST_F(CatalogCliTest, HelpListsTheCatalogCommands) {
+  const Result r = Run("--help");
+  ASSERT_EQ(r.exit_code, 0);
+  for (const char* usage : {"catalog [FOLDER] [--rebuild]", "list [FOLDER] [--driver CODE]",
+                            "export RECORD --csv|--json"}) {
+    EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
+  }
+  // A folder without record files lists nothing, and says so.
+  const Result empty = Run("list '" + dir_.Path("log") + "'" + Ini());
+  EXPECT_EQ(empty.exit_code, 0) << empty.err;
+  EXPECT_EQ(empty.out, "");
+  EXPECT_NE(empty.err.find("no record files"), std::string::npos) << empty.err;
+}
+
 // The library of this process, opened with the test's settings, decodes
 // what the exports are checked against.
 class LibraryOpen {
