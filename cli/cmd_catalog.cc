@@ -9,13 +9,14 @@
 
 #include "catalog_sync.h"
 #include "command.h"
+#include "json.h"
 #include "library.h"
 
 namespace mvra::cli {
 namespace {
 
 constexpr const char* kOptions[] = {kIniOption, kLogOption};
-constexpr const char* kFlags[] = {"--rebuild"};
+constexpr const char* kFlags[] = {"--rebuild", "--json"};
 
 }  // namespace
 
@@ -60,6 +61,25 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
       if (e.status == 0) continue;
       ++unreadable;
       std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, e.path.c_str(), e.problem.c_str());
+    }
+    if (parsed.HasFlag("--json")) {
+      JsonWriter j;
+      j.BeginObject().Field("catalog", place.catalog_file).Field("folder", folder);
+      j.Field("records", static_cast<std::int64_t>(entries.size()));
+      j.Field("decoded", static_cast<std::int64_t>(counts.decoded));
+      j.Field("unchanged", static_cast<std::int64_t>(counts.unchanged));
+      j.Field("removed", static_cast<std::int64_t>(counts.removed));
+      j.Field("busy", static_cast<std::int64_t>(counts.busy));
+      j.Key("unreadable").BeginArray();
+      for (const CatalogEntry& e : entries) {
+        if (e.status == 0) continue;
+        j.BeginObject().Field("file", e.path).Field("status", std::int64_t{e.status});
+        j.Field("problem", e.problem).EndObject();
+      }
+      j.EndArray().EndObject();
+      const std::string text = j.str();
+      std::fwrite(text.data(), 1, text.size(), io.out);
+      return kExitOk;
     }
     std::fprintf(io.out,
                  "catalog: %s\nfolder: %s\nrecord files: %zu (decoded now %zu, unchanged %zu, "

@@ -46,7 +46,7 @@ constexpr Command kCommands[] = {
     {"init-card", "--driver-code N [--slot N] [--24h] [--force] [--ini INIFILE] [--log STEM]",
      "prepare the card for a driver (--force: even one holding a recording, imaged first)",
      RunInitCard},
-    {"catalog", "[FOLDER] [--rebuild] [--ini INIFILE] [--log STEM]",
+    {"catalog", "[FOLDER] [--rebuild] [--json] [--ini INIFILE] [--log STEM]",
      "bring the catalog of record files up to date (--rebuild: decode every file again)",
      RunCatalog},
     {"list", "[FOLDER] [--driver CODE] [--car CODE] [--from DATE] [--to DATE] "

@@ -254,6 +254,11 @@ TEST_F(CatalogCliTest, EditedDeletedAndDamagedFilesAreNoticed) {
   EXPECT_NE(r.err.find("status 3003"), std::string::npos) << r.err;
   EXPECT_EQ(CatalogCounts(), std::to_string(all - 1) + " (decoded now 0, unchanged " +
                                  std::to_string(all - 1) + ", removed 0, unreadable 1)");
+  const Result j = Run("catalog --json" + Ini());
+  EXPECT_NE(j.out.find("\"unreadable\": [\n    {\n      \"file\": \"" + paths[2] +
+                       "\",\n      \"status\": 3003,"),
+            std::string::npos)
+      << j.out;
 }
 
 TEST_F(CatalogCliTest, SeveralProcessesUpdateOneCatalogAtOnce) {
