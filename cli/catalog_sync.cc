@@ -141,9 +141,11 @@ bool RefreshCatalog(Catalog& catalog, const std::string& folder,
       ++counts->unchanged;
     }
   }
+  // A file another process wrote after the folder was read is no file gone.
   std::vector<std::string> gone;
   for (const auto& [path, stamp] : known) {
-    if (present.count(path) == 0) gone.push_back(path);
+    FileStamp now;
+    if (present.count(path) == 0 && !StampOf(path, &now)) gone.push_back(path);
   }
   if (!catalog.Remove(gone)) return false;
   counts->removed = gone.size();
