@@ -3,6 +3,7 @@
 // rpm, km) or, with --distribution, its speed x engine revolutions table,
 // as CSV or JSON, to stdout or FILE. The output is written as it is made;
 // a FILE appears only once it is whole.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -127,25 +128,65 @@ int WriteDistribution(Sink& sink, bool json, const std::string& path, const Deco
   return 0;
 }
 
-int Export(const Output& io, const char* command, const std::string& path,
-           const MVRA_RANGE_TIME& range, bool json, bool distribution, std::FILE* out) {
-  if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &range); rc != 0) {
-    return LibraryFailure(io, command, path + " cannot be decoded", rc);
-  }
+// Decodes `path` with `range` and reads where the decoded data lies.
+std::int32_t Decode(const std::string& path, const MVRA_RANGE_TIME& range, SeriesExtent* extent) {
+  if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &range); rc != 0) return rc;
   MVRA_EXPAND_INFO_TIME time{};
   MVRA_EXPAND_INFO_CREW crew{};
   std::int32_t distance = 0;
-  if (const std::int32_t rc = MVRA_GetExpandDataInfo(&time, &crew, &distance); rc != 0) {
-    return LibraryFailure(io, command, "the decoded data of " + path + " cannot be read", rc);
+  if (const std::int32_t rc = MVRA_GetExpandDataInfo(&time, &crew, &distance); rc != 0) return rc;
+  *extent = ExtentOf(time);
+  return 0;
+}
+
+std::uint32_t StartOf(const MVRA_RANGE_TIME& r) {
+  return static_cast<std::uint32_t>(r.lStart) * 2 + (r.lStart_05sec != 0 ? 1 : 0);
+}
+std::uint32_t EndOf(const MVRA_RANGE_TIME& r) {
+  return static_cast<std::uint32_t>(r.lEnd) * 2 + (r.lEnd_05sec != 0 ? 1 : 0);
+}
+
+// The record is decoded whole first: a bound alone, or one outside the
+// record, would otherwise move the decode's start to the bound (a series
+// of empty days from it), and a day of the 24-hour recording is decoded
+// whole whatever the range. The period asked for is then cut to the
+// record's data and decoded again, and only its samples are written.
+int Export(const Output& io, const char* command, const std::string& path,
+           const MVRA_RANGE_TIME& range, bool json, bool distribution, std::FILE* out) {
+  const MVRA_RANGE_TIME whole{0, 0, 0, 0};
+  SeriesExtent all;
+  if (const std::int32_t rc = Decode(path, whole, &all); rc != 0) {
+    return LibraryFailure(io, command, path + " cannot be decoded", rc);
   }
-  Decoded d;
-  d.extent = ExtentOf(time);
-  if (d.extent.end <= d.extent.start) {
-    std::fprintf(io.err, "mvra %s: %s holds no data%s\n", command, path.c_str(),
-                 range.lStart != 0 ? " in the period asked for" : "");
+  if (all.end <= all.start) {
+    std::fprintf(io.err, "mvra %s: %s holds no data\n", command, path.c_str());
     return kExitFailure;
   }
-  d.engine = DecodedHasEngine(d.extent.Index(d.extent.start), d.extent.end - d.extent.start);
+  Decoded d;
+  d.extent = all;
+  d.engine = DecodedHasEngine(all.Index(all.start), all.end - all.start);
+  if (range.lStart != 0) {
+    // As the decode's clip does, the period ends before its end position.
+    const std::uint32_t lo = std::max(StartOf(range), all.start);
+    const std::uint32_t stop = std::min(EndOf(range), all.end);
+    if (lo >= stop) {
+      const bool open_start = range.lStart == 1 && range.lStart_05sec == 0;
+      const bool open_end = range.lEnd == 0x7FFFFFFF;
+      std::fprintf(io.err, "mvra %s: %s holds no data between %s and %s (its data: %s to %s)\n",
+                   command, path.c_str(),
+                   open_start ? "its start" : FormatPosition(StartOf(range)).c_str(),
+                   open_end ? "its end" : FormatPosition(EndOf(range)).c_str(),
+                   FormatPosition(all.start).c_str(), FormatPosition(all.end).c_str());
+      return kExitFailure;
+    }
+    const MVRA_RANGE_TIME cut{static_cast<std::int32_t>(lo / 2), static_cast<std::int32_t>(lo % 2),
+                              range.lEnd, range.lEnd_05sec};
+    if (const std::int32_t rc = Decode(path, cut, &d.extent); rc != 0) {
+      return LibraryFailure(io, command, path + " cannot be decoded", rc);
+    }
+    d.extent.start = std::max(d.extent.start, lo);
+    d.extent.end = std::max(d.extent.start, std::min(d.extent.end, stop));
+  }
   if (!d.engine) {
     std::fprintf(io.err, "mvra %s: %s holds no engine revolutions (a day of the 24-hour "
                  "recording holds speed and distance only)\n", command, path.c_str());

@@ -486,6 +486,21 @@ TEST_F(CatalogCliTest, ExportWritesTheLibrarysSeriesAndDistribution) {
   EXPECT_GT(total, 0u);
   EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()), want);
 
+  // A bound alone leaves the other end at the record's; a period outside the
+  // record holds no data, which is an error and not a series of empty days.
+  const std::uint32_t op_start = profile_.operations[0].StartPosition();
+  const Result to_only = Run("export '" + op + "' --csv --to " + std::to_string(op_start / 2 + 10) + Ini());
+  ASSERT_EQ(to_only.exit_code, 0) << to_only.err;
+  EXPECT_EQ(Lines(to_only.out).at(1).substr(0, 19), Iso(op_start).substr(0, 19));
+  EXPECT_EQ(Lines(to_only.out).size(), 1u + 20 - op_start % 2);
+  for (const char* outside : {" --to 2024-03-01", " --from 2024-05-01",
+                              " --from 2024-03-01 --to 2024-03-02"}) {
+    const Result none = Run("export '" + op + "' --json" + outside + Ini());
+    EXPECT_EQ(none.exit_code, 1) << outside;
+    EXPECT_EQ(none.out, "") << outside;
+    EXPECT_NE(none.err.find("holds no data between"), std::string::npos) << none.err;
+  }
+
   // The output never replaces the record itself; a failed export leaves no file.
   const std::string before = dir_.ReadFile(op.substr(dir_.path().size() + 1));
   Result r = Run("export '" + op + "' --csv -o '" + op + "'" + Ini());
