@@ -222,12 +222,19 @@ TEST_F(CatalogCliTest, BasicInfoSetIsCataloguedAtOnce) {
 
 TEST_F(CatalogCliTest, EditedDeletedAndDamagedFilesAreNoticed) {
   const std::vector<std::string> paths = Import();
-  ASSERT_GE(profile_.operations.size(), 3u);
   const std::size_t all = paths.size();
-  const std::string first = Lines(Run("list" + Ini()).out).at(1);
+  ASSERT_GE(profile_.operations.size(), 4u);
+  // The "start" of the record of `path` in a `list --json`.
+  auto start_of = [&](const std::string& json, const std::string& path) {
+    const std::size_t at = json.find("\"file\": \"" + path + "\"");
+    if (at == std::string::npos) return std::string("<not listed>");
+    const std::size_t s = json.find("\"start\": \"", at) + 10;
+    return json.substr(s, json.find('"', s) - s);
+  };
+  EXPECT_EQ(start_of(Run("list --json" + Ini()).out, paths[0]),
+            Iso(profile_.operations[0].StartPosition()));
 
-  // An edit of the same size: the other operation's bytes over the first,
-  // written later.
+  // An edit: the second operation's record written over the first, later.
   const fs::file_time_type before = fs::last_write_time(paths[0]);
   fs::copy_file(paths[1], paths[0], fs::copy_options::overwrite_existing);
   fs::last_write_time(paths[0], before + std::chrono::seconds(2));
@@ -237,28 +244,23 @@ TEST_F(CatalogCliTest, EditedDeletedAndDamagedFilesAreNoticed) {
   fs::last_write_time(paths[2], third_time);
   fs::remove(paths[3]);
 
+  const Result j = Run("list --json" + Ini());
+  ASSERT_EQ(j.exit_code, 0) << j.err;
+  EXPECT_EQ(start_of(j.out, paths[0]), Iso(profile_.operations[1].StartPosition()));
+  EXPECT_EQ(start_of(j.out, paths[2]), "<not listed>");
+  EXPECT_EQ(start_of(j.out, paths[3]), "<not listed>");
   const Result r = Run("list" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::vector<std::string> rows = Lines(r.out);
-  const std::string name0 = fs::path(paths[0]).filename().string();
-  // The first file now lists the second operation's figures under its name.
-  std::size_t edited = 0;
-  for (const std::string& row : rows) {
-    if (row.find(name0) == std::string::npos || row.find("2024-04-01") != 0) continue;
-    if (row.substr(0, row.rfind("  ")) == rows[2].substr(0, rows[2].rfind("  "))) ++edited;
-  }
-  EXPECT_NE(rows.at(1), first);
-  EXPECT_EQ(edited, 1u) << r.out;
-  EXPECT_EQ(rows.size(), 1 + profile_.operations.size() - 2) << r.out;  // damaged and deleted gone
+  EXPECT_EQ(Lines(r.out).size(), 1 + profile_.operations.size() - 2) << r.out;
   EXPECT_NE(r.err.find(paths[2] + " is left out"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("status 3003"), std::string::npos) << r.err;
   EXPECT_EQ(CatalogCounts(), std::to_string(all - 1) + " (decoded now 0, unchanged " +
                                  std::to_string(all - 1) + ", removed 0, unreadable 1)");
-  const Result j = Run("catalog --json" + Ini());
-  EXPECT_NE(j.out.find("\"unreadable\": [\n    {\n      \"file\": \"" + paths[2] +
+  const Result c = Run("catalog --json" + Ini());
+  EXPECT_NE(c.out.find("\"unreadable\": [\n    {\n      \"file\": \"" + paths[2] +
                        "\",\n      \"status\": 3003,"),
             std::string::npos)
-      << j.out;
+      << c.out;
 }
 
 TEST_F(CatalogCliTest, SeveralProcessesUpdateOneCatalogAtOnce) {
