@@ -2,11 +2,18 @@
 // over one record file or a whole period: every rule with its limit, the
 // continuous driving stretches of each record, and every finding with its
 // driver, car, time span, figure and record file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "catalog.h"
+#include "catalog_sync.h"
 #include "command.h"
 #include "expansion.h"
 #include "format.h"
@@ -21,7 +28,7 @@ namespace {
 
 constexpr const char* kPlainOptions[] = {"--driver", "--car", kFromOption, kToOption,
                                          kIniOption, kLogOption};
-constexpr const char* kFlags[] = {"--json"};
+constexpr const char* kFlags[] = {"--json", "--no-catalog"};
 
 struct Filter {
   bool driver = false;
@@ -71,6 +78,72 @@ std::string Figure(const rules::Finding& f) {
 bool InWindow(const OptData_BasicInfo& info, const MVRA_RANGE_TIME& range) {
   if (range.lStart == 0) return true;
   return info.lRecEndTime >= range.lStart && info.lRecStartTime <= range.lEnd;
+}
+
+// Catalog entries with rule data, by catalog key.
+using CachedRecords = std::map<std::string, CatalogEntry>;
+
+// The rule data the catalog holds for the names of the command line, after
+// a refresh of the folders among them (which decodes only new or changed
+// record files). Nothing when the catalog is not built in, cannot be
+// opened, or the check's limits for the findings of a record alone differ
+// from those the catalog's findings were made with: then every record is
+// decoded.
+CachedRecords LoadCached(const Output& io, const char* command, const ParsedArgs& parsed,
+                         const rules::Thresholds& limits) {
+  namespace fs = std::filesystem;
+  CachedRecords cached;
+  if (!CatalogBuiltIn()) return cached;
+  if (RecordRuleLimits(limits) != RecordRuleLimits(rules::Thresholds{})) return cached;
+  const std::unique_ptr<Catalog> catalog = OpenCatalog(io, command, CatalogPlaceOf(parsed), false);
+  if (catalog == nullptr) {
+    std::fprintf(io.err, "mvra %s: every record file is decoded instead\n", command);
+    return cached;
+  }
+  for (std::string name : parsed.positional) {
+    std::error_code ec;
+    // As CollectRecordFiles takes a name with backslashes.
+    if (!fs::exists(fs::path(name), ec) && name.find('\\') != std::string::npos) {
+      std::replace(name.begin(), name.end(), '\\', '/');
+    }
+    const std::string key = CatalogKey(name);
+    if (fs::is_directory(fs::path(key), ec)) {
+      std::vector<RecordFile> found;
+      std::string error;
+      RefreshCounts counts;
+      if (!FindRecordFiles(key, &found, &error) ||
+          !RefreshCatalog(*catalog, key, found, false, io, &counts)) {
+        if (error.empty()) error = catalog->error();
+        std::fprintf(io.err, "mvra %s: the catalog was not brought up to date: %s\n", command,
+                     error.c_str());
+      }
+    }
+    std::vector<CatalogEntry> entries;
+    if (!catalog->Entries(key, &entries, true)) continue;
+    for (CatalogEntry& e : entries) {
+      if (e.has_rules) cached[e.path] = std::move(e);
+    }
+  }
+  return cached;
+}
+
+// The catalogued rule data of `path` when it is that of the file as it is
+// now and of the decode the check would make (a window that leaves the
+// record whole); else null.
+const CatalogEntry* CachedFor(const CachedRecords& cached, const std::string& path,
+                              const MVRA_RANGE_TIME& range) {
+  if (cached.empty()) return nullptr;
+  const auto it = cached.find(CatalogKey(path));
+  if (it == cached.end()) return nullptr;
+  const CatalogEntry& e = it->second;
+  FileStamp now;
+  if (!StampOf(e.path, &now) || !(now == e.stamp)) return nullptr;
+  if (range.lStart != 0) {
+    const std::int64_t from = std::int64_t{range.lStart} * 2 + (range.lStart_05sec != 0 ? 1 : 0);
+    const std::int64_t to = std::int64_t{range.lEnd} * 2 + (range.lEnd_05sec != 0 ? 1 : 0);
+    if (e.figures.start < from || e.figures.end == 0 || e.figures.end - 1 > to) return nullptr;
+  }
+  return &e;
 }
 
 void PrintText(const Output& io, const rules::Thresholds& limits,
@@ -158,11 +231,25 @@ void PrintJson(const Output& io, const rules::Thresholds& t,
 }
 
 int Check(const Output& io, const char* command, const std::vector<std::string>& files,
-          const Filter& filter, const rules::Thresholds& limits, bool json) {
+          const Filter& filter, const rules::Thresholds& limits, bool json,
+          const CachedRecords& cached) {
   std::vector<RecordCheck> checked;
   int day_files = 0;
   int failures = 0;
   for (const std::string& path : files) {
+    if (const CatalogEntry* e = CachedFor(cached, path, filter.range); e != nullptr) {
+      const OptData_BasicInfo& info = e->figures.info;
+      if (filter.driver && info.lDriverCode != filter.driver_code) continue;
+      if (filter.car && info.lCarCode != filter.car_code) continue;
+      if (!InWindow(info, filter.range)) continue;
+      if (e->rules.day24) {
+        ++day_files;
+        continue;
+      }
+      checked.push_back(CheckFromRuleData(path, info, e->figures.start, e->figures.end,
+                                          e->figures.distance, e->rules));
+      continue;
+    }
     OptData_BasicInfo info{};
     if (const std::int32_t rc = ReadBasicInfo(path, &info); rc != 0) {
       LibraryFailure(io, command, path + " is not a readable record file", rc);
@@ -239,7 +326,10 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
   }
   const bool json = parsed.HasFlag("--json");
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
-    return Check(io, self.name, files, filter, limits, json);
+    const CachedRecords cached = parsed.HasFlag("--no-catalog")
+                                     ? CachedRecords{}
+                                     : LoadCached(io, self.name, parsed, limits);
+    return Check(io, self.name, files, filter, limits, json, cached);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -550,6 +551,85 @@ cli::CatalogEntry Entry(const std::string& path, std::int32_t driver, std::uint3
   e.figures.start = start;
   e.figures.end = start + 7200;
   return e;
+}
+
+// A small fleet over two weeks: three cards of seven days each, of three
+// drivers, one of them on two cards.
+TEST_F(CatalogCliTest, CheckAnswersFromTheCatalogAsADecodeDoesAndNoticesEdits) {
+  const std::string image = dir_.Path("fleet.img");
+  const std::pair<int, int> cards[] = {{21, 11111111}, {22, 22222222}, {23, 11111111}};
+  for (const auto& [seed, driver] : cards) {
+    Result r = Run("simulate-card '" + image + "' --force --days 7 --seed " +
+                   std::to_string(seed) + " --driver-code " + std::to_string(driver));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ::setenv("VEXIO_CARD", image.c_str(), 1);
+    r = Run("import" + Ini());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  const std::string data = " '" + dir_.Path("data") + "'";
+  const std::string variants[] = {"", " --json", " --driver 11111111", " --speed-limit 60 --json",
+                                  " --continuous-driving 2h --daily-driving 4h --json"};
+  std::string findings;
+  for (const std::string& v : variants) {
+    const Result cached = Run("check" + data + v + Ini(), "c");
+    const Result decoded = Run("check" + data + v + " --no-catalog" + Ini(), "d");
+    EXPECT_EQ(cached.exit_code, 0) << v << "\n" << cached.err;
+    EXPECT_EQ(cached.exit_code, decoded.exit_code) << v;
+    EXPECT_EQ(cached.out, decoded.out) << v;
+    EXPECT_EQ(cached.err, decoded.err) << v;
+    if (v == " --json") findings = cached.out;
+  }
+  EXPECT_NE(findings.find("\"rule\""), std::string::npos) << findings;
+
+  // The catalog is what answers: a file overwritten with its size and time
+  // of change kept is not decoded again, while a decode sees the damage.
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir_.Path("data"))) {
+    if (e.path().extension() == ".bin") files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  const fs::path victim = files.front();
+  const auto size = fs::file_size(victim);
+  const auto when = fs::last_write_time(victim);
+  std::string original;
+  {
+    std::FILE* f = std::fopen(victim.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    original.resize(size);
+    ASSERT_EQ(std::fread(original.data(), 1, size, f), size);
+    std::fclose(f);
+  }
+  {
+    std::FILE* f = std::fopen(victim.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string junk(size, 'x');
+    std::fwrite(junk.data(), 1, junk.size(), f);
+    std::fclose(f);
+  }
+  fs::last_write_time(victim, when);
+  Result r = Run("check" + data + " --json" + Ini());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, findings);
+  r = Run("check" + data + " --json --no-catalog" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(victim.string()), std::string::npos) << r.err;
+
+  // A change of the time of change is noticed: the file is decoded again
+  // (and now refused), the rest still comes from the catalog.
+  fs::last_write_time(victim, when + std::chrono::seconds(5));
+  r = Run("check" + data + " --json" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(victim.string()), std::string::npos) << r.err;
+  {
+    std::FILE* f = std::fopen(victim.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(original.data(), 1, original.size(), f);
+    std::fclose(f);
+  }
+  r = Run("check" + data + " --json" + Ini());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, findings);
 }
 
 TEST(CatalogStore, FindingsBelongToTheRecordAsCatalogued) {
