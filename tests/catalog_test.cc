@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "../cli/catalog.h"
+#if MVRA_HAVE_SQLITE
+#include <sqlite3.h>
+#endif
 #include "../cli/progress.h"
 #include "../cli/simulated_recording.h"
 #include "expected.h"
@@ -673,6 +676,84 @@ TEST(CatalogStore, FindingsBelongToTheRecordAsCatalogued) {
   ASSERT_TRUE(c->Remove(std::vector<std::string>{"/d/b.bin"}));
   ASSERT_TRUE(c->Findings("", &found));
   EXPECT_TRUE(found.empty());
+}
+
+TEST(CatalogStore, RuleDataComesBackWholeUntilItsFindingsAreReplaced) {
+  test::TempDir dir;
+  std::string error;
+  {
+    // A catalog of the schema before rule data: emptied and made anew.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.Path("c.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE records (path TEXT PRIMARY KEY, size INTEGER);"
+                           "INSERT INTO records VALUES ('/d/old.bin', 1); PRAGMA user_version=1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::unique_ptr<cli::Catalog> c = cli::Catalog::Open(dir.Path("c.sqlite"), &error);
+  ASSERT_NE(c, nullptr) << error;
+  std::vector<cli::CatalogEntry> back;
+  ASSERT_TRUE(c->Entries("", &back)) << c->error();
+  EXPECT_TRUE(back.empty());
+
+  cli::CatalogEntry a = Entry("/d/a.bin", 7, 4000);
+  a.has_rules = true;
+  a.rules.first_move = 4010;
+  a.rules.stops = {{4100, 5300, false}, {0xFFFFFFF0u, 0xFFFFFFFEu, true}};
+  a.rules.driving = {0, 172799, 5};
+  a.rules.limits = "speed-limit=90";
+  cli::rules::Finding f;
+  f.rule = cli::rules::Rule::kSuspectData;
+  f.start = 4200;
+  f.end = 4201;
+  f.value = -125;
+  f.decimals = 2;
+  f.unit = "km";
+  f.what = "distance runs back";
+  cli::rules::Finding g = f;
+  g.rule = cli::rules::Rule::kSpeeding;
+  g.value = 952;
+  g.decimals = 1;
+  g.unit = "km/h";
+  g.what = "peak";
+  a.rules.findings = {g, f};
+  cli::CatalogEntry b = Entry("/d/b.bin", 8, 2000);  // without rule data
+  ASSERT_TRUE(c->Put(std::vector<cli::CatalogEntry>{a, b})) << c->error();
+
+  ASSERT_TRUE(c->Entries("/d", &back, true)) << c->error();
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_FALSE(back[0].has_rules);
+  const cli::RecordRuleData& r = back[1].rules;
+  ASSERT_TRUE(back[1].has_rules);
+  EXPECT_EQ(r.first_move, 4010u);
+  ASSERT_EQ(r.stops.size(), 2u);
+  EXPECT_EQ(r.stops[1].start, 0xFFFFFFF0u);
+  EXPECT_EQ(r.stops[1].end, 0xFFFFFFFEu);
+  EXPECT_TRUE(r.stops[1].to_end);
+  EXPECT_FALSE(r.stops[0].to_end);
+  EXPECT_EQ(r.driving, a.rules.driving);
+  EXPECT_EQ(r.limits, a.rules.limits);
+  ASSERT_EQ(r.findings.size(), 2u);
+  EXPECT_EQ(r.findings[0].rule, cli::rules::Rule::kSpeeding);  // in the order found
+  EXPECT_EQ(r.findings[1].value, -125);
+  EXPECT_EQ(r.findings[1].decimals, 2);
+  EXPECT_STREQ(r.findings[1].unit, "km");
+  EXPECT_EQ(r.findings[1].what, "distance runs back");
+  // The outside view of the same findings.
+  std::vector<cli::Finding> plain;
+  ASSERT_TRUE(c->Findings("/d/a.bin", &plain));
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_DOUBLE_EQ(plain[0].value, 95.2);
+  EXPECT_EQ(plain[0].driver, 7);
+
+  // Findings put by hand are not the rule data's: the record has none now.
+  ASSERT_TRUE(c->ReplaceFindings("/d/a.bin", std::vector<cli::Finding>{plain[0]}));
+  ASSERT_TRUE(c->Entries("/d/a.bin", &back, true)) << c->error();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_FALSE(back[0].has_rules);
+  EXPECT_TRUE(back[0].rules.findings.empty());
 }
 
 TEST(CatalogStore, AFileThatIsNoCatalogIsReportedAndLeftAlone) {
