@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -80,8 +81,14 @@ bool InWindow(const OptData_BasicInfo& info, const MVRA_RANGE_TIME& range) {
   return info.lRecEndTime >= range.lStart && info.lRecStartTime <= range.lEnd;
 }
 
-// Catalog entries with rule data, by catalog key.
-using CachedRecords = std::map<std::string, CatalogEntry>;
+// A catalog entry with rule data; `fresh` when its stamp was found to be
+// the file's own during this run.
+struct CachedRecord {
+  CatalogEntry entry;
+  bool fresh = false;
+};
+// By catalog key.
+using CachedRecords = std::map<std::string, CachedRecord>;
 
 // The rule data the catalog holds for the names of the command line, after
 // a refresh of the folders among them (which decodes only new or changed
@@ -100,6 +107,10 @@ CachedRecords LoadCached(const Output& io, const char* command, const ParsedArgs
     std::fprintf(io.err, "mvra %s: every record file is decoded instead\n", command);
     return cached;
   }
+  // Folders to read back: those named (refreshed first), and the folders
+  // of the record files named alone (read once for all their files).
+  std::set<std::string> folders;
+  std::map<std::string, FileStamp> seen;  // the stamps of the files in the named folders
   for (std::string name : parsed.positional) {
     std::error_code ec;
     // As CollectRecordFiles takes a name with backslashes.
@@ -107,21 +118,31 @@ CachedRecords LoadCached(const Output& io, const char* command, const ParsedArgs
       std::replace(name.begin(), name.end(), '\\', '/');
     }
     const std::string key = CatalogKey(name);
-    if (fs::is_directory(fs::path(key), ec)) {
-      std::vector<RecordFile> found;
-      std::string error;
-      RefreshCounts counts;
-      if (!FindRecordFiles(key, &found, &error) ||
-          !RefreshCatalog(*catalog, key, found, false, io, &counts)) {
-        if (error.empty()) error = catalog->error();
-        std::fprintf(io.err, "mvra %s: the catalog was not brought up to date: %s\n", command,
-                     error.c_str());
-      }
+    if (!fs::is_directory(fs::path(key), ec)) {
+      folders.insert(key.substr(0, key.rfind('/')));
+      continue;
     }
+    folders.insert(key);
+    std::vector<RecordFile> found;
+    std::string error;
+    RefreshCounts counts;
+    if (!FindRecordFiles(key, &found, &error) ||
+        !RefreshCatalog(*catalog, key, found, false, io, &counts)) {
+      if (error.empty()) error = catalog->error();
+      std::fprintf(io.err, "mvra %s: the catalog was not brought up to date: %s\n", command,
+                   error.c_str());
+    }
+    for (const RecordFile& f : found) seen[f.path] = f.stamp;
+  }
+  for (const std::string& folder : folders) {
     std::vector<CatalogEntry> entries;
-    if (!catalog->Entries(key, &entries, true)) continue;
+    if (!catalog->Entries(folder, &entries, true)) continue;
     for (CatalogEntry& e : entries) {
-      if (e.has_rules) cached[e.path] = std::move(e);
+      if (!e.has_rules) continue;
+      const auto it = seen.find(e.path);
+      const bool fresh = it != seen.end() && it->second == e.stamp;
+      const std::string key = e.path;
+      cached[key] = CachedRecord{std::move(e), fresh};
     }
   }
   return cached;
@@ -135,9 +156,9 @@ const CatalogEntry* CachedFor(const CachedRecords& cached, const std::string& pa
   if (cached.empty()) return nullptr;
   const auto it = cached.find(CatalogKey(path));
   if (it == cached.end()) return nullptr;
-  const CatalogEntry& e = it->second;
+  const CatalogEntry& e = it->second.entry;
   FileStamp now;
-  if (!StampOf(e.path, &now) || !(now == e.stamp)) return nullptr;
+  if (!it->second.fresh && (!StampOf(e.path, &now) || !(now == e.stamp))) return nullptr;
   if (range.lStart != 0) {
     const std::int64_t from = std::int64_t{range.lStart} * 2 + (range.lStart_05sec != 0 ? 1 : 0);
     const std::int64_t to = std::int64_t{range.lEnd} * 2 + (range.lEnd_05sec != 0 ? 1 : 0);
@@ -160,6 +181,8 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
                  day_files);
   }
   std::fprintf(io.out, "\n");
+  std::map<std::string, std::vector<const StretchRow*>> stretches_of;  // by file
+  for (const StretchRow& row : outcome.stretches) stretches_of[row.file].push_back(&row);
   for (const RecordCheck& r : checked) {
     std::fprintf(io.out, "%s\n  driver %s, car %s, %s to %s, %s\n", r.path.c_str(),
                  Named(r.info.lDriverCode, Field(r.info.szDriverName, sizeof r.info.szDriverName))
@@ -169,9 +192,11 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
                  FormatDistance(r.distance).c_str());
     // The stretches that start in this record (they may run on into the
     // driver's next one).
-    for (const StretchRow& row : outcome.stretches) {
-      if (row.file != r.path || row.driver_code != r.info.lDriverCode) continue;
-      const rules::Stretch& s = row.stretch;
+    const auto own = stretches_of.find(r.path);
+    for (const StretchRow* row : own == stretches_of.end() ? std::vector<const StretchRow*>{}
+                                                           : own->second) {
+      if (row->driver_code != r.info.lDriverCode) continue;
+      const rules::Stretch& s = row->stretch;
       std::fprintf(io.out, "  continuous driving %s to %s: %s driving, %s breaks\n",
                    FormatPosition(s.start).c_str(), FormatPosition(s.end).c_str(),
                    FormatHalfSeconds(s.driving).c_str(), FormatHalfSeconds(s.breaks).c_str());
