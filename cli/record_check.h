@@ -47,8 +47,12 @@ struct RecordData {
 // Reads the basic info of `path` alone (for filters). 0 or the status.
 std::int32_t ReadBasicInfo(const std::string& path, OptData_BasicInfo* info);
 
-// Decodes `path` within `range` and fills `data`. 0, or the library's
-// status with `what` saying which step failed.
+// Decodes `path` within `range` and fills `data`. The window is taken
+// within the record's own data: an open bound (or one beyond the record)
+// stays at the record's start or end, a window that leaves the record
+// whole gives its whole decode, and one that meets none of its data gives
+// a record without samples. 0, or the library's status with `what` saying
+// which step failed.
 std::int32_t LoadRecord(const std::string& path, const MVRA_RANGE_TIME& range,
                         RecordData* data, std::string* what);
 
