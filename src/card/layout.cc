@@ -6,6 +6,7 @@
 #include "base/memory.h"
 #include "frame/driver.h"
 #include "frame/log.h"
+#include "frame/reader.h"
 #include "mvra.h"
 
 namespace mvra {
@@ -85,7 +86,7 @@ using namespace mvra;
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetDriverCode(int32_t lRWNumber, int32_t lSlot,
                                                             int32_t* plDriverCode) {
-  const Status checked = MVRA_CardCheck(lRWNumber, lSlot);
+  const Status checked = fnCardCheck(lRWNumber, lSlot);
   if (checked != kOk) {
     LogF("MVRA_GetDriverCode,MVRA_CardCheck(1),rc=%d,lRWNumber=%d:lSlot=%d,NULL", checked,
          lRWNumber, lSlot);
