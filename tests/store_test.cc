@@ -74,7 +74,7 @@ class StoreTest : public ::testing::Test {
 
   std::vector<std::string> SavedPaths() {
     std::vector<std::string> paths;
-    char path[260];
+    char path[MVRA_MAX_PATH];
     for (std::int32_t n = 1;; ++n) {
       const std::int32_t st = MVRA_GetCardReadSaveFilePath(n, path);
       if (st != 0 && st != 11) break;

@@ -22,7 +22,7 @@ int FittingLength(const char* path) {
   return static_cast<int>(static_cast<const char*>(nul) - path);
 }
 
-void StorePath(char (&field)[260], const char* path, int length) {
+void StorePath(char (&field)[kMaxPathLength], const char* path, int length) {
   std::memset(field, 0, sizeof(field));
   std::memcpy(field, path, static_cast<std::size_t>(length));
 }
