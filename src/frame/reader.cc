@@ -5,12 +5,11 @@
 #include "frame/log.h"
 #include "frame/state.h"
 #include "mvra.h"
+#include "vexio_status.h"
 
 using namespace mvra;
 
 namespace {
-
-constexpr std::int32_t kRawCardStatus1002 = 1002;
 
 bool ValidSlot(std::int32_t slot) { return slot == 1 || slot == 2; }
 
@@ -31,7 +30,7 @@ Status fnCardCheck(std::int32_t lRWNumber, std::int32_t lSlot) {
   }
   const std::int32_t raw = st.driver.VexioCardCheck();
   if (raw == 0) return kOk;
-  return raw == kRawCardStatus1002 ? kDriverStatus1002 : kNoCard;
+  return raw == VEXIO_DEVICE_ERROR ? kDriverStatus1002 : kNoCard;
 }
 
 }  // namespace mvra
