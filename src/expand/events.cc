@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/time_value.h"
 #include "frame/log.h"
 #include "frame/state.h"
 #include "import/record_file.h"
@@ -83,7 +84,7 @@ bool FindEvent(std::uint8_t kind, Direction direction, MVRA_EVENT* event) {
     const std::uint32_t i = direction == Direction::kFirst ? n : list.count - 1 - n;
     const std::uint8_t* r = list.records.data() + std::size_t{i} * kEventRecordSize;
     if (r[0] != kind) continue;
-    event->lEventTime = static_cast<std::int32_t>(LoadBe32(r + 1) & 0x7FFFFFFFu);
+    event->lEventTime = static_cast<std::int32_t>(TimeValueSeconds(LoadBe32(r + 1)));
     event->lEventDistance = static_cast<std::int32_t>(LoadBe32(r + 5));
     return true;
   }

@@ -11,6 +11,7 @@
 #include "base/calendar.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "base/time_value.h"
 #include "card/folders.h"
 #include "card/layout.h"
 #include "expand/block_index_cache.h"
@@ -102,7 +103,7 @@ void TakeStoreLock() {
 // *record_path holds the record file's name.
 Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std::uint32_t car,
                              std::string* record_path) {
-  const CalendarTime t = SecondsToCalendar(start_time & 0x7FFFFFFFu);
+  const CalendarTime t = SecondsToCalendar(TimeValueSeconds(start_time));
   char date[16];
   std::snprintf(date, sizeof date, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
   const std::string folder =
