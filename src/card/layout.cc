@@ -11,15 +11,6 @@
 
 namespace mvra {
 
-const KnownCardFile kKnownCardFiles[kKnownFileCount] = {
-    {"DIGI_SPDDAT", 11, 0xA00000}, {"DIGI_24H001", 11, 0x80000}, {"DIGI_DAT001", 11, 0},
-    {"DIGI_ENGDAT", 11, 0},        {"EVE_RECODAT", 11, 0},       {"NRMFIRMA", 8, 0},
-    {"BOT2FIRM", 8, 0},            {"BOT1FIRM", 8, 0},           {"DIGIFIRM", 8, 0},
-    {"LCD_FONT", 8, 0},            {"USERAPPL009", 11, 0},       {"USERAPPL01", 10, 0},
-    {"USERAPPL02", 10, 0},         {"USERAPPL03", 10, 0},        {"USERAPPL04", 10, 0},
-    {"USERAPPL05", 10, 0},         {"USERAPPL06", 10, 0},
-};
-
 namespace {
 
 // The first known file whose name the slot's name begins with, over the
@@ -73,11 +64,6 @@ std::uint32_t BlockDriverCode(std::span<const std::uint8_t, kMgmtSize> block) {
     code = code * 10 + (c - '0');
   }
   return code;
-}
-
-bool HasMagic(std::span<const std::uint8_t> block) {
-  return block.size() >= sizeof(kMgmtMagic) &&
-         std::memcmp(block.data(), kMgmtMagic, sizeof(kMgmtMagic)) == 0;
 }
 
 }  // namespace mvra
