@@ -30,8 +30,8 @@ bool ParseCardDirectory(std::span<const std::uint8_t> block, CardDirectory* dir)
     DirectoryEntry e;
     e.slot = k;
     const void* nul = std::memchr(slot, 0, kSlotNameSize);
-    const std::size_t n =
-        nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - slot) : kSlotNameSize;
+    const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - slot)
+                              : kSlotNameSize;
     e.name.assign(reinterpret_cast<const char*>(slot), n);
     e.stamp = LoadBe32(slot + kSlotStampOffset);
     e.start = LoadBe32(slot + kSlotStartOffset);

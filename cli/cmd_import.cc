@@ -247,7 +247,9 @@ int RunImportFile(std::span<const std::string> args, const Output& io) {
   if (!ParseArgs(args, kFileOptions, &parsed, &error, kFlags)) return UsageError(io, self, error);
   if (parsed.positional.size() != 1) return UsageError(io, self, "one SAVEDFILE expected");
   const std::string& file = parsed.positional[0];
-  if (file.size() >= MVRA_MAX_PATH) return UsageError(io, self, "SAVEDFILE is longer than 259 bytes");
+  if (file.size() >= MVRA_MAX_PATH) {
+    return UsageError(io, self, "SAVEDFILE is longer than 259 bytes");
+  }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
     const FolderScan before = ScanRecordFiles();
     std::int32_t count = 0;
