@@ -16,7 +16,6 @@ namespace mvra {
 struct EventList {
   ByteBuffer records;  // 16-byte event records
   std::uint32_t count;
-  std::int32_t reserved[2];
   char path[kMaxPathLength];  // record file the list was loaded from; empty: none
 };
 

@@ -21,9 +21,7 @@ struct OperationEntry {
   std::uint32_t lDriverCode;
   std::uint32_t lCarCode;
   std::uint32_t lBlockTag;
-  std::uint32_t reserved[3];
 };
-static_assert(sizeof(OperationEntry) == 32);
 
 // Every operation of the loaded recording: `entry` points to `capacity`
 // entries held by ImportState::operation_entries (see ReserveOperations),
