@@ -15,12 +15,15 @@ exports=$(grep -oE 'MVRA_CALL[[:space:]]+MVRA_[A-Za-z0-9_]+' "$root/include/mvra
 
 found=$(find "$folder" -name '*.cc' -o -name '*.h' -o -name '*.inc' | sort | while read -r f; do
   # Blank out block comments, line comments, and string and character
-  # literals, keeping line numbers; then drop the definition lines.
+  # literals (in one pass, so that whichever starts first wins), keeping
+  # line numbers; then drop the definition lines.
   perl -0777 -pe '
-    s{/\*.*?\*/}{ my $c = $&; $c =~ s/[^\n]//g; $c }gse;
-    s{"(?:\\.|[^"\\\n])*"}{""}g;
-    s{'"'"'(?:\\.|[^'"'"'\\\n])+'"'"'}{0}g;
-    s{//[^\n]*}{}g;
+    s{(/\*.*?\*/)|(//[^\n]*)|("(?:\\.|[^"\\\n])*")|('"'"'(?:\\.|[^'"'"'\\\n])+'"'"')}{
+      defined $1 ? do { my $c = $1; $c =~ s/[^\n]//g; $c }
+      : defined $2 ? ""
+      : defined $3 ? q("")
+      : "0"
+    }gse;
     s{MVRA_CALL[ \t]*\n([ \t]*)(MVRA_\w+)}{MVRA_CALL $2\n$1}g;
   ' "$f" |
     grep -nE "\b($exports)[[:space:]]*\(" |
