@@ -19,6 +19,11 @@ constexpr bool TimeValueHalf(std::uint32_t time_value) {
   return (time_value & kHalfSecondFlag) != 0;
 }
 
+// The position of a time value in half-seconds.
+constexpr std::uint32_t TimeValuePosition(std::uint32_t time_value) {
+  return TimeValueSeconds(time_value) * 2u + (time_value >> 31);
+}
+
 // The time value of `seconds` (bits 0-30) and a half-second flag.
 constexpr std::uint32_t MakeTimeValue(std::uint32_t seconds, bool half) {
   return seconds | (half ? kHalfSecondFlag : 0u);
