@@ -14,7 +14,7 @@
 #include <string>
 
 #include "base/memory.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "mvra.h"
 #include "option/option_data.h"
 

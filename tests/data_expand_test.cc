@@ -11,7 +11,7 @@
 #include "base/memory.h"
 #include "expand/series.h"
 #include "frame/state.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "mvra.h"
 #include "support/record_fixture.h"
 #include "expected.h"

@@ -18,7 +18,7 @@
 #include "expand/series.h"
 #include "expected.h"
 #include "frame/state.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "mvra.h"
 #include "option/basic_info.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
 // The record file container: layout, the three kinds of file, the
 // whole-or-nothing writer and the checks of the reader.
-#include "import/record_file.h"
+#include "record/record_file.h"
 
 #include <gtest/gtest.h>
 

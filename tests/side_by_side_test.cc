@@ -18,7 +18,7 @@
 #include "base/calendar.h"
 #include "base/memory.h"
 #include "card_image.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "mvra.h"
 #include "profile.h"
 #include "streams.h"

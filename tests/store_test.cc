@@ -17,7 +17,7 @@
 #include "base/bytes.h"
 #include "base/calendar.h"
 #include "card_image.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "mvra.h"
 #include "platform/platform.h"
 #include "profile.h"

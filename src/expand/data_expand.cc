@@ -10,7 +10,7 @@
 #include "expand/day24.h"
 #include "frame/log.h"
 #include "frame/state.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "mvra.h"
 
 namespace mvra {

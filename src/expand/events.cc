@@ -5,7 +5,7 @@
 #include "base/bytes.h"
 #include "frame/log.h"
 #include "frame/state.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "mvra.h"
 
 namespace mvra {

@@ -16,7 +16,7 @@
 #include "frame/state.h"
 #include "import/import_basic_info.h"
 #include "import/operations.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "import/saved_paths.h"
 #include "mvra.h"
 #include "platform/platform.h"

@@ -13,7 +13,7 @@
 
 #include "frame/log.h"
 #include "frame/state.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "import/store.h"
 #include "mvra.h"
 #include "option/basic_info.h"

@@ -16,8 +16,8 @@
 //
 // Reading treats every file as untrusted: each offset and size is checked
 // against the bytes really in the file before anything is allocated.
-#ifndef MVRA_IMPORT_RECORD_FILE_H_
-#define MVRA_IMPORT_RECORD_FILE_H_
+#ifndef MVRA_RECORD_RECORD_FILE_H_
+#define MVRA_RECORD_RECORD_FILE_H_
 
 #include <array>
 #include <cstddef>
@@ -233,4 +233,4 @@ struct OptionPartOf {
 
 }  // namespace mvra
 
-#endif  // MVRA_IMPORT_RECORD_FILE_H_
+#endif  // MVRA_RECORD_RECORD_FILE_H_

@@ -1,4 +1,4 @@
-#include "import/record_file.h"
+#include "record/record_file.h"
 
 #include <cstring>
 
