@@ -16,10 +16,10 @@
 #include "frame/state.h"
 #include "import/import_basic_info.h"
 #include "import/operations.h"
-#include "record/record_file.h"
 #include "import/saved_paths.h"
 #include "mvra.h"
 #include "platform/platform.h"
+#include "record/record_file.h"
 
 namespace mvra {
 namespace {
@@ -288,11 +288,7 @@ void Store24HourData() {
     info.lRecEndTime = static_cast<std::int32_t>(ex.end_position / 2);
     info.lRecEndDistance = static_cast<std::int32_t>(ex.running_distance);
     FillNames(e[kBlockDriverCode], e[kBlockCarCode], /*with_crew_extras=*/false, &info);
-    MVRA_MAX_SPEED max{};
-    if (MVRA_GetMaxSpeed(info.lRecStartTime, info.lRecEndTime, &max) != kOk) break;
-    info.lMaxSpd = max.lMaxSpd;
-    info.lMaxSpdTime = max.lMaxSpdTime;
-    info.lMaxSpdTime05sec = max.lMaxSpdTime05sec;
+    if (FillMaxSpeedOf(info.lRecStartTime, info.lRecEndTime, &info) != kOk) break;
 
     RecordFileContents c;
     c.kind = RecordFileKind::kDay24;
