@@ -99,7 +99,7 @@ bool SetField(OptData_BasicInfo* info, const BasicInfoField& field, const std::s
     case FieldKind::kText:
       if (value.size() >= field.width) {
         *error = std::string(field.name) + " holds at most " + std::to_string(field.width - 1) +
-                 " bytes";
+                 " bytes (a Japanese character takes two)";
         return false;
       }
       std::memset(at, 0, field.width);

@@ -1,53 +1,162 @@
-// mvra basic-info RECORDFILE [--set FIELD=VALUE ...]: shows the basic info
-// stored in a record file, one FIELD=VALUE line per field; with --set,
-// changes the named fields and writes the record back. The library keeps
-// the previous file beside it with ".bak" appended.
+// mvra basic-info RECORDFILE [--set FIELD=VALUE ...] [--json]: shows the
+// basic info stored in a record file, one FIELD=VALUE line per field (or
+// one JSON object); with --set, changes the named fields and writes the
+// record back. Before each write the file as it was is kept as the next
+// numbered backup "FILE.bak.N", so every earlier version stays; the
+// library keeps the one before its write as "FILE.bak" too.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "basic_info_fields.h"
 #include "command.h"
+#include "expansion.h"
+#include "json.h"
 #include "library.h"
 #include "mvra.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
 
 constexpr const char* kOptions[] = {"--set", kIniOption, kLogOption};
+constexpr const char* kFlags[] = {kJsonFlag};
+constexpr int kMaxBackups = 100000;
 
 void Show(const Output& io, const OptData_BasicInfo& info) {
   for (const BasicInfoField& f : BasicInfoFields()) {
-    std::fprintf(io.out, "%s=", f.name);
     const std::string value = ShowField(info, f);
-    std::fwrite(value.data(), 1, value.size(), io.out);
-    std::fputc('\n', io.out);
+    std::fprintf(io.out, "%s=%s\n", f.name,
+                 f.kind == FieldKind::kText ? ShowText(value).c_str() : value.c_str());
   }
+}
+
+void ShowJson(const Output& io, const std::string& path, const OptData_BasicInfo& info) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Field("file", PathText(path));
+  json.Key("basic_info").BeginObject();
+  for (const BasicInfoField& f : BasicInfoFields()) {
+    json.Key(f.name);
+    if (f.kind == FieldKind::kText) {
+      json.Text(FieldValue(info, f));
+    } else {
+      json.Number(std::stoll(FieldValue(info, f)));
+    }
+  }
+  json.EndObject();
+  json.EndObject();
+  std::fputs(json.str().c_str(), io.out);
 }
 
 struct Change {
   const BasicInfoField* field;
-  std::string value;
+  std::string value;  // as the field takes it (texts in code page 932)
 };
+
+std::int32_t IntField(const OptData_BasicInfo& info, const char* name) {
+  const BasicInfoField* f = FindBasicInfoField(name);
+  std::int32_t v = 0;
+  std::memcpy(&v, reinterpret_cast<const char*>(&info) + f->offset, sizeof v);
+  return v;
+}
+
+bool Changed(const std::vector<Change>& changes, const char* name) {
+  for (const Change& c : changes) {
+    if (std::strcmp(c.field->name, name) == 0) return true;
+  }
+  return false;
+}
+
+// The record after the changes must still make sense: a change that
+// leaves it absurd is refused naming the field. Rules about fields left
+// alone are not enforced, so a file that is odd already can still be
+// given a toll name.
+bool Sensible(const OptData_BasicInfo& info, const std::vector<Change>& changes,
+              std::string* why) {
+  struct NotNegative {
+    const char* field;
+    const char* what;
+  };
+  static constexpr NotNegative kNotNegative[] = {
+      {"lMaxSpd", "a speed"},           {"lRecStartDistance", "a distance"},
+      {"lRecEndDistance", "a distance"}, {"lWorkDayNum", "a count of days"},
+      {"lWorkTime", "a duration"},
+  };
+  for (const NotNegative& n : kNotNegative) {
+    if (Changed(changes, n.field) && IntField(info, n.field) < 0) {
+      *why = std::string(n.field) + " is " + n.what + " and cannot be negative";
+      return false;
+    }
+  }
+  if ((Changed(changes, "lRecStartTime") || Changed(changes, "lRecEndTime")) &&
+      IntField(info, "lRecEndTime") < IntField(info, "lRecStartTime")) {
+    *why = std::string(Changed(changes, "lRecEndTime") ? "lRecEndTime" : "lRecStartTime") +
+           ": the operation would end before it starts";
+    return false;
+  }
+  if ((Changed(changes, "lRecStartDistance") || Changed(changes, "lRecEndDistance")) &&
+      IntField(info, "lRecEndDistance") < IntField(info, "lRecStartDistance")) {
+    *why = std::string(Changed(changes, "lRecEndDistance") ? "lRecEndDistance"
+                                                            : "lRecStartDistance") +
+           ": the odometer would run backwards";
+    return false;
+  }
+  if (Changed(changes, "lMaxSpdTime05sec")) {
+    const std::int32_t half = IntField(info, "lMaxSpdTime05sec");
+    if (half != 0 && half != 1) {
+      *why = "lMaxSpdTime05sec is 0 or 1 (the half-second flag)";
+      return false;
+    }
+  }
+  return true;
+}
 
 int ReadInfo(const Output& io, const char* command, const std::string& path,
              OptData_BasicInfo* info) {
   if (const std::int32_t rc = MVRA_OptionDataRead(path.c_str()); rc != 0) {
-    return LibraryFailure(io, command, "the record file's option data cannot be read", rc);
+    return RecordFailure(io, command, path, "the record file's option data cannot be read", rc);
   }
   if (const std::int32_t rc = MVRA_GetOpt_BasicInfo(info); rc != 0) {
-    return LibraryFailure(io, command, "the basic info cannot be read", rc);
+    return RecordFailure(io, command, path, "the basic info cannot be read", rc);
   }
   return kExitOk;
 }
 
+// Copies the file as it is to the first free "PATH.bak.N".
+bool KeepNumberedBackup(const std::string& path, std::string* backup, std::string* why) {
+  for (int n = 1; n <= kMaxBackups; ++n) {
+    const std::string name = path + ".bak." + std::to_string(n);
+    const std::string local = LocalPath(name);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(local, ec))) continue;
+    if (std::filesystem::copy_file(LocalPath(path), local, std::filesystem::copy_options::none,
+                                   ec)) {
+      *backup = name;
+      return true;
+    }
+    if (ec == std::errc::file_exists) continue;  // taken meanwhile
+    *why = "cannot keep a backup of " + path + " as " + name + ": " + ec.message();
+    return false;
+  }
+  *why = "every backup name of " + path + " is taken";
+  return false;
+}
+
 int Run(const Output& io, const char* command, const std::string& path,
-        const std::vector<Change>& changes) {
+        const std::vector<Change>& changes, bool as_json) {
   OptData_BasicInfo info{};
   if (const int rc = ReadInfo(io, command, path, &info); rc != kExitOk) return rc;
   if (changes.empty()) {
-    Show(io, info);
+    if (as_json) {
+      ShowJson(io, path, info);
+    } else {
+      Show(io, info);
+    }
     return kExitOk;
   }
   for (const Change& c : changes) {
@@ -57,18 +166,30 @@ int Run(const Output& io, const char* command, const std::string& path,
       return kExitUsage;
     }
   }
+  if (std::string why; !Sensible(info, changes, &why)) {
+    std::fprintf(io.err, "mvra %s: refused, nothing was written: %s\n", command, why.c_str());
+    return kExitUsage;
+  }
+  std::string backup;
+  if (std::string why; !KeepNumberedBackup(path, &backup, &why)) {
+    return Failure(io, command, why + "; nothing was written");
+  }
   if (const std::int32_t rc = MVRA_SetOpt_BasicInfo(&info); rc != 0) {
     return LibraryFailure(io, command, "the basic info cannot be set", rc);
   }
   if (const std::int32_t rc = MVRA_OptionDataWrite(path.c_str()); rc != 0) {
-    return LibraryFailure(io, command, "the record file cannot be written", rc);
+    return RecordFailure(io, command, path, "the record file cannot be written", rc);
   }
   // The write reads the file back; what it now holds is shown.
   OptData_BasicInfo written{};
   if (const int rc = ReadInfo(io, command, path, &written); rc != kExitOk) return rc;
-  Show(io, written);
-  std::fprintf(io.err, "mvra %s: %zu field%s written; the previous file is %s.bak\n", command,
-               changes.size(), changes.size() == 1 ? "" : "s", path.c_str());
+  if (as_json) {
+    ShowJson(io, path, written);
+  } else {
+    Show(io, written);
+  }
+  std::fprintf(io.err, "mvra %s: %zu field%s written; the file as it was is kept as %s\n",
+               command, changes.size(), changes.size() == 1 ? "" : "s", backup.c_str());
   return kExitOk;
 }
 
@@ -78,7 +199,7 @@ int RunBasicInfo(std::span<const std::string> args, const Output& io) {
   const Command& self = *FindCommand("basic-info");
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArgs(args, kOptions, &parsed, &error)) return UsageError(io, self, error);
+  if (!ParseArgs(args, kOptions, &parsed, &error, kFlags)) return UsageError(io, self, error);
   if (parsed.positional.size() != 1) return UsageError(io, self, "one RECORDFILE expected");
   const std::string& path = parsed.positional[0];
   if (path.size() >= 256) return UsageError(io, self, "RECORDFILE is longer than 255 bytes");
@@ -91,12 +212,24 @@ int RunBasicInfo(std::span<const std::string> args, const Output& io) {
     if (eq == std::string::npos) return UsageError(io, self, "--set takes FIELD=VALUE");
     const BasicInfoField* field = FindBasicInfoField(value.substr(0, eq));
     if (field == nullptr) return UsageError(io, self, "no field " + value.substr(0, eq));
-    const std::string v = value.substr(eq + 1);
+    std::string v = value.substr(eq + 1);
+    if (field->kind == FieldKind::kText) {
+      // Typed as UTF-8, stored in the code page of the library's texts.
+      std::string cp932;
+      if (!TypedText(v, &cp932)) {
+        return UsageError(io, self,
+                          std::string(field->name) +
+                              " holds a character the record's code page (932) lacks, or the "
+                              "text is not UTF-8");
+      }
+      v = cp932;
+    }
     if (!SetField(&scratch, *field, v, &error)) return UsageError(io, self, error);
     changes.push_back({field, v});
   }
-  return WithLibrary(self.name, parsed, io,
-                     [&](std::int32_t) { return Run(io, self.name, path, changes); });
+  return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+    return Run(io, self.name, path, changes, parsed.HasFlag(kJsonFlag));
+  });
 }
 
 }  // namespace mvra::cli

@@ -1,5 +1,6 @@
 // mvra card [--slot N]: opens the library, checks the card in the reader
-// and prints the card's driver code and its directory (every slot in use).
+// and prints the card's driver code and its directory (every slot in use),
+// as an aligned table or with --json as one JSON object.
 //
 // The library answers the card check and the driver code; it has no call
 // that lists the directory, so the management block is read here through
@@ -11,6 +12,9 @@
 
 #include "card_directory.h"
 #include "command.h"
+#include "json.h"
+#include "library.h"
+#include "text.h"
 #include "mvra.h"
 #include "platform/platform.h"
 #include "vexio.h"
@@ -18,65 +22,124 @@
 namespace mvra::cli {
 namespace {
 
-constexpr const char* kOptions[] = {"--slot", "--ini", "--log"};
+constexpr const char* kOptions[] = {"--slot", kIniOption, kLogOption};
+constexpr const char* kFlags[] = {kJsonFlag};
 
 // Reads the management block through the reader driver, bound by name at
 // run time as the library binds it, so that the application starts without
 // the driver too. The driver library is the one the mvra library has
-// loaded and opened; should it not be open, it is opened for this read.
-std::int32_t ReadManagementBlock(std::vector<std::uint8_t>* block) {
+// loaded and opened (its card check chose the slot); should it not be
+// open, it is opened for this read and the slot chosen again.
+std::int32_t ReadManagementBlock(std::int32_t slot, std::vector<std::uint8_t>* block) {
   platform::Env* env = platform::GetEnv();
   void* lib = env->LoadDynamicLibrary(platform::DriverLibraryName());
   using OpenFn = std::int32_t (*)();
   using ReadFn = std::int32_t (*)(std::uint32_t, void*, std::uint32_t);
+  using SelectFn = std::int32_t (*)(std::int32_t);
   auto open = reinterpret_cast<OpenFn>(lib ? env->FindSymbol(lib, "VexioOpen") : nullptr);
   auto close = reinterpret_cast<OpenFn>(lib ? env->FindSymbol(lib, "VexioClose") : nullptr);
   auto read = reinterpret_cast<ReadFn>(lib ? env->FindSymbol(lib, "VexioReadData") : nullptr);
+  auto select =
+      reinterpret_cast<SelectFn>(lib ? env->FindSymbol(lib, "VexioSelectSlot") : nullptr);
   if (open == nullptr || close == nullptr || read == nullptr) return -1;
   block->assign(kMgmtBlockSize, 0);
   std::int32_t rc = read(kMgmtBlockAddress, block->data(), kMgmtBlockSize);
   if (rc == VEXIO_NOT_OPEN && open() == VEXIO_OK) {
+    if (select != nullptr) select(slot);
     rc = read(kMgmtBlockAddress, block->data(), kMgmtBlockSize);
     close();
   }
   return rc;
 }
 
-int ShowCard(std::int32_t rw, std::int32_t slot, const Output& io) {
-  const std::int32_t check = MVRA_CardCheck(rw, slot);
-  if (check != 0) {
-    std::fprintf(io.err, "mvra card: no usable card in slot %d (status %d)\n", slot, check);
-    return kExitFailure;
+std::string Hex(std::uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(v));
+  return text;
+}
+
+// An end before the start gives no size.
+bool SizeOf(const DirectoryEntry& e, std::uint64_t* size) {
+  if (e.end < e.start) return false;
+  *size = std::uint64_t{e.end} - e.start + 1;
+  return true;
+}
+
+void PrintTable(const Output& io, std::int32_t slot, std::int32_t code, const CardDirectory& dir) {
+  std::fprintf(io.out, "slot:          %d\n", static_cast<int>(slot));
+  std::fprintf(io.out, "driver code:   %08d\n", static_cast<int>(code));
+  std::fprintf(io.out, "layout stamp:  %s\n", Hex(dir.layout_stamp).c_str());
+  std::fprintf(io.out, "files:         %zu\n", dir.entries.size());
+  if (dir.entries.empty()) return;
+  std::fprintf(io.out, "%-4s  %-11s  %-10s  %-10s  %10s  %s\n", "SLOT", "NAME", "START", "END",
+               "SIZE", "STAMP");
+  for (const DirectoryEntry& e : dir.entries) {
+    std::uint64_t size = 0;
+    const std::string size_text = SizeOf(e, &size) ? std::to_string(size) : "-";
+    // Names come from the card: shown escaped, padded by what they show.
+    std::string name = ShowText(e.name);
+    if (name.size() < 11) name.append(11 - name.size(), ' ');
+    std::fprintf(io.out, "%-4d  %s  %s  %s  %10s  %s\n", e.slot, name.c_str(),
+                 Hex(e.start).c_str(), Hex(e.end).c_str(), size_text.c_str(),
+                 Hex(e.stamp).c_str());
   }
+}
+
+void PrintJson(const Output& io, std::int32_t slot, std::int32_t code, const CardDirectory& dir) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Field("slot", static_cast<std::int64_t>(slot));
+  json.Field("driver_code", static_cast<std::int64_t>(code));
+  json.Field("layout_stamp", static_cast<std::int64_t>(dir.layout_stamp));
+  json.Key("files").BeginArray();
+  for (const DirectoryEntry& e : dir.entries) {
+    json.BeginObject();
+    json.Field("slot", e.slot);
+    json.Key("name").Text(e.name);
+    json.Field("start", static_cast<std::int64_t>(e.start));
+    json.Field("end", static_cast<std::int64_t>(e.end));
+    std::uint64_t size = 0;
+    if (SizeOf(e, &size)) {
+      json.Field("size", static_cast<std::int64_t>(size));
+    } else {
+      json.Key("size").Null();
+    }
+    json.Field("stamp", static_cast<std::int64_t>(e.stamp));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  std::fputs(json.str().c_str(), io.out);
+}
+
+int ShowCard(const char* command, std::int32_t rw, std::int32_t slot, bool as_json,
+             const Output& io) {
+  const std::int32_t check = MVRA_CardCheck(rw, slot);
+  if (check != 0) return CardFailure(io, command, slot, "no usable card", check);
   std::int32_t code = 0;
   if (const std::int32_t rc = MVRA_GetDriverCode(rw, slot, &code); rc != 0) {
-    std::fprintf(io.err, "mvra card: the card's driver code cannot be read (status %d)\n", rc);
-    return kExitFailure;
+    return CardFailure(io, command, slot, "the card's driver code cannot be read", rc);
   }
   std::vector<std::uint8_t> block;
-  if (const std::int32_t rc = ReadManagementBlock(&block); rc != 0) {
+  if (const std::int32_t rc = ReadManagementBlock(slot, &block); rc != 0) {
     if (rc < 0) {
-      std::fprintf(io.err, "mvra card: the reader driver %s cannot be bound\n",
-                   platform::DriverLibraryName());
-    } else {
-      std::fprintf(io.err, "mvra card: the management block cannot be read (driver status %d)\n",
-                   rc);
+      return Failure(io, command,
+                     std::string("the reader driver ") + platform::DriverLibraryName() +
+                         " cannot be bound: install it beside the mvra library");
     }
-    return kExitFailure;
+    return Failure(io, command,
+                   "the management block of the card in slot " + std::to_string(slot) +
+                       " cannot be read (driver status " + std::to_string(rc) +
+                       "): take the card out, put it back and try again");
   }
   CardDirectory dir;
   ParseCardDirectory(block, &dir);
-  std::fprintf(io.out, "driver code: %08d\n", static_cast<int>(code));
-  std::fprintf(io.out, "layout stamp: 0x%08X\n", static_cast<unsigned>(dir.layout_stamp));
-  std::fprintf(io.out, "files: %zu\n", dir.entries.size());
-  for (const DirectoryEntry& e : dir.entries) {
-    std::string size = "-";  // an end before the start gives no size
-    if (e.end >= e.start) size = std::to_string(std::uint64_t{e.end} - e.start + 1);
-    std::fprintf(io.out, "%-11s start=0x%08X end=0x%08X size=%s stamp=0x%08X\n",
-                 e.name.c_str(), static_cast<unsigned>(e.start), static_cast<unsigned>(e.end),
-                 size.c_str(), static_cast<unsigned>(e.stamp));
+  if (as_json) {
+    PrintJson(io, slot, code, dir);
+  } else {
+    PrintTable(io, slot, code, dir);
   }
-  return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
+  return kExitOk;
 }
 
 }  // namespace
@@ -85,27 +148,16 @@ int RunCard(std::span<const std::string> args, const Output& io) {
   const Command& self = *FindCommand("card");
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArgs(args, kOptions, &parsed, &error)) return UsageError(io, self, error);
+  if (!ParseArgs(args, kOptions, &parsed, &error, kFlags)) return UsageError(io, self, error);
   if (!parsed.positional.empty()) return UsageError(io, self, "unexpected " + parsed.positional[0]);
   long long slot = 1;
-  if (parsed.options.count("--slot") && !ParseNumber(parsed.options["--slot"], 1, 2, &slot)) {
+  if (parsed.Has("--slot") && !ParseNumber(parsed.Get("--slot", ""), 1, 2, &slot)) {
     return UsageError(io, self, "--slot is 1 or 2");
   }
-  const std::string ini = parsed.options.count("--ini") ? parsed.options["--ini"] : "";
-  const std::string log = parsed.options.count("--log") ? parsed.options["--log"] : "mvra";
-
-  std::int32_t rw = 0;
-  const std::int32_t open = MVRA_Open(nullptr, &rw, ini.c_str(), log.c_str());
-  if (open != 0 && open != 9000 && open != 9010) {
-    std::fprintf(io.err, "mvra card: the library did not open (status %d)\n", open);
-    return kExitFailure;
-  }
-  const int result = ShowCard(rw, static_cast<std::int32_t>(slot), io);
-  if (const std::int32_t rc = MVRA_Close(nullptr); rc != 0) {
-    std::fprintf(io.err, "mvra card: closing the library failed (status %d)\n", rc);
-    return kExitFailure;
-  }
-  return result;
+  const bool as_json = parsed.HasFlag(kJsonFlag);
+  return WithLibrary(self.name, parsed, io, [&](std::int32_t rw) {
+    return ShowCard(self.name, rw, static_cast<std::int32_t>(slot), as_json, io);
+  });
 }
 
 }  // namespace mvra::cli

@@ -12,6 +12,7 @@
 #include "library.h"
 #include "mvra.h"
 #include "svg_chart.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
@@ -20,38 +21,40 @@ constexpr const char* kOptions[] = {"--svg", "--width", kFromOption, kToOption,
                                     kIniOption, kLogOption};
 constexpr long long kDefaultWidth = 900;
 
-// The file name and the record's own driver and car (from its basic info;
-// the decode reports those of the recording's first block).
+// The file name and the record's own driver and car with their names (from
+// its basic info; the decode reports those of the card's first block).
 std::string Title(const std::string& path) {
   std::size_t cut = path.find_last_of("/\\");
   cut = cut == std::string::npos ? 0 : cut + 1;
-  std::string title = path.substr(cut);
+  std::string title = ShowText(path.substr(cut));
   OptData_BasicInfo info{};
   if (MVRA_OptionDataRead(path.c_str()) == 0 && MVRA_GetOpt_BasicInfo(&info) == 0) {
-    char codes[64];
-    std::snprintf(codes, sizeof codes, ": driver %08d, car %08d",
-                  static_cast<int>(info.lDriverCode), static_cast<int>(info.lCarCode));
-    title += codes;
+    auto named = [](const char* what, std::int32_t code, const char* name, std::size_t width) {
+      char text[40];
+      std::snprintf(text, sizeof text, "%s %08d", what, static_cast<int>(code));
+      std::size_t n = 0;
+      while (n < width && name[n] != '\0') ++n;
+      return n == 0 ? std::string(text) : std::string(text) + " " + ShowText(std::string(name, n));
+    };
+    title += ": " + named("driver", info.lDriverCode, info.szDriverName, sizeof info.szDriverName) +
+             ", " + named("car", info.lCarCode, info.szCarName, sizeof info.szCarName);
   }
   return title;
 }
 
 int Chart(const Output& io, const char* command, const std::string& path,
           const MVRA_RANGE_TIME& range, const std::string& svg_path, int width) {
-  if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &range); rc != 0) {
-    return LibraryFailure(io, command, "the record file cannot be decoded", rc);
-  }
-  MVRA_EXPAND_INFO_TIME time{};
-  MVRA_EXPAND_INFO_CREW crew{};
-  std::int32_t distance = 0;
-  if (const std::int32_t rc = MVRA_GetExpandDataInfo(&time, &crew, &distance); rc != 0) {
-    return LibraryFailure(io, command, "the decoded data cannot be summed up", rc);
-  }
-  const SeriesExtent extent = ExtentOf(time);
   ChartData data;
   data.title = Title(path);
+  DecodedWindow decoded;
+  if (const int rc = DecodeWindow(io, command, path, range, &decoded); rc != kExitOk) return rc;
+  const SeriesExtent& extent = decoded.extent;
   data.start = extent.start;
   data.end = extent.end;
+  data.engine = decoded.engine;
+  data.engine_note = decoded.day_record
+                         ? "no engine data: a day record of 24-hour data holds speed and distance"
+                         : "no engine revolutions recorded";
   const std::uint32_t first = extent.Index(extent.start);
   const std::uint32_t samples = extent.end > extent.start ? extent.end - extent.start : 1;
   // Fewer samples than pixels: one sample per column.
@@ -73,13 +76,11 @@ int Chart(const Output& io, const char* command, const std::string& path,
   std::ofstream out(svg_path, std::ios::binary | std::ios::trunc);
   out.write(svg.data(), static_cast<std::streamsize>(svg.size()));
   out.close();
-  if (!out) {
-    std::fprintf(io.err, "mvra %s: cannot write %s\n", command, svg_path.c_str());
-    return kExitFailure;
-  }
-  std::fprintf(io.out, "%s: %u columns, %s to %s, %s\n", svg_path.c_str(),
+  if (!out) return Failure(io, command, "cannot write " + svg_path + ": " + OsReason());
+  std::fprintf(io.out, "%s: %u columns, %s to %s, %s%s\n", ShowPath(svg_path).c_str(),
                static_cast<unsigned>(columns), FormatPosition(extent.start).c_str(),
-               FormatPosition(extent.end).c_str(), FormatDistance(distance).c_str());
+               FormatPosition(extent.end).c_str(), FormatDistance(decoded.distance).c_str(),
+               decoded.engine ? "" : ", no engine data");
   return kExitOk;
 }
 

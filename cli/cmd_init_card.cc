@@ -1,12 +1,25 @@
 // mvra init-card --driver-code N [--slot N] [--24h] [--force]: prepares the
 // card in the reader for one driver. A card that still holds recorded
 // operations is refused unless --force is given; then the library saves
-// an image of the card in the data folder before wiping it.
+// an image of the card in the data folder before wiping it, and leaves
+// the card as it was when that image cannot be saved.
+//
+// The library does not say where it saved an image; the command finds it
+// as the one file that appeared below the data folder's Image folder. The
+// data folder is taken from the settings file by the library's own
+// settings loader (linked from the core, run on a state of this process).
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <system_error>
 
+#include "base/text.h"
 #include "command.h"
+#include "frame/settings.h"
+#include "frame/state.h"
 #include "library.h"
 #include "mvra.h"
 
@@ -17,6 +30,32 @@ constexpr const char* kOptions[] = {"--slot", "--driver-code", kIniOption, kLogO
 constexpr const char* kFlags[] = {"--24h", "--force"};
 constexpr std::int32_t kRefused = 2021;
 constexpr std::int32_t kImageNotSaved = 3009;
+
+// The folder the library saves card images in: "Image" below the data
+// folder of the settings file `ini`.
+std::filesystem::path ImageRoot(const std::string& ini) {
+  LibraryState& st = State();
+  if (ini.size() >= sizeof st.gszIniFile) return {};
+  std::memset(st.gszIniFile, 0, sizeof st.gszIniFile);
+  std::memcpy(st.gszIniFile, ini.data(), ini.size());
+  std::memset(&st.settings, 0, sizeof st.settings);
+  (void)fnIniFileRead();
+  const std::string_view folder = FieldText(st.settings.szDataFolder);
+  if (folder.empty()) return {};
+  return std::filesystem::path(std::string(folder)) / "Image";
+}
+
+// Every file below `root` (none when it is absent or unreadable).
+std::set<std::filesystem::path> FilesBelow(const std::filesystem::path& root) {
+  std::set<std::filesystem::path> files;
+  std::error_code ec;
+  if (root.empty() || !std::filesystem::is_directory(root, ec)) return files;
+  std::filesystem::recursive_directory_iterator it(root, ec);
+  for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec)) files.insert(it->path());
+  }
+  return files;
+}
 
 }  // namespace
 
@@ -37,7 +76,9 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
   }
   const bool with_24h = parsed.HasFlag("--24h");
   const bool force = parsed.HasFlag("--force");
+  const std::filesystem::path image_root = ImageRoot(parsed.Get(kIniOption, ""));
   return WithLibrary(self.name, parsed, io, [&](std::int32_t rw) {
+    const std::set<std::filesystem::path> images_before = FilesBelow(image_root);
     const std::int32_t rc =
         MVRA_CardInit(rw, static_cast<std::int32_t>(slot), static_cast<std::int32_t>(code),
                       with_24h ? 1 : 0, force ? 1 : 0);
@@ -52,19 +93,27 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
     }
     if (rc == kImageNotSaved) {
       std::fprintf(io.err,
-                   "mvra %s: the card in slot %lld was initialised for driver %08lld, but the "
-                   "image of its former contents could not be saved in the data folder "
-                   "(Image); its recording is lost unless it was imported before (status %d)\n",
-                   self.name, slot, code, static_cast<int>(rc));
+                   "mvra %s: the card in slot %lld still holds a recording, and its image could "
+                   "not be saved in the data folder (%s); the card was left as it was, recording "
+                   "and all. The library's log says why; free space or fix the data folder and "
+                   "try again, or import the card first (status %d)\n",
+                   self.name, slot, image_root.string().c_str(), static_cast<int>(rc));
       return kExitFailure;
     }
     if (rc != 0) return LibraryFailure(io, self.name, "the card was not initialised", rc);
     std::fprintf(io.out, "card in slot %lld initialised for driver %08lld, 24-hour data %s\n",
                  slot, code, with_24h ? "on" : "off");
     if (force) {
-      std::fprintf(io.out,
-                   "any recording it still held was saved first as a card image in the data "
-                   "folder (Image)\n");
+      std::filesystem::path saved;
+      for (const std::filesystem::path& f : FilesBelow(image_root)) {
+        if (images_before.count(f) == 0) saved = f;
+      }
+      if (!saved.empty()) {
+        std::fprintf(io.out, "the recording it held was saved first as a card image: %s\n",
+                     saved.string().c_str());
+      } else {
+        std::fprintf(io.out, "it held no recording: no card image was needed\n");
+      }
     }
     return kExitOk;
   });

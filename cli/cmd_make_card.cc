@@ -11,11 +11,15 @@
 
 #include "card_directory.h"
 #include "command.h"
+#include "library.h"
+#include "output_file.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
 
 constexpr const char* kOptions[] = {"--driver-code", "--size", "--stamp"};
+constexpr const char* kFlags[] = {kForceFlag};
 constexpr long long kDefaultSize = 16 * 1024 * 1024;
 
 bool WriteImage(const std::string& path, std::uint64_t size,
@@ -40,7 +44,7 @@ int RunMakeCard(std::span<const std::string> args, const Output& io) {
   const Command& self = *FindCommand("make-card");
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArgs(args, kOptions, &parsed, &error)) return UsageError(io, self, error);
+  if (!ParseArgs(args, kOptions, &parsed, &error, kFlags)) return UsageError(io, self, error);
   if (parsed.positional.size() != 1) return UsageError(io, self, "one IMAGE expected");
   long long code = 0;
   long long size = kDefaultSize;
@@ -63,11 +67,11 @@ int RunMakeCard(std::span<const std::string> args, const Output& io) {
   BuildFreshManagementBlock(static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(stamp),
                             std::span<std::uint8_t, kMgmtBlockSize>(block.data(), kMgmtBlockSize));
   const std::string& path = parsed.positional[0];
+  if (!MayWrite(path, parsed.HasFlag(kForceFlag), &error)) return Failure(io, self.name, error);
   if (!WriteImage(path, static_cast<std::uint64_t>(size), block)) {
-    std::fprintf(io.err, "mvra make-card: cannot write %s\n", path.c_str());
-    return kExitFailure;
+    return Failure(io, self.name, "cannot write " + path + ": " + OsReason());
   }
-  std::fprintf(io.out, "%s: %lld bytes, driver code %08lld\n", path.c_str(), size, code);
+  std::fprintf(io.out, "%s: %lld bytes, driver code %08lld\n", ShowPath(path).c_str(), size, code);
   return kExitOk;
 }
 

@@ -1,7 +1,8 @@
-// mvra settings INIFILE: what the library loads from a settings file, one
-// Key=Value line each, in the order the library loads them. The text is
-// printed byte for byte as held in the fixed-width fields (cut to their
-// widths, with the leading %VAR% of the two path settings expanded).
+// mvra settings [INIFILE] [--json]: what the library loads from a settings
+// file (without INIFILE the per-user one), one Key=Value line each (or one
+// JSON object), in the order the library loads them. Texts are shown as
+// held in the fixed-width fields (cut to their widths, with the leading
+// %VAR% of the two path settings expanded), as UTF-8.
 //
 // The library has no call that returns its settings, so this command runs
 // the library's own settings loader (linked from the core, read-only) on
@@ -13,21 +14,48 @@
 
 #include "base/text.h"
 #include "command.h"
+#include "json.h"
+#include "library.h"
+#include "text.h"
 #include "frame/settings.h"
 #include "frame/state.h"
 
 namespace mvra::cli {
 namespace {
 
-void PrintText(const Output& io, const char* key, std::string_view value) {
-  std::fprintf(io.out, "%s=", key);
-  std::fwrite(value.data(), 1, value.size(), io.out);
-  std::fputc('\n', io.out);
-}
+constexpr const char* kFlags[] = {kJsonFlag};
 
-void PrintInt(const Output& io, const char* key, std::int32_t value) {
-  std::fprintf(io.out, "%s=%d\n", key, static_cast<int>(value));
-}
+// One printer for both forms: Key=Value lines, or the members of an object.
+class Printer {
+ public:
+  Printer(const Output& io, bool as_json) : io_(io), as_json_(as_json) {
+    if (as_json_) json_.BeginObject();
+  }
+  void Text(const char* key, std::string_view cp932) {
+    if (as_json_) {
+      json_.Key(key).Text(cp932);
+    } else {
+      std::fprintf(io_.out, "%s=%s\n", key, ShowText(cp932).c_str());
+    }
+  }
+  void Int(const char* key, std::int32_t value) {
+    if (as_json_) {
+      json_.Field(key, static_cast<std::int64_t>(value));
+    } else {
+      std::fprintf(io_.out, "%s=%d\n", key, static_cast<int>(value));
+    }
+  }
+  void Finish() {
+    if (!as_json_) return;
+    json_.EndObject();
+    std::fputs(json_.str().c_str(), io_.out);
+  }
+
+ private:
+  const Output& io_;
+  const bool as_json_;
+  JsonWriter json_;
+};
 
 }  // namespace
 
@@ -35,9 +63,13 @@ int RunSettings(std::span<const std::string> args, const Output& io) {
   const Command& self = *FindCommand("settings");
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArgs(args, {}, &parsed, &error)) return UsageError(io, self, error);
-  if (parsed.positional.size() != 1) return UsageError(io, self, "one INIFILE expected");
-  const std::string& ini = parsed.positional[0];
+  if (!ParseArgs(args, {}, &parsed, &error, kFlags)) return UsageError(io, self, error);
+  if (parsed.positional.size() > 1) return UsageError(io, self, "one INIFILE at most");
+  // The file is checked as --ini is: a typo is an error, never all defaults.
+  ParsedArgs as_ini;
+  if (!parsed.positional.empty()) as_ini.options[kIniOption] = parsed.positional[0];
+  std::string ini;
+  if (!ResolveSettingsFile(self.name, as_ini, io, &ini)) return kExitFailure;
   LibraryState& st = State();
   if (ini.size() >= sizeof st.gszIniFile) {
     std::fprintf(io.err, "mvra settings: path longer than %zu bytes\n", sizeof st.gszIniFile - 1);
@@ -50,26 +82,28 @@ int RunSettings(std::span<const std::string> args, const Output& io) {
   Settings& s = st.settings;
   (void)fnLanguageRead(s.szLanguageFile);
 
+  Printer p(io, parsed.HasFlag(kJsonFlag));
   for (int i = 0; i < 12; ++i) {
     const std::string name = "AdminName" + std::to_string(i + 1);
     const std::string pass = "AdminPass" + std::to_string(i + 1);
-    PrintText(io, name.c_str(), FieldText(s.szAdminName[i]));
+    p.Text(name.c_str(), FieldText(s.szAdminName[i]));
     // Passwords are never shown: only whether one is set.
-    PrintText(io, pass.c_str(), FieldText(s.szAdminPass[i]).empty() ? "" : "********");
+    p.Text(pass.c_str(), FieldText(s.szAdminPass[i]).empty() ? "" : "********");
   }
-  PrintText(io, "LeftStamp", FieldText(s.szLeftStamp));
-  PrintText(io, "RightStamp", FieldText(s.szRightStamp));
-  PrintText(io, "DataFolder", FieldText(s.szDataFolder));
-  PrintText(io, "FilePath", FieldText(s.szFilePath));
-  PrintText(io, "LanguageFile", FieldText(s.szLanguageFile));
-  PrintText(io, "CrewMasterFile", FieldText(s.szCrewMasterFile));
-  PrintText(io, "CarMasterFile", FieldText(s.szCarMasterFile));
-  PrintInt(io, "StopTime", s.lStopTime);
-  PrintInt(io, "SavePeriod", s.lSavePeriod);
-  PrintInt(io, "DllLogPeriod", s.lDllLogPeriod);
-  PrintInt(io, "CardReadSize", s.lCardReadSize);
-  PrintText(io, "NoMatchDriver", FieldText(s.szNoMatchDriver));
-  PrintText(io, "NoMatchCar", FieldText(s.szNoMatchCar));
+  p.Text("LeftStamp", FieldText(s.szLeftStamp));
+  p.Text("RightStamp", FieldText(s.szRightStamp));
+  p.Text("DataFolder", FieldText(s.szDataFolder));
+  p.Text("FilePath", FieldText(s.szFilePath));
+  p.Text("LanguageFile", FieldText(s.szLanguageFile));
+  p.Text("CrewMasterFile", FieldText(s.szCrewMasterFile));
+  p.Text("CarMasterFile", FieldText(s.szCarMasterFile));
+  p.Int("StopTime", s.lStopTime);
+  p.Int("SavePeriod", s.lSavePeriod);
+  p.Int("DllLogPeriod", s.lDllLogPeriod);
+  p.Int("CardReadSize", s.lCardReadSize);
+  p.Text("NoMatchDriver", FieldText(s.szNoMatchDriver));
+  p.Text("NoMatchCar", FieldText(s.szNoMatchCar));
+  p.Finish();
   return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
 }
 

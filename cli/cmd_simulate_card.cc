@@ -8,13 +8,17 @@
 
 #include "card_image.h"
 #include "command.h"
+#include "library.h"
+#include "output_file.h"
 #include "format.h"
 #include "simulated_recording.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
 
 constexpr const char* kOptions[] = {"--days", "--seed", "--driver-code"};
+constexpr const char* kFlags[] = {kForceFlag};
 
 }  // namespace
 
@@ -22,7 +26,7 @@ int RunSimulateCard(std::span<const std::string> args, const Output& io) {
   const Command& self = *FindCommand("simulate-card");
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArgs(args, kOptions, &parsed, &error)) return UsageError(io, self, error);
+  if (!ParseArgs(args, kOptions, &parsed, &error, kFlags)) return UsageError(io, self, error);
   if (parsed.positional.size() != 1) return UsageError(io, self, "one IMAGE expected");
   long long days = 3;
   long long seed = 1;
@@ -49,11 +53,12 @@ int RunSimulateCard(std::span<const std::string> args, const Output& io) {
   sim::RecorderCardOptions options;
   options.driver_code = static_cast<std::uint32_t>(code);
   const std::string& path = parsed.positional[0];
+  if (!MayWrite(path, parsed.HasFlag(kForceFlag), &error)) return Failure(io, self.name, error);
   if (!sim::MakeRecorderCard(profile, options).SaveTo(path)) {
-    std::fprintf(io.err, "mvra simulate-card: cannot write %s\n", path.c_str());
-    return kExitFailure;
+    return Failure(io, self.name, "cannot write " + path + ": " + OsReason());
   }
-  std::fprintf(io.out, "%s: card of driver %08lld, %zu operations over %lld days\n", path.c_str(),
+  std::fprintf(io.out, "%s: card of driver %08lld, %zu operations over %lld days\n",
+               ShowPath(path).c_str(),
                code, profile.operations.size(), days);
   for (const sim::Operation& op : profile.operations) {
     std::fprintf(io.out, "  %s to %s  driver %08u  car %08u\n",

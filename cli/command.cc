@@ -15,34 +15,53 @@ int RunReport(std::span<const std::string> args, const Output& io);
 int RunChart(std::span<const std::string> args, const Output& io);
 int RunBasicInfo(std::span<const std::string> args, const Output& io);
 int RunInitCard(std::span<const std::string> args, const Output& io);
+int RunRestoreImage(std::span<const std::string> args, const Output& io);
+int RunCheck(std::span<const std::string> args, const Output& io);
 
 namespace {
 
 // Adding a command: a file cmd_NAME.cc with its run function, and a row.
 constexpr Command kCommands[] = {
-    {"settings", "INIFILE", "print the settings the library loads from INIFILE", RunSettings},
-    {"card", "[--slot N] [--ini INIFILE] [--log STEM]",
+    {"settings", "[INIFILE] [--json]",
+     "print the settings the library loads from INIFILE (default: the per-user file)",
+     RunSettings},
+    {"card", "[--slot N] [--json] [--ini INIFILE] [--log STEM]",
      "check the card in the reader and print its driver code and directory", RunCard},
-    {"make-card", "IMAGE [--driver-code N] [--size BYTES] [--stamp SECONDS]",
+    {"make-card", "IMAGE [--driver-code N] [--size BYTES] [--stamp SECONDS] [--force]",
      "write a freshly laid-out card image file", RunMakeCard},
-    {"simulate-card", "IMAGE [--days N] [--seed S] [--driver-code N]",
+    {"simulate-card", "IMAGE [--days N] [--seed S] [--driver-code N] [--force]",
      "write a card image holding a simulated recording of N days", RunSimulateCard},
-    {"import", "[--slot N] [--ini INIFILE] [--log STEM]",
-     "import the card into record files and print every saved path", RunImport},
-    {"import-file", "SAVEDFILE [--ini INIFILE] [--log STEM]",
-     "import a saved data file into record files and print every saved path", RunImportFile},
-    {"report", "RECORDFILE [--from T] [--to T] [--ini INIFILE] [--log STEM]",
-     "decode a record file and print its basic info, summary, maximum speed, stops and events",
+    {"import", "[--slot N] [--json] [--ini INIFILE] [--log STEM]",
+     "import the card into record files; list every file written and older copies replaced",
+     RunImport},
+    {"import-file", "SAVEDFILE [--json] [--ini INIFILE] [--log STEM]",
+     "import a saved data file into record files, listed as import lists them", RunImportFile},
+    {"report",
+     "RECORDFILE [--from T] [--to T] [--json] [--ini INIFILE] [--log STEM]\n"
+     "      mvra report RECORD...|FOLDER -o FILE.html [--driver CODE] [--car CODE] [--from T] "
+     "[--to T] [rule options of check] [--ini INIFILE] [--log STEM]",
+     "decode a record file and print its basic info, summary, maximum speed, stops and events; "
+     "with -o write the HTML report of records or a folder",
      RunReport},
     {"chart", "RECORDFILE --svg OUT.svg [--width PX] [--from T] [--to T] [--ini INIFILE] "
               "[--log STEM]",
      "draw speed, engine revolutions and distance of a record file as SVG", RunChart},
-    {"basic-info", "RECORDFILE [--set FIELD=VALUE ...] [--ini INIFILE] [--log STEM]",
+    {"basic-info", "RECORDFILE [--set FIELD=VALUE ...] [--json] [--ini INIFILE] [--log STEM]",
      "show a record file's basic info; with --set change fields and write it back",
      RunBasicInfo},
     {"init-card", "--driver-code N [--slot N] [--24h] [--force] [--ini INIFILE] [--log STEM]",
      "prepare the card for a driver (--force: even one holding a recording, imaged first)",
      RunInitCard},
+    {"restore-image", "IMAGE OUT.img [--force]",
+     "turn a card image saved by a forced init-card back into a card image the driver serves",
+     RunRestoreImage},
+    {"check",
+     "RECORD...|FOLDER [--driver CODE] [--car CODE] [--from T] [--to T] [--json] "
+     "[--continuous-driving D] [--break-total D] [--break-minimum D] [--daily-driving D] "
+     "[--weekly-driving D] [--binding-time D] [--rest D] [--speed-limit KMH] "
+     "[--speeding-time D] [--idling D] [--suspect-speed KMH] [--ini INIFILE] [--log STEM]",
+     "check record files against the working-time and driving rules and list the findings",
+     RunCheck},
 };
 
 }  // namespace

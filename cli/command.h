@@ -13,8 +13,14 @@
 namespace mvra::cli {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;  // the library or the card refused
-inline constexpr int kExitUsage = 2;    // bad command line
+inline constexpr int kExitFailure = 1;  // the work failed: the library, the card or a file refused
+inline constexpr int kExitUsage = 2;    // the command line is wrong
+inline constexpr int kExitNothing = 3;  // nothing to do: no recording, no data in the window
+
+// The flag of the commands that print data as JSON instead of a table.
+inline constexpr const char* kJsonFlag = "--json";
+// The flag of the commands that write a file: replace an existing one.
+inline constexpr const char* kForceFlag = "--force";
 
 // Where a command writes: results to out, diagnostics to err.
 struct Output {

@@ -1,8 +1,17 @@
 #include "library.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "base/text.h"
+#include "frame/settings.h"
+#include "frame/state.h"
 #include "mvra.h"
+#include "platform/platform.h"
 
 namespace mvra::cli {
 namespace {
@@ -10,6 +19,28 @@ namespace {
 struct StatusRow {
   std::int32_t status;
   const char* text;
+};
+
+// What the user can do about a status, where there is something to say.
+struct AdviceRow {
+  std::int32_t status;
+  const char* advice;
+};
+
+constexpr AdviceRow kAdvice[] = {
+    {2001, "this card was never laid out by a recorder; prepare it with mvra init-card"},
+    {2020, "check the card in a recorder, or import the card again"},
+    {3000, "check that the data folder (DataFolder in the settings file) can be created and "
+           "that the disk has room"},
+    {3001, "check that the data folder can be written and that the disk has room"},
+    {3002, "check that the disk has room"},
+    {3003, "check the file: it is not a record file of this system, or it is damaged"},
+    {3004, "check the path and the file's permissions"},
+    {3501, "the file holds no data to decode"},
+    {3701, "the file is not a record file with basic info (a day record of 24-hour data has "
+           "none)"},
+    {9010, "install the card reader driver library (libVexio.so) beside the mvra library"},
+    {9040, "take the card out, put it back and try again"},
 };
 
 constexpr StatusRow kStatusTexts[] = {
@@ -31,8 +62,8 @@ constexpr StatusRow kStatusTexts[] = {
     {3007, "an install file could not be opened"},
     {3008, "an install file is damaged"},
     {3009,
-     "the card was initialised, but the image of its former contents could not be saved "
-     "in the data folder; that recording is lost unless it was imported before"},
+     "the image of the card could not be saved in the data folder; the card was left as it "
+     "was, its recording still on it"},
     {3501, "no data to work on"},
     {3600, "the record file's basic info is empty"},
     {3700, "no option data is held"},
@@ -71,21 +102,233 @@ std::string DescribeStatus(std::int32_t status) {
   return text.empty() ? out : out + ": " + text;
 }
 
+namespace {
+
+struct Session {
+  std::string ini;
+  std::string log_stem = "mvra";
+  std::string data_folder;
+  std::string log_folder;
+  std::int32_t stop_time = 10;
+};
+
+Session& CurrentSession() {
+  static Session session;
+  return session;
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string Advice(std::int32_t status) {
+  for (const AdviceRow& row : kAdvice) {
+    if (row.status == status) return row.advice;
+  }
+  return "";
+}
+
+void PrintLogHint(const Output& io) {
+  const std::string log = LogFile();
+  if (!log.empty()) std::fprintf(io.err, "  the library's log: %s\n", log.c_str());
+}
+
+// The folder the per-user settings file names for data and logs.
+std::string UserDataHome() {
+  if (const std::string xdg = Environment("XDG_DATA_HOME"); !xdg.empty()) return xdg + "/mvra";
+  if (const std::string home = Environment("HOME"); !home.empty()) {
+    return home + "/.local/share/mvra";
+  }
+  return "";
+}
+
+// Writes the per-user settings file with the defaults; an existing file
+// (made meanwhile by another process) is left alone.
+bool CreateUserSettings(const std::string& path, const Output& io, const char* command) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const std::string data = UserDataHome();
+  if (data.empty()) {
+    std::fprintf(io.err, "mvra %s: neither XDG_DATA_HOME nor HOME is set: no data folder\n",
+                 command);
+    return false;
+  }
+  // Made meanwhile by another process: that one is used.
+  if (std::filesystem::exists(path, ec)) return true;
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) {
+    std::fprintf(io.err, "mvra %s: cannot create the settings file %s: %s\n", command,
+                 path.c_str(), OsReason().c_str());
+    return false;
+  }
+  const int n = std::fprintf(f,
+                             "; Settings of the mvra library, written by mvra with the defaults.\n"
+                             "[PathName]\n"
+                             "DataFolder=%s/data\n"
+                             "FilePath=%s/log\n"
+                             "[Setting]\n"
+                             "StopTime=10\n"
+                             "SavePeriod=400\n"
+                             "DllLogPeriod=60\n"
+                             "CardReadSize=10240\n",
+                             data.c_str(), data.c_str());
+  const bool ok = n > 0 && std::fclose(f) == 0;
+  if (!ok) {
+    std::fprintf(io.err, "mvra %s: cannot write the settings file %s: %s\n", command,
+                 path.c_str(), OsReason().c_str());
+    std::remove(path.c_str());
+    return false;
+  }
+  std::filesystem::create_directories(data + "/data", ec);
+  std::filesystem::create_directories(data + "/log", ec);
+  std::fprintf(io.err,
+               "mvra: created the settings file %s with the defaults: data in %s/data, the "
+               "library's log in %s/log\n",
+               path.c_str(), data.c_str(), data.c_str());
+  return true;
+}
+
+// Loads the data folder and the log folder the settings file names, with
+// the library's own settings loader (on this process's copy of its state).
+void LoadFolders(Session* session) {
+  LibraryState& st = State();
+  std::memset(st.gszIniFile, 0, sizeof st.gszIniFile);
+  CopyField(st.gszIniFile, session->ini);
+  std::memset(&st.settings, 0, sizeof st.settings);
+  (void)fnIniFileRead();
+  session->data_folder = std::string(FieldText(st.settings.szDataFolder));
+  session->log_folder = std::string(FieldText(st.settings.szFilePath));
+  session->stop_time = st.settings.lStopTime;
+}
+
+}  // namespace
+
+std::string OsReason() { return std::strerror(errno); }
+
+std::string LocalPath(const std::string& path) {
+#if defined(_WIN32)
+  return path;
+#else
+  // A code page 932 double-byte character may end in 0x5C: lead bytes
+  // carry their follower along.
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < path.size()) {
+      out += path[i];
+      out += path[++i];
+    } else {
+      out += c == '\\' ? '/' : path[i];
+    }
+  }
+  return out;
+#endif
+}
+
+std::string UserSettingsPath() {
+  if (const std::string xdg = Environment("XDG_CONFIG_HOME"); !xdg.empty()) {
+    return xdg + "/mvra/mvra.ini";
+  }
+  if (const std::string home = Environment("HOME"); !home.empty()) {
+    return home + "/.config/mvra/mvra.ini";
+  }
+  return "";
+}
+
+bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Output& io,
+                         std::string* ini) {
+  if (parsed.Has(kIniOption)) {
+    *ini = parsed.Get(kIniOption, "");
+    std::error_code ec;
+    const auto status = std::filesystem::status(*ini, ec);
+    if (ec || !std::filesystem::exists(status)) {
+      std::fprintf(io.err, "mvra %s: the settings file %s does not exist (check --ini)\n",
+                   command, ini->c_str());
+      return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+      std::fprintf(io.err, "mvra %s: the settings file %s is not a regular file (check --ini)\n",
+                   command, ini->c_str());
+      return false;
+    }
+    std::FILE* f = std::fopen(ini->c_str(), "rb");
+    if (f == nullptr) {
+      std::fprintf(io.err, "mvra %s: the settings file %s cannot be read: %s\n", command,
+                   ini->c_str(), OsReason().c_str());
+      return false;
+    }
+    std::fclose(f);
+    return true;
+  }
+  *ini = UserSettingsPath();
+  if (ini->empty()) {
+    std::fprintf(io.err,
+                 "mvra %s: no settings file: give --ini INIFILE, or set HOME (or "
+                 "XDG_CONFIG_HOME) for the per-user settings file\n",
+                 command);
+    return false;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(*ini, ec)) return true;
+  return CreateUserSettings(*ini, io, command);
+}
+
+std::string DataFolder() { return CurrentSession().data_folder; }
+
+std::int32_t StopTimeSetting() { return CurrentSession().stop_time; }
+
+std::string LogFile() {
+  const Session& s = CurrentSession();
+  if (s.log_folder.empty()) return "";
+  const platform::CivilTime now = platform::GetEnv()->LocalNow();
+  char month[16];
+  std::snprintf(month, sizeof month, "_%04d%02d.log", now.year % 10000, now.month % 100);
+  return s.log_folder + "/" + s.log_stem + month;
+}
+
+int Failure(const Output& io, const char* command, const std::string& message) {
+  std::fprintf(io.err, "mvra %s: %s\n", command, message.c_str());
+  return kExitFailure;
+}
+
 int LibraryFailure(const Output& io, const char* command, const std::string& what,
                    std::int32_t status) {
   std::fprintf(io.err, "mvra %s: %s (%s)\n", command, what.c_str(),
                DescribeStatus(status).c_str());
+  if (const std::string advice = Advice(status); !advice.empty()) {
+    std::fprintf(io.err, "  what to do: %s\n", advice.c_str());
+  }
+  PrintLogHint(io);
   return kExitFailure;
+}
+
+int CardFailure(const Output& io, const char* command, int slot, const std::string& what,
+                std::int32_t status) {
+  const char* variable = slot == 2 ? "VEXIO_CARD2" : "VEXIO_CARD";
+  if (status == 1000 || status == 9000) {
+    std::fprintf(io.err,
+                 "mvra %s: no card in slot %d: set %s to a card image or an SD card device "
+                 "(%s: %s)\n",
+                 command, slot, variable, what.c_str(), DescribeStatus(status).c_str());
+    PrintLogHint(io);
+    return kExitFailure;
+  }
+  return LibraryFailure(io, command, what + " (card in slot " + std::to_string(slot) + ")",
+                        status);
 }
 
 int WithLibrary(const char* command, const ParsedArgs& parsed, const Output& io,
                 const std::function<int(std::int32_t rw)>& body) {
-  const std::string ini = parsed.Get(kIniOption, "");
-  const std::string log = parsed.Get(kLogOption, "mvra");
+  Session& session = CurrentSession();
+  if (!ResolveSettingsFile(command, parsed, io, &session.ini)) return kExitFailure;
+  session.log_stem = parsed.Get(kLogOption, "mvra");
+  LoadFolders(&session);
   std::int32_t rw = 0;
-  const std::int32_t open = MVRA_Open(nullptr, &rw, ini.c_str(), log.c_str());
+  const std::int32_t open =
+      MVRA_Open(nullptr, &rw, session.ini.c_str(), session.log_stem.c_str());
   if (open != 0 && open != 9000 && open != 9010) {
-    return LibraryFailure(io, command, "the library did not open", open);
+    return LibraryFailure(io, command, "the library did not open with " + session.ini, open);
   }
   int result = body(rw);
   if (const std::int32_t rc = MVRA_Close(nullptr); rc != 0) {

@@ -1,5 +1,6 @@
 // The application's use of the library: one open and one close around
-// each command, and the library's statuses in plain words.
+// each command, the settings file it opens with, and the library's
+// statuses in plain words with what to do about them.
 #ifndef MVRA_CLI_LIBRARY_H_
 #define MVRA_CLI_LIBRARY_H_
 
@@ -20,17 +21,54 @@ std::string StatusText(std::int32_t status);
 // "status N: what it means" (or "status N" alone).
 std::string DescribeStatus(std::int32_t status);
 
-// Opens the library with the --ini settings file and the --log stem of
-// `parsed`, runs `body` with the reader number and closes the library.
-// The library also opens without a reader (9000) or without the driver
-// (9010); the card functions then report that state themselves. Returns
-// the body's exit code, or kExitFailure when the open or the close fails.
+// The settings file a command opens the library with: the --ini file,
+// which must be a readable regular file (a typo is an error, never all
+// defaults), or else the per-user file $XDG_CONFIG_HOME/mvra/mvra.ini
+// (~/.config/mvra/mvra.ini), created with the defaults on first use and
+// announced on err that once. False, with the reason on err, when there
+// is none to use.
+bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Output& io,
+                         std::string* ini);
+
+// The per-user settings file's path; empty when neither XDG_CONFIG_HOME
+// nor HOME is set.
+std::string UserSettingsPath();
+
+// What the current command's settings file names (valid inside
+// WithLibrary): the data folder and the library's log file of this month.
+std::string DataFolder();
+std::string LogFile();
+// The StopTime setting: minutes a stop lasts at least to be listed.
+std::int32_t StopTimeSetting();
+
+// Opens the library with the settings file (see ResolveSettingsFile) and
+// the --log stem of `parsed`, runs `body` with the reader number and
+// closes the library. The library also opens without a reader (9000) or
+// without the driver (9010); the card functions then report that state
+// themselves. Returns the body's exit code, or kExitFailure when the
+// settings file, the open or the close fails.
 int WithLibrary(const char* command, const ParsedArgs& parsed, const Output& io,
                 const std::function<int(std::int32_t rw)>& body);
 
-// Prints "mvra COMMAND: WHAT (status N: ...)" on err; returns kExitFailure.
+// Prints "mvra COMMAND: WHAT: why (status N)", what to do where the
+// status says, and the library's log file on err; returns kExitFailure.
 int LibraryFailure(const Output& io, const char* command, const std::string& what,
                    std::int32_t status);
+
+// LibraryFailure for a call on the card in `slot`: a missing card or
+// reader is named with the variable that serves the slot.
+int CardFailure(const Output& io, const char* command, int slot, const std::string& what,
+                std::int32_t status);
+
+// Prints "mvra COMMAND: MESSAGE" on err; returns kExitFailure.
+int Failure(const Output& io, const char* command, const std::string& message);
+
+// A path as the library takes it (a setting, a path it listed) as this OS
+// opens it: on POSIX the library takes a backslash as a separator too.
+std::string LocalPath(const std::string& path);
+
+// The OS's reason for the last failed C library call (errno), in words.
+std::string OsReason();
 
 }  // namespace mvra::cli
 

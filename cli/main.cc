@@ -26,9 +26,21 @@ void PrintHelp(std::FILE* out) {
   }
   std::fprintf(out,
                "\n"
+               "Without --ini the per-user settings file is used:\n"
+               "$XDG_CONFIG_HOME/mvra/mvra.ini, else ~/.config/mvra/mvra.ini (created\n"
+               "with the defaults on first use).\n"
+               "\n"
                "The card is reached through the reader driver library; the driver\n"
-               "of this project serves the card from the file or device named by\n"
-               "VEXIO_CARD.\n");
+               "of this project serves slot 1 from the file or device named by\n"
+               "VEXIO_CARD and slot 2 from VEXIO_CARD2.\n"
+               "\n"
+               "exit status:\n"
+               "  0  success\n"
+               "  1  the work failed (the library, the card or a file refused; the\n"
+               "     message says why and names the library's log)\n"
+               "  2  the command line is wrong\n"
+               "  3  nothing to do: the card holds no recording, or no data lies in\n"
+               "     the window asked for\n");
 }
 
 int Main(int argc, char** argv) {

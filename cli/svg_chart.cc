@@ -96,7 +96,7 @@ std::string XmlText(const std::string& text) {
       out += "&gt;";
     } else if (c == '"') {
       out += "&quot;";
-    } else if (b < 0x20 || b > 0x7E) {
+    } else if (b < 0x20 || b == 0x7F) {
       out += '?';
     } else {
       out += c;
@@ -171,6 +171,12 @@ std::string RenderSvgChart(const ChartData& data) {
            "<text x=\"%d\" y=\"%d\" transform=\"rotate(-90 %d %d)\" text-anchor=\"middle\">%s"
            "</text>\n",
            16, top + kPanelHeight / 2, 16, top + kPanelHeight / 2, panel.label);
+    if (p == 1 && !data.engine) {
+      Append(&svg, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" font-size=\"13\">",
+             kLeft + width / 2, top + kPanelHeight / 2);
+      svg += XmlText(data.engine_note) + "</text>\n</g>\n";
+      continue;
+    }
     // Speed and engine: the band between each column's lowest and highest
     // value, out along the highest and back along the lowest. Distance:
     // a line through each column's last value.

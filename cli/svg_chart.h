@@ -20,16 +20,19 @@ struct ChartColumn {
 };
 
 struct ChartData {
-  std::string title;            // any bytes; shown as ASCII
+  std::string title;            // UTF-8 (library text through ShowText)
   std::uint32_t start = 0;      // position of the first column's first sample
   std::uint32_t end = 0;        // position after the last column's last sample
   std::vector<ChartColumn> columns;  // one per pixel column, at least one
+  // Without engine data the engine panel says why instead of a flat line.
+  bool engine = true;
+  std::string engine_note;  // UTF-8
 };
 
 std::string RenderSvgChart(const ChartData& data);
 
-// Text for SVG: markup characters escaped, bytes outside printable ASCII
-// (texts of the application's code page) shown as '?'.
+// UTF-8 text for SVG: markup characters escaped, control characters
+// shown as '?'.
 std::string XmlText(const std::string& text);
 
 }  // namespace mvra::cli

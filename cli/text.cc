@@ -6,8 +6,46 @@
 
 namespace mvra::cli {
 
-std::string ShowText(std::string_view cp932) {
-  const std::string utf8 = Cp932ToUtf8(cp932);
+namespace {
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int follow = 0;
+    char32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      follow = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      follow = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      follow = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    for (int k = 1; k <= follow; ++k) {
+      if (i + k >= text.size()) return false;
+      const auto f = static_cast<unsigned char>(text[i + k]);
+      if ((f & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (f & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((follow == 2 && cp < 0x800) || (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += static_cast<std::size_t>(follow) + 1;
+  }
+  return true;
+}
+
+// UTF-8 with its control characters escaped.
+std::string EscapeControls(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -27,6 +65,16 @@ std::string ShowText(std::string_view cp932) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string ShowText(std::string_view cp932) { return EscapeControls(Cp932ToUtf8(cp932)); }
+
+std::string PathText(std::string_view path) {
+  return IsUtf8(path) ? std::string(path) : Cp932ToUtf8(path);
+}
+
+std::string ShowPath(std::string_view path) { return EscapeControls(PathText(path)); }
 
 bool TypedText(std::string_view utf8, std::string* cp932) { return Utf8ToCp932(utf8, cp932); }
 

@@ -19,6 +19,15 @@ std::string ShowText(std::string_view cp932);
 // library. Returns false when it holds a character the code page lacks.
 bool TypedText(std::string_view utf8, std::string* cp932);
 
+// A file path as UTF-8: a path that is valid UTF-8 already (as Linux
+// names files) stays as it is, any other is taken as code page 932 (as
+// the library and Windows name them).
+std::string PathText(std::string_view path);
+
+// PathText for a terminal or a table, control characters escaped as
+// ShowText does.
+std::string ShowPath(std::string_view path);
+
 }  // namespace mvra::cli
 
 #endif  // MVRA_CLI_TEXT_H_

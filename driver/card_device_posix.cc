@@ -1,5 +1,7 @@
 // Card source on POSIX systems: a regular file (card image) or a block
-// device. A block device's size is found by seeking to its end.
+// device. A block device's size is found by seeking to its end. Anything
+// else named as the card (a FIFO, a socket, a terminal, a folder) is no
+// card, and is never opened in a way that could wait.
 #if !defined(_WIN32)
 
 #include <cerrno>
@@ -60,17 +62,34 @@ class PosixCardDevice final : public CardDevice {
   std::uint64_t size_;
 };
 
+bool IsCardType(mode_t mode) { return S_ISREG(mode) || S_ISBLK(mode); }
+
 }  // namespace
 
 DeviceError OpenCardDevice(const std::string& path, bool writable,
                            std::unique_ptr<CardDevice>* device) {
   if (path.empty()) return DeviceError::kAbsent;
-  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // The type is checked before the open: opening a FIFO for reading waits
+  // until a writer comes, which may be never.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || !IsCardType(named.st_mode)) {
+    return DeviceError::kAbsent;
+  }
+  // Nor does the open wait when the name was replaced by a FIFO meanwhile;
+  // what was opened must be what was checked.
+  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return DeviceError::kAbsent;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+  if (::fstat(fd, &st) != 0 || !IsCardType(st.st_mode) || st.st_dev != named.st_dev ||
+      st.st_ino != named.st_ino) {
     ::close(fd);
     return DeviceError::kAbsent;
+  }
+  // Reads and writes wait for the card as usual.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return DeviceError::kIo;
   }
   const off_t end = ::lseek(fd, 0, SEEK_END);
   if (end < 0) {

@@ -20,7 +20,9 @@ constexpr std::uint64_t kNoField = UINT64_MAX;
 
 struct DriverState {
   bool open = false;
-  std::string card_path;
+  int slot = 1;
+  std::string card_path;   // slot 1
+  std::string card2_path;  // slot 2
   std::string trace_path;
   FaultPlan faults;
   std::string fault_text;               // VEXIO_FAULT at the last open
@@ -65,6 +67,16 @@ std::int32_t FromDevice(DeviceError e) {
   return VEXIO_IO_ERROR;
 }
 
+// The card of the chosen slot; empty when the slot holds none.
+const std::string& CardPath(const DriverState& d) {
+  return d.slot == 2 ? d.card2_path : d.card_path;
+}
+
+DeviceError OpenCard(const DriverState& d, bool write, std::unique_ptr<CardDevice>* device) {
+  if (CardPath(d).empty()) return DeviceError::kAbsent;
+  return OpenCardDevice(CardPath(d), write, device);
+}
+
 bool InRange(std::uint64_t address, std::uint64_t length, std::uint64_t size) {
   return address <= size && length <= size - address;
 }
@@ -74,7 +86,7 @@ std::int32_t CheckCard(DriverState& d, Op op) {
   std::int32_t status = VEXIO_NOT_OPEN;
   if (d.open && !Fault(d, op, &status)) {
     std::unique_ptr<CardDevice> device;
-    status = FromDevice(OpenCardDevice(d.card_path, false, &device));
+    status = FromDevice(OpenCard(d, false, &device));
   }
   Trace(d, op, kNoField, kNoField, status);
   return status;
@@ -85,7 +97,7 @@ std::int32_t Read(DriverState& d, std::uint32_t address, void* buffer, std::uint
   if (!d.open || Fault(d, Op::kRead, &status)) return status;
   if (buffer == nullptr && length > 0) return VEXIO_BAD_ARGUMENT;
   std::unique_ptr<CardDevice> device;
-  if (DeviceError e = OpenCardDevice(d.card_path, false, &device); e != DeviceError::kOk) {
+  if (DeviceError e = OpenCard(d, false, &device); e != DeviceError::kOk) {
     return FromDevice(e);
   }
   if (!InRange(address, length, device->Size())) return VEXIO_OUT_OF_RANGE;
@@ -99,7 +111,7 @@ std::int32_t Write(DriverState& d, std::uint32_t address, const void* buffer,
   if (!d.open || Fault(d, Op::kWrite, &status)) return status;
   if (buffer == nullptr && length > 0) return VEXIO_BAD_ARGUMENT;
   std::unique_ptr<CardDevice> device;
-  if (DeviceError e = OpenCardDevice(d.card_path, true, &device); e != DeviceError::kOk) {
+  if (DeviceError e = OpenCard(d, true, &device); e != DeviceError::kOk) {
     return FromDevice(e);
   }
   if (!InRange(address, length, device->Size())) return VEXIO_OUT_OF_RANGE;
@@ -116,7 +128,7 @@ std::int32_t Erase(DriverState& d, std::uint32_t address, std::uint32_t blocks) 
   if (blocks == 0 || blocks > VEXIO_MAX_ERASE_BLOCKS) return VEXIO_BAD_BLOCKS;
   if (address % VEXIO_BLOCK_SIZE != 0) return VEXIO_UNALIGNED;
   std::unique_ptr<CardDevice> device;
-  if (DeviceError e = OpenCardDevice(d.card_path, true, &device); e != DeviceError::kOk) {
+  if (DeviceError e = OpenCard(d, true, &device); e != DeviceError::kOk) {
     return FromDevice(e);
   }
   const std::uint64_t length = std::uint64_t{blocks} * VEXIO_BLOCK_SIZE;
@@ -156,7 +168,10 @@ VEXIO_API int32_t VEXIO_CALL VexioOpen(void) {
   std::int32_t status = VEXIO_OK;
   if (!d.faults.Parse(fault_text)) status = VEXIO_BAD_FAULT;
   if (status == VEXIO_OK && !d.faults.Find(Op::kOpen, d.open_calls, &status)) {
-    if (!ReadEnvironment("VEXIO_CARD", &d.card_path) || d.card_path.empty()) {
+    d.slot = 1;
+    if (!ReadEnvironment("VEXIO_CARD", &d.card_path)) d.card_path.clear();
+    if (!ReadEnvironment("VEXIO_CARD2", &d.card2_path)) d.card2_path.clear();
+    if (d.card_path.empty() && d.card2_path.empty()) {
       status = VEXIO_NO_READER;
     } else {
       d.open = true;
@@ -226,6 +241,20 @@ VEXIO_API int32_t VEXIO_CALL VexioEraseData(uint32_t address, uint32_t blocks) {
   DriverState& d = Driver();
   const std::int32_t status = Erase(d, address, blocks);
   Trace(d, Op::kErase, address, blocks, status);
+  return status;
+}
+
+VEXIO_API int32_t VEXIO_CALL VexioSelectSlot(int32_t slot) {
+  DriverState& d = Driver();
+  std::int32_t status = VEXIO_NOT_OPEN;
+  if (d.open) {
+    status = VEXIO_BAD_ARGUMENT;
+    if (slot == 1 || slot == 2) {
+      d.slot = slot;
+      status = VEXIO_OK;
+    }
+  }
+  // Not traced: the trace lists the calls that reach the card.
   return status;
 }
 

@@ -3,7 +3,8 @@
 //
 // This driver serves the card as raw bytes from the file or block device
 // named by the environment variable VEXIO_CARD (a card image, or an SD card
-// such as /dev/mmcblk0), read at each VexioOpen. VEXIO_FAULT makes chosen
+// such as /dev/mmcblk0), and the card of slot 2 from VEXIO_CARD2, both read
+// at each VexioOpen. VEXIO_FAULT makes chosen
 // calls fail and VEXIO_TRACE names a file that receives one line per call;
 // README.md describes both.
 #ifndef MVRA_DRIVER_VEXIO_H_
@@ -26,7 +27,7 @@ enum {
   VEXIO_OK = 0,
   VEXIO_NOT_OPEN = 1000,      // call before VexioOpen or after VexioClose
   VEXIO_IO_ERROR = 1007,      // the file or device failed a read, write or flush
-  VEXIO_NO_READER = 1008,     // VexioOpen: VEXIO_CARD is not set
+  VEXIO_NO_READER = 1008,     // VexioOpen: neither VEXIO_CARD nor VEXIO_CARD2 is set
   VEXIO_NO_CARD = 1010,       // the file or device named by VEXIO_CARD is absent
   VEXIO_BAD_ARGUMENT = 1100,  // null buffer or count pointer
   VEXIO_OUT_OF_RANGE = 1101,  // address or length past the card's size
@@ -51,6 +52,11 @@ VEXIO_API int32_t VEXIO_CALL VexioWriteData(uint32_t address, const void *buffer
                                             uint32_t length);
 VEXIO_API int32_t VEXIO_CALL VexioEraseData(uint32_t address, uint32_t blocks);
 VEXIO_API int32_t VEXIO_CALL VexioNGBlockTblChk(void);
+// Chooses the slot (1 or 2) the calls after it go to, until the next
+// VexioOpen (which chooses slot 1). Slot 1 is served from VEXIO_CARD, slot 2
+// from VEXIO_CARD2; with VEXIO_CARD2 unset slot 2 holds no card. Optional
+// for a caller: a caller that never chooses uses slot 1.
+VEXIO_API int32_t VEXIO_CALL VexioSelectSlot(int32_t slot);
 
 #ifdef __cplusplus
 }

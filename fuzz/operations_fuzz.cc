@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parsed == kOk) {
     const ByteBuffer& events = st.import.event_records;
     const OperationList& list = *st.import.operations;
-    Check(list.count <= kMaxOperations);
+    Check(list.count <= list.capacity);
     Check(files[kFileEveReco].size <= events.size());
     for (std::uint32_t i = 0; i < list.count; ++i) {
       const OperationEntry& op = list.entry[i];

@@ -55,7 +55,8 @@ extern "C" {
 #define MVRA_E_FILE_OPEN             3004  /* A file could not be opened. */
 #define MVRA_E_INSTALL_OPEN          3007  /* An install file could not be opened. */
 #define MVRA_E_INSTALL_READ          3008  /* An install file could not be read or is damaged. */
-#define MVRA_E_IMAGE_NOT_SAVED       3009  /* The image of the card could not be saved. */
+/* The image of the card could not be saved; the card was left as it was. */
+#define MVRA_E_IMAGE_NOT_SAVED       3009
 #define MVRA_E_NO_DATA               3501  /* No decoded data to work on. */
 #define MVRA_E_NO_BASIC_INFO         3600  /* The record file's basic info is empty. */
 #define MVRA_E_NO_OPTION_HELD        3700  /* No option data is held. */

@@ -2,7 +2,7 @@
 # Checks that a built library exports exactly its entry points, with
 # undecorated names:
 #   check_exports.sh mvra  FILE   (libmvra.so or mvra.dll: the MVRA_ functions of mvra.h)
-#   check_exports.sh vexio FILE   (libVexio.so or Vexio.dll: the eight driver entry points)
+#   check_exports.sh vexio FILE   (libVexio.so or Vexio.dll: the eight driver entry points and the slot choice)
 #   check_exports.sh application FILE  (an executable: defines no MVRA_ function itself)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,8 +26,8 @@ case "$kind" in
     want=24 ;;
   vexio)
     expected=$(printf '%s\n' VexioOpen VexioClose VexioGetNum VexioCardCheck VexioReadData \
-               VexioWriteData VexioEraseData VexioNGBlockTblChk | sort)
-    want=8 ;;
+               VexioWriteData VexioEraseData VexioNGBlockTblChk VexioSelectSlot | sort)
+    want=9 ;;
   *) echo "usage: $0 mvra|vexio FILE" >&2; exit 2 ;;
 esac
 

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian or Ubuntu machine, skipping
 # what is already there. Pass --cross to add the 32-bit Windows cross
-# compiler. Runs apt-get as root, through sudo when not root.
+# compiler, --browser to add Chromium for the HTML report's browser test
+# (without it that test is skipped). Runs apt-get as root, through sudo when
+# not root.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
-if [[ "${1:-}" == "--cross" ]]; then
-  packages+=(mingw-w64 binutils-mingw-w64-i686)
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --cross) packages+=(mingw-w64 binutils-mingw-w64-i686) ;;
+    --browser) packages+=(chromium) ;;
+    *) echo "setup: unknown option $arg (--cross, --browser)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

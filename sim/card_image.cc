@@ -241,15 +241,16 @@ CardImage MakeRecorderCard(const Profile& profile, const RecorderCardOptions& o)
 
 ByteVector MakeSavedDataFile(const ByteVector& speed, const ByteVector& engine,
                              std::uint32_t speed_stamp, std::uint32_t engine_stamp) {
-  ByteVector out(256, 0);
+  // Laid out whole, then filled: the header, the speed data, the engine data.
+  ByteVector out(256 + speed.size() + engine.size(), 0);
   mvra::StoreBe32(&out[0], 256);
   mvra::StoreBe32(&out[4], static_cast<std::uint32_t>(speed.size()));
   mvra::StoreBe32(&out[8], speed_stamp);
   mvra::StoreBe32(&out[16], static_cast<std::uint32_t>(256 + speed.size()));
   mvra::StoreBe32(&out[20], static_cast<std::uint32_t>(engine.size()));
   mvra::StoreBe32(&out[24], engine_stamp);
-  out.insert(out.end(), speed.begin(), speed.end());
-  out.insert(out.end(), engine.begin(), engine.end());
+  std::copy(speed.begin(), speed.end(), out.begin() + 256);
+  std::copy(engine.begin(), engine.end(), out.begin() + 256 + speed.size());
   return out;
 }
 

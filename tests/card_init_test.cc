@@ -278,6 +278,17 @@ TEST_F(CardInitTest, CardWithoutOperationsIsInitialised) {
   }
 }
 
+// A forced card without the recorder's layout holds nothing to image
+// (2001): it is tested and laid out, no image, result 0.
+TEST_F(CardInitTest, ForcedBlankCardNeedsNoImage) {
+  OpenCard();
+  ClearLog();
+  EXPECT_EQ(MVRA_CardInit(1, 1, 87654321, 0, 1), kOk);
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("data/Image")));
+  ExpectLayout("87654321", kSpdStart, kDay24Start);
+}
+
 TEST_F(CardInitTest, CardWithoutTheFirstThreeFilesSkipsTheDataCheck) {
   PutBlock(CardBlock("00000042").Slot(3, "DIGI_ENGDAT", kSpdStart, kSpdEnd));
   Put(kSpdStart, RecorderData(100));  // would count as operations if read
@@ -376,9 +387,10 @@ TEST_F(CardInitTest, ForcedImageLeavesTheParsedDirectoryForTheRebuild) {
   EXPECT_TRUE(std::equal(install.begin(), install.end(), card.begin() + at));
 }
 
-// A forced initialisation goes on when the image cannot be saved, and says
-// so: the image save's line, then 3009.
-TEST_F(CardInitTest, FailedImageIsReportedAndTheCardStillInitialised) {
+// A forced initialisation whose image cannot be saved stops before the
+// card is touched: the image save's line, 3009, the card byte for byte as
+// before, and a later import still saves every operation it holds.
+TEST_F(CardInitTest, FailedImageLeavesTheCardAsItWas) {
   struct Case {
     const char* what;
     int setup;  // 0: disk full, 1: sync fails, 2: all names taken, 3: folder
@@ -386,43 +398,53 @@ TEST_F(CardInitTest, FailedImageIsReportedAndTheCardStillInitialised) {
   };
   const Case cases[] = {
       {"disk full", 0, "3002"},
-      {"sync fails", 1, "3002"},
+      {"flush fails", 1, "3002"},
       {"all names of the second taken", 2, "3001"},
       {"folder cannot be made", 3, "3000"},
   };
+  const sim::Profile profile = sim::MakeProfile({.operations = 2});
+  const sim::CardImage recorder = sim::MakeRecorderCard(profile, {.with_24h = false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(dir_.Path("data"));
-    card_.assign(test::kSmallCard, 0xFF);
-    FormattedCard(30000);
-    OpenCard();
+    ASSERT_TRUE(recorder.SaveTo(dir_.Path("card.img")));
+    const Bytes8 before = ReadCard();
+    OpenCard("", /*save=*/false);
     ClearLog();
     env_.ClearFaults();
-    // The third write of the image finds the disk full (the log's line
-    // still goes).
+    // The third write of the image finds the disk full.
     if (c.setup == 0) env_.FailAfter(test::FaultOp::kWrite, 2, platform::IoError::kNoSpace);
     if (c.setup == 1) env_.FailAfter(test::FaultOp::kSync, 0, platform::IoError::kOther);
     if (c.setup == 2) {
       std::filesystem::create_directories(ImageFolder());
-      for (int n = 1; n <= 1000; ++n) std::ofstream(ImagePath("00000042", n)).put('x');
+      for (int n = 1; n <= 1000; ++n) std::ofstream(ImagePath("12345678", n)).put('x');
     }
     if (c.setup == 3) env_.FailAfter(test::FaultOp::kMakeFolder, 0, platform::IoError::kOther, -1);
-    EXPECT_EQ(MVRA_CardInit(1, 1, 12345678, 0, 1), kImageNotSaved);
+    EXPECT_EQ(MVRA_CardInit(1, 1, 4711, 0, 1), kImageNotSaved);
     env_.ClearFaults();
     EXPECT_EQ(LogLines(),
-              std::vector<std::string>{Usual("fnCardImageSave(1)", c.rc, "12345678", 0, 1)});
-    ExpectLayout("12345678", kSpdStart, kDay24Start);
-    if (c.setup == 0) {
-      // What was copied before the disk filled up stays on disk.
-      EXPECT_EQ(std::filesystem::file_size(ImagePath("00000042", 1)), 11424u);
+              std::vector<std::string>{Usual("fnCardImageSave(1)", c.rc, "00004711", 0, 1)});
+    EXPECT_TRUE(ReadCard() == before) << "the card was changed";
+    for (const std::string& line : Trace()) {
+      EXPECT_EQ(line.rfind("write", 0), std::string::npos) << line;
+      EXPECT_EQ(line.rfind("erase", 0), std::string::npos) << line;
+    }
+
+    std::int32_t count = 0;
+    ASSERT_EQ(MVRA_CardRead(1, 1, &count, nullptr), kOk);
+    EXPECT_EQ(count, static_cast<std::int32_t>(profile.operations.size()));
+    for (std::int32_t n = 1; n <= count; ++n) {
+      char path[260] = {};
+      const Status listed = MVRA_GetCardReadSaveFilePath(n, path);
+      EXPECT_TRUE(listed == kOk || listed == kMorePaths) << listed;
+      EXPECT_TRUE(std::filesystem::exists(path)) << path;
     }
     ASSERT_EQ(MVRA_Close(nullptr), kOk);
   }
 }
 
-// Running out of memory at each allocation in turn: before the layout is
-// written the card is left as it was; inside the image save the card is
-// still initialised and 3009 reported.
+// Running out of memory at each allocation in turn: whether the card
+// initialisation or its image save runs out, the card is left as it was.
 TEST_F(CardInitTest, OutOfMemoryAtEachAllocation) {
   FormattedCard(15000);
   SaveCard();
@@ -445,7 +467,7 @@ TEST_F(CardInitTest, OutOfMemoryAtEachAllocation) {
       ASSERT_EQ(rc, kImageNotSaved);
       EXPECT_EQ(LogLines(), std::vector<std::string>{Usual("fnCardImageSave(1)", "9030",
                                                            "12345678", 0, 1)});
-      ExpectLayout("12345678", kSpdStart, kDay24Start);
+      EXPECT_TRUE(ReadCard() == before);
     }
     EXPECT_EQ(State().card.init_block.size(), 0u);
     EXPECT_EQ(State().card.speed_data.size(), 0u);

@@ -110,6 +110,27 @@ TEST(CardLayoutTest, EmptyErasedDamagedAndLaterSlots) {
   EXPECT_EQ(r[kFileDat001].size, 1u);
   EXPECT_EQ(r[kFile24H].start, 0xA0000u);
   EXPECT_EQ(r[kFileEngDat].present, 0);
+  // Damaged: ending before it starts, and listed twice; the one-byte file
+  // and the erased slot's file are not.
+  EXPECT_EQ(r[kFileSpdDat].damaged, 1);
+  EXPECT_EQ(r[kFile24H].damaged, 1);
+  EXPECT_EQ(r[kFileDat001].damaged, 0);
+  EXPECT_EQ(r[kFileEngDat].damaged, 0);
+
+  // An area running past the 64 MiB card area is listed, and damaged; one
+  // ending on its last byte is whole.
+  CardFileRecords r3{};
+  ASSERT_EQ(ParseDirectory(Block()
+                               .Slot(0, "DIGI_SPDDAT", 0x82000, 0x4000000)
+                               .Slot(1, "DIGI_24H001", 0x4100000, 0x417FFFF)
+                               .Slot(3, "DIGI_ENGDAT", 0x3FFE000, 0x3FFFFFF)
+                               .view(),
+                           r3),
+            kOk);
+  EXPECT_EQ(r3[kFileSpdDat].present, 1);
+  EXPECT_EQ(r3[kFileSpdDat].damaged, 1);
+  EXPECT_EQ(r3[kFile24H].damaged, 1);
+  EXPECT_EQ(r3[kFileEngDat].damaged, 0);
 
   // A block holding only a damaged data-file slot lists none of them.
   CardFileRecords r2{};

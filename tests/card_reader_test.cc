@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -33,11 +34,11 @@ Bytes8 RecorderData(std::size_t size) {
 
 // A packet: length, kind, 14 more head bytes, the body and a last byte.
 Bytes8 Packet(std::uint16_t kind, const Bytes8& body) {
-  Bytes8 p(18, 0x20);
+  Bytes8 p(18 + body.size() + 1, 0x20);
   StoreBe16(p.data(), static_cast<std::uint16_t>(body.size() + 17));
   StoreBe16(p.data() + 2, kind);
-  p.insert(p.end(), body.begin(), body.end());
-  p.push_back(0x5A);
+  std::copy(body.begin(), body.end(), p.begin() + 18);
+  p.back() = 0x5A;
   return p;
 }
 
@@ -232,6 +233,7 @@ TEST(PacketMergeTest, TakesFirstPacketsAndTheirFollowers) {
     const char* name;
     Bytes8 packets;
     Bytes8 merged;
+    bool whole = true;  // every packet up to the file's end merged
   } cases[] = {
       {"only following packets", Join({Packet(0xFE06, a), Packet(0xFE06, b)}), {}},
       {"first then followers, in order",
@@ -244,8 +246,8 @@ TEST(PacketMergeTest, TakesFirstPacketsAndTheirFollowers) {
       {"an erased word ends the file", Join({Packet(0xFE05, a), Bytes8(8, 0xFF), Packet(0xFE05, b)}),
        a},
       {"a length below 17 ends the scan", Join({Packet(0xFE05, a), short_length, Packet(0xFE05, b)}),
-       a},
-      {"a packet cut off by the end is not taken", Join({Packet(0xFE05, a), cut_off}), a},
+       a, false},
+      {"a packet cut off by the end is not taken", Join({Packet(0xFE05, a), cut_off}), a, false},
       {"a packet missing only its last byte is taken",
        Join({Packet(0xFE05, a), last_byte_missing}), Join({a, d})},
       {"an empty body adds nothing", Join({Packet(0xFE05, {}), Packet(0xFE06, b)}), b},
@@ -255,7 +257,9 @@ TEST(PacketMergeTest, TakesFirstPacketsAndTheirFollowers) {
     SCOPED_TRACE(tc.name);
     Bytes8 speed = SpeedBuffer(40 + tc.packets.size());
     std::uint32_t size = 40, merged = 99;
-    ASSERT_EQ(MergePackets(tc.packets, speed, &size, &merged), kOk);
+    bool whole = !tc.whole;
+    ASSERT_EQ(MergePackets(tc.packets, speed, &size, &merged, &whole), kOk);
+    EXPECT_EQ(whole, tc.whole);
     EXPECT_EQ(merged, tc.merged.size());
     EXPECT_EQ(size, 40 + tc.merged.size());
     EXPECT_EQ(Bytes8(speed.begin() + 40, speed.begin() + 40 + tc.merged.size()), tc.merged);
@@ -269,7 +273,9 @@ TEST(PacketMergeTest, NeverWritesPastTheSpeedBuffer) {
   Bytes8 storage(48 + 16, 0xEE);  // 48 bytes of speed buffer, then a guard
   std::copy_n(SpeedBuffer(48).begin(), 48, storage.begin());
   std::uint32_t size = 40, merged = 0;
-  ASSERT_EQ(MergePackets(packets, MutableBytes(storage.data(), 48), &size, &merged), kOk);
+  bool whole = true;
+  ASSERT_EQ(MergePackets(packets, MutableBytes(storage.data(), 48), &size, &merged, &whole), kOk);
+  EXPECT_FALSE(whole);  // what did not fit is not in the speed data
   EXPECT_EQ(merged, 8u);
   EXPECT_EQ(size, 48u);
   EXPECT_EQ(Bytes8(storage.begin() + 40, storage.begin() + 48), Bytes8(8, 0x33));

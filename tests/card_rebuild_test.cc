@@ -359,10 +359,10 @@ TEST_F(CardRebuildTest, FirstFailingDriverCallEndsTheStep) {
 
 TEST_F(CardRebuildTest, RecordedDataIsErasedWithinTheFileSpaceOnly) {
   CardFileRecords& f = State().card.files;
-  f[kFileSpdDat] = {1, 0x82000, 0xA81FFF, 20480, 0};  // two whole blocks as read
-  f[kFile24H] = {1, 0xA82000, 0xB01FFF, 8191, 0};     // less than a block
-  f[kFileDat001] = {1, 0x0, 0x1FFF, 16384, 0};        // not on the file space
-  f[kFileEngDat] = {1, 0x3FFC000, 0x3FFFFFF, 0x8000, 0};  // clipped at 64 MiB
+  f[kFileSpdDat] = {1, 0x82000, 0xA81FFF, 20480, 0, 0};  // two whole blocks as read
+  f[kFile24H] = {1, 0xA82000, 0xB01FFF, 8191, 0, 0};     // less than a block
+  f[kFileDat001] = {1, 0x0, 0x1FFF, 16384, 0, 0};        // not on the file space
+  f[kFileEngDat] = {1, 0x3FFC000, 0x3FFFFFF, 0x8000, 0, 0};  // clipped at 64 MiB
   ASSERT_EQ(fnCardInit_EraseRecorded(), kOk);
   EXPECT_EQ(card_.Log(), (Calls{{CardOp::kErase, 0x82000, 2}, {CardOp::kErase, 0x3FFC000, 2}}));
   card_.ClearLog();

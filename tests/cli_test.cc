@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ class CliTest : public testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_CARD2");
+    // The per-user settings and data live in the test's folder.
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("HOME", dir_.Path("home").c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("VEXIO_FAULT");
     ::unsetenv("VEXIO_TRACE");
     dir_.MakeFolder("log");
@@ -39,7 +49,15 @@ class CliTest : public testing::Test {
                                   "\nDataFolder=" + dir_.Path("data") + "\n");
   }
   void TearDown() override {
+    for (const auto& [name, value] : saved_env_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
     ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_CARD2");
     ::unsetenv("VEXIO_TRACE");
     ::unsetenv("MVRA_CLI_TEST_HOME");
   }
@@ -64,15 +82,17 @@ class CliTest : public testing::Test {
   std::string CardArgs() { return "card --ini '" + dir_.Path("lib.ini") + "' --log t"; }
 
   test::TempDir dir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
 TEST_F(CliTest, HelpListsEveryCommandAndVersionPrints) {
   Result r = Run("--help");
   EXPECT_EQ(r.exit_code, 0);
-  for (const char* name : {"settings INIFILE", "card [--slot N]", "make-card IMAGE",
+  for (const char* name : {"settings [INIFILE]", "card [--slot N]", "make-card IMAGE",
                            "simulate-card IMAGE", "import [--slot N]", "import-file SAVEDFILE",
                            "report RECORDFILE", "chart RECORDFILE --svg OUT.svg",
-                           "basic-info RECORDFILE", "init-card --driver-code N"}) {
+                           "basic-info RECORDFILE", "init-card --driver-code N",
+                           "restore-image IMAGE OUT.img", "  3  nothing to do"}) {
     EXPECT_NE(r.out.find(name), std::string::npos) << name;
   }
   r = Run("--version");
@@ -85,7 +105,6 @@ TEST_F(CliTest, BadCommandLinesExitWithUsage) {
   const char* cases[] = {
       "",
       "frobnicate",
-      "settings",
       "settings a.ini b.ini",
       "settings --verbose a.ini",
       "card --slot 3",
@@ -117,6 +136,9 @@ TEST_F(CliTest, BadCommandLinesExitWithUsage) {
       "init-card --driver-code -1",
       "init-card --driver-code 5 --force=1",
       "init-card --driver-code 5 --slot 3",
+      "restore-image x.img",
+      "restore-image a.img x.img c.img",
+      "card --json=1",
   };
   for (const char* args : cases) {
     const Result r = Run(args);
@@ -148,8 +170,9 @@ TEST_F(CliTest, SettingsPrintsWhatTheLibraryLoadsInOrder) {
   }
   expected +=
       "LeftStamp=ABCDEFGHIJ\n"
-      "RightStamp=\x89\x5e\x8d\x73\x8e\xd2\n"
-      "DataFolder=/home/u\\data\n"
+      "RightStamp=\xE9\x81\x8B\xE8\xA1\x8C\xE8\x80\x85\n"  // 運行者 as UTF-8
+      // The separator of the settings file is held as this system's.
+      "DataFolder=/home/u/data\n"
       "FilePath=x%MVRA_CLI_TEST_HOME%\n"
       "LanguageFile=" + dir_.Path("lang.txt") + "\n"
       "CrewMasterFile=Crew.csv\n"
@@ -173,17 +196,31 @@ TEST_F(CliTest, CardListsTheDirectoryOfAFreshImageReadOnly) {
   EXPECT_EQ(before.substr(0x82000), std::string(before.size() - 0x82000, '\xFF'));
 
   ::setenv("VEXIO_CARD", image.c_str(), 1);
+  ::setenv("VEXIO_CARD2", image.c_str(), 1);
   ::setenv("VEXIO_TRACE", dir_.Path("trace").c_str(), 1);
-  for (const char* slot : {"", " --slot 2"}) {
-    const Result r = Run(CardArgs() + slot);
+  for (const char* slot : {"1", "2"}) {
+    const Result r = Run(CardArgs() + " --slot " + slot);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out,
-              "driver code: 00004321\n"
-              "layout stamp: 0x000003E8\n"
-              "files: 2\n"
-              "DIGI_SPDDAT start=0x00082000 end=0x00A81FFF size=10485760 stamp=0x000003E8\n"
-              "DIGI_24H001 start=0x00A82000 end=0x00B01FFF size=524288 stamp=0x000003E8\n");
+              std::string("slot:          ") + slot + "\n" +
+                  "driver code:   00004321\n"
+                  "layout stamp:  0x000003E8\n"
+                  "files:         2\n"
+                  "SLOT  NAME         START       END               SIZE  STAMP\n"
+                  "0     DIGI_SPDDAT  0x00082000  0x00A81FFF    10485760  0x000003E8\n"
+                  "1     DIGI_24H001  0x00A82000  0x00B01FFF      524288  0x000003E8\n");
   }
+  const Result json = Run(CardArgs() + " --json");
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "{\n  \"slot\": 1,\n  \"driver_code\": 4321,\n  \"layout_stamp\": 1000,\n"
+            "  \"files\": [\n"
+            "    {\n      \"slot\": 0,\n      \"name\": \"DIGI_SPDDAT\",\n"
+            "      \"start\": 532480,\n      \"end\": 11018239,\n      \"size\": 10485760,\n"
+            "      \"stamp\": 1000\n    },\n"
+            "    {\n      \"slot\": 1,\n      \"name\": \"DIGI_24H001\",\n"
+            "      \"start\": 11018240,\n      \"end\": 11542527,\n      \"size\": 524288,\n"
+            "      \"stamp\": 1000\n    }\n  ]\n}\n");
   EXPECT_EQ(dir_.ReadFile("card.img"), before);
   const std::string trace = dir_.ReadFile("trace");
   EXPECT_NE(trace.find("read 0x00080000 8192 0\n"), std::string::npos) << trace;
@@ -246,7 +283,7 @@ std::string ValueOf(const std::string& out, const std::string& key) {
   return "<no " + key + ">";
 }
 
-// A library path (backslashes between parts) as this OS names the file.
+// A path written with backslashes between parts as this OS names the file.
 std::string Local(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
@@ -337,7 +374,7 @@ class CliRecordTest : public CliTest {
     const std::string image = dir_.Path("card.img");
     const Result r = Run("simulate-card '" + image + "' --days " + std::to_string(kDays) +
                          " --seed " + std::to_string(kSeed) + " --driver-code " +
-                         std::to_string(kDriver));
+                         std::to_string(kDriver) + " --force");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     ::setenv("VEXIO_CARD", image.c_str(), 1);
     return image;
@@ -369,7 +406,7 @@ class CliRecordTest : public CliTest {
                   (op.start_seconds - cli::kSimulatedFirstDay) / 86400 + 1,
                   static_cast<unsigned>(op.driver_code), static_cast<unsigned>(op.car_code),
                   sequence);
-    return dir_.Path("data") + "\\Data\\Public\\RecData\\" + name;
+    return Local(dir_.Path("data") + "\\Data\\Public\\RecData\\" + name);
   }
 
   std::string Head(const std::string& path, std::size_t n) {
@@ -395,8 +432,9 @@ TEST_F(CliRecordTest, ImportSavesEveryOperationAndDayAndListsThePaths) {
   }
   // The card starts a new recording period: nothing is left to import.
   const Result again = Run("import" + Ini());
-  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(again.exit_code, 3) << again.err;
   EXPECT_EQ(again.out, "saved files: 0\n");
+  EXPECT_NE(again.err.find("holds no recording"), std::string::npos) << again.err;
 }
 
 TEST_F(CliRecordTest, ReportShowsTheFiguresOfEachOperation) {
@@ -423,7 +461,7 @@ TEST_F(CliRecordTest, ReportShowsTheFiguresOfEachOperation) {
     EXPECT_EQ(ValueOf(r.out, "  maximum speed:"), Kmh(max) + " at " + Clock(max_at));
     EXPECT_EQ(ValueOf(r.out, "  start:"), Clock(op.StartPosition()));
     EXPECT_EQ(ValueOf(r.out, "  distance:"), Km(e.samples.back().distance));
-    EXPECT_EQ(ValueOf(r.out, "  distance reading:"),
+    EXPECT_EQ(ValueOf(r.out, "  odometer:"),
               Km(op.start_odometer) + " to " + Km(e.operations[0].end_distance));
     char driver[64];
     std::snprintf(driver, sizeof driver, "%08u", static_cast<unsigned>(op.driver_code));
@@ -453,7 +491,7 @@ TEST_F(CliRecordTest, ReportShowsTheFiguresOfEachOperation) {
       }
       i = j;
     }
-    EXPECT_EQ(ValueOf(r.out, "stops:"), std::to_string(count));
+    EXPECT_EQ(ValueOf(r.out, "stops:"), std::to_string(count) + " (of 10 min or more)");
     std::string listed;
     for (const std::string& line : Lines(r.out.substr(r.out.find("stops:")))) {
       if (line.rfind("  ", 0) == 0) listed += line.substr(0, line.find("  ", 2)) + "\n";
@@ -566,7 +604,8 @@ TEST_F(CliRecordTest, ChartIsWellFormedSvgWithOneColumnPerPixel) {
       points.push_back(static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')));
     }
     EXPECT_EQ(points, (std::vector<std::size_t>{2 * c.columns, 2 * c.columns, c.columns}));
-    const std::string operation_name = "12345678_00004321_001.bin: driver 12345678, car 00004321";
+    const std::string operation_name =
+        "12345678_00004321_001.bin: driver 12345678 Taro, car 00004321 Truck A";
     EXPECT_NE(svg.find("<title>" + operation_name + "</title>"), std::string::npos);
   }
 }
@@ -595,6 +634,7 @@ TEST_F(CliRecordTest, BasicInfoRoundTripChangesOnlyTheFieldsSet) {
   ASSERT_EQ(set.exit_code, 0) << set.err;
   EXPECT_TRUE(dir_.Exists(local + ".bak"));
   EXPECT_EQ(dir_.ReadFile(local + ".bak"), original);
+  EXPECT_TRUE(dir_.ReadFile(local + ".bak.1") == original);
 
   // A fresh process reads back what was written; the last --set of a field wins.
   const Result after = Run("basic-info " + file + Ini());
@@ -653,28 +693,43 @@ TEST_F(CliRecordTest, InitCardRefusesARecordingUnlessForcedAndExplainsWhy) {
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].substr(0, 9), "12345678_");  // named after the card's former driver
   EXPECT_EQ(images[0].substr(images[0].size() - 14), "_99999_001.img");
+  // The second line says where the image is.
+  ASSERT_EQ(Lines(r.out).size(), 2u) << r.out;
+  const std::string saved_line = Lines(r.out)[1];
+  const std::string prefix = "the recording it held was saved first as a card image: ";
+  ASSERT_EQ(saved_line.substr(0, prefix.size()), prefix);
+  EXPECT_TRUE(std::filesystem::exists(saved_line.substr(prefix.size()))) << saved_line;
+  EXPECT_NE(saved_line.find(images[0]), std::string::npos) << saved_line;
   r = Run("card" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(Lines(r.out)[0], "driver code: 00004711");
+  EXPECT_EQ(ValueOf(r.out, "driver code:"), "00004711");
   EXPECT_EQ(Run("import" + Ini()).out, "saved files: 0\n");
-  // A card holding no recording needs no --force.
+  // A card holding no recording needs no --force, and no image with it.
+  ::setenv("VEXIO_CARD2", image.c_str(), 1);
   r = Run("init-card --driver-code 99999999 --slot 2" + Ini());
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = Run("init-card --driver-code 99999999 --force" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(Lines(r.out).size(), 2u) << r.out;
+  EXPECT_EQ(Lines(r.out)[1], "it held no recording: no card image was needed");
 }
 
-TEST_F(CliRecordTest, ForcedInitWhoseImageCannotBeSavedSaysTheCardWasWiped) {
+TEST_F(CliRecordTest, ForcedInitWhoseImageCannotBeSavedLeavesTheCardAlone) {
   const std::string image = SimulateCard();
+  const std::string before = Head(image, 0xB10000);
   // A file where the image folder should go: the image cannot be saved.
   dir_.MakeFolder("data");
   dir_.WriteFile("data/Image", "in the way");
   const Result r = Run("init-card --driver-code 4711 --force" + Ini());
   EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("status 3009"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("was initialised"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("could not be saved"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("left as it was"), std::string::npos) << r.err;
+  EXPECT_EQ(Head(image, 0xB10000), before) << "the card was changed";
   const Result card = Run("card" + Ini());
   ASSERT_EQ(card.exit_code, 0) << card.err;
-  EXPECT_EQ(Lines(card.out)[0], "driver code: 00004711");
+  EXPECT_EQ(ValueOf(card.out, "driver code:"), "12345678");
 }
 
 TEST_F(CliRecordTest, ImportFailuresExitWithTheStatusAndListWhatWasSaved) {
@@ -707,6 +762,371 @@ TEST_F(CliRecordTest, ImportFailuresExitWithTheStatusAndListWhatWasSaved) {
     EXPECT_EQ(lines[0], "saved files: " + std::to_string(lines.size() - 1));
     EXPECT_EQ(lines[1], RecordName(profile_.operations[0], 1));
   }
+}
+
+
+TEST_F(CliTest, WithoutIniThePerUserSettingsFileIsMadeOnceAndAMissingIniIsAnError) {
+  // First use: made with the defaults, and said once.
+  Result r = Run("settings");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string made = dir_.Path("home/.config/mvra/mvra.ini");
+  EXPECT_NE(r.err.find("created the settings file " + made), std::string::npos) << r.err;
+  EXPECT_TRUE(dir_.Exists("home/.config/mvra/mvra.ini"));
+  EXPECT_NE(r.out.find("DataFolder=" + dir_.Path("home/.local/share/mvra/data") + "\n"),
+            std::string::npos)
+      << r.out;
+  r = Run("settings");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // XDG_CONFIG_HOME and XDG_DATA_HOME come first.
+  ::setenv("XDG_CONFIG_HOME", dir_.Path("cfg").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", dir_.Path("share").c_str(), 1);
+  r = Run("card");
+  EXPECT_NE(r.err.find("created the settings file " + dir_.Path("cfg/mvra/mvra.ini")),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(dir_.Exists("share/mvra/log"));
+  EXPECT_NE(r.err.find("no card in slot 1: set VEXIO_CARD"), std::string::npos) << r.err;
+
+  // A settings file named but not there is a typo, never all defaults.
+  dir_.MakeFolder("folder.ini");
+  struct Case {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"card --ini '" + dir_.Path("typo.ini") + "'", "does not exist"},
+      {"import --ini '" + dir_.Path("typo.ini") + "'", "does not exist"},
+      {"report x.bin --ini '" + dir_.Path("typo.ini") + "'", "does not exist"},
+      {"settings '" + dir_.Path("typo.ini") + "'", "does not exist"},
+      {"card --ini '" + dir_.Path("folder.ini") + "'", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args;
+  }
+  EXPECT_FALSE(dir_.Exists("typo.ini"));
+}
+
+TEST_F(CliTest, MakeCardAndSimulateCardKeepWhatIsThereUnlessForced) {
+  const std::string image = MakeCard("--driver-code 1");
+  const std::string before = dir_.ReadFile("card.img");
+  dir_.MakeFolder("folder.img");
+  ASSERT_EQ(std::system(("mkfifo '" + dir_.Path("fifo.img") + "'").c_str()), 0);
+  struct Case {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"make-card '" + image + "' --driver-code 2", "exists already; give --force"},
+      {"simulate-card '" + image + "' --days 1", "exists already; give --force"},
+      {"make-card '" + dir_.Path("fifo.img") + "'", "not a regular file"},
+      {"simulate-card '" + dir_.Path("fifo.img") + "'", "not a regular file"},
+      {"make-card '" + dir_.Path("folder.img") + "' --force", "is a folder"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+  }
+  EXPECT_EQ(dir_.ReadFile("card.img"), before);
+  Result r = Run("make-card '" + image + "' --driver-code 2 --force");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(dir_.ReadFile("card.img").substr(0x80000, 16), "MVRSDCAD00000002");
+  r = Run("simulate-card '" + image + "' --days 1 --force");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST_F(CliTest, SlotTwoIsServedFromVexioCard2AndTextFromTheCardIsEscaped) {
+  const std::string image = MakeCard("--driver-code 4321");
+  // A slot name holding an escape sequence and a code page 932 name.
+  std::string bytes = dir_.ReadFile("card.img");
+  const std::size_t slot2 = 0x80000 + 32 + 2 * 32;
+  const std::string name = "\x1B[31mX\x83\x5C";  // ESC [ 3 1 m X, then "ソ"
+  bytes.replace(slot2, name.size(), name);
+  for (int k = 0; k < 4; ++k) bytes[slot2 + 16 + k] = k == 3 ? 0x20 : 0;  // start 0x20
+  for (int k = 0; k < 4; ++k) bytes[slot2 + 20 + k] = k == 3 ? 0x3F : 0;  // end 0x3F
+  dir_.WriteFile("card.img", bytes);
+  ::setenv("VEXIO_CARD", image.c_str(), 1);
+  Result r = Run(CardArgs() + " --slot 2");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("no card in slot 2: set VEXIO_CARD2 to a card image or an SD card device"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("the library's log: " + dir_.Path("log") + "/t_"), std::string::npos)
+      << r.err;
+  ::setenv("VEXIO_CARD2", image.c_str(), 1);
+  for (const char* json : {"", " --json"}) {
+    r = Run(CardArgs() + " --slot 2" + json);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << "raw escape reached the output";
+    EXPECT_NE(r.out.find(*json ? "\\u001B[31mX\xE3\x82\xBD" : "\\x1B[31mX\xE3\x82\xBD"),
+              std::string::npos)
+        << r.out;
+  }
+  // Slot 1 alone: slot 2 holds no card.
+  ::unsetenv("VEXIO_CARD2");
+  EXPECT_EQ(Run(CardArgs() + " --slot 1").exit_code, 0);
+}
+
+TEST_F(CliRecordTest, WindowsOfAReportAreTheWindowsOwnAndEmptyOnesSaySo) {
+  const std::vector<std::string> paths = ImportCard();
+  ASSERT_FALSE(paths.empty());
+  const sim::Operation& op = profile_.operations[0];
+  const std::string file = " '" + paths[0] + "'";
+  const std::string start = Clock(op.StartPosition());
+  const std::string end = Clock(op.EndPosition());
+  const std::uint32_t middle = (op.StartPosition() / 2 + op.EndPosition() / 2) / 2;
+  const Result whole = Run("report" + file + Ini());
+  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  // A bound alone leaves the other at the record's start or end.
+  const Result head = Run("report" + file + " --to " + std::to_string(middle) + Ini());
+  ASSERT_EQ(head.exit_code, 0) << head.err;
+  EXPECT_EQ(ValueOf(head.out, "  start:"), start);
+  EXPECT_EQ(ValueOf(head.out, "  end:"), Clock(middle * 2));
+  const Result tail = Run("report" + file + " --from " + std::to_string(middle) + Ini());
+  ASSERT_EQ(tail.exit_code, 0) << tail.err;
+  EXPECT_EQ(ValueOf(tail.out, "  start:"), Clock(middle * 2));
+  EXPECT_EQ(ValueOf(tail.out, "  end:"), ValueOf(whole.out, "  end:"));
+  // The two halves drive the whole distance between them.
+  auto km = [](const std::string& text) {
+    return static_cast<long>(std::stod(text.substr(0, text.find(' '))) * 100 + 0.5);
+  };
+  const std::string head_km = ValueOf(head.out, "  distance:");
+  EXPECT_NE(head_km.find("(driven in the window)"), std::string::npos) << head_km;
+  EXPECT_EQ(km(head_km) + km(ValueOf(tail.out, "  distance:")),
+            km(ValueOf(whole.out, "  distance:")));
+  EXPECT_LT(km(head_km), km(ValueOf(whole.out, "  distance:")));
+  // Windows without data: exit 3, nothing printed on out, no chart written.
+  const std::uint32_t after = op.EndPosition() / 2 + 3600;
+  const std::uint32_t before = op.StartPosition() / 2 - 3600;
+  for (const std::string& window :
+       {" --from " + std::to_string(after), " --to " + std::to_string(before),
+        " --from " + std::to_string(before - 60) + " --to " + std::to_string(before)}) {
+    for (const std::string& command : {"report" + file, "chart" + file + " --svg '" +
+                                                           dir_.Path("w.svg") + "'"}) {
+      const Result r = Run(command + window + Ini());
+      EXPECT_EQ(r.exit_code, 3) << command << window;
+      EXPECT_NE(r.err.find("no data between"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("its data runs from " + start), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+  }
+  EXPECT_FALSE(dir_.Exists("w.svg"));
+}
+
+TEST_F(CliRecordTest, DayRecordsSayTheyHoldNoEngineData) {
+  const std::vector<std::string> paths = ImportCard();
+  ASSERT_EQ(paths.size(), profile_.operations.size() + kDays);
+  const std::string day = " '" + paths.back() + "'";
+  const Result r = Run("report" + day + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ValueOf(r.out, "  engine:").rfind("no engine data", 0), 0u) << r.out;
+  const Result chart = Run("chart" + day + " --svg '" + dir_.Path("d.svg") + "'" + Ini());
+  ASSERT_EQ(chart.exit_code, 0) << chart.err;
+  const std::string svg = dir_.ReadFile("d.svg");
+  EXPECT_NE(svg.find("no engine data"), std::string::npos);
+  std::string why;
+  EXPECT_TRUE(WellFormedXml(svg, &why)) << why;
+  // Speed band and distance line only.
+  std::size_t lists = 0;
+  for (std::size_t at = 0; (at = svg.find("points=\"", at)) != std::string::npos; ++at) ++lists;
+  EXPECT_EQ(lists, 2u);
+  // An operation's record has its engine revolutions.
+  const Result op = Run("report '" + paths[0] + "'" + Ini());
+  EXPECT_EQ(ValueOf(op.out, "  engine:"), "<no   engine:>");
+}
+
+TEST_F(CliRecordTest, JsonOfEveryCommandThatPrintsData) {
+  SimulateCard();
+  Result r = Run("import --json" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("{\n  \"status\": 0,\n  \"saved\": [\n", 0), 0u) << r.out;
+  const std::string list = r.out.substr(0, r.out.find("\"listed\""));
+  std::size_t saved = 0;
+  for (std::size_t at = 0; (at = list.find(".bin\"", at)) != std::string::npos; ++at) ++saved;
+  EXPECT_EQ(saved, profile_.operations.size() + kDays) << r.out;
+  EXPECT_NE(r.out.find("\"listed\": " + std::to_string(saved)), std::string::npos);
+  EXPECT_NE(r.out.find("\"replaced\": []"), std::string::npos);
+  const std::string first = RecordName(profile_.operations[0], 1);
+  std::string quoted;
+  for (const char c : first) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_NE(r.out.find("\"" + quoted + "\""), std::string::npos) << r.out;
+
+  r = Run("report '" + first + "' --json" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* member :
+       {"\"szDriverName\": \"Taro\"", "\"lDriverCode\": 12345678", "\"window\": false",
+        "\"card_first_driver\": {", "\"name\": \"Truck A\"", "\"engine_data\": true",
+        "\"stop_minutes\": 10", "\"stops\": [", "\"first_start\": {", "\"max_speed\": {"}) {
+    EXPECT_NE(r.out.find(member), std::string::npos) << member << "\n" << r.out;
+  }
+  const sim::Expected e = ExpectOperation(0);
+  EXPECT_NE(r.out.find("\"start\": \"" + Clock(e.first_position).replace(10, 1, "T") + "\""),
+            std::string::npos)
+      << r.out;
+  r = Run("basic-info '" + first + "' --json" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"szCarName\": \"Truck A\""), std::string::npos) << r.out;
+  r = Run("settings '" + dir_.Path("lib.ini") + "' --json");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"RightStamp\": \"\xE9\x81\x8B\xE8\xA1\x8C\xE8\x80\x85\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"StopTime\": 10"), std::string::npos) << r.out;
+}
+
+TEST_F(CliRecordTest, BasicInfoRefusesAbsurdValuesAndKeepsEveryVersion) {
+  const std::vector<std::string> paths = ImportCard();
+  ASSERT_FALSE(paths.empty());
+  const std::string file = " '" + paths[0] + "'";
+  const std::string local = Local(paths[0]).substr(dir_.path().size() + 1);
+  const std::string original = dir_.ReadFile(local);
+  struct Case {
+    const char* set;
+    const char* field;
+  } cases[] = {
+      {"'lRecEndTime=2024-03-01 00:00:00'", "lRecEndTime"},
+      {"lRecStartTime=2100000000", "lRecStartTime"},
+      {"lMaxSpd=-1", "lMaxSpd"},
+      {"lRecStartDistance=-5", "lRecStartDistance"},
+      {"lRecEndDistance=3", "lRecEndDistance"},
+      {"lWorkTime=-60", "lWorkTime"},
+      {"lMaxSpdTime05sec=2", "lMaxSpdTime05sec"},
+      {"lDriverCode=123456789", "lDriverCode"},
+      {"lCarCode=-1", "lCarCode"},
+      {"szEtcTollName1=\xF0\x9F\x98\x80", "szEtcTollName1"},  // no such character in the code page
+      {"szEtcTollName1=\xE6\x9D\xB1\xE4\xBA\xAC\xE6\xB9\xBE\xE6\x9D\xB1\xE4\xBA\xAC\xE6\xB9\xBE"
+       "\xE6\x9D\xB1\xE4\xBA\xAC\xE6\xB9\xBE\xE6\x9D\xB1\xE4\xBA\xAC\xE6\xB9\xBE",
+       "szEtcTollName1"},  // 12 double-byte characters: 24 bytes, one too many
+  };
+  for (const Case& c : cases) {
+    const Result r = Run("basic-info" + file + " --set " + c.set + Ini());
+    EXPECT_EQ(r.exit_code, 2) << c.set;
+    EXPECT_NE(r.err.find(c.field), std::string::npos) << c.set << ": " << r.err;
+  }
+  EXPECT_TRUE(dir_.ReadFile(local) == original) << "a refused change was written";
+  EXPECT_FALSE(dir_.Exists(local + ".bak.1"));
+
+  // Typed UTF-8 is stored as code page 932 and shown as UTF-8 again.
+  const std::string tokyo_bay = "\xE6\x9D\xB1\xE4\xBA\xAC\xE6\xB9\xBE";  // 東京湾
+  Result r = Run("basic-info" + file + " --set szEtcTollName1=" + tokyo_bay + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ValueOf(r.out, "szEtcTollName1="), tokyo_bay);
+  EXPECT_NE(dir_.ReadFile(local).find("\x93\x8C\x8B\x9E\x98\x70"), std::string::npos);
+  EXPECT_NE(r.err.find(".bak.1"), std::string::npos) << r.err;
+  const std::string first_edit = dir_.ReadFile(local);
+  r = Run("basic-info" + file + " --set szEtcTollName2=Kawasaki" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = Run("report" + file + Ini());
+  EXPECT_EQ(ValueOf(r.out, "  szEtcTollName1:"), tokyo_bay);
+  // Every earlier version is kept.
+  EXPECT_TRUE(dir_.ReadFile(local + ".bak.1") == original);
+  EXPECT_TRUE(dir_.ReadFile(local + ".bak.2") == first_edit);
+  EXPECT_FALSE(dir_.Exists(local + ".bak.3"));
+}
+
+TEST_F(CliRecordTest, ReimportSaysWhichOlderCopiesItReplacedAndWhichItKept) {
+  ASSERT_TRUE(sim::WriteFileBytes(dir_.Path("saved.dat"),
+                                  sim::MakeSavedDataFile(sim::EncodeSpeedStream(profile_),
+                                                         sim::EncodeEngineStream(profile_))));
+  const std::string import = "import-file '" + dir_.Path("saved.dat") + "'" + Ini();
+  const Result first = Run(import);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  std::vector<std::string> old = Lines(first.out);
+  old.erase(old.begin());
+  ASSERT_EQ(old.size(), profile_.operations.size());
+  // One older copy edited by hand.
+  const Result edit = Run("basic-info '" + old[0] + "' --set szEtcTollName1=Bay" + Ini());
+  ASSERT_EQ(edit.exit_code, 0) << edit.err;
+
+  const Result again = Run(import);
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  const std::vector<std::string> lines = Lines(again.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "saved files: " + std::to_string(profile_.operations.size()));
+  // Every older copy is named once, as replaced (gone) or kept (still there).
+  std::size_t named = 0;
+  std::string section;
+  for (std::size_t i = 1 + profile_.operations.size(); i < lines.size(); ++i) {
+    if (lines[i].rfind("older copies ", 0) == 0) {
+      section = lines[i];
+      continue;
+    }
+    ++named;
+    const std::string local = lines[i].substr(dir_.path().size() + 1);
+    if (section.rfind("older copies replaced", 0) == 0) {
+      EXPECT_FALSE(dir_.Exists(local)) << lines[i];
+    } else {
+      EXPECT_EQ(section.rfind("older copies kept", 0), 0u) << section;
+      EXPECT_TRUE(dir_.Exists(local)) << lines[i];
+      EXPECT_EQ(Local(old[0]), lines[i]) << "only the edited copy is kept";
+    }
+    EXPECT_NE(std::find_if(old.begin(), old.end(),
+                           [&](const std::string& o) { return Local(o) == lines[i]; }),
+              old.end())
+        << lines[i];
+  }
+  EXPECT_EQ(named, old.size());
+}
+
+TEST_F(CliRecordTest, RestoredImageOfAForcedInitImportsEveryOperation) {
+  const std::string card = SimulateCard();
+  Result r = Run("init-card --driver-code 4711 --force" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string saved;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(dir_.Path("data/Image"))) {
+    if (f.is_regular_file()) saved = f.path().string();
+  }
+  ASSERT_FALSE(saved.empty());
+  const std::string restored = dir_.Path("restored.img");
+  r = Run("restore-image '" + saved + "' '" + restored + "'");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("driver code 12345678"), std::string::npos) << r.out;
+  ::setenv("VEXIO_CARD", restored.c_str(), 1);
+  r = Run("import" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 1 + profile_.operations.size() + kDays) << r.out;
+  for (std::size_t k = 0; k < profile_.operations.size(); ++k) {
+    EXPECT_EQ(lines[k + 1], RecordName(profile_.operations[k], 1));
+  }
+  // OUT is kept unless forced; images that are not whole are refused.
+  const std::string bytes = dir_.ReadFile(saved.substr(dir_.path().size() + 1));
+  dir_.WriteFile("cut.img", bytes.substr(0, bytes.size() / 2));
+  dir_.WriteFile("head.img", bytes.substr(0, 100));
+  struct Case {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"'" + saved + "' '" + restored + "'", "exists already"},
+      {"'" + dir_.Path("cut.img") + "' '" + dir_.Path("o.img") + "'", "cut short"},
+      {"'" + dir_.Path("head.img") + "' '" + dir_.Path("o.img") + "'", "shorter than"},
+      {"'" + card + "' '" + dir_.Path("o.img") + "'", "not a card image saved"},
+      {"'" + dir_.Path("absent.img") + "' '" + dir_.Path("o.img") + "'", "cannot open"},
+  };
+  for (const Case& c : cases) {
+    r = Run("restore-image " + c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+  }
+  EXPECT_FALSE(dir_.Exists("o.img"));
+}
+
+
+TEST_F(CliRecordTest, ImportOfSlotTwoReadsAndRebuildsOnlyTheCardInSlotTwo) {
+  const std::string recording = SimulateCard();
+  const Result fresh = Run("make-card '" + dir_.Path("fresh.img") + "'");
+  ASSERT_EQ(fresh.exit_code, 0) << fresh.err;
+  const std::string slot1 = dir_.ReadFile("fresh.img");
+  ::setenv("VEXIO_CARD", dir_.Path("fresh.img").c_str(), 1);
+  ::setenv("VEXIO_CARD2", recording.c_str(), 1);
+  const Result r = Run("import --slot 2" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(r.out)[0], "saved files: " + std::to_string(profile_.operations.size() + kDays));
+  EXPECT_TRUE(dir_.ReadFile("fresh.img") == slot1) << "the card in slot 1 was changed";
+  // The card in slot 2 starts a new period: nothing is left on it.
+  EXPECT_EQ(Run("import --slot 2" + Ini()).exit_code, 3);
 }
 
 }  // namespace

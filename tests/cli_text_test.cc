@@ -22,6 +22,23 @@ TEST(CliText, TypedTextBecomesCodePage932) {
   EXPECT_FALSE(TypedText("\xF0\x9F\x9A\x9A", &out));
 }
 
+TEST(CliText, PathsStayUtf8OrAreTakenAsCodePage932) {
+  struct Case {
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"/srv/\xE3\x82\xBD/data/x.bin", "/srv/\xE3\x82\xBD/data/x.bin"},  // UTF-8 stays
+      {"C:\\\x83\x5C\\x.bin", "C:\\\xE3\x82\xBD\\x.bin"},          // code page 932
+      // Not UTF-8 (an overlong form, a surrogate, a cut sequence): code page 932.
+      {"/a/\xC0\xAF/b", "/a/\xEF\xBE\x80\xEF\xBD\xAF/b"},  // two half-width katakana
+      {"/a/\xED\xA0\x80", "/a/\xE6\x81\x9D\xEF\xBF\xBD"},
+      {"/a/\xE3\x82", "/a/\xE7\xB9\xA7"},
+      {"/tmp/\x1B[2J.bin", "/tmp/\\x1B[2J.bin"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShowPath(c.path), c.shown) << c.path;
+  EXPECT_EQ(PathText("/tmp/\x1B"), "/tmp/\x1B");  // JSON escapes it itself
+}
+
 TEST(CliJson, NestedValuesAndEscaping) {
   JsonWriter compact(0);
   compact.BeginObject()

@@ -3,10 +3,18 @@
 // and the call trace.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
 #include <string>
@@ -208,6 +216,42 @@ TEST_F(DriverTest, CardCheckFollowsTheImage) {
   EXPECT_EQ(v_.CardCheck(), 0);
   EXPECT_EQ(v_.Read(kBlock - 4, b, 4), 0);
   EXPECT_EQ(v_.Read(kBlock - 4, b, 5), kOutOfRange) << "a smaller card was put in";
+}
+
+// A card name that is no card image or block device is no card, and no
+// call waits on it: a FIFO would block an open for reading until a writer
+// came.
+TEST_F(DriverTest, FifoFolderOrCharacterDeviceIsNoCard) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and character devices are POSIX names";
+#else
+  const std::string fifo = (dir_ / "card.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& card : {fifo, dir_.string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(card);
+    ::setenv("VEXIO_CARD", card.c_str(), 1);
+    auto calls = std::async(std::launch::async, [this] {
+      std::vector<std::int32_t> got;
+      std::uint8_t b[4] = {1, 2, 3, 4};
+      got.push_back(v_.Open());
+      got.push_back(v_.CardCheck());
+      got.push_back(v_.Read(0, b, 4));
+      got.push_back(v_.Write(0, b, 4));
+      got.push_back(v_.Erase(0, 1));
+      got.push_back(v_.Close());
+      return got;
+    });
+    if (calls.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // Release a call blocked on the FIFO, then fail.
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      calls.wait();
+      if (writer >= 0) ::close(writer);
+      FAIL() << "a driver call waited on the card name";
+    }
+    EXPECT_EQ(calls.get(),
+              (std::vector<std::int32_t>{0, kNoCard, kNoCard, kNoCard, kNoCard, 0}));
+  }
+#endif
 }
 
 // One call of the driver in a fault scenario: what it does and returns.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,9 @@ TEST_F(EventsTest, StartAndEndFromTheRecordsBeforeTheFirstNoMoreRecord) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    const std::string path = WriteEvents("e" + std::to_string(n++) + ".bin", c.events);
+    char name[32];
+    std::snprintf(name, sizeof name, "e%d.bin", n++);
+    const std::string path = WriteEvents(name, c.events);
     MVRA_EVENT start{-1, -1}, end{-1, -1};
     ASSERT_EQ(MVRA_GetEvent_Start(path.c_str(), &start), kOk) << c.what;
     ASSERT_EQ(MVRA_GetEvent_End(path.c_str(), &end), kOk) << c.what;

@@ -52,6 +52,13 @@ TEST_F(FoldersTest, CreatesEachPrefixUpToASeparatorAndTheWholePath) {
       {"UTF-8 name before a slash", "/d/\xE3\x83\x87/x",
        {"/", "/d/", "/d/\xE3\x83\x87/", "/d/\xE3\x83\x87/x"}},
       {"lone high byte at the end", "a\\\xE3", {"a\\", "a\\\xE3"}},
+      // So, hyou and nou end in 0x5C; a half-width katakana is one byte,
+      // so the backslash after it separates.
+      {"so hyou nou in folder names", "C:\\\x83\x5C\\\x95\x5C\x94\x5C\\d",
+       {"C:\\", "C:\\\x83\x5C\\", "C:\\\x83\x5C\\\x95\x5C\x94\x5C\\",
+        "C:\\\x83\x5C\\\x95\x5C\x94\x5C\\d"}},
+      {"half-width katakana before a separator", "C:\\\xB1\\d",
+       {"C:\\", "C:\\\xB1\\", "C:\\\xB1\\d"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,9 +28,32 @@ TEST(FrameDriverTest, MapsReadWriteEraseStatuses) {
     Status mapped;
   };
   const Case cases[] = {{0, 0},       {1010, 1000},   {1007, 1003}, {1008, 9000},
-                        {1002, 9040}, {1000, 11000},  {5, 10005},   {-1, 9999},
-                        {2003, 12003}};
+                        {1002, 9040}, {1000, 11000},  {5, 10005},   {2003, 12003}};
   for (const Case& c : cases) EXPECT_EQ(MapDriverStatus(c.raw), c.mapped) << c.raw;
+}
+
+// A negative status would read as one of the library's codes (-1000 as
+// 9000, no reader), one near 2^31 would overflow: both are 10000, which no
+// positive status maps to.
+TEST(FrameDriverTest, StatusesWithoutAnOffsetFormAreOneCode) {
+  struct Case {
+    std::int32_t raw;
+    Status mapped;
+  };
+  const Case cases[] = {{1, 10001},
+                        {INT32_MAX - 10000, INT32_MAX},
+                        {INT32_MAX - 9999, kDriverStatusOther},
+                        {INT32_MAX, kDriverStatusOther},
+                        {-1, kDriverStatusOther},
+                        {-1000, kDriverStatusOther},
+                        {-9000, kDriverStatusOther},
+                        {INT32_MIN, kDriverStatusOther}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(OtherDriverStatus(c.raw), c.mapped) << c.raw;
+    EXPECT_EQ(MapDriverStatus(c.raw), c.mapped) << c.raw;
+    EXPECT_EQ(MapReaderCount(c.raw, 1), c.mapped) << c.raw;
+  }
+  EXPECT_EQ(kDriverStatusOther, 10000);
 }
 
 TEST(FrameDriverTest, MapsReaderCount) {
@@ -160,6 +184,7 @@ class RealDriverTest : public ::testing::Test {
     dir_.WriteFile("card.img", card);
     ::unsetenv("VEXIO_FAULT");
     ::setenv("VEXIO_CARD", dir_.Path("card.img").c_str(), 1);
+    ::setenv("VEXIO_CARD2", dir_.Path("card.img").c_str(), 1);  // the same card in slot 2
   }
   void TearDown() override {
     if (State().glOpen == 1) {
@@ -169,6 +194,7 @@ class RealDriverTest : public ::testing::Test {
       State().glOpen = 0;
     }
     ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_CARD2");
     ::unsetenv("VEXIO_FAULT");
   }
   Status Open(std::int32_t* rw) {
@@ -214,12 +240,20 @@ TEST_F(RealDriverTest, Faults) {
       {"read fails", "card", "read=1007", kOk, 1, kOk, kCardIoError, kOk},
       {"close fails", "card", "close=5", kOk, 1, kOk, kOk, 10005},
       {"close reports not open", "card", "close=1000", kOk, 1, kOk, kOk, kOk},
+      {"read status near 2^31", "card", "read=2147483647", kOk, 1, kOk, kDriverStatusOther, kOk},
+      {"negative read status", "card", "read=-1000", kOk, 1, kOk, kDriverStatusOther, kOk},
+      {"lowest read status", "card", "read=-2147483648", kOk, 1, kOk, kDriverStatusOther, kOk},
+      {"negative open status", "card", "open=-1008", kDriverStatusOther, -7, 0, 0, 0},
+      {"open status near 2^31", "card", "open=2147483647", kDriverStatusOther, -7, 0, 0, 0},
+      {"negative close status", "card", "close=-5", kOk, 1, kOk, kOk, kDriverStatusOther},
   };
   for (const Case& c : cases) {
     if (c.card == nullptr) {
       ::unsetenv("VEXIO_CARD");
+      ::unsetenv("VEXIO_CARD2");
     } else {
       ::setenv("VEXIO_CARD", dir_.Path("card.img").c_str(), 1);
+      ::setenv("VEXIO_CARD2", dir_.Path("card.img").c_str(), 1);
     }
     ::setenv("VEXIO_FAULT", c.fault, 1);
     std::int32_t rw = -7;

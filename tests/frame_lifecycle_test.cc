@@ -100,7 +100,8 @@ TEST_F(FrameLifecycleTest, FailedDriverCloseKeepsTheLibraryOpen) {
     std::int32_t raw;
     Status rc;
   };
-  const Case cases[] = {{0, kOk}, {1000, kOk}, {1008, 11008}, {-3, 9997}};
+  // A negative status cannot read as a code of the library (-3 as 9997).
+  const Case cases[] = {{0, kOk}, {1000, kOk}, {1008, 11008}, {-3, kDriverStatusOther}};
   for (const Case& c : cases) {
     ASSERT_EQ(Open(), kOk);
     Fake().close_result = c.raw;

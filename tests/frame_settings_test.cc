@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "frame/state.h"
 #include "mvra.h"
@@ -39,10 +40,10 @@ TEST_F(FrameSettingsTest, MissingFileGivesTheDefaults) {
   CopyField(State().gszIniFile, dir_.Path("absent.ini"));
   ASSERT_EQ(fnIniFileRead(), kOk);
   const Settings& s = State().settings;
-  const std::string folder = dir_.path() + "\\VelmoraData";
+  const std::string folder = dir_.path() + kPathSeparator + "VelmoraData";
   EXPECT_EQ(FieldText(s.szDataFolder), folder);
   EXPECT_EQ(FieldText(s.szFilePath), folder);
-  EXPECT_STREQ(s.szLanguageFile, ".\\language_jp.txt");
+  EXPECT_EQ(FieldText(s.szLanguageFile), NativeSeparators(".\\language_jp.txt"));
   EXPECT_STREQ(s.szCrewMasterFile, "Crew.csv");
   EXPECT_STREQ(s.szCarMasterFile, "Car.csv");
   EXPECT_STREQ(s.szLeftStamp, "\x89\x5E\x8D\x73\x8A\xC7\x97\x9D\x8E\xD2");
@@ -97,11 +98,49 @@ TEST_F(FrameSettingsTest, TextsAreReadIntoTheirFieldsAndCut) {
   EXPECT_EQ(FieldText(s.szAdminName[11]), std::string(32, 'n'));
   EXPECT_STREQ(s.szAdminPass[11], "secret12");
   EXPECT_STREQ(s.szLeftStamp, "ABCDEFGHIJ");
-  EXPECT_STREQ(s.szDataFolder, "D:\\Data");
-  EXPECT_EQ(FieldText(s.szFilePath), dir_.path() + "\\VelmoraData");
-  EXPECT_STREQ(s.szLanguageFile, "%APPDATA%\\lang.txt");  // never expanded
+  EXPECT_EQ(FieldText(s.szDataFolder), NativeSeparators("D:\\Data"));
+  EXPECT_EQ(FieldText(s.szFilePath), dir_.path() + kPathSeparator + "VelmoraData");
+  // Never expanded.
+  EXPECT_EQ(FieldText(s.szLanguageFile), NativeSeparators("%APPDATA%\\lang.txt"));
   EXPECT_STREQ(s.szCrewMasterFile, "crew2.csv");
   EXPECT_STREQ(s.szCarMasterFile, "car2.csv");
+}
+
+// Path settings are held with the platform's separator: on POSIX a '\'
+// becomes '/', except where it is the second byte of a double-byte
+// character; other settings keep their bytes.
+TEST_F(FrameSettingsTest, PathSettingsTakeThePlatformSeparator) {
+  env_.SetEnvironment("MVRA_SJIS_ROOT", "E:\\\x83\x5C");  // "E:\so"
+  const Settings& s = Load(
+      "[General]\r\nAdminName1=a\\b\x83\x5C\r\n"
+      // "C:\unkou-soft\data", soft written with so (83 5C)
+      "[PathName]\r\nDataFolder=C:\\\x89\x5E\x8D\x73\x83\x5C\x83\x74\x83\x67\\data\r\n"
+      "FilePath=%MVRA_SJIS_ROOT%\\\x95\x5C\\\xB1\xB2\\log\r\n"
+      "LanguageFile=.\\\x94\x5C\\lang.txt\r\n"
+      "[FileName]\r\nCrewMasterFile=sub\\\x83\x5C.csv\r\nCarMasterFile=\xB6\\car.csv\r\n");
+  struct Case {
+    const char* name;
+    std::string_view held;
+    const char* posix;
+    const char* windows;
+  };
+  const Case cases[] = {
+      {"DataFolder", FieldText(s.szDataFolder),
+       "C:/\x89\x5E\x8D\x73\x83\x5C\x83\x74\x83\x67/data",
+       "C:\\\x89\x5E\x8D\x73\x83\x5C\x83\x74\x83\x67\\data"},
+      {"FilePath", FieldText(s.szFilePath), "E:/\x83\x5C/\x95\x5C/\xB1\xB2/log",
+       "E:\\\x83\x5C\\\x95\x5C\\\xB1\xB2\\log"},
+      {"LanguageFile", FieldText(s.szLanguageFile), "./\x94\x5C/lang.txt",
+       ".\\\x94\x5C\\lang.txt"},
+      {"CrewMasterFile", FieldText(s.szCrewMasterFile), "sub/\x83\x5C.csv",
+       "sub\\\x83\x5C.csv"},
+      // A half-width katakana is one byte: the '\' after it separates.
+      {"CarMasterFile", FieldText(s.szCarMasterFile), "\xB6/car.csv", "\xB6\\car.csv"},
+      {"AdminName1", FieldText(s.szAdminName[0]), "a\\b\x83\x5C", "a\\b\x83\x5C"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.held, kPathSeparator == '/' ? c.posix : c.windows) << c.name;
+  }
 }
 
 TEST_F(FrameSettingsTest, EnvironmentExpansion) {

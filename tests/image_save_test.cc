@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/bytes.h"
+#include "base/path.h"
 #include "init_card_env.h"
 
 namespace mvra {
@@ -39,12 +40,15 @@ TEST(ImageNameTest, CodeFolderAndFileName) {
   EXPECT_EQ(ImageCardCode(nul.bytes), "1X34567X");
 
   const platform::CivilTime now = {2026, 1, 2, 3, 4, 5};
-  EXPECT_EQ(ImageFolderName("C:\\Data", now), "C:\\Data\\Image\\20260102");
+  EXPECT_EQ(ImageFolderName(NativeSeparators("C:\\Data"), now),
+            NativeSeparators("C:\\Data\\Image\\20260102"));
   EXPECT_EQ(ImageFileName("1234X678", now, 1), "1234X678_20260102030405_99999_001.img");
   EXPECT_EQ(ImageFileName("1234X678", now, 1000), "1234X678_20260102030405_99999_1000.img");
   // Two-digit years with the pivot 70.
-  EXPECT_EQ(ImageFolderName("D", {2069, 12, 31, 0, 0, 0}), "D\\Image\\20691231");
-  EXPECT_EQ(ImageFolderName("D", {2070, 1, 1, 0, 0, 0}), "D\\Image\\19700101");
+  EXPECT_EQ(ImageFolderName("D", {2069, 12, 31, 0, 0, 0}),
+            NativeSeparators("D\\Image\\20691231"));
+  EXPECT_EQ(ImageFolderName("D", {2070, 1, 1, 0, 0, 0}),
+            NativeSeparators("D\\Image\\19700101"));
 }
 
 class ImageSaveTest : public test::InitCardTest {

@@ -3,9 +3,11 @@
 // afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "base/bytes.h"
 #include "base/calendar.h"
+#include "base/path.h"
 #include "card_image.h"
 #include "expand/codec.h"
 #include "expand/series.h"
@@ -77,12 +80,14 @@ class ImportTest : public ::testing::Test {
                                    "\r\n[FileName]\r\nCrewMasterFile=Crew.csv\r\n"
                                    "CarMasterFile=Car.csv\r\n");
     ::setenv("VEXIO_CARD", card_.c_str(), 1);
+    ::setenv("VEXIO_CARD2", card_.c_str(), 1);  // the same card in slot 2
     ::setenv("VEXIO_TRACE", dir_.Path("trace.txt").c_str(), 1);
     ::unsetenv("VEXIO_FAULT");
   }
   void TearDown() override {
     MVRA_Close(nullptr);
     ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_CARD2");
     ::unsetenv("VEXIO_TRACE");
     ::unsetenv("VEXIO_FAULT");
   }
@@ -118,6 +123,25 @@ class ImportTest : public ::testing::Test {
     return info;
   }
   std::string Trace() { return dir_.ReadFile("trace.txt"); }
+  std::string Log() {
+    const platform::CivilTime now = platform::GetEnv()->LocalNow();
+    char log[32];
+    std::snprintf(log, sizeof log, "log/Lib_%04d%02d.log", now.year, now.month);
+    return dir_.ReadFile(log);
+  }
+  // Writes over bytes of the saved card image.
+  void PatchCard(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    std::fstream io(card_, std::ios::binary | std::ios::in | std::ios::out);
+    io.seekp(address);
+    io.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(io.good());
+  }
+  // Directory slot k's start or end field.
+  void PatchSlotWord(int k, std::uint32_t field, std::uint32_t value) {
+    std::vector<std::uint8_t> be(4);
+    StoreBe32(be.data(), value);
+    PatchCard(0x80000 + 32 + 32 * k + field, be);
+  }
 
   test::TempDir dir_;
   std::string data_;
@@ -153,7 +177,8 @@ TEST_F(ImportTest, MultiDayCardBecomesRecordFilesAndAFreshCard) {
                          "20261202\\00000077_00000056_001.bin",
                          "20261204\\00001234_00000055_001.bin"};
   for (int i = 0; i < 3; ++i) {
-    const std::string expected = data_ + "\\Data\\Public\\RecData\\" + names[i];
+    const std::string expected =
+        NativeSeparators(data_ + "\\Data\\Public\\RecData\\" + names[i]);
     EXPECT_EQ(paths[i], expected);
     EXPECT_TRUE(platform::GetEnv()->FileExists(paths[i] + ".org")) << paths[i];
   }
@@ -405,29 +430,176 @@ TEST_F(ImportTest, FailedImportLogsNoMoreOfThePathBufferThanItHolds) {
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
 }
 
-TEST_F(ImportTest, FullListEndsThe24HourPhaseWithTheFileWrittenButNotListed) {
-  sim::Profile profile;
-  for (int i = 0; i < 128; ++i) {
-    sim::Operation op;
-    op.driver_code = 1234;
-    op.car_code = 55;
-    op.tag = static_cast<std::uint16_t>(i + 1);
-    op.start_seconds = At(2026, 12, 1, 0, 0) + 600 * i;
-    op.segments = {sim::Ramp(20, 0, 200, 1000), sim::Ramp(20, 200, 0, 800)};
-    profile.operations.push_back(op);
-  }
+// A delivery van's many short trips: more operations than the saved-path
+// list holds. Every operation and every day gets its record file; the list
+// keeps its 128 paths, the rest are written unlisted and logged in one
+// line, and the card, all saved, is rebuilt.
+TEST_F(ImportTest, MoreOperationsThanTheListHoldsAreAllSaved) {
+  sim::ProfileShape shape;
+  shape.operations = 169;
+  shape.drive_minutes = 3;
+  shape.pause_minutes = 5;
+  shape.with_gaps = false;
+  shape.start_seconds = At(2026, 12, 1, 6, 0);
+  const sim::Profile profile = sim::MakeProfile(shape);
+  ASSERT_EQ(sim::CheckProfile(profile), "");
   WriteCard(sim::MakeRecorderCard(profile));
   Open();
   std::int32_t count = 0;
-  ASSERT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 0);
+  char first[260] = {};
+  ASSERT_EQ(MVRA_CardRead(1, 1, &count, first), 0);
   EXPECT_EQ(count, 128);
-  // The day's 24-hour record file was written (sequence 129 of that
-  // driver and car) and its companion, though the list had no room.
-  const std::string day = data_ + "\\Data\\Public\\RecData\\20261201\\00001234_00000055_129.bin";
-  EXPECT_TRUE(platform::GetEnv()->FileExists(day));
-  EXPECT_TRUE(platform::GetEnv()->FileExists(day + ".org"));
-  EXPECT_FALSE(platform::GetEnv()->FileExists(
-      data_ + "\\Data\\Public\\RecData\\20261201\\00001234_00000055_130.bin"));
+  const std::vector<std::string> listed = SavedPaths();
+  ASSERT_EQ(listed.size(), 128u);
+
+  // Every operation's record file, by its basic info's start time.
+  std::vector<std::string> all;
+  std::vector<std::string> names;
+  platform::Env* env = platform::GetEnv();
+  for (const char* day : {"20261201", "20261202"}) {
+    const std::string folder = data_ + "\\Data\\Public\\RecData\\" + day;
+    names.clear();
+    if (env->FindFiles(folder + "\\*.bin", &names) != platform::IoError::kOk) continue;
+    for (const std::string& n : names) all.push_back(NativeSeparators(folder + "\\" + n));
+  }
+  std::vector<std::uint32_t> op_starts;
+  std::size_t days = 0;
+  for (const std::string& path : all) {
+    ByteBuffer image;
+    RecordFileView view;
+    ASSERT_EQ(ReadRecordFile(path, &image, &view), 0) << path;
+    if (view.option_part[kOptRecKind] == 0) {
+      ++days;
+    } else {
+      op_starts.push_back(static_cast<std::uint32_t>(InfoOf(path).lRecStartTime));
+    }
+  }
+  std::sort(op_starts.begin(), op_starts.end());
+  ASSERT_EQ(op_starts.size(), profile.operations.size());
+  for (std::size_t i = 0; i < op_starts.size(); ++i) {
+    EXPECT_EQ(op_starts[i], profile.operations[i].start_seconds) << i;
+  }
+  EXPECT_GE(days, 1u);
+  const std::size_t unlisted = all.size() - 128;
+  for (const std::string& p : listed) {
+    EXPECT_NE(std::find(all.begin(), all.end(), p), all.end()) << p;
+  }
+  EXPECT_NE(Log().find("MVRA_CardRead,AddSavedPath(1),rc=1,lRWNumber=1:lSlot=1,lSaveFileNum=128:"
+                       "lUnlisted=" + std::to_string(unlisted) + ":pszUnlisted="),
+            std::string::npos)
+      << Log();
+  // Everything is saved: the card starts afresh.
+  EXPECT_NE(Trace().find("erase 0x00082000 640 0"), std::string::npos);
+}
+
+// A directory slot of a recorder file that cannot be read whole: the
+// import saves what the other files give, returns 2020 under its own log
+// line, and leaves the card as it was: no write, no erase.
+TEST_F(ImportTest, DamagedSlotSavesWhatItCanAndLeavesTheCard) {
+  constexpr std::uint32_t kStart = 16, kEnd = 20;
+  constexpr std::uint32_t kSpd = 0, k24H = 1;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::pair<std::uint32_t, std::uint32_t>>> patches;  // slot, field, value
+    bool duplicate_speed;  // a second DIGI_SPDDAT slot, same area
+    std::int32_t saved;    // record files saved
+    const char* files;     // named in the log line
+  };
+  const Case cases[] = {
+      {"speed data ends past the card", {{kSpd, {kEnd, 0x4000000}}}, false, 4, "DIGI_SPDDAT"},
+      {"speed data ends before it starts", {{kSpd, {kEnd, 0x81FFF}}}, false, 4, "DIGI_SPDDAT"},
+      {"24-hour data starts past the card",
+       {{k24H, {kStart, 0x4100000}}, {k24H, {kEnd, 0x417FFFF}}}, false, 3, "DIGI_24H001"},
+      {"speed data listed twice", {}, true, 7, "DIGI_SPDDAT"},
+      {"speed and 24-hour data both damaged",
+       {{kSpd, {kEnd, 0xFFFFFFFF}}, {k24H, {kEnd, 0x10}}}, false, 0, "DIGI_SPDDAT+DIGI_24H001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteCard(sim::MakeRecorderCard(ThreeDays()));
+    for (const auto& [slot, fv] : c.patches) PatchSlotWord(slot, fv.first, fv.second);
+    if (c.duplicate_speed) {
+      const std::vector<std::uint8_t> slot0 = CardBytes(0x80000 + 32, 32);
+      PatchCard(0x80000 + 32 + 32 * 40, slot0);
+    }
+    const std::vector<std::uint8_t> before = CardBytes(0x80000, 0xB02000 - 0x80000);
+    dir_.WriteFile("trace.txt", "");
+    Open();
+    std::int32_t count = 0;
+    char first[260] = {};
+    EXPECT_EQ(MVRA_CardRead(1, 1, &count, first), 2020);
+    EXPECT_EQ(count, c.saved);
+    const std::vector<std::string> paths = c.saved > 0 ? SavedPaths() : std::vector<std::string>{};
+    EXPECT_EQ(static_cast<std::int32_t>(paths.size()), c.saved);
+    for (const std::string& p : paths) EXPECT_TRUE(platform::GetEnv()->FileExists(p)) << p;
+    EXPECT_EQ(CardBytes(0x80000, 0xB02000 - 0x80000), before);
+    EXPECT_EQ(Trace().find("write"), std::string::npos);
+    EXPECT_EQ(Trace().find("erase"), std::string::npos);
+    const std::string line = "MVRA_CardRead,fnCardReadRun(2),rc=2020,lRWNumber=1:lSlot=1:szCardFile=" +
+                             std::string(c.files) + ",plSaveFileNum=" + std::to_string(c.saved) +
+                             ":pszDataPath=" + (c.saved > 0 ? std::string(first) : "No Data Path");
+    EXPECT_NE(Log().find(line), std::string::npos) << Log();
+    MVRA_Close(nullptr);
+    std::filesystem::remove_all(data_);
+  }
+}
+
+// A packet file whose packets cannot all be taken apart holds speed data
+// the import never sees: the card keeps it.
+TEST_F(ImportTest, PacketFileThatCannotBeMergedWholeKeepsTheCard) {
+  sim::RecorderCardOptions options;
+  options.packet_bytes = 0xFFFFFFFF;  // the whole speed stream as packets
+  WriteCard(sim::MakeRecorderCard(ThreeDays(), options));
+  const std::vector<std::uint8_t> slot = CardBytes(0x80000 + 32 + 32 * 2, 32);
+  ASSERT_EQ(std::memcmp(slot.data(), "DIGI_DAT001", 11), 0);
+  PatchCard(LoadBe32(slot.data() + 16), {0x00, 0x05});  // the first packet's length
+  const std::vector<std::uint8_t> before = CardBytes(0x80000, 0xB02000 - 0x80000);
+  Open();
+  std::int32_t count = 0;
+  EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 2020);
+  EXPECT_EQ(count, 4);  // the days of the 24-hour data
+  EXPECT_EQ(CardBytes(0x80000, 0xB02000 - 0x80000), before);
+  EXPECT_EQ(Trace().find("erase"), std::string::npos);
+  EXPECT_NE(Log().find("fnCardReadRun(2),rc=2020,lRWNumber=1:lSlot=1:szCardFile=DIGI_DAT001,"),
+            std::string::npos);
+}
+
+// 24-hour data that cannot be taken apart into days gets no day record
+// files: the import saves the operations and keeps the card.
+TEST_F(ImportTest, UnreadableDayDataKeepsTheCard) {
+  WriteCard(sim::MakeRecorderCard(ThreeDays()));
+  const std::vector<std::uint8_t> slot = CardBytes(0x80000 + 32 + 32 * 1, 32);
+  ASSERT_EQ(std::memcmp(slot.data(), "DIGI_24H001", 11), 0);
+  PatchCard(LoadBe32(slot.data() + 16), std::vector<std::uint8_t>(0x80000, 0x55));
+  const std::vector<std::uint8_t> before = CardBytes(0x80000, 0xB02000 - 0x80000);
+  Open();
+  std::int32_t count = 0;
+  EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 2020);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(CardBytes(0x80000, 0xB02000 - 0x80000), before);
+  EXPECT_EQ(Trace().find("erase"), std::string::npos);
+  EXPECT_NE(Log().find("fnCardReadRun(2),rc=2020,lRWNumber=1:lSlot=1:szCardFile=DIGI_24H001,"),
+            std::string::npos);
+}
+
+// The 24-hour phase fails to write (a file stands where a day's folder
+// goes, so the day's files cannot be created): the import fails with that
+// status, the files written stay listed, and the
+// card keeps its recording.
+TEST_F(ImportTest, FailingDayRecordLeavesTheCardUntouched) {
+  WriteCard(sim::MakeRecorderCard(ThreeDays()));
+  const std::vector<std::uint8_t> before = CardBytes(0x80000, 0xB02000 - 0x80000);
+  // 2026-12-03 holds only 24-hour data (the second operation runs into it).
+  dir_.MakeFolder("data/Data/Public/RecData");
+  dir_.WriteFile("data/Data/Public/RecData/20261203", "a file where the day's folder goes");
+  Open();
+  std::int32_t count = -1;
+  EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 3001);
+  EXPECT_EQ(count, -1);
+  EXPECT_EQ(SavedPaths().size(), 3u + 2u);  // the operations, the days before it
+  EXPECT_EQ(CardBytes(0x80000, 0xB02000 - 0x80000), before);
+  EXPECT_EQ(Trace().find("write"), std::string::npos);
+  EXPECT_EQ(Trace().find("erase"), std::string::npos);
 }
 
 // The operations' decodes share one block index of the card's speed data;

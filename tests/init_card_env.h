@@ -62,6 +62,7 @@ class InitCardTest : public ::testing::Test {
     WriteSettings(10240);
     ::unsetenv("VEXIO_FAULT");
     ::setenv("VEXIO_CARD", dir_.Path("card.img").c_str(), 1);
+    ::setenv("VEXIO_CARD2", dir_.Path("card.img").c_str(), 1);  // the same card in slot 2
     ::setenv("VEXIO_TRACE", dir_.Path("trace.txt").c_str(), 1);
     card_.assign(kSmallCard, 0xFF);
   }
@@ -75,6 +76,7 @@ class InitCardTest : public ::testing::Test {
       State().glOpen = 0;
     }
     ::unsetenv("VEXIO_CARD");
+    ::unsetenv("VEXIO_CARD2");
     ::unsetenv("VEXIO_TRACE");
   }
 

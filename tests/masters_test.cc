@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/path.h"
 #include "frame/state.h"
 #include "mvra.h"
 #include "query_env.h"
@@ -37,10 +38,19 @@ TEST(MasterLines, CrewLineAndFieldRules) {
   const std::string long_name(30, 'N');
   const std::string long_post(40, 'P');
   const CrewCase cases[] = {
-      // LF-only: nothing ends the sixth field, so it is not read.
-      {"lf_only_six_fields", "1,Taro,kana,Chief,x,6\n", 1, kOk, "Taro", "Chief", 0},
+      // LF-only line ends end the last field as CR LF ones do.
+      {"lf_only_six_fields", "1,Taro,kana,Chief,x,6\n", 1, kOk, "Taro", "Chief", 6},
       {"crlf_six_fields", "1,Taro,kana,Chief,x,6\r\n", 1, kOk, "Taro", "Chief", 6},
-      {"lf_only_code_alone_never_matches", "1234\n", 1234, kCrewNotFound, "", "", 0},
+      {"lf_only_code_alone_matches", "1234\n", 1234, kOk, "", "", 0},
+      {"lf_only_name_is_the_last_field", "7,Jiro\n8,Saburo\n", 8, kOk, "Saburo", "", 0},
+      {"lf_only_trailing_comma_ends_an_empty_field", "7,A,k,\n", 7, kOk, "A", "", 0},
+      {"lf_only_code_0_finds_empty_line", "\n1,A\n", 0, kOk, "", "", 0},
+      {"lf_only_last_line_without_line_feed_ignored", "1,A\n2,B", 2, kCrewNotFound, "", "", 0},
+      {"mixed_line_ends", "1,A,b,P1\r\n2,B,c,P2\n", 2, kOk, "B", "P2", 0},
+      // Names holding characters whose second byte is '\' (so, hyou, nou)
+      // and half-width katakana come out byte for byte.
+      {"double_byte_names", "3,\x83\x5C\x95\x5C,k,\x94\x5C\xB1\xB2\n", 3, kOk,
+       "\x83\x5C\x95\x5C", "\x94\x5C\xB1\xB2", 0},
       {"crlf_missing_fields_are_empty", "1234,Hanako\r\n", 1234, kOk, "Hanako", "", 0},
       {"code_0_finds_title_line", "Code,Name,Kana,Post\r\n1,A\r\n", 0, kOk, "Name", "Post", 0},
       {"code_0_finds_empty_line", "\r\n1,A\r\n", 0, kOk, "", "", 0},
@@ -111,8 +121,8 @@ class MasterLookup : public ::testing::Test {
     Set("PathName", "FilePath", "MD");
     Set("FileName", "CrewMasterFile", "crew.csv");
     Set("FileName", "CarMasterFile", "car.csv");
-    env_.files["MD\\crew.csv"] = "5,Taro,kana,Chief,x,6\r\n";
-    env_.files["MD\\car.csv"] = "42,Truck\r\n";
+    env_.files[NativeSeparators("MD\\crew.csv")] = "5,Taro,kana,Chief,x,6\r\n";
+    env_.files[NativeSeparators("MD\\car.csv")] = "42,Truck\r\n";
   }
   void TearDown() override {
     FailAllocations(0, 0);
@@ -145,11 +155,11 @@ TEST_F(MasterLookup, FindsByCodeThroughTheSettings) {
 TEST_F(MasterLookup, ReadsSettingsAndFileAfreshAtEveryCall) {
   CrewMasterRec crew{};
   ASSERT_EQ(MVRA_GetCrewMaster(&crew, 5), kOk);
-  env_.files["MD\\other.csv"] = "5,Jiro\r\n";
+  env_.files[NativeSeparators("MD\\other.csv")] = "5,Jiro\r\n";
   Set("FileName", "CrewMasterFile", "other.csv");
   ASSERT_EQ(MVRA_GetCrewMaster(&crew, 5), kOk);
   EXPECT_STREQ(crew.szCrewName, "Jiro");
-  env_.files["MD\\other.csv"] = "5,Saburo\r\n";
+  env_.files[NativeSeparators("MD\\other.csv")] = "5,Saburo\r\n";
   ASSERT_EQ(MVRA_GetCrewMaster(&crew, 5), kOk);
   EXPECT_STREQ(crew.szCrewName, "Saburo");
 }
@@ -188,7 +198,9 @@ TEST_F(MasterLookup, MasterFolderFromTheSettings) {
       Set("PathName", "FilePath", c.folder);
     }
     if (c.variable[0] != '\0') env_.environment[c.variable] = c.value;
-    if (!c.expected_path.empty()) env_.files[c.expected_path] = "5,Found\r\n";
+    if (!c.expected_path.empty()) {
+      env_.files[NativeSeparators(c.expected_path)] = "5,Found\r\n";
+    }
     CrewMasterRec crew{};
     const Status rc = MVRA_GetCrewMaster(&crew, 5);
     if (c.expected_path.empty()) {
@@ -220,7 +232,7 @@ TEST_F(MasterLookup, FileNameSettingMissingOrTooLong) {
   // A name of 63 characters is still taken.
   const std::string name63(63, 'n');
   Set("FileName", "CarMasterFile", name63);
-  env_.files["MD\\" + name63] = "42,Long\r\n";
+  env_.files[NativeSeparators("MD\\" + name63)] = "42,Long\r\n";
   CarMasterRec car{};
   EXPECT_EQ(MVRA_GetCarMaster(&car, 42), kOk);
 }

@@ -52,7 +52,7 @@ class OperationsTest : public ::testing::Test {
   void Load(const StreamBuilder& s) {
     ASSERT_TRUE(State().card.speed_data.Allocate(s.bytes.size(), 0xFF));
     std::memcpy(State().card.speed_data.data(), s.bytes.data(), s.bytes.size());
-    State().card.files[kFileSpdDat] = {1, 0, 0, static_cast<std::uint32_t>(s.bytes.size()), 0};
+    State().card.files[kFileSpdDat] = {1, 0, 0, static_cast<std::uint32_t>(s.bytes.size()), 0, 0};
     // The loader keeps the first header with its first six words in host order.
     for (int i = 0; i < 6 && 4 * i + 4 <= static_cast<int>(s.bytes.size()); ++i) {
       std::uint32_t w = LoadBe32(s.bytes.data() + 4 * i);
@@ -62,7 +62,7 @@ class OperationsTest : public ::testing::Test {
   void LoadEvents(const std::vector<std::uint8_t>& ev) {
     ASSERT_TRUE(State().import.event_records.Allocate(ev.size()));
     std::memcpy(State().import.event_records.data(), ev.data(), ev.size());
-    State().card.files[kFileEveReco] = {1, 0, 0, static_cast<std::uint32_t>(ev.size()), 0};
+    State().card.files[kFileEveReco] = {1, 0, 0, static_cast<std::uint32_t>(ev.size()), 0, 0};
   }
   const std::uint8_t* Event(std::uint32_t offset) {
     return State().import.event_records.data() + offset;
@@ -116,17 +116,57 @@ TEST_F(OperationsTest, OneOperationPerBlockWithStartInfoAndEndRecords) {
   EXPECT_EQ(List().entry[1].lEventStart, 48u);
 }
 
-TEST_F(OperationsTest, KeepsTheLast128Of130Blocks) {
+// Every block is an operation, however many there are: none is dropped
+// to fit a list.
+TEST_F(OperationsTest, EveryOneOf130BlocksIsAnOperation) {
   StreamBuilder s;
   for (int i = 0; i < 130; ++i) s.Block(static_cast<std::uint16_t>(i), 2000000 + 100 * i, 1, 2, 0, 1);
   s.End();
   Load(s);
+  State().import.unsaved_files = 0;
   ASSERT_EQ(ParseOperationsFile(), kOk);
-  ASSERT_EQ(List().count, 128u);
-  EXPECT_EQ(List().entry[0].lBlockTag, 2u);
-  EXPECT_EQ(List().entry[127].lBlockTag, 129u);
+  ASSERT_EQ(List().count, 130u);
+  for (std::uint32_t k = 0; k < 130; ++k) {
+    EXPECT_EQ(List().entry[k].lBlockTag, k) << k;
+    EXPECT_EQ(List().entry[k].lEventStart, 48 * k) << k;
+    EXPECT_EQ(Event(48 * k)[0], kEventStart) << k;
+    EXPECT_EQ(Event(48 * k + 32)[0], kEventEnd) << k;
+  }
   EXPECT_EQ(State().card.files[kFileEveReco].size, 130u * 48);
-  for (std::uint32_t i = 128 * 48; i < 130 * 48; ++i) ASSERT_EQ(Event(i)[0], 0) << i;
+  EXPECT_EQ(State().import.unsaved_files, 0u);
+}
+
+// The block index keeps the 1,024 most recent blocks: the older ones get
+// no operation, so the speed data counts as not saved whole. Exactly 1,024
+// blocks are all told apart.
+TEST_F(OperationsTest, BlocksBeyondTheIndexLeaveTheSpeedDataUnsaved) {
+  for (const int blocks : {1024, 1025}) {
+    StreamBuilder s;
+    for (int i = 0; i < blocks; ++i) {
+      s.Block(static_cast<std::uint16_t>(i), 2000000 + 100 * i, 1, 2, 0, 1);
+    }
+    s.End();
+    Load(s);
+    State().import.unsaved_files = 0;
+    ASSERT_EQ(ParseOperationsFile(), kOk) << blocks;
+    EXPECT_EQ(List().count, 1024u) << blocks;
+    EXPECT_EQ(State().import.unsaved_files, blocks > 1024 ? 1u << kFileSpdDat : 0u) << blocks;
+    // The same when the recorder's records delimit the operations: their
+    // decodes see only the blocks the index holds.
+    std::vector<std::uint8_t> ev;
+    Append(&ev, Record(kEventStart, 2000000, 0));
+    Append(&ev, Record(kEventInfo, 1, 2));
+    Append(&ev, Record(kEventEnd, 2000000 + 100 * blocks, 0));
+    Append(&ev, Record(kEventNone, 0, 0));
+    LoadEvents(ev);
+    State().import.unsaved_files = 0;
+    ASSERT_EQ(ParseOperationsCard(), kOk) << blocks;
+    EXPECT_EQ(List().count, 1u) << blocks;
+    EXPECT_EQ(State().import.unsaved_files, blocks > 1024 ? 1u << kFileSpdDat : 0u) << blocks;
+    State().import.event_records.Reset();
+    State().card.files[kFileEveReco] = {};
+    State().card.speed_data.Reset();
+  }
 }
 
 TEST_F(OperationsTest, NoBlockHeaderIsNoData) {
@@ -201,6 +241,32 @@ TEST_F(OperationsTest, EventRecordsDelimitOperationsAndRepairAMissingEnd) {
   EXPECT_EQ(List().entry[1].lEventStart, 64u);
   EXPECT_EQ(List().entry[1].lEventEnd, 96u);
   EXPECT_EQ(List().entry[1].lDriverCode, 7u);
+}
+
+// The recorder's own records delimit as many operations as they hold; the
+// list grows past its first room of 128 entries and keeps them in order.
+TEST_F(OperationsTest, EventRecordsOfMoreThan128OperationsAreAllKept) {
+  StreamBuilder s;
+  s.Block(1, 3000000, 1, 2, 0, 1);
+  s.End();
+  Load(s);
+  std::vector<std::uint8_t> ev;
+  constexpr std::uint32_t kOps = 300;
+  for (std::uint32_t i = 0; i < kOps; ++i) {
+    Append(&ev, Record(kEventStart, 1000 + 10 * i, i));
+    Append(&ev, Record(kEventInfo, 100 + i, 6));
+    Append(&ev, Record(kEventEnd, 1005 + 10 * i, i));
+  }
+  Append(&ev, Record(kEventNone, 0, 0));
+  LoadEvents(ev);
+  ASSERT_EQ(ParseOperationsCard(), kOk);
+  ASSERT_EQ(List().count, kOps);
+  EXPECT_GE(List().capacity, kOps);
+  for (std::uint32_t i = 0; i < kOps; ++i) {
+    EXPECT_EQ(List().entry[i].lEventStart, 48 * i) << i;
+    EXPECT_EQ(List().entry[i].lEventEnd, 48 * i + 32) << i;
+    EXPECT_EQ(List().entry[i].lDriverCode, 100 + i) << i;
+  }
 }
 
 TEST_F(OperationsTest, WalkEndingInsideAnOperationClosesItAtTheLastRecord) {

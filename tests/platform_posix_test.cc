@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -448,7 +449,9 @@ TEST(FaultEnv, FailsTheChosenCallsThenLetsThemThrough) {
     FaultEnv env;
     env.FailAfter(FaultOp::kMakeFolder, c.delay, IoError::kNoSpace, c.repeat);
     for (std::size_t i = 0; i < c.fails.size(); ++i) {
-      std::string path = dir.Path("d" + std::to_string(i));
+      char name[32];
+      std::snprintf(name, sizeof name, "d%zu", i);
+      const std::string path = dir.Path(name);
       EXPECT_EQ(env.MakeFolder(path), c.fails[i] ? IoError::kNoSpace : IoError::kOk) << i;
       EXPECT_EQ(env.FileExists(path), !c.fails[i]) << i;
     }

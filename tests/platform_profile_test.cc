@@ -205,5 +205,55 @@ TEST(Profile, SettingsPathWithBackslashesAndCrLfFile) {
   EXPECT_EQ(OsEnv()->ProfileInt(dir.path() + "\\conf", "Setting", "StopTime", 10), 10);
 }
 
+// A settings file saved as UTF-16 with its byte-order mark ("Unicode" in
+// Notepad) reads as its text in code page 932.
+std::string Utf16File(std::u16string_view text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+TEST(Profile, Utf16FileReadsInTheCodePage) {
+  // C:\unkou-soft\data with so (U+30BD), then half-width ka (U+FF76).
+  const std::u16string text =
+      u"[PathName]\r\nDataFolder=C:\\\u904B\u884C\u30BD\u30D5\u30C8\\data\r\n"
+      u"[Setting]\r\nStopTime=15\r\nKana=\uFF76\u8868\r\n";
+#ifdef _WIN32
+  const bool orders[] = {false};  // the system's own reader; its big-endian reading is untested
+#else
+  const bool orders[] = {false, true};
+#endif
+  for (const bool big_endian : orders) {
+    SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+    TempDir dir;
+    dir.WriteFile("u.ini", Utf16File(text, big_endian));
+    const std::string path = dir.Path("u.ini");
+    char out[261];
+    const std::string folder = "C:\\\x89\x5E\x8D\x73\x83\x5C\x83\x74\x83\x67\\data";
+    EXPECT_EQ(OsEnv()->ProfileString(path, "PathName", "DataFolder", "", out), folder.size());
+    EXPECT_EQ(std::string(out), folder);
+    EXPECT_EQ(OsEnv()->ProfileInt(path, "Setting", "StopTime", 10), 15);
+    EXPECT_EQ(OsEnv()->ProfileString(path, "Setting", "Kana", "", out), 3u);
+    EXPECT_EQ(std::string(out), "\xB6\x95\x5C");
+  }
+}
+
+#ifndef _WIN32
+// Our reading of what the code page lacks: '?' for each character, as the
+// system's conversion puts its default character; an odd last byte is
+// dropped.
+TEST(Profile, Utf16CharactersOutsideTheCodePageBecomeQuestionMarks) {
+  TempDir dir;
+  dir.WriteFile("u.ini", Utf16File(u"[A]\r\nK=x\u00E9\U0001F600y\r\n", false) + "\x41");
+  char out[64];
+  EXPECT_EQ(OsEnv()->ProfileString(dir.Path("u.ini"), "A", "K", "", out), 4u);
+  EXPECT_EQ(std::string(out), "x??y");
+}
+#endif
+
 }  // namespace
 }  // namespace mvra::platform

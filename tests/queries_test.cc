@@ -11,6 +11,7 @@
 
 #include "base/bytes.h"
 #include "base/memory.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "expand/series.h"
 #include "frame/state.h"
@@ -490,8 +491,9 @@ class QueryNamesTest : public QueriesTest {
     env_.profile[{"set.ini", "PathName", "FilePath"}] = "MD";
     env_.profile[{"set.ini", "FileName", "CrewMasterFile"}] = "crew.csv";
     env_.profile[{"set.ini", "FileName", "CarMasterFile"}] = "car.csv";
-    env_.files["MD\\crew.csv"] = "Code,Name,Kana,Post\r\n77,Taro,t,Chief\r\n12345,Share Co\r\n";
-    env_.files["MD\\car.csv"] = "500,Truck 500\r\n";
+    env_.files[NativeSeparators("MD\\crew.csv")] =
+        "Code,Name,Kana,Post\r\n77,Taro,t,Chief\r\n12345,Share Co\r\n";
+    env_.files[NativeSeparators("MD\\car.csv")] = "500,Truck 500\r\n";
     State().expand.block_index = AllocateZeroed<BlockIndex>();
     ASSERT_NE(State().expand.block_index, nullptr);
     Lay({Drive(10)});

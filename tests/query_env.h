@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "frame/state.h"
 #include "platform/platform.h"
@@ -29,7 +30,7 @@ class QueryEnv final : public platform::Env {
   std::size_t read_cut = SIZE_MAX;  // File::Read returns at most this many bytes
   int opens = 0;
 
-  static constexpr const char* kLogPath = "logs\\test_202612.log";
+  inline static const std::string kLogPath = NativeSeparators("logs\\test_202612.log");
 
   // Points the library's log at this Env (folder "logs", stem "test").
   static void RouteLog() {

@@ -16,6 +16,7 @@
 
 #include "base/bytes.h"
 #include "base/calendar.h"
+#include "base/path.h"
 #include "card_image.h"
 #include "mvra.h"
 #include "platform/platform.h"
@@ -107,7 +108,9 @@ class StoreTest : public ::testing::Test {
     return info;
   }
 
-  std::string Folder() const { return data_ + "\\Data\\Public\\RecData\\20261201\\"; }
+  std::string Folder() const {
+    return NativeSeparators(data_ + "\\Data\\Public\\RecData\\20261201\\");
+  }
   std::string Numbered(int seq) const {
     char name[32];
     std::snprintf(name, sizeof name, "00001234_00000055_%03d.bin", seq);

@@ -19,8 +19,9 @@ for lead in LEADS:
             values.append(ord(ch) if len(ch) == 1 else 0)
         except UnicodeDecodeError:
             values.append(0)
-    out.append("/* %02X */" % lead)
+    out.append("/* %02X */ {" % lead)
     for i in range(0, len(values), 12):
         out.append("  " + ", ".join("0x%04X" % v for v in values[i:i + 12]) + ",")
+    out.append("},")
 with open(sys.argv[1] if len(sys.argv) > 1 else "src/base/cp932_table.inc", "w") as f:
     f.write("\n".join(out) + "\n")

@@ -149,4 +149,27 @@ bool Utf8ToCp932(std::string_view text, std::string* out) {
   return true;
 }
 
+std::string Utf16ToCp932(std::span<const std::uint8_t> utf16, bool big_endian) {
+  const std::size_t units = utf16.size() / 2;
+  const auto unit = [&](std::size_t i) -> char32_t {
+    const std::uint8_t* b = utf16.data() + 2 * i;
+    return big_endian ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
+  };
+  std::string out;
+  out.reserve(units * 2);
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 == units) break;  // the pair's second half is cut off
+      const char32_t low = unit(i + 1);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (!EncodeCp932(c, &out)) out.push_back('?');
+  }
+  return out;
+}
+
 }  // namespace mvra

@@ -6,6 +6,7 @@
 #define MVRA_BASE_CP932_UNICODE_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,13 @@ bool EncodeCp932(char32_t c, std::string* out);
 // UTF-8 or holds a character the code page cannot hold; `*out` then holds
 // the text up to that character.
 bool Utf8ToCp932(std::string_view text, std::string* out);
+
+// UTF-16 code units (after any byte-order mark) in code page 932, as the
+// Windows profile functions hand a Unicode settings file to an ANSI
+// caller: a character the code page lacks, and a lone surrogate, become
+// '?'; an odd last byte and a surrogate pair cut off at the end are
+// dropped.
+std::string Utf16ToCp932(std::span<const std::uint8_t> utf16, bool big_endian);
 
 }  // namespace mvra
 

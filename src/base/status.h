@@ -53,6 +53,9 @@ inline constexpr Status kDriverStatus1002 = MVRA_E_DEVICE;
 inline constexpr Status kCardRebuild = MVRA_E_CARD_REBUILD;
 inline constexpr Status kLayoutTooLarge = MVRA_E_LAYOUT_TOO_LARGE;
 inline constexpr Status kDriverStatusBase = MVRA_E_DRIVER_BASE;
+// A driver status that has no n + 10000 form: negative (it would read as one
+// of the codes above) or too large to add to. No n + 10000 is 10000 itself.
+inline constexpr Status kDriverStatusOther = kDriverStatusBase;
 
 }  // namespace mvra
 

@@ -12,11 +12,11 @@ namespace mvra {
 inline constexpr std::size_t kMaxPathLength = 260;
 
 // Creates every folder along `path`: the prefix up to each separator and
-// the whole path. Both '\' and '/' separate; a byte of 0x80 or above
-// starts a double-byte character whose second byte (which may be 0x5C) is
-// not a separator. Folders that already exist, and roots that cannot be
-// created, do not stop the walk. Returns 0, or 3000 when the path is
-// longer than 260 characters or its last folder could not be created.
+// the whole path. Both '\' and '/' separate at a character boundary; the
+// second byte of a double-byte character (which may be 0x5C) does not.
+// Folders that already exist, and roots that cannot be created, do not
+// stop the walk. Returns 0, or 3000 when the path is longer than 260
+// characters or its last folder could not be created.
 [[nodiscard]] Status fnCreateFolders(std::string_view path);
 
 }  // namespace mvra

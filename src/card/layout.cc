@@ -42,10 +42,16 @@ Status ParseDirectory(std::span<const std::uint8_t, kMgmtSize> block, CardFileRe
     if (row < 0) continue;
     const std::uint32_t start = LoadBe32(slot + kSlotStartOffset);
     const std::uint32_t end = LoadBe32(slot + kSlotEndOffset);
+    CardFileRecord& r = records[row];
+    // Two slots of one file leave it open which area holds the file.
+    if (r.present || r.damaged) r.damaged = 1;
     // An area ending before it starts would give a wrapped size: the slot
     // is damaged and names no file.
-    if (end < start) continue;
-    CardFileRecord& r = records[row];
+    if (end < start) {
+      r.damaged = 1;
+      continue;
+    }
+    if (end >= kCardAreaEnd) r.damaged = 1;
     r.present = 1;
     r.start = start;
     r.end = end;

@@ -61,6 +61,11 @@ struct CardFileRecord {
   std::uint32_t end;    // last byte on the card (inclusive)
   std::uint32_t size;   // end - start + 1; then the bytes actually read
   std::uint32_t stamp;  // slot stamp, kept in card byte order
+  // The directory lists the file, but not as one area that can be read
+  // whole: a slot ending before it starts or past the card, or a second
+  // slot of the same file. Whatever such a file holds is never saved, so
+  // the card must not be erased.
+  std::uint8_t damaged;
 };
 
 using CardFileRecords = CardFileRecord[kKnownFileCount];
@@ -68,6 +73,9 @@ using CardFileRecords = CardFileRecord[kKnownFileCount];
 // Parses the 100 directory slots of a management block into `records`
 // (which the caller has cleared). Returns 0, or 2020 when none of files 0,
 // 1 and 2 is listed. A slot whose end lies before its start is not taken.
+// Such a slot, one whose area runs past the 64 MiB card area, and every
+// later slot of a file already listed mark the file damaged (a later slot
+// still replaces the earlier one).
 Status ParseDirectory(std::span<const std::uint8_t, kMgmtSize> block, CardFileRecords& records);
 
 // The driver code of a management block: its eight digits at offset 8

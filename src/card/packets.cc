@@ -45,8 +45,9 @@ std::size_t SpeedDataEnd(Bytes speed) {
 }  // namespace
 
 Status MergePackets(Bytes packets, MutableBytes speed, std::uint32_t* speed_size,
-                    std::uint32_t* merged) {
+                    std::uint32_t* merged, bool* whole) {
   *merged = 0;
+  if (whole != nullptr) *whole = true;
   const std::size_t p = packets.size();
   ByteBuffer collected;
   if (!collected.Allocate(p, 0xFF)) return kNoMemory;
@@ -66,7 +67,10 @@ Status MergePackets(Bytes packets, MutableBytes speed, std::uint32_t* speed_size
     // A length too short for a head, or a body cut off by the end of the
     // bytes read, cannot be taken apart: the scan ends there. The packet's
     // last byte is not part of its body and need not have been read.
-    if (length < kMinPacketLength || kPacketHead + (length - kMinPacketLength) > p - offset) break;
+    if (length < kMinPacketLength || kPacketHead + (length - kMinPacketLength) > p - offset) {
+      if (whole != nullptr) *whole = false;
+      break;
+    }
     if (kind == kKindFirst || (kind == kKindFollowing && seen)) {
       const std::size_t body = length - kMinPacketLength;
       std::memcpy(collected.data() + taken, w + kPacketHead, body);
@@ -79,6 +83,7 @@ Status MergePackets(Bytes packets, MutableBytes speed, std::uint32_t* speed_size
   const std::size_t end = SpeedDataEnd(speed);
   const std::size_t room = speed.size() - end;
   const std::size_t copy = std::min(taken, room);
+  if (copy < taken && whole != nullptr) *whole = false;
   if (copy > 0) std::memcpy(speed.data() + end, collected.data(), copy);
   *merged = static_cast<std::uint32_t>(copy);
   *speed_size = static_cast<std::uint32_t>(

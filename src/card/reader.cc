@@ -89,6 +89,7 @@ Status fnCardRead_FreeMem() {
   card.engine_data.Reset();
   card.packet_data.Reset();
   State().import.operations.reset();
+  State().import.operation_entries.Reset();
   return kOk;
 }
 
@@ -139,11 +140,13 @@ Status fnCardRead_DigiSpd(std::int32_t lRWNumber, std::int32_t lSlot, std::int32
   if (FileSize(kFileDat001) != 0) {
     const Status read = fnCardRead_File(kFileDat001, card.packet_data.span(), raw);
     if (read != kOk) return read;
-    const CardFileRecord& dat = card.files[kFileDat001];
+    CardFileRecord& dat = card.files[kFileDat001];
     std::uint32_t merged = 0;
+    bool whole = true;
     const Status merge = MergePackets(Bytes(card.packet_data.data(), dat.size),
-                                      card.speed_data.span(), &spd.size, &merged);
+                                      card.speed_data.span(), &spd.size, &merged, &whole);
     if (merge != kOk) return merge;
+    if (!whole) dat.damaged = 1;
     spd.present = 1;
   }
 

@@ -47,7 +47,8 @@ Status fnCardRead_FreeMem();
 [[nodiscard]] Status fnCardRead_File(int file, MutableBytes dest, std::int32_t* raw = nullptr);
 
 // Reads DIGI_SPDDAT and DIGI_DAT001, merges the packets into the speed
-// data and copies the first block header. Returns 0, 2020 (no speed data
+// data and copies the first block header. A packet file that cannot be
+// merged whole is marked damaged. Returns 0, 2020 (no speed data
 // or no block header), the card check's status, 9030 or a mapped driver
 // status.
 [[nodiscard]] Status fnCardRead_DigiSpd(std::int32_t lRWNumber, std::int32_t lSlot,
@@ -68,9 +69,12 @@ Status fnCardRead_FreeMem();
 // outside a block header). A packet whose length is below 17 or whose body
 // runs past `packets` ends the scan; what was collected before it is merged.
 // Never writes past `speed`. *speed_size (the speed data's size) grows by
-// the bytes merged, which are returned in *merged. Returns 0 or 9030.
+// the bytes merged, which are returned in *merged. *whole (when given)
+// tells whether every packet up to the file's end was merged: false when
+// the scan ended at a packet it could not take apart or the bodies did not
+// all fit. Returns 0 or 9030.
 [[nodiscard]] Status MergePackets(Bytes packets, MutableBytes speed, std::uint32_t* speed_size,
-                                  std::uint32_t* merged);
+                                  std::uint32_t* merged, bool* whole = nullptr);
 
 // Offset of the first 4-byte word starting F0 00, on 4-byte steps below
 // `size` and with a whole 32-byte header inside `data`; -1 when none.

@@ -1,5 +1,7 @@
 #include "frame/driver.h"
 
+#include <cstdint>
+
 #include "frame/state.h"
 #include "platform/platform.h"
 
@@ -39,6 +41,7 @@ bool BindDriver(DriverBinding* binding) {
                         Resolve(env, module, "VexioEraseData", &b.VexioEraseData) &&
                         Resolve(env, module, "VexioNGBlockTblChk", &b.VexioNGBlockTblChk);
   if (!complete) return false;
+  (void)Resolve(env, module, "VexioSelectSlot", &b.VexioSelectSlot);
   *binding = b;
   return true;
 }
@@ -49,6 +52,11 @@ Status Report(std::int32_t result, std::int32_t* raw) {
 }
 
 }  // namespace
+
+Status OtherDriverStatus(std::int32_t raw) {
+  if (raw < 1 || raw > INT32_MAX - kDriverStatusBase) return kDriverStatusOther;
+  return raw + kDriverStatusBase;
+}
 
 Status MapDriverStatus(std::int32_t raw) {
   switch (raw) {
@@ -63,7 +71,7 @@ Status MapDriverStatus(std::int32_t raw) {
     case kRawStatus1002:
       return kDriverStatus1002;
     default:
-      return raw + kDriverStatusBase;
+      return OtherDriverStatus(raw);
   }
 }
 
@@ -79,7 +87,7 @@ Status MapReaderCount(std::int32_t raw, std::int32_t count) {
     case kRawNoCard:
       return kNoCard;
     default:
-      return raw + kDriverStatusBase;
+      return OtherDriverStatus(raw);
   }
 }
 
@@ -90,7 +98,7 @@ Status fnRWDriverInit(std::int32_t* plRWNumber) {
   const std::int32_t opened = binding.VexioOpen();
   if (opened == kRawNoReader) return kNoReader;
   if (opened == kRawManyReaders) return kManyReaders;
-  if (opened != 0) return opened + kDriverStatusBase;
+  if (opened != 0) return OtherDriverStatus(opened);
 
   // A count the driver cannot report still opens the library.
   std::int32_t count = 0;

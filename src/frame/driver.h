@@ -21,19 +21,31 @@ struct DriverBinding {
                                  std::uint32_t length) = nullptr;
   std::int32_t (*VexioEraseData)(std::uint32_t address, std::uint32_t blocks) = nullptr;
   std::int32_t (*VexioNGBlockTblChk)() = nullptr;
+  // Optional: a driver of a reader with two slots chooses the slot the
+  // calls after it go to (1 or 2). Without it every slot is the one card.
+  std::int32_t (*VexioSelectSlot)(std::int32_t slot) = nullptr;
 };
 
+// A driver status none of the mappings below names: n + 10000 for
+// 1 <= n <= INT32_MAX - 10000. Any other n (negative, or so large that the
+// sum would overflow) is 10000, which no n + 10000 gives, so that a driver
+// status never reads as one of the library's own codes; the log lines
+// carry the driver's own value beside it.
+Status OtherDriverStatus(std::int32_t raw);
+
 // Maps a driver status after a read, write or erase: 0 -> 0, 1010 -> 1000,
-// 1007 -> 1003, 1008 -> 9000, 1002 -> 9040, any other n -> n + 10000.
+// 1007 -> 1003, 1008 -> 9000, 1002 -> 9040, any other n as
+// OtherDriverStatus.
 Status MapDriverStatus(std::int32_t raw);
 
 // Maps the reader count: status 1000 -> 9020, 1008 -> 9000, 1010 -> 1000,
-// other non-zero n -> n + 10000; with status 0, a count of 0 -> 9000,
-// 1 -> 0, anything else -> 9001.
+// other non-zero n as OtherDriverStatus; with status 0, a count of 0 ->
+// 9000, 1 -> 0, anything else -> 9001.
 Status MapReaderCount(std::int32_t raw, std::int32_t count);
 
 // Loads the driver library, resolves the entry points, opens the reader and
-// counts readers. Returns 0, 9000, 9001, 9010 or a driver status + 10000.
+// counts readers. Returns 0, 9000, 9001, 9010 or OtherDriverStatus of the
+// open's status.
 Status fnRWDriverInit(std::int32_t* plRWNumber);
 
 // Driver calls used by the card code; each returns the mapped status and

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "expand/series.h"
+#include "frame/driver.h"
 #include "frame/lifecycle.h"
 #include "frame/log.h"
 #include "frame/state.h"
@@ -40,6 +41,8 @@ void ResetLibraryState() {
   std::memset(&st.settings, 0, sizeof(st.settings));
   std::memset(st.import.saved_path, 0, sizeof(st.import.saved_path));
   st.import.saved_count = 0;
+  st.import.unlisted.clear();
+  st.import.unsaved_files = 0;
   st.expand.expansion = ExpansionState{};
   EventList& events = st.expand.events;
   events.records.Reset();
@@ -47,6 +50,7 @@ void ResetLibraryState() {
   events.reserved[0] = events.reserved[1] = 0;
   std::memset(events.path, 0, sizeof(events.path));
   st.import.operations.reset();
+  st.import.operation_entries.Reset();
   st.import.event_records.Reset();
   st.expand.block_index.reset();
   st.gpWorkBuf.Reset();
@@ -130,7 +134,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(HWND hWnd) {
     const std::int32_t raw = st.driver.VexioClose();
     if (raw != 0 && raw != 1000) {
       LogF("MVRA_Close,Lumox2_Close(1),rc=%d,HWND=%d,NULL", raw, hwnd);
-      return raw + kDriverStatusBase;
+      return OtherDriverStatus(raw);
     }
   }
   st.glOpen = 0;

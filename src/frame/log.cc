@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "frame/state.h"
 #include "platform/platform.h"
@@ -18,9 +19,10 @@ namespace {
 constexpr std::size_t kLogLimit = 2048;
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-// "<folder>\<stem>_<YYYYMM>.log" for the month of `t`; empty when the
-// folder is not known (before the first open). An empty stem, as a caller
-// may give it, still names a file: "<folder>\_<YYYYMM>.log".
+// "<folder>/<stem>_<YYYYMM>.log" (with the platform's separator) for the
+// month of `t`; empty when the folder is not known (before the first
+// open). An empty stem, as a caller may give it, still names a file:
+// "<folder>/_<YYYYMM>.log".
 std::string LogFileName(std::string_view folder, std::string_view stem,
                         const platform::CivilTime& t) {
   if (folder.empty()) return {};
@@ -28,7 +30,8 @@ std::string LogFileName(std::string_view folder, std::string_view stem,
   std::snprintf(month, sizeof(month), "_%04d%02d.log", t.year % 10000, t.month % 100);
   std::string name;
   name.reserve(folder.size() + stem.size() + 16);
-  name.append(folder).append("\\").append(stem).append(month);
+  // The caller's stem may name a subfolder the Windows way.
+  name.append(folder).append(1, kPathSeparator).append(NativeSeparators(stem)).append(month);
   return name;
 }
 

@@ -20,6 +20,11 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardCheck(int32_t lRWNumber, int32
   if (!ValidSlot(lSlot)) return kBadArgument;
   const LibraryState& st = State();
   if (st.glRWState == kNoDriver || st.driver.VexioCardCheck == nullptr) return kNoDriver;
+  // Every card call checks the card first: the slot chosen here is the one
+  // the calls that follow read and write.
+  if (st.driver.VexioSelectSlot != nullptr && st.driver.VexioSelectSlot(lSlot) != 0) {
+    return kNoCard;
+  }
   const std::int32_t raw = st.driver.VexioCardCheck();
   if (raw == 0) return kOk;
   return raw == kRawCardStatus1002 ? kDriverStatus1002 : kNoCard;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "frame/state.h"
 #include "platform/platform.h"
@@ -111,13 +112,22 @@ std::int32_t* IntField(Settings& s, const IntSettingRow& row) {
   return reinterpret_cast<std::int32_t*>(reinterpret_cast<char*>(&s) + row.offset);
 }
 
+// The settings of these sections are folders and file names. A settings
+// file written for Windows separates them with '\'; they are held with the
+// platform's separator, so that every path built from them, returned or
+// logged is one this system takes.
+bool IsPathRow(const TextSettingRow& row) {
+  return std::strcmp(row.section, "PathName") == 0 || std::strcmp(row.section, "FileName") == 0;
+}
+
 void ReadTextRow(const std::string& file, const TextSettingRow& row, Settings& s) {
   char* field = TextField(s, row);
-  std::memset(field, 0, static_cast<std::size_t>(row.width));
-  platform::GetEnv()->ProfileString(file, row.section, row.key, row.fallback,
-                                    std::span<char>(field, static_cast<std::size_t>(row.width)));
+  const std::span<char> whole(field, static_cast<std::size_t>(row.width));
+  std::memset(field, 0, whole.size());
+  platform::GetEnv()->ProfileString(file, row.section, row.key, row.fallback, whole);
   field[row.width - 1] = '\0';
   if (row.expand) ExpandEnvironment(field, row.width);
+  if (IsPathRow(row)) ToNativeSeparators(whole);
 }
 
 }  // namespace

@@ -43,10 +43,19 @@ Status LoadEventRecords() {
   if (eve.start < kFirstAreaAddress || eve.start >= kCardAreaEnd ||
       eve.size > kCardAreaEnd - eve.start) {
     eve = {};
+    eve.damaged = 1;
     return kOk;
   }
   if (!buf.Allocate(eve.size, 0xFF)) return kNoMemory;
   return fnCardRead_File(kFileEveReco, buf.span());
+}
+
+// The recorder's data files whose directory slots are damaged cannot be
+// saved whole: they keep the card from being rebuilt.
+void NoteDamagedFiles() {
+  for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
+    if (State().card.files[k].damaged) State().import.unsaved_files |= 1u << k;
+  }
 }
 
 // Steps 2-8 of the card variant; the caller rebuilds and releases.
@@ -65,6 +74,7 @@ Status LoadAndStoreCard(std::int32_t lRWNumber, std::int32_t lSlot) {
   if (st != kOk && st != kDataMissing) return st;
   st = LoadEventRecords();
   if (st != kOk) return st;
+  NoteDamagedFiles();
   st = ParseOperationsCard();
   if (st != kOk && st != kNoData) return st;
   st = fnCardRead_Digi24H(lRWNumber, lSlot);
@@ -185,12 +195,19 @@ Status LoadAndStoreSavedFile(const char* path) {
 Status fnCardReadRun(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* plSaveFileNum,
                      char* pszDataPath) {
   ReleaseImportBuffers();
+  State().import.unsaved_files = 0;
   Status st = LoadAndStoreCard(lRWNumber, lSlot);
   if (st != kOk) {
     ReleaseImportBuffers();
     return st;
   }
   ReportSaved(plSaveFileNum, pszDataPath);
+  if (State().import.unsaved_files != 0) {
+    // What could be read is saved; the rest is still only on the card,
+    // which therefore keeps its recording.
+    ReleaseImportBuffers();
+    return kDataMissing;
+  }
   const Status rebuilt = RebuildCard();
   ReleaseImportBuffers();
   if (rebuilt == kOk) return kOk;
@@ -202,8 +219,10 @@ Status fnCardReadRun(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* p
 Status fnCardReadRun(const char* pszReadDataPath, std::int32_t* plSaveFileNum,
                      char* pszDataPath) {
   ReleaseImportBuffers();
+  State().import.unsaved_files = 0;
   Status st = LoadAndStoreSavedFile(pszReadDataPath);
   if (st == kOk) ReportSaved(plSaveFileNum, pszDataPath);
+  if (st == kOk && State().import.unsaved_files != 0) st = kDataMissing;
   ReleaseImportBuffers();
   return st;
 }

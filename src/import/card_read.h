@@ -11,13 +11,17 @@ namespace mvra {
 
 // Card variant: loads the card's recording, stores the record files and
 // rebuilds the card for a fresh recording period. The card is rebuilt only
-// when every file of the import was written; when the rebuild fails the
-// recorded data is erased anyway (it is saved) and 9050 or 9051 returned.
+// when every operation and every day the card holds has its record file:
+// when a data file could not be read whole (ImportState::unsaved_files)
+// the files that could be made are saved and reported, the card is left as
+// it was and 2020 returned. When the rebuild fails the recorded data is
+// erased anyway (it is saved) and 9050 or 9051 returned.
 Status fnCardReadRun(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* plSaveFileNum,
                      char* pszDataPath);
 
 // File variant: a saved data file (256-byte header, speed and engine
-// streams). The file is only read.
+// streams). The file is only read. Returns 2020 after saving what it could
+// when the speed data holds more blocks than can be told apart.
 Status fnCardReadRun(const char* pszReadDataPath, std::int32_t* plSaveFileNum, char* pszDataPath);
 
 }  // namespace mvra

@@ -1,5 +1,8 @@
 // MVRA_CardRead and MVRA_DataRead: a card, or a saved data file, imported
 // into record files.
+#include <string>
+
+#include "card/layout.h"
 #include "frame/lifecycle.h"
 #include "frame/log.h"
 #include "frame/settings.h"
@@ -21,6 +24,22 @@ const char* SavedPathForLog(const std::int32_t* plSaveFileNum, const char* pszDa
   }
   return pszDataPath;
 }
+
+// The recorder's data files the last import could not save whole, for a
+// log line: their card names joined by '+'.
+std::string UnsavedFileNames() {
+  std::string names;
+  for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
+    if ((State().import.unsaved_files & (1u << k)) == 0) continue;
+    if (!names.empty()) names += '+';
+    names += kKnownCardFiles[k].name;
+  }
+  return names;
+}
+
+// Whether a failed import's status tells of data left unsaved (its own log
+// line) rather than of a failing step.
+bool LeftUnsaved(Status st) { return st == kDataMissing && State().import.unsaved_files != 0; }
 
 }  // namespace
 
@@ -55,7 +74,19 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_
   }
   ClearSavedPaths();
   st = fnCardReadRun(lRWNumber, lSlot, plSaveFileNum, pszDataPath);
-  if (st != kOk) {
+  const ImportState& im = State().import;
+  if (!im.unlisted.empty()) {
+    LogF("MVRA_CardRead,AddSavedPath(1),rc=%d,lRWNumber=%d:lSlot=%d,lSaveFileNum=%d:"
+         "lUnlisted=%d:pszUnlisted=%.259s",
+         kSavedListFull, lRWNumber, lSlot, im.saved_count,
+         static_cast<std::int32_t>(im.unlisted.size()), im.unlisted.front().c_str());
+  }
+  if (LeftUnsaved(st)) {
+    LogF("MVRA_CardRead,fnCardReadRun(2),rc=%d,lRWNumber=%d:lSlot=%d:szCardFile=%s,"
+         "plSaveFileNum=%d:pszDataPath=%.259s",
+         st, lRWNumber, lSlot, UnsavedFileNames().c_str(), *plSaveFileNum,
+         SavedPathForLog(plSaveFileNum, pszDataPath));
+  } else if (st != kOk) {
     LogF("MVRA_CardRead,fnCardReadRun(1),rc=%d,lRWNumber=%d:lSlot=%d,plSaveFileNum=%d:"
          "pszDataPath=%.259s",
          st, lRWNumber, lSlot, *plSaveFileNum, SavedPathForLog(plSaveFileNum, pszDataPath));
@@ -86,7 +117,19 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char* pszReadDataPa
   }
   ClearSavedPaths();
   st = fnCardReadRun(pszReadDataPath, plSaveFileNum, pszDataPath);
-  if (st != kOk) {
+  const ImportState& im = State().import;
+  if (!im.unlisted.empty()) {
+    LogF("MVRA_DataRead,AddSavedPath(1),rc=%d,pszReadDataPath=%s,lSaveFileNum=%d:"
+         "lUnlisted=%d:pszUnlisted=%.259s",
+         kSavedListFull, pszReadDataPath, im.saved_count,
+         static_cast<std::int32_t>(im.unlisted.size()), im.unlisted.front().c_str());
+  }
+  if (LeftUnsaved(st)) {
+    LogF("MVRA_DataRead,fnCardReadRun(2),rc=%d,pszReadDataPath=%s:szCardFile=%s,"
+         "plSaveFileNum=%d:pszDataPath=%.259s",
+         st, pszReadDataPath, UnsavedFileNames().c_str(), *plSaveFileNum,
+         SavedPathForLog(plSaveFileNum, pszDataPath));
+  } else if (st != kOk) {
     LogF("MVRA_DataRead,fnCardReadRun(1),rc=%d,pszReadDataPath=%s,plSaveFileNum=%d:"
          "pszDataPath=%.259s",
          st, pszReadDataPath, *plSaveFileNum, SavedPathForLog(plSaveFileNum, pszDataPath));

@@ -4,12 +4,14 @@
 #define MVRA_IMPORT_IMPORT_STATE_H_
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/memory.h"
 
 namespace mvra {
 
-inline constexpr int kMaxOperations = 128;
+// Paths the saved-path list holds: callers keep arrays of this size.
 inline constexpr int kSavedPathMax = 128;
 
 struct OperationEntry {
@@ -22,17 +24,28 @@ struct OperationEntry {
 };
 static_assert(sizeof(OperationEntry) == 32);
 
+// Every operation of the loaded recording: `entry` points to `capacity`
+// entries held by ImportState::operation_entries (see ReserveOperations),
+// or is null with capacity 0.
 struct OperationList {
   std::uint32_t count;
-  OperationEntry entry[kMaxOperations];
+  std::uint32_t capacity;
+  OperationEntry* entry;
 };
 
 struct ImportState {
   HeapPtr<OperationList> operations;  // allocated with the card read buffers
+  ByteBuffer operation_entries;       // the entries `operations` points to
   ByteBuffer event_records;           // 16-byte operation records (start, info, end)
   std::int32_t lReadTime;             // import time, local seconds since 1970
   char saved_path[kSavedPathMax][260];
   std::int32_t saved_count;
+  // Record files written by the last import that did not fit the list.
+  std::vector<std::string> unlisted;
+  // Bit k: known card file k of the loaded recording was not saved whole
+  // (a damaged directory slot, or more blocks than can be told apart). The
+  // card is not rebuilt while any bit is set.
+  std::uint32_t unsaved_files;
 };
 
 }  // namespace mvra

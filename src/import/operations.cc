@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "card/layout.h"
+#include "card/reader.h"
 #include "expand/codec.h"
 #include "frame/state.h"
 
@@ -21,6 +22,8 @@ std::uint32_t FirstHeaderWord(int i) {
   return w;
 }
 
+constexpr std::uint32_t kFirstOperationCapacity = 128;
+
 [[nodiscard]] Status EnsureOperationList() {
   auto& ops = State().import.operations;
   if (!ops) {
@@ -30,21 +33,44 @@ std::uint32_t FirstHeaderWord(int i) {
   return kOk;
 }
 
-// Adds an operation, keeping the last kMaxOperations when there are more.
-void AddOperation(const OperationEntry& e) {
+// Adds an operation; the list grows as the recording needs.
+[[nodiscard]] Status AddOperation(const OperationEntry& e) {
   OperationList& list = *State().import.operations;
-  if (list.count == kMaxOperations) {
-    std::memmove(&list.entry[0], &list.entry[1], sizeof(OperationEntry) * (kMaxOperations - 1));
-    --list.count;
+  if (list.count == list.capacity) {
+    const std::uint32_t grown =
+        list.capacity < kFirstOperationCapacity ? kFirstOperationCapacity : list.capacity * 2;
+    ByteBuffer bigger;
+    if (!bigger.Allocate(std::size_t{grown} * sizeof(OperationEntry))) return kNoMemory;
+    if (list.count > 0) std::memcpy(bigger.data(), list.entry, list.count * sizeof(OperationEntry));
+    State().import.operation_entries = std::move(bigger);
+    list.entry = reinterpret_cast<OperationEntry*>(State().import.operation_entries.data());
+    list.capacity = grown;
   }
   list.entry[list.count++] = e;
+  return kOk;
 }
 
-// One operation per block of the speed data, for the last 128 blocks.
+// Empties the list, keeping its entries' room.
+void ClearOperations() { State().import.operations->count = 0; }
+
+// The block index keeps the most recent blocks only: when the one just
+// built over `spd` has dropped older ones, the operations in them can be
+// neither listed nor decoded, and the speed data counts as not saved whole.
+void NoteBlocksBeyondIndex(Bytes spd) {
+  const BlockIndex& index = *State().expand.block_index;
+  if (index.count >= kBlockIndexCapacity &&
+      static_cast<std::int64_t>(index.entry[0][kBlockOffset]) !=
+          FindFirstBlockHeader(spd, static_cast<std::uint32_t>(spd.size()))) {
+    State().import.unsaved_files |= 1u << kFileSpdDat;
+  }
+}
+
+// One operation per block of the speed data.
 Status ParseFromSpeedData() {
   const Bytes spd = LoadedSpeedData();
   Status st = fnSpdBlockIndex(spd);
   if (st != kOk) return st;
+  NoteBlocksBeyondIndex(spd);
   const BlockIndex& index = *State().expand.block_index;
   const std::uint32_t n = std::min<std::uint32_t>(index.count, kBlockIndexCapacity);
 
@@ -54,11 +80,11 @@ Status ParseFromSpeedData() {
   eve.present = 1;
   eve.size = kOperationBytes * n;
 
+  st = ReserveOperations(n);
+  if (st != kOk) return st;
   OperationList& list = *State().import.operations;
-  std::memset(&list, 0, sizeof list);
-  const std::uint32_t first = n > kMaxOperations ? n - kMaxOperations : 0;
-  for (std::uint32_t k = 0; first + k < n; ++k) {
-    const std::uint32_t* entry = index.entry[first + k];
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const std::uint32_t* entry = index.entry[k];
     const std::uint32_t offset = entry[kBlockOffset];
     const std::uint32_t length = entry[kBlockLength];
     if (length < 32 || offset > spd.size() || spd.size() - offset < length) return kDataMissing;
@@ -102,9 +128,8 @@ Status Fallback(std::uint8_t* buf, std::uint32_t size) {
   e.lDriverCode = FirstHeaderWord(2);
   e.lCarCode = FirstHeaderWord(3);
   e.lBlockTag = 0;
-  std::memset(State().import.operations.get(), 0, sizeof(OperationList));
-  AddOperation(e);
-  return kOk;
+  ClearOperations();
+  return AddOperation(e);
 }
 
 // Delimits operations by the recorder's own start, info and end records.
@@ -114,7 +139,7 @@ Status ParseFromEventRecords() {
       static_cast<std::uint32_t>(std::min<std::size_t>(events.size(), State().card.files[kFileEveReco].size)) &
       ~(kEventRecordSize - 1);
   std::uint8_t* buf = events.data();
-  std::memset(State().import.operations.get(), 0, sizeof(OperationList));
+  ClearOperations();
   if (buf[0] == kEventNone) return Fallback(buf, size);
 
   bool in_operation = false;
@@ -144,7 +169,7 @@ Status ParseFromEventRecords() {
     }
     if (kind == kEventEnd) {
       open.lEventEnd = off;
-      AddOperation(open);
+      if (const Status added = AddOperation(open); added != kOk) return added;
       in_operation = false;
     } else if (kind == kEventStart) {
       // An operation that never got its end record: close it with the
@@ -155,7 +180,7 @@ Status ParseFromEventRecords() {
       std::memmove(buf + p + kEventRecordSize, buf + p, size - p - kEventRecordSize);
       WriteEndRecord(buf + p, time, value);
       open.lEventEnd = p + kEventRecordSize;
-      AddOperation(open);
+      if (const Status added = AddOperation(open); added != kOk) return added;
       in_operation = false;
       // The walk goes on between operations at the moved start record.
       off = p + kEventRecordSize;
@@ -184,8 +209,7 @@ Status ParseFromEventRecords() {
   }
   WriteEndRecord(buf + q, time, value);
   open.lEventEnd = q + kEventRecordSize;
-  AddOperation(open);
-  return kOk;
+  return AddOperation(open);
 }
 
 }  // namespace
@@ -224,6 +248,22 @@ void ReadTimeAndValue(const std::uint8_t* record, std::uint32_t* time, std::uint
   *value = LoadBe32(record + 5);
 }
 
+Status ReserveOperations(std::uint32_t capacity) {
+  Status st = EnsureOperationList();
+  if (st != kOk) return st;
+  OperationList& list = *State().import.operations;
+  ByteBuffer& room = State().import.operation_entries;
+  list.count = 0;
+  if (!room.Allocate(std::size_t{capacity} * sizeof(OperationEntry))) {
+    list.capacity = 0;
+    list.entry = nullptr;
+    return kNoMemory;
+  }
+  list.capacity = capacity;
+  list.entry = reinterpret_cast<OperationEntry*>(room.data());
+  return kOk;
+}
+
 Bytes LoadedSpeedData() {
   const ByteBuffer& spd = State().card.speed_data;
   const std::size_t size = std::min<std::size_t>(spd.size(), State().card.files[kFileSpdDat].size);
@@ -238,7 +278,11 @@ Status ParseOperationsCard() {
   // Fewer than three records cannot hold the fallback's records: such a
   // file is taken as absent.
   if (eve.present && eve.size >= kOperationBytes && events.size() >= kOperationBytes) {
-    return ParseFromEventRecords();
+    st = ParseFromEventRecords();
+    // The operations' decodes see the blocks the index holds.
+    const Bytes spd = LoadedSpeedData();
+    if (st == kOk && fnSpdBlockIndex(spd) == kOk) NoteBlocksBeyondIndex(spd);
+    return st;
   }
   return ParseFromSpeedData();
 }

@@ -25,6 +25,10 @@ void WriteEndRecord(std::uint8_t* dst, std::uint32_t end_time, std::uint32_t end
 // Bytes 1..4 with bit 31 cleared, and bytes 5..8, in host order.
 void ReadTimeAndValue(const std::uint8_t* record, std::uint32_t* time, std::uint32_t* value);
 
+// Makes the operation list empty with room for `capacity` entries (all
+// zero). Returns 0 or 9030 (the list then has no room).
+[[nodiscard]] Status ReserveOperations(std::uint32_t capacity);
+
 // The loaded speed data: the speed-data buffer up to DIGI_SPDDAT's size.
 Bytes LoadedSpeedData();
 

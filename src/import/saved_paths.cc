@@ -15,11 +15,15 @@ void ClearSavedPaths() {
   ImportState& im = State().import;
   std::memset(im.saved_path, 0, sizeof im.saved_path);
   im.saved_count = 0;
+  im.unlisted.clear();
 }
 
 Status AddSavedPath(std::string_view path) {
   ImportState& im = State().import;
-  if (im.saved_count >= kSavedPathMax) return kSavedListFull;
+  if (im.saved_count >= kSavedPathMax) {
+    im.unlisted.emplace_back(path);
+    return kSavedListFull;
+  }
   CopyField(im.saved_path[im.saved_count], sizeof im.saved_path[0], path);
   ++im.saved_count;
   return kOk;

@@ -9,10 +9,11 @@
 
 namespace mvra {
 
+// Clears the list and the unlisted paths.
 void ClearSavedPaths();
 
 // Adds a path (cut to 259 bytes). Returns 0, or 1 when the list already
-// holds 128 paths (nothing added).
+// holds 128 paths: the path is then kept among the unlisted ones.
 Status AddSavedPath(std::string_view path);
 
 // The import time: local clock as seconds since 1970 (no time-zone

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/calendar.h"
+#include "base/path.h"
+#include "base/text.h"
 #include "card/folders.h"
 #include "card/layout.h"
 #include "expand/block_index_cache.h"
@@ -101,21 +103,23 @@ void TakeStoreLock() {
 Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std::uint32_t car,
                              std::string* record_path) {
   const CalendarTime t = SecondsToCalendar(start_time & 0x7FFFFFFFu);
-  char folder[kMaxPathLength + 64];
-  std::snprintf(folder, sizeof folder, "%s\\Data\\Public\\RecData\\%04d%02d%02d",
-                State().settings.szDataFolder, t.year, t.month, t.day);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
+  const std::string folder =
+      JoinPath({FieldText(State().settings.szDataFolder), "Data", "Public", "RecData", date});
   Status st = fnCreateFolders(folder);
   if (st != kOk) return st;
   TakeStoreLock();
   platform::Env* env = platform::GetEnv();
   for (int seq = 1; seq <= kMaxSequence; ++seq) {
-    char name[kMaxPathLength + 96];
-    std::snprintf(name, sizeof name, "%s\\%08d_%08d_%03d.bin", folder,
-                  static_cast<std::int32_t>(driver), static_cast<std::int32_t>(car), seq);
+    char file[64];
+    std::snprintf(file, sizeof file, "%08d_%08d_%03d.bin", static_cast<std::int32_t>(driver),
+                  static_cast<std::int32_t>(car), seq);
+    const std::string name = JoinPath({folder, file});
     // The companion name must fit a path, and the record file's name the
     // saved-path list.
-    if (std::strlen(name) + std::strlen(kCompanionSuffix) >= kMaxPathLength) return kFolderCreate;
-    const std::string companion = std::string(name) + kCompanionSuffix;
+    if (name.size() + std::strlen(kCompanionSuffix) >= kMaxPathLength) return kFolderCreate;
+    const std::string companion = name + kCompanionSuffix;
     // A number stays taken while either name exists. Companions are never
     // removed, so the number of a record file removed as an older copy is
     // never given again: a path listed by one import never comes to hold
@@ -196,13 +200,13 @@ int RemoveOlderCopies(std::uint32_t start_time, std::uint8_t kind, const std::st
   std::string name = new_path.substr(folder.size() + 1);
   const std::size_t cut = name.rfind('_');
   if (cut == std::string::npos) return 0;
-  const std::string pattern = folder + "\\" + name.substr(0, cut + 1) + "*.bin";
+  const std::string pattern = JoinPath({folder, name.substr(0, cut + 1) + "*.bin"});
   platform::Env* env = platform::GetEnv();
   std::vector<std::string> names;
   if (env->FindFiles(pattern, &names) != platform::IoError::kOk) return 0;
   for (const std::string& other : names) {
     if (other == name) continue;
-    const std::string path = folder + "\\" + other;
+    const std::string path = JoinPath({folder, other});
     if (WrittenByThisRun(path)) continue;
     OptionPartOf file;
     if (ReadOptionPartOf(path, &file) != kOk) continue;
@@ -232,7 +236,8 @@ Status WriteOperationRecordFile(const std::string& record_path, const OptData_Ba
   Status st = WriteRecordFile(record_path, c, WriteMode::kCreateNew);
   if (st != kOk) return st;
   NoteWritten(record_path);
-  if (AddSavedPath(record_path) != kOk) return kSavedListFull;
+  // A full list leaves the file complete on disk, unlisted.
+  (void)AddSavedPath(record_path);
   (void)RemoveOlderCopies(static_cast<std::uint32_t>(info.lRecStartTime), kRecKindOperation,
                           record_path);
   return kOk;
@@ -257,38 +262,54 @@ Status StoreOperation(const OperationEntry& op) {
   return WriteOperationRecordFile(record_path, info);
 }
 
-// One record file per day entry of the 24-hour data. Ends quietly at the
-// first failure: the 24-hour phase never changes the store's result.
-void Store24HourData() {
+// One record file per day entry of the 24-hour data. A failure to write
+// ends the phase with its status: the card must then keep its 24-hour data.
+// 24-hour data that cannot be taken apart into days is not saved whole.
+Status Store24HourData() {
   CardState& card = State().card;
   const Bytes data = Loaded(card.data_24h, kFile24H);
-  if (data.empty()) return;
-  if (fn24HDayTable(data) != kOk) return;
+  if (data.empty()) return kOk;
+  Status st = fn24HDayTable(data);
+  if (st == kNoMemory) return st;
+  if (st != kOk) {
+    State().import.unsaved_files |= 1u << kFile24H;
+    return kOk;
+  }
   // Day entries carry no event records: their companions leave them out.
   CardFileRecord& eve = card.files[kFileEveReco];
   const std::uint8_t eve_present = eve.present;
   eve.present = 0;
   const BlockIndex& table = *State().expand.block_index;
   const std::uint32_t count = std::min<std::uint32_t>(table.count, kBlockIndexCapacity);
-  for (std::uint32_t i = 0; i < count; ++i) {
+  for (std::uint32_t i = 0; i < count && st == kOk; ++i) {
     const std::uint32_t* e = table.entry[i];
     const std::uint32_t offset = e[kBlockOffset];
     const std::uint32_t length = e[kBlockLength];
-    if (offset > data.size() || data.size() - offset < length || length == 0) break;
+    if (offset > data.size() || data.size() - offset < length || length == 0) {
+      State().import.unsaved_files |= 1u << kFile24H;
+      continue;
+    }
     std::string record_path;
-    if (NameAndWriteCompanion(e[kBlockStartTime], e[kBlockDriverCode], e[kBlockCarCode],
-                              &record_path) != kOk) {
+    st = NameAndWriteCompanion(e[kBlockStartTime], e[kBlockDriverCode], e[kBlockCarCode],
+                               &record_path);
+    if (st != kOk) break;
+    const Bytes entry = data.subspan(offset, length);
+    const Status decoded = fn24HDataExpand(entry, /*with_table=*/false);
+    if (decoded == kNoMemory) {
+      st = decoded;
       break;
     }
-    const Bytes entry = data.subspan(offset, length);
-    (void)fn24HDataExpand(entry, /*with_table=*/false);
-    const ExpansionState& ex = State().expand.expansion;
     OptData_BasicInfo info{};
     info.lRecStartTime = static_cast<std::int32_t>(e[kBlockStartTime]);
-    info.lRecEndTime = static_cast<std::int32_t>(ex.end_position / 2);
-    info.lRecEndDistance = static_cast<std::int32_t>(ex.running_distance);
     FillNames(e[kBlockDriverCode], e[kBlockCarCode], /*with_crew_extras=*/false, &info);
-    if (FillMaxSpeedOf(info.lRecStartTime, info.lRecEndTime, &info) != kOk) break;
+    // A day whose samples cannot be decoded, or give no maximum, is saved
+    // all the same, its basic info without what the decode would give.
+    if (decoded == kOk) {
+      const ExpansionState& ex = State().expand.expansion;
+      info.lRecEndTime = static_cast<std::int32_t>(ex.end_position / 2);
+      info.lRecEndDistance = static_cast<std::int32_t>(ex.running_distance);
+      (void)FillMaxSpeedOf(info.lRecStartTime, info.lRecEndTime, &info);
+    }
 
     RecordFileContents c;
     c.kind = RecordFileKind::kDay24;
@@ -297,20 +318,22 @@ void Store24HourData() {
     c.section[kSection24H] = entry;
     c.stamp[kSection24H] = StampBytes(card.files[kFile24H].stamp);
     c.basic_info = &info;
-    if (WriteRecordFile(record_path, c, WriteMode::kCreateNew) != kOk) break;
+    st = WriteRecordFile(record_path, c, WriteMode::kCreateNew);
+    if (st != kOk) break;
     NoteWritten(record_path);
-    if (AddSavedPath(record_path) != kOk) break;
+    // A full list leaves the file complete on disk, unlisted.
+    (void)AddSavedPath(record_path);
     (void)RemoveOlderCopies(e[kBlockStartTime], kRecKindDay24, record_path);
   }
   eve.present = eve_present;
+  return st;
 }
 
 }  // namespace
 
 platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock) {
-  char path[kMaxPathLength + 64];
-  std::snprintf(path, sizeof path, "%s\\Data\\Public\\RecData\\%s",
-                State().settings.szDataFolder, kStoreLockName);
+  const std::string path = JoinPath(
+      {FieldText(State().settings.szDataFolder), "Data", "Public", "RecData", kStoreLockName});
   const platform::IoError e = platform::GetEnv()->AcquireLock(path, lock);
   if (e != platform::IoError::kOk) lock->reset();
   return e;
@@ -324,14 +347,12 @@ Status StoreRecordFiles() {
     // The speed data stays as loaded while the operations are stored, so
     // their decodes share one block index.
     const FrozenSpeedStream frozen(LoadedSpeedData());
-    const std::uint32_t count = std::min<std::uint32_t>(ops->count, kMaxOperations);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = 0; i < ops->count; ++i) {
       Status st = StoreOperation(ops->entry[i]);
       if (st != kOk) return st;
     }
   }
-  Store24HourData();
-  return kOk;
+  return Store24HourData();
 }
 
 }  // namespace mvra

@@ -19,10 +19,13 @@ namespace mvra {
 // unless it is kOk (kNotFound: no record folder yet).
 [[nodiscard]] platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock);
 
-// Runs over the operation list, then the 24-hour phase. Returns 0, 1 (the
-// saved-path list was full), 3000, 3001, 3002, 9030 or the status of a
-// decode that failed with anything but 3501. Every file written is whole
-// and flushed, and its folders are flushed, before this returns.
+// Runs over the operation list, then the 24-hour phase: a record file for
+// every operation and every day. Paths that do not fit the saved-path list
+// are kept as unlisted (AddSavedPath). Returns 0, 3000, 3001, 3002, 9030
+// or the status of a decode that failed with anything but 3501, from
+// either phase. 24-hour data that cannot be taken apart into days sets its
+// bit in ImportState::unsaved_files. Every file written is whole and
+// flushed, and its folders are flushed, before this returns.
 Status StoreRecordFiles();
 
 }  // namespace mvra

@@ -182,12 +182,17 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardInit(int32_t lRWNumber, int32_
   const Status install = fnCardInit_MakeWriteFile(block);
   if (install != kOk) return Fail(a, "fnCardInit_MakeWriteFile(1)", install);
 
-  // A forced initialisation images the card first. A failed image does not
-  // stop it; it is logged now and reported as 3009 at the end.
-  Status image = kOk;
+  // A forced initialisation images the card first. Without an image the
+  // card may hold the only copy of its recording: a failed image ends the
+  // call with 3009 before anything on the card is written or erased. 2020
+  // (no recorded operation) and 2001 (no recorder layout, nothing to
+  // image) need no image.
   if (lForceInit == 1) {
-    image = fnCardImageSave(lRWNumber, lSlot);
-    if (image != kOk && image != kDataMissing) (void)Fail(a, "fnCardImageSave(1)", image);
+    const Status image = fnCardImageSave(lRWNumber, lSlot);
+    if (image != kOk && image != kDataMissing && image != kBadMagic) {
+      (void)Fail(a, "fnCardImageSave(1)", image);
+      return kImageNotSaved;
+    }
   }
 
   const Status managed =
@@ -200,5 +205,5 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardInit(int32_t lRWNumber, int32_
   const Status data = fnCardInit_Data(block);
   if (data != kOk) return Fail(a, "fnCardInit_Data(1)", data);
 
-  return image == kOk || image == kDataMissing ? kOk : kImageNotSaved;
+  return kOk;
 }

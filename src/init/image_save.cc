@@ -13,6 +13,7 @@
 #include "base/calendar.h"
 #include "base/cleanup.h"
 #include "base/memory.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "card/folders.h"
 #include "card/layout.h"
@@ -152,7 +153,7 @@ Status CreateImage(const std::string& folder, const std::string& code,
   platform::Env* env = platform::GetEnv();
   // One directory search for every name of this card and second.
   const std::string first = ImageFileName(code, now, 1);
-  const std::string pattern = folder + "\\" + first.substr(0, first.size() - 7) + "*.img";
+  const std::string pattern = JoinPath({folder, first.substr(0, first.size() - 7) + "*.img"});
   std::vector<std::string> names;
   std::set<std::string> taken;
   if (env->FindFiles(pattern, &names) == IoError::kOk) {
@@ -161,7 +162,7 @@ Status CreateImage(const std::string& folder, const std::string& code,
   for (int sequence = 1; sequence <= kImageMaxSequence; ++sequence) {
     const std::string name = ImageFileName(code, now, sequence);
     if (taken.count(Lower(name)) != 0) continue;
-    const std::string path = folder + "\\" + name;
+    const std::string path = JoinPath({folder, name});
     if (path.size() >= kMaxPathLength) return kFileCreate;
     const IoError created = image->Create(path);
     if (created == IoError::kOk) return kOk;
@@ -241,8 +242,8 @@ std::string ImageCardCode(Bytes block) {
 }
 
 std::string ImageFolderName(const std::string& data_folder, const platform::CivilTime& now) {
-  return Printf("%s\\Image\\%04d%02d%02d", data_folder.c_str(), WidenYear(now.year % 100),
-                now.month, now.day);
+  return JoinPath({data_folder, "Image",
+                   Printf("%04d%02d%02d", WidenYear(now.year % 100), now.month, now.day)});
 }
 
 std::string ImageFileName(const std::string& code, const platform::CivilTime& now,

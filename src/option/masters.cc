@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "base/memory.h"
+#include "base/path.h"
+#include "base/sjis.h"
 #include "base/text.h"
 #include "frame/log.h"
 #include "frame/state.h"
@@ -65,8 +67,11 @@ bool ParseNumber(std::string_view f, std::int32_t* value) {
   return true;
 }
 
-// The first six fields of one line. Each comma or carriage return ends a
-// field; text after the last of them is not a field.
+// The first six fields of one line (without its line feed). Each comma or
+// carriage return ends a field, and so does the end of a line that has no
+// carriage return: a master saved with LF-only line ends gives its last
+// field as a CR LF one does. A comma is never the second byte of a
+// double-byte character.
 struct Fields {
   std::string_view text[6];
   int count = 0;
@@ -75,11 +80,15 @@ struct Fields {
 Fields SplitFields(std::string_view line) {
   Fields f;
   std::size_t begin = 0;
-  for (std::size_t k = 0; k < line.size() && f.count < 6; ++k) {
+  std::size_t k = 0;
+  for (; k < line.size() && f.count < 6; k += sjis::CharLength(line, k)) {
     if (line[k] == ',' || line[k] == '\r') {
       f.text[f.count++] = line.substr(begin, k - begin);
       begin = k + 1;
     }
+  }
+  if (k >= line.size() && f.count < 6 && (line.empty() || line.back() != '\r')) {
+    f.text[f.count++] = line.substr(begin);
   }
   return f;
 }
@@ -124,7 +133,7 @@ Failure MasterPath(const MasterKind& kind, std::string* path) {
   if (n == 1 || n > kMaxMasterPath) return {kMasterSetting, "GetPrivateProfileString(1)"};
   std::string dir(folder, n);
   if (!dir.empty() && dir[0] == '%') {
-    const std::size_t close = dir.find('%', 1);
+    const std::size_t close = sjis::Find(dir, '%', 1);
     std::string value;
     if (close != std::string::npos &&
         env->GetEnvironment(dir.substr(1, close - 1), &value) && !value.empty()) {
@@ -135,7 +144,9 @@ Failure MasterPath(const MasterKind& kind, std::string* path) {
   char name[kMaxMasterName + 2];
   const std::size_t m = env->ProfileString(ini, "FileName", kind.file_key, "-", name);
   if (m == 1 || m > kMaxMasterName) return {kMasterSetting, "GetPrivateProfileString(2)"};
-  *path = dir + "\\" + std::string(name, m);
+  // Taken in as the settings loader takes them: '\' becomes the platform's
+  // separator.
+  *path = NativeSeparators(JoinPath({dir, std::string_view(name, m)}));
   if (path->size() > kMaxMasterPath) return {kind.open_failed, "CreateFile(1)"};
   return {};
 }

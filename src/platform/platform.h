@@ -3,9 +3,10 @@
 // clock. One implementation per OS (posix/, win32/), chosen by the build;
 // no other file of the library includes an OS header.
 //
-// Paths are ANSI strings as the library forms them, with backslashes as
-// separators; the POSIX implementation takes a backslash as '/', so that a
-// settings file written for Windows works unchanged.
+// Paths are ANSI strings (code page 932) as the library forms them, with
+// the platform's separator (base/path.h). The POSIX implementation still
+// takes a backslash at a character boundary as '/', so that a path a
+// caller wrote for Windows works unchanged.
 #ifndef MVRA_PLATFORM_PLATFORM_H_
 #define MVRA_PLATFORM_PLATFORM_H_
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/sjis.h"
+
 namespace mvra::platform {
 namespace {
 
@@ -11,13 +13,6 @@ namespace {
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\x1a';
-}
-
-// Settings files are in the Japanese system code page (Shift-JIS): these
-// bytes start a two-byte character, whose second byte may look like ASCII.
-bool IsLeadByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 std::string_view Trim(std::string_view s) {
@@ -32,13 +27,14 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 // byte of a double-byte character is compared as it is.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (IsLeadByte(a[i]) && i + 1 < a.size()) {
+  for (std::size_t i = 0; i < a.size();) {
+    const std::size_t n = sjis::CharLength(a, i);
+    if (n == 2) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
     } else if (Lower(a[i]) != Lower(b[i])) {
       return false;
     }
+    i += n;
   }
   return true;
 }
@@ -59,7 +55,7 @@ std::string_view NextLine(std::string_view* rest) {
 // and anything after that is ignored. A '[' without ']' is no header.
 bool SectionHeader(std::string_view line, std::string_view* name) {
   if (line.empty() || line.front() != '[') return false;
-  std::size_t close = line.rfind(']');
+  std::size_t close = sjis::FindLastOf(line, "]");
   if (close == std::string_view::npos) return false;
   *name = Trim(line.substr(1, close - 1));
   return true;
@@ -101,7 +97,7 @@ bool FindProfileValue(std::string_view text, std::string_view section, std::stri
     // A line is a key, '=' and a value; ';' and '#' lines are keys too. The
     // first line of a key decides, even a bare key without '=', which has
     // no value at all.
-    std::size_t eq = line.find('=');
+    std::size_t eq = sjis::Find(line, '=');
     if (!SameName(Trim(line.substr(0, eq)), key)) continue;
     if (eq == std::string_view::npos) return false;
     *value = Trim(line.substr(eq + 1));
@@ -112,13 +108,7 @@ bool FindProfileValue(std::string_view text, std::string_view section, std::stri
 
 std::size_t CutText(std::string_view text, std::span<char> out) {
   if (out.empty()) return 0;
-  const std::size_t limit = out.size() - 1;
-  std::size_t n = 0;
-  while (n < text.size()) {
-    const std::size_t step = IsLeadByte(text[n]) && n + 1 < text.size() ? 2 : 1;
-    if (n + step > limit) break;
-    n += step;
-  }
+  const std::size_t n = sjis::CutLength(text, out.size() - 1);
   if (n > 0) std::memcpy(out.data(), text.data(), n);
   out[n] = '\0';
   return n;

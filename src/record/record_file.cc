@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/path.h"
 #include "option/basic_info.h"
 
 namespace mvra {
@@ -161,7 +162,7 @@ Status BuildRecordFile(const RecordFileContents& contents, ByteBuffer* image) {
 }
 
 std::string FolderOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
+  const std::size_t cut = FindLastSeparator(path);
   if (cut == std::string::npos) return ".";
   if (cut == 0) return path.substr(0, 1);
   return path.substr(0, cut);

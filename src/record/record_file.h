@@ -161,7 +161,8 @@ struct WriteOutcome {
 [[nodiscard]] bool SetRewrittenLayout(std::span<std::uint8_t, kFileHeaderSize> raw,
                                       std::uint32_t data_size, std::uint32_t option_size);
 
-// The folder part of a path (up to its last '\' or '/'), "." when none.
+// The folder part of a path (up to its last '\' or '/' at a character
+// boundary), "." when none.
 std::string FolderOf(const std::string& path);
 
 // ---- Reading -----------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The POSIX environment. Windows semantics that the library relies on are
-// carried over: backslashes separate path components, a file opened
+// carried over: a backslash in a path given from outside still separates
+// components (at a character boundary of code page 932), a file opened
 // without sharing cannot be opened again until it is closed (in this
 // process or another), a rename does not overwrite, environment variable
 // names ignore case.
@@ -16,7 +17,9 @@
 #include <ctime>
 #include <string_view>
 
+#include "base/cp932_unicode.h"
 #include "base/memory.h"
+#include "base/path.h"
 #include "platform/pattern.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
@@ -43,11 +46,10 @@ IoError PosixError(int error) {
   }
 }
 
-std::string NativePath(const std::string& path) {
-  std::string p = path;
-  std::replace(p.begin(), p.end(), '\\', '/');
-  return p;
-}
+// Paths the library builds use '/' already; a caller's path written for
+// Windows gets its separators turned, the second byte of a double-byte
+// character left as it is.
+std::string NativePath(const std::string& path) { return NativeSeparators(path); }
 
 // An owned descriptor, closed on destruction (which also drops its lock).
 class ScopedFd {
@@ -177,7 +179,20 @@ bool IsDirectory(const std::string& native) {
   return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Reads a whole settings file; false when it cannot be read.
+// UTF-16 text in code page 932 (see Utf16ToCp932). False when memory runs
+// out.
+bool ConvertUtf16Profile(std::span<const std::uint8_t> utf16, bool big_endian, ByteBuffer* out) {
+  const std::string text = mvra::Utf16ToCp932(utf16, big_endian);
+  ByteBuffer exact;
+  if (!exact.Allocate(text.size())) return false;
+  std::copy_n(text.data(), text.size(), exact.data());
+  *out = std::move(exact);
+  return true;
+}
+
+// Reads a whole settings file; false when it cannot be read. A file in
+// UTF-16 with its byte-order mark (what Notepad saves as "Unicode") is
+// given in code page 932, as Windows reads it.
 bool LoadText(const std::string& path, ByteBuffer* text) {
   // Settings files are small; anything larger is not one.
   constexpr off_t kMaxProfile = 16 << 20;
@@ -197,6 +212,13 @@ bool LoadText(const std::string& path, ByteBuffer* text) {
     if (!exact.Allocate(got)) return false;
     std::copy_n(text->data(), got, exact.data());
     *text = std::move(exact);
+  }
+  if (text->size() >= 2 && ((text->data()[0] == 0xFF && text->data()[1] == 0xFE) ||
+                            (text->data()[0] == 0xFE && text->data()[1] == 0xFF))) {
+    const bool big_endian = text->data()[0] == 0xFE;
+    ByteBuffer converted;
+    if (!ConvertUtf16Profile(text->span().subspan(2), big_endian, &converted)) return false;
+    *text = std::move(converted);
   }
   return true;
 }
@@ -301,8 +323,8 @@ class PosixEnv final : public Env {
   }
 
   IoError SyncFolder(const std::string& path) override {
-    std::string native = NativePath(path);
-    if (native.empty()) native = ".";
+    // An empty path is the current folder.
+    const std::string native = path.empty() ? std::string(".") : NativePath(path);
     ScopedFd fd(OpenNoIntr(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) return PosixError(errno);
     if (::fsync(fd.get()) != 0 && errno != EINVAL) return PosixError(errno);
@@ -312,7 +334,7 @@ class PosixEnv final : public Env {
   IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) override {
     names->clear();
     const std::string native = NativePath(pattern);
-    std::size_t slash = native.rfind('/');
+    std::size_t slash = FindLastSeparator(native);
     std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
     std::string mask = slash == std::string::npos ? native : native.substr(slash + 1);
     DIR* dir = ::opendir(folder.c_str());

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "base/sjis.h"
 #include "platform/pattern.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
@@ -219,7 +220,7 @@ class WindowsEnv final : public Env {
 
   IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) override {
     names->clear();
-    const std::size_t cut = pattern.find_last_of("\\/:");
+    const std::size_t cut = sjis::FindLastOf(pattern, "\\/:");
     const std::string mask = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
     WIN32_FIND_DATAA data;
     ScopedFind find(FindFirstFileA(pattern.c_str(), &data));
