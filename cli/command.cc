@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "text.h"
+
 namespace mvra::cli {
 
 int RunSettings(std::span<const std::string> args, const Output& io);
@@ -92,7 +94,7 @@ bool ParseArgs(std::span<const std::string> args, std::span<const char* const> k
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
-      parsed->positional.push_back(a);
+      parsed->positional.push_back(DiskPath(a));
       continue;
     }
     std::string name = a;
@@ -126,6 +128,7 @@ bool ParseArgs(std::span<const std::string> args, std::span<const char* const> k
       }
       value = args[++i];
     }
+    if (name == "--ini") value = DiskPath(value);
     parsed->options[name] = value;
     parsed->sequence.emplace_back(name, value);
   }

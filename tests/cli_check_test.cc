@@ -3,6 +3,7 @@
 // is imported and the record files checked as the office would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -11,16 +12,13 @@
 
 #include "card_image.h"
 #include "rule_recording.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
 namespace {
 
-struct Result {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
+using Result = test::CliResult;
 
 class CliCheckTest : public testing::Test {
  protected:
@@ -42,17 +40,16 @@ class CliCheckTest : public testing::Test {
 
   std::string Ini() { return " --ini '" + dir_.Path("lib.ini") + "' --log t"; }
   std::string Data() { return "'" + dir_.Path("data") + "'"; }
+  // A record file's path as the application names it on this system.
   std::string Record(const std::string& day_and_name) {
-    return dir_.Path("data") + "/Data/Public/RecData/" + day_and_name;
+    std::string path = dir_.Path("data") + "/Data/Public/RecData/" + day_and_name;
+#ifdef _WIN32
+    std::replace(path.begin() + dir_.Path("data").size(), path.end(), '/', '\\');
+#endif
+    return path;
   }
 
-  Result Run(const std::string& args) {
-    const std::string cmd = "env -u LD_LIBRARY_PATH '" MVRA_TEST_BIN_DIR "/mvra' " + args +
-                            " >'" + dir_.Path("out") + "' 2>'" + dir_.Path("err") + "'; echo $? >'" +
-                            dir_.Path("rc") + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return {std::atoi(dir_.ReadFile("rc").c_str()), dir_.ReadFile("out"), dir_.ReadFile("err")};
-  }
+  Result Run(const std::string& args) { return test::RunCli(dir_, args); }
 
   // The findings of `check --json` as "rule driver car start end value unit file" lines.
   static std::vector<std::string> Findings(const std::string& json) {
@@ -64,8 +61,12 @@ class CliCheckTest : public testing::Test {
     for (auto it = std::sregex_iterator(json.begin(), json.end(), kFinding);
          it != std::sregex_iterator(); ++it) {
       const std::smatch& m = *it;
+      std::string file = m[8].str();  // JSON writes a backslash twice
+      for (std::size_t at = 0; (at = file.find("\\\\", at)) != std::string::npos; ++at) {
+        file.erase(at, 1);
+      }
       out.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str() + " " +
-                    m[5].str() + " " + m[6].str() + " " + m[7].str() + " " + m[8].str());
+                    m[5].str() + " " + m[6].str() + " " + m[7].str() + " " + file);
     }
     return out;
   }
