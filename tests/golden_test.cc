@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,28 +36,25 @@ class FixedClockEnv : public platform::EnvWrapper {
   platform::CivilTime LocalNow() override { return {2026, 12, 24, 10, 20, 30}; }
 };
 
-// 64-bit FNV-1a.
-std::uint64_t Digest(const std::string& bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
-std::string ReadWhole(const std::filesystem::path& path) {
+// "<size> <digest>" of a file's bytes (64-bit FNV-1a), read in pieces: a
+// card image is 128 MiB.
+std::string Summary(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// "<size> <digest>" of a file's bytes.
-std::string Summary(const std::string& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  std::uint64_t size = 0;
+  std::vector<char> piece(1 << 20);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    for (std::size_t i = 0; i < got; ++i) {
+      h ^= static_cast<unsigned char>(piece[i]);
+      h *= 0x100000001b3ull;
+    }
+    size += got;
+  }
   char line[64];
-  std::snprintf(line, sizeof line, "%zu %016llx", bytes.size(),
-                static_cast<unsigned long long>(Digest(bytes)));
+  std::snprintf(line, sizeof line, "%llu %016llx", static_cast<unsigned long long>(size),
+                static_cast<unsigned long long>(h));
   return line;
 }
 
@@ -124,8 +120,8 @@ class GoldenTest : public ::testing::Test {
   }
 
   // One line per file of the data folder ("<relative name> <size>
-  // <digest>", sorted), then the card image's and the log's, then the log
-  // lines themselves with the test folder masked.
+  // <digest>", sorted), then the card image's, then the log lines
+  // themselves with the test folder masked.
   std::string Output() {
     namespace fs = std::filesystem;
     std::vector<std::string> lines;
@@ -133,18 +129,18 @@ class GoldenTest : public ::testing::Test {
       for (const auto& e : fs::recursive_directory_iterator(data_)) {
         if (!e.is_regular_file()) continue;
         std::string name = fs::relative(e.path(), data_).generic_string();
-        lines.push_back(name + " " + Summary(ReadWhole(e.path())));
+        lines.push_back(name + " " + Summary(e.path()));
       }
     }
     std::sort(lines.begin(), lines.end());
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
-    if (fs::exists(card_)) out += "card " + Summary(ReadWhole(card_)) + "\n";
+    if (fs::exists(card_)) out += "card " + Summary(card_) + "\n";
     std::string log = dir_.ReadFile("log/Lib_202612.log");
     for (std::size_t at; (at = log.find(dir_.path())) != std::string::npos;) {
       log.replace(at, dir_.path().size(), "<dir>");
     }
-    out += "log " + Summary(log) + "\n" + log;
+    out += log;
     return out;
   }
 
@@ -178,7 +174,6 @@ TEST_F(GoldenTest, RecorderCardWithEngineAnd24HourData) {
             "Data/Public/RecData/20261204/00001234_00000055_002.bin.org 77952 bf34fec14e7b39bd\n"
             "Data/Public/RecData/store.lock 0 cbf29ce484222325\n"
             "card 134217728 6ace9af57f0b5c9c\n"
-            "log 279 69d6d0c14baad0a3\n"
             "2026/12/24,10:20:30,MVRA_GetCarMaster,MVRA_GetCarMaster(3),rc=4051,lCarNumber=00000056,NULL\r\n"
             "2026/12/24,10:20:30,MVRA_GetCarMaster,MVRA_GetCarMaster(3),rc=4051,lCarNumber=00000056,NULL\r\n"
             "2026/12/24,10:20:30,MVRA_GetCarMaster,MVRA_GetCarMaster(3),rc=4051,lCarNumber=00000056,NULL\r\n");
@@ -201,7 +196,6 @@ TEST_F(GoldenTest, RecorderCardWithPacketFileAndNo24HourData) {
             "Data/Public/RecData/20261204/00001234_00000055_001.bin.org 17856 a3f1c7bd31bf48fd\n"
             "Data/Public/RecData/store.lock 0 cbf29ce484222325\n"
             "card 134217728 72be356fefa69926\n"
-            "log 93 ec29b141f2b49ce3\n"
             "2026/12/24,10:20:30,MVRA_GetCarMaster,MVRA_GetCarMaster(3),rc=4051,lCarNumber=00000056,NULL\r\n");
 }
 
@@ -220,7 +214,6 @@ TEST_F(GoldenTest, SavedDataFile) {
             "Data/Public/RecData/20261204/00001234_00000055_001.bin 10640 98302b9a7d38c850\n"
             "Data/Public/RecData/20261204/00001234_00000055_001.bin.org 10256 f8fa2179b65798fd\n"
             "Data/Public/RecData/store.lock 0 cbf29ce484222325\n"
-            "log 93 ec29b141f2b49ce3\n"
             "2026/12/24,10:20:30,MVRA_GetCarMaster,MVRA_GetCarMaster(3),rc=4051,lCarNumber=00000056,NULL\r\n");
 }
 
@@ -255,7 +248,6 @@ TEST_F(GoldenTest, RecorderCardWithAnEmptyOperation) {
             "Data/Public/RecData/20261206/00001234_00000055_001.bin.org 78144 c1f842137ae9b33e\n"
             "Data/Public/RecData/store.lock 0 cbf29ce484222325\n"
             "card 134217728 ad482ba0f135cd4e\n"
-            "log 279 69d6d0c14baad0a3\n"
             "2026/12/24,10:20:30,MVRA_GetCarMaster,MVRA_GetCarMaster(3),rc=4051,lCarNumber=00000056,NULL\r\n"
             "2026/12/24,10:20:30,MVRA_GetCarMaster,MVRA_GetCarMaster(3),rc=4051,lCarNumber=00000056,NULL\r\n"
             "2026/12/24,10:20:30,MVRA_GetCarMaster,MVRA_GetCarMaster(3),rc=4051,lCarNumber=00000056,NULL\r\n");
