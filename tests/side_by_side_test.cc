@@ -18,9 +18,9 @@
 #include "base/calendar.h"
 #include "base/memory.h"
 #include "card_image.h"
-#include "import/record_file.h"
 #include "mvra.h"
 #include "profile.h"
+#include "record/record_file.h"
 #include "streams.h"
 #include "support/temp_dir.h"
 
