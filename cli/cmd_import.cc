@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "catalog_sync.h"
 #include "command.h"
 #include "expansion.h"
 #include "json.h"
@@ -194,8 +195,10 @@ void PrintOutcome(const Output& io, const Outcome& o, std::int32_t status, bool 
 // After a failure the files written before it stay in the data folder;
 // they are shown so that nothing saved goes unnoticed.
 int Finish(const Output& io, const char* command, const std::string& source, int slot,
-           std::int32_t status, const FolderScan& before, bool as_json) {
+           std::int32_t status, const FolderScan& before, const ParsedArgs& parsed) {
+  const bool as_json = parsed.HasFlag(kJsonFlag);
   const Outcome o = Compare(before, ScanRecordFiles());
+  CatalogRecordsChanged(parsed, io, command, o.saved);
   const bool failed = status != 0 && status != kListFull;
   if (!failed || !o.saved.empty() || as_json) PrintOutcome(io, o, status, as_json);
   if (failed) {
@@ -236,7 +239,7 @@ int RunImport(std::span<const std::string> args, const Output& io) {
     char first[MVRA_MAX_PATH] = {};
     const std::int32_t rc = MVRA_CardRead(rw, static_cast<std::int32_t>(slot), &count, first);
     return Finish(io, self.name, "the card in slot " + std::to_string(slot),
-                  static_cast<int>(slot), rc, before, parsed.HasFlag(kJsonFlag));
+                  static_cast<int>(slot), rc, before, parsed);
   });
 }
 
@@ -255,7 +258,7 @@ int RunImportFile(std::span<const std::string> args, const Output& io) {
     std::int32_t count = 0;
     char first[MVRA_MAX_PATH] = {};
     const std::int32_t rc = MVRA_DataRead(file.c_str(), &count, first);
-    return Finish(io, self.name, file, 0, rc, before, parsed.HasFlag(kJsonFlag));
+    return Finish(io, self.name, file, 0, rc, before, parsed);
   });
 }
 

@@ -21,11 +21,11 @@
 #include "expand/series.h"
 #include "expected.h"
 #include "frame/state.h"
-#include "import/record_file.h"
 #include "mvra.h"
 #include "option/basic_info.h"
 #include "platform/platform.h"
 #include "profile.h"
+#include "record/record_file.h"
 #include "streams.h"
 #include "support/temp_dir.h"
 

@@ -6,8 +6,8 @@
 #include "base/time_value.h"
 #include "frame/log.h"
 #include "frame/state.h"
-#include "import/record_file.h"
 #include "mvra.h"
+#include "record/record_file.h"
 
 namespace mvra {
 
@@ -23,13 +23,11 @@ namespace {
 Status LoadEvents(const char* path, EventList& list) {
   RecordFileReader file;
   if (const Status s = file.Open(path, platform::Share::kRead); s != kOk) return s;
-  std::uint8_t raw_header[kFileHeaderSize];
-  if (const Status s = file.ReadAt(0, raw_header); s != kOk) return s;
-  const std::uint64_t d = ParseFileHeader(raw_header).data_offset;
-  std::uint8_t raw_table[kSectionTableSize];
-  if (const Status s = file.ReadAt(d, raw_table); s != kOk) return s;
+  RecordFileHeader header;
+  if (const Status s = file.ReadHeader(&header); s != kOk) return s;
   SectionEntry table[kSectionCount];
-  ParseSectionTable(raw_table, table);
+  if (const Status s = file.ReadSectionTable(header, table); s != kOk) return s;
+  const std::uint64_t d = header.data_offset;
   const SectionEntry& events = table[kSectionEvents];
   if (!file.Contains(d + events.offset, events.size)) return kFileRead;
 

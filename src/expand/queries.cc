@@ -118,6 +118,21 @@ void MaxSpeedIn(Window w, MVRA_MAX_SPEED* out) {
   out->lMaxSpdTime05sec = static_cast<std::int32_t>(pos % 2);
 }
 
+Status MaxSpeed(std::int32_t lSearchStart, std::int32_t lSearchEnd, MVRA_MAX_SPEED* max_speed) {
+  if (const Status rc = QueryReady(); rc != kOk) return rc;
+  if (max_speed == nullptr) return kBadArgument;
+  MaxSpeedIn(SearchWindow(lSearchStart, lSearchEnd), max_speed);
+  return kOk;
+}
+
+void LogMaxSpeedFailure(Status rc, std::int32_t lSearchStart, std::int32_t lSearchEnd) {
+  const char* step = rc == kNotOpen       ? "MVRA_GetMaxSpeed(1)"
+                     : rc == kBadArgument ? "MVRA_GetMaxSpeed(3)"
+                                          : "MVRA_GetMaxSpeed(2)";
+  LogF("MVRA_GetMaxSpeed,%s,rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL", step, rc, lSearchStart,
+       lSearchEnd);
+}
+
 Status fnGetRunStartTime(std::uint32_t* position) {
   if (const Status rc = QueryReady(); rc != kOk) return rc;
   const ExpansionState& e = Expansion();
@@ -158,24 +173,9 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetRunTime(int32_t lSearchStart, i
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetMaxSpeed(int32_t lSearchStart, int32_t lSearchEnd,
                                                           MVRA_MAX_SPEED* pstMaxSpeed) {
-  const Status rc = QueryReady();
-  if (rc == kNotOpen) {
-    LogF("MVRA_GetMaxSpeed,MVRA_GetMaxSpeed(1),rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL", rc,
-         lSearchStart, lSearchEnd);
-    return rc;
-  }
-  if (rc != kOk) {
-    LogF("MVRA_GetMaxSpeed,MVRA_GetMaxSpeed(2),rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL", rc,
-         lSearchStart, lSearchEnd);
-    return rc;
-  }
-  if (pstMaxSpeed == nullptr) {
-    LogF("MVRA_GetMaxSpeed,MVRA_GetMaxSpeed(3),rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL",
-         kBadArgument, lSearchStart, lSearchEnd);
-    return kBadArgument;
-  }
-  MaxSpeedIn(SearchWindow(lSearchStart, lSearchEnd), pstMaxSpeed);
-  return kOk;
+  const Status rc = MaxSpeed(lSearchStart, lSearchEnd, pstMaxSpeed);
+  if (rc != kOk) LogMaxSpeedFailure(rc, lSearchStart, lSearchEnd);
+  return rc;
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataSerial(int32_t* plSerial) {

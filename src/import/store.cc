@@ -19,10 +19,10 @@
 #include "frame/state.h"
 #include "import/import_basic_info.h"
 #include "import/operations.h"
-#include "import/record_file.h"
 #include "import/saved_paths.h"
 #include "mvra.h"
 #include "platform/platform.h"
+#include "record/record_file.h"
 
 namespace mvra {
 namespace {
@@ -309,12 +309,7 @@ Status Store24HourData() {
       const ExpansionState& ex = State().expand.expansion;
       info.lRecEndTime = static_cast<std::int32_t>(ex.end_position / 2);
       info.lRecEndDistance = static_cast<std::int32_t>(ex.running_distance);
-      MVRA_MAX_SPEED max{};
-      if (MVRA_GetMaxSpeed(info.lRecStartTime, info.lRecEndTime, &max) == kOk) {
-        info.lMaxSpd = max.lMaxSpd;
-        info.lMaxSpdTime = max.lMaxSpdTime;
-        info.lMaxSpdTime05sec = max.lMaxSpdTime05sec;
-      }
+      (void)FillMaxSpeedOf(info.lRecStartTime, info.lRecEndTime, &info);
     }
 
     RecordFileContents c;
