@@ -11,10 +11,7 @@
 
 #include "base/bytes.h"
 #include "expand/series.h"
-
-// The decoder's hot loops write the series through one pointer and read
-// the stream or the table through others that never alias it.
-#define MVRA_RESTRICT __restrict
+#include "expand/vector_runs.h"
 
 namespace mvra::codec_internal {
 
@@ -267,9 +264,18 @@ inline void SpeedItemStep(SeriesFront& front, Cursor& c, const std::uint8_t* ite
   if (m == 0) {
     // The series is full: the samples are dropped.
   } else if (!w.ranged || (w.lo <= c.count && c.count + (m - 1) <= w.hi)) {
+    // Past the run lie only samples this decode has not written yet, or
+    // (after a block that went back in time) some it has.
+    const std::uint32_t room = front.ready <= c.count + m ? kSeriesSamples - c.count : m;
     front.Wrote(c.count + m);
     if (ramp) {
+#ifdef MVRA_VECTOR_RUNS
+      RampSpeedRun(series + c.count, m, room, c.previous, v, n, c.distance, c.remainder);
+      c.count += m;
+#else
+      (void)room;
       StoreRun<true>(series + c.count, m, c.previous, v, n, c);
+#endif
     } else {
       StoreRun<false>(series + c.count, m, c.previous, v, n, c);
     }
