@@ -195,8 +195,6 @@ inline void RampEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_
     const __m128i last_column = _mm_set1_epi32(140);
     const __m128i last_row = _mm_set1_epi32(799);
     const __m128i row_width = _mm_set1_epi32(140 | (1 << 16));
-    alignas(16) std::uint32_t at[4];
-    alignas(16) std::uint32_t add[4];
     for (; i < vector_end; i += 4) {
       // Four samples: the engine values stored and counted in the lanes
       // that belong to the run.
@@ -227,12 +225,14 @@ inline void RampEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_
       // adds 0 to its row's first cell.
       const __m128i cell = _mm_add_epi32(
           _mm_madd_epi16(_mm_or_si128(row, _mm_slli_epi32(column, 16)), row_width), counted);
-      _mm_store_si128(reinterpret_cast<__m128i*>(at), cell);
-      _mm_store_si128(reinterpret_cast<__m128i*>(add), _mm_srli_epi32(counted, 31));
-      cells[at[0]] += add[0];
-      cells[at[1]] += add[1];
-      cells[at[2]] += add[2];
-      cells[at[3]] += add[3];
+      const auto add = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(counted)));
+      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(cell))] += add & 1u;
+      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 1)))] +=
+          (add >> 1) & 1u;
+      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 2)))] +=
+          (add >> 2) & 1u;
+      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 3)))] +=
+          add >> 3;
     }
     i = vector_end;
   }
