@@ -169,9 +169,13 @@ inline void StoreRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t f
   const std::uint32_t hundreds = c.distance - frac0;
   std::uint32_t sum = c.remainder;  // < 1000 + 255 * 45,509
   if constexpr (kRamp) {
-    Ramp ramp(from, v, n);
+    // Each sample's step from the reciprocal of n: no carry to test.
+    const bool down = v < from;
+    const std::uint32_t span = down ? from - v : v - from;
+    const std::uint32_t recip = kReciprocals.of[n];
     for (std::uint32_t i = 0; i < m; ++i) {
-      const std::uint32_t s = ramp.Next();
+      const std::uint32_t q = RampStep(i + 1, span, recip);
+      const std::uint32_t s = down ? from - q : from + q;
       sum += s * 100u / 72u;
       PutSample(out + i, s, hundreds + std::min(frac0 + sum / 1000u, 99u));
     }

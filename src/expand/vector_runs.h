@@ -49,6 +49,27 @@ inline std::uint32_t RampStep(std::uint32_t i, std::uint32_t span, std::uint32_t
   return static_cast<std::uint32_t>((std::uint64_t{i * span} * recip) >> 32);
 }
 
+// The engine pass over a ramp of n samples (2 <= n <= 255) from `from` to
+// `to`, wholly inside the series and the window, one sample at a time and
+// without a branch on the data: the engine value of each sample and one
+// count in the distribution cell of its engine value and its speed (a
+// sample under 1 km/h adds 0 to its row's first cell).
+inline void RampEngineRunPlain(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t from,
+                               std::uint32_t to, DistributionTable& table) {
+  const bool down = to < from;
+  const std::uint32_t span = down ? from - to : to - from;
+  const std::uint32_t recip = kReciprocals.of[n];
+  std::uint32_t* MVRA_RESTRICT cells = &table.cell[0][0];
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t q = RampStep(i + 1, span, recip);
+    const std::uint32_t e = down ? from - q : from + q;
+    s[i].engine = static_cast<std::uint16_t>(e);
+    const std::uint32_t column = std::min(s[i].speed / 10u, 140u);
+    const std::uint32_t counted = column != 0 ? 1u : 0u;
+    cells[std::min(e / 10u, 799u) * 140u + column - counted] += counted;
+  }
+}
+
 #ifdef MVRA_VECTOR_RUNS
 
 // The values of a ramp from `from` over `span` (down when `down`), two
