@@ -268,8 +268,9 @@ inline void SpeedItemStep(SeriesFront& front, Cursor& c, const std::uint8_t* ite
   if (m == 0) {
     // The series is full: the samples are dropped.
   } else if (!w.ranged || (w.lo <= c.count && c.count + (m - 1) <= w.hi)) {
-    // Past the run lie only samples this decode has not written yet, or
-    // (after a block that went back in time) some it has.
+    // The last group of four of a ramp may write past the run where this
+    // decode has written nothing yet; after a block that went back in
+    // time, or a clip, the samples past the run may hold its data.
     const std::uint32_t room = front.ready <= c.count + m ? kSeriesSamples - c.count : m;
     front.Wrote(c.count + m);
     if (ramp) {

@@ -1,8 +1,9 @@
 // Interpolated runs written four samples at a time: a speed ramp with its
 // distance, and an engine ramp with its distribution counts. Built where
 // the compiler offers SSE2 (every x86-64 target, and 32-bit x86 built with
-// it); elsewhere the callers keep their sample-by-sample steps, which give
-// the same results.
+// it) unless MVRA_NO_VECTOR_RUNS is defined; elsewhere the plain paths
+// (RampEngineRunPlain here, StoreRun in codec_steps.h) give the same
+// results one sample at a time.
 //
 // Every figure is exact: the quotients of the interpolation come from a
 // reciprocal table, and the two divisions of the distance rule (by 72/100
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "expand/series.h"
 
