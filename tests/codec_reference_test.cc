@@ -582,6 +582,26 @@ TEST_F(CodecReferenceTest, ShortRampsAtTheSeriesEndAgree) {
   }
 }
 
+// Ramps at the top speeds with no distance mark for hundreds of items:
+// the distance waits at 99 while the remainder runs on, across ramps, a
+// few marks and constant runs.
+TEST_F(CodecReferenceTest, LongHeldRampsAgree) {
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    sim::Random rnd(seed);
+    std::vector<std::uint8_t> spd;
+    Header(spd, 19000u * 86400u + 600, 1);
+    for (int i = 0; i < 1200; ++i) {
+      const bool mark = i % 500 == 499;
+      const auto v = static_cast<std::uint16_t>(0x7FFF - rnd.Below(3000));
+      const auto run = static_cast<std::uint8_t>(rnd.OneIn(9) ? 2 + rnd.Below(6) : 200 + rnd.Below(56));
+      Record(spd, 0, run, static_cast<std::uint16_t>(v | (mark ? 0x8000u : 0u)));
+      if (rnd.OneIn(200)) Record(spd, 0, 50, v);  // a constant run in between
+    }
+    Put32(spd, 0xFFFFFFFFu);
+    Compare("held ramps, seed " + std::to_string(seed), spd, {}, 0, 0x7FFFFFFF, {}, false);
+  }
+}
+
 // Stray record bytes written over the streams (headers, stamps, items and
 // end marks where they do not belong) and engine streams cut inside a
 // record: both decoders end blocks and streams at the same records.
