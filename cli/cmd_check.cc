@@ -149,22 +149,24 @@ CachedRecords LoadCached(const Output& io, const char* command, const ParsedArgs
 }
 
 // The catalogued rule data of `path` when it is that of the file as it is
-// now and of the decode the check would make (a window that leaves the
-// record whole); else null.
-const CatalogEntry* CachedFor(const CachedRecords& cached, const std::string& path,
-                              const MVRA_RANGE_TIME& range) {
+// now; else null.
+const CatalogEntry* CachedFor(const CachedRecords& cached, const std::string& path) {
   if (cached.empty()) return nullptr;
   const auto it = cached.find(CatalogKey(path));
   if (it == cached.end()) return nullptr;
   const CatalogEntry& e = it->second.entry;
   FileStamp now;
   if (!it->second.fresh && (!StampOf(e.path, &now) || !(now == e.stamp))) return nullptr;
-  if (range.lStart != 0) {
-    const std::int64_t from = std::int64_t{range.lStart} * 2 + (range.lStart_05sec != 0 ? 1 : 0);
-    const std::int64_t to = std::int64_t{range.lEnd} * 2 + (range.lEnd_05sec != 0 ? 1 : 0);
-    if (e.figures.start < from || e.figures.end == 0 || e.figures.end - 1 > to) return nullptr;
-  }
   return &e;
+}
+
+// The window leaves the decoded record whole, so that a decode within it
+// is the record's whole decode.
+bool LeavesWhole(const CatalogEntry& e, const MVRA_RANGE_TIME& range) {
+  if (range.lStart == 0) return true;
+  const std::int64_t from = std::int64_t{range.lStart} * 2 + (range.lStart_05sec != 0 ? 1 : 0);
+  const std::int64_t to = std::int64_t{range.lEnd} * 2 + (range.lEnd_05sec != 0 ? 1 : 0);
+  return e.figures.start >= from && e.figures.end != 0 && e.figures.end - 1 <= to;
 }
 
 void PrintText(const Output& io, const rules::Thresholds& limits,
@@ -262,17 +264,21 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
   int day_files = 0;
   int failures = 0;
   for (const std::string& path : files) {
-    if (const CatalogEntry* e = CachedFor(cached, path, filter.range); e != nullptr) {
+    const CatalogEntry* e = CachedFor(cached, path);
+    if (e != nullptr) {
+      // The catalogued basic info is the file's: the filters need no read.
       const OptData_BasicInfo& info = e->figures.info;
       if (filter.driver && info.lDriverCode != filter.driver_code) continue;
       if (filter.car && info.lCarCode != filter.car_code) continue;
       if (!InWindow(info, filter.range)) continue;
+    }
+    if (e != nullptr && LeavesWhole(*e, filter.range)) {
       if (e->rules.day24) {
         ++day_files;
         continue;
       }
-      checked.push_back(CheckFromRuleData(path, info, e->figures.start, e->figures.end,
-                                          e->figures.distance, e->rules));
+      const RecordFigures& f = e->figures;
+      checked.push_back(CheckFromRuleData(path, f.info, f.start, f.end, f.distance, e->rules));
       continue;
     }
     OptData_BasicInfo info{};
