@@ -3,6 +3,9 @@
 //
 //   fuzz_seeds OUT_DIR    (OUT_DIR/directory, card_read, packets, masters)
 //
+// OUT_DIR/operations, when it holds the operation seeds, gives cards too:
+// each seed with event records becomes a card listing them.
+//
 // The card seeds are small cards in the card input of card_input.h: the
 // recorder's files laid one after the other from the first area, so that
 // every file the directory lists lies within the bytes of the input.
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -78,6 +83,11 @@ void Write(const fs::path& dir, const std::string& name, const ByteVector& bytes
     std::fprintf(stderr, "cannot write %s\n", (dir / name).string().c_str());
     std::exit(1);
   }
+}
+
+ByteVector ReadFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 sim::Profile SmallProfile(int operations, std::uint32_t seed, bool half = false) {
@@ -156,6 +166,23 @@ void CardSeeds(const fs::path& out) {
     s.fail = 3;
     s.slots = {{"DIGI_SPDDAT", speed, 0, -5}, {"DIGI_24H001", day24}, {"DIGI_ENGDAT", engine, 16, -20000}};
     seeds.emplace_back("sim_short_slots_failing_read", s);
+  }
+  // The operation seeds with event records (mode, 16-bit length E, E bytes
+  // of event records, the speed data) as cards listing both files.
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(out / "operations", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("events_", 0) != 0) continue;
+    const ByteVector bytes = ReadFileBytes(e.path());
+    if (bytes.size() < 3) continue;
+    const std::size_t events = mvra::LoadBe16(&bytes[1]);
+    if (3 + events > bytes.size()) continue;
+    CardSeed s;
+    s.align = 64;
+    s.slots = {{"DIGI_SPDDAT", ByteVector(bytes.begin() + 3 + events, bytes.end())},
+               {"EVE_RECODAT", ByteVector(bytes.begin() + 3, bytes.begin() + 3 + events)},
+               {"DIGI_24H001", day24}};
+    seeds.emplace_back("card_" + name, s);
   }
   for (const auto& [name, seed] : seeds) {
     const ByteVector bytes = MakeCardInput(seed);

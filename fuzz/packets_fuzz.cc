@@ -36,16 +36,17 @@ class PacketMutator {
   std::size_t Run() {
     if (size_ < 1 || max_ < 64) return LLVMFuzzerMutate(data_, size_, max_);
     speed_ = std::min<std::size_t>(std::size_t{data_[0]} * 64, size_ - 1);
-    switch (Below(10)) {
-      case 0: return LLVMFuzzerMutate(data_, size_, max_);
-      case 1: InsertPacket(); break;
-      case 2: InsertPacket(); break;
-      case 3: RemovePacket(); break;
-      case 4: SetLength(); break;
-      case 5: SetKind(); break;
-      case 6: InsertWord(); break;
-      case 7: MutatePackets(); break;
-      case 8: SpeedRecord(); break;
+    // libFuzzer's own mutations (with their comparison hints) half of the
+    // time, over the whole input or the packet file alone.
+    switch (Below(16)) {
+      case 0: case 1: case 2: case 3: case 4: return LLVMFuzzerMutate(data_, size_, max_);
+      case 5: case 6: case 7: MutatePackets(); break;
+      case 8: case 9: InsertPacket(); break;
+      case 10: RemovePacket(); break;
+      case 11: SetLength(); break;
+      case 12: SetKind(); break;
+      case 13: InsertWord(); break;
+      case 14: SpeedRecord(); break;
       default: data_[0] = static_cast<std::uint8_t>(Below(4) ? data_[0] + Below(5) - 2 : rng_()); break;
     }
     return size_;
