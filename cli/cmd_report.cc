@@ -13,6 +13,7 @@
 #include "expansion.h"
 #include "format.h"
 #include "json.h"
+#include "html_report.h"
 #include "library.h"
 #include "mvra.h"
 #include "text.h"
@@ -291,6 +292,7 @@ int Report(const Output& io, const char* command, const std::string& path,
 }  // namespace
 
 int RunReport(std::span<const std::string> args, const Output& io) {
+  if (WantsHtmlReport(args)) return RunHtmlReport(args, io);
   const Command& self = *FindCommand("report");
   ParsedArgs parsed;
   std::string error;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "text.h"
+
 namespace mvra::cli {
 
 int RunSettings(std::span<const std::string> args, const Output& io);
@@ -16,6 +18,7 @@ int RunChart(std::span<const std::string> args, const Output& io);
 int RunBasicInfo(std::span<const std::string> args, const Output& io);
 int RunInitCard(std::span<const std::string> args, const Output& io);
 int RunRestoreImage(std::span<const std::string> args, const Output& io);
+int RunCheck(std::span<const std::string> args, const Output& io);
 
 namespace {
 
@@ -35,8 +38,12 @@ constexpr Command kCommands[] = {
      RunImport},
     {"import-file", "SAVEDFILE [--json] [--ini INIFILE] [--log STEM]",
      "import a saved data file into record files, listed as import lists them", RunImportFile},
-    {"report", "RECORDFILE [--from T] [--to T] [--json] [--ini INIFILE] [--log STEM]",
-     "decode a record file and print its basic info, summary, maximum speed, stops and events",
+    {"report",
+     "RECORDFILE [--from T] [--to T] [--json] [--ini INIFILE] [--log STEM]\n"
+     "      mvra report RECORD...|FOLDER -o FILE.html [--driver CODE] [--car CODE] [--from T] "
+     "[--to T] [rule options of check] [--ini INIFILE] [--log STEM]",
+     "decode a record file and print its basic info, summary, maximum speed, stops and events; "
+     "with -o write the HTML report of records or a folder",
      RunReport},
     {"chart", "RECORDFILE --svg OUT.svg [--width PX] [--from T] [--to T] [--ini INIFILE] "
               "[--log STEM]",
@@ -50,6 +57,13 @@ constexpr Command kCommands[] = {
     {"restore-image", "IMAGE OUT.img [--force]",
      "turn a card image saved by a forced init-card back into a card image the driver serves",
      RunRestoreImage},
+    {"check",
+     "RECORD...|FOLDER [--driver CODE] [--car CODE] [--from T] [--to T] [--json] "
+     "[--continuous-driving D] [--break-total D] [--break-minimum D] [--daily-driving D] "
+     "[--weekly-driving D] [--binding-time D] [--rest D] [--speed-limit KMH] "
+     "[--speeding-time D] [--idling D] [--suspect-speed KMH] [--ini INIFILE] [--log STEM]",
+     "check record files against the working-time and driving rules and list the findings",
+     RunCheck},
 };
 
 }  // namespace
@@ -80,7 +94,7 @@ bool ParseArgs(std::span<const std::string> args, std::span<const char* const> k
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
-      parsed->positional.push_back(a);
+      parsed->positional.push_back(DiskPath(a));
       continue;
     }
     std::string name = a;
@@ -114,6 +128,7 @@ bool ParseArgs(std::span<const std::string> args, std::span<const char* const> k
       }
       value = args[++i];
     }
+    if (name == "--ini") value = DiskPath(value);
     parsed->options[name] = value;
     parsed->sequence.emplace_back(name, value);
   }

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "base/cp932_unicode.h"
 
@@ -72,6 +73,14 @@ std::string ShowText(std::string_view cp932) { return EscapeControls(Cp932ToUtf8
 
 std::string PathText(std::string_view path) {
   return IsUtf8(path) ? std::string(path) : Cp932ToUtf8(path);
+}
+
+std::string DiskPath(const std::string& path) {
+  std::string cp932;
+  if (!IsUtf8(path) || !Utf8ToCp932(path, &cp932) || cp932 == path) return path;
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) || !std::filesystem::exists(cp932, ec)) return path;
+  return cp932;
 }
 
 std::string ShowPath(std::string_view path) { return EscapeControls(PathText(path)); }

@@ -24,6 +24,12 @@ bool TypedText(std::string_view utf8, std::string* cp932);
 // the library and Windows name them).
 std::string PathText(std::string_view path);
 
+// A path as typed, or copied from what the application printed (PathText),
+// back to the name on disk: when `path` names nothing but its code page
+// 932 spelling does (a folder the library created from a Windows settings
+// file), that spelling; otherwise `path` as it is.
+std::string DiskPath(const std::string& path);
+
 // PathText for a terminal or a table, control characters escaped as
 // ShowText does.
 std::string ShowPath(std::string_view path);

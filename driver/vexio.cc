@@ -38,10 +38,11 @@ DriverState& Driver() {
 // Appends one line "op address size status" to the trace file, "-" for a
 // field the call does not have. Addresses are hexadecimal, sizes decimal
 // (bytes for reads and writes, blocks for erases, the count for getnum).
+// Lines end in LF on every system.
 void Trace(const DriverState& d, Op op, std::uint64_t address, std::uint64_t size,
            std::int32_t status) {
   if (d.trace_path.empty()) return;
-  std::FILE* f = std::fopen(d.trace_path.c_str(), "a");
+  std::FILE* f = std::fopen(d.trace_path.c_str(), "ab");
   if (f == nullptr) return;
   char addr[24] = "-";
   char sz[24] = "-";

@@ -2,8 +2,9 @@
 # The main job: sets up, builds, then shows the example settings as the
 # library loads them, reads a freshly laid-out card image through the
 # project's card driver, and runs the whole flow on a simulated card:
-# import, reports, a chart, a forced initialisation, and the card image it
-# saved restored and imported again. Everything goes
+# import, reports, a chart, the rule check, a forced initialisation, the
+# card image it saved restored and imported again, and ends with the HTML
+# report of the imported records, saying where it is. Everything goes
 # to BUILD_DIR/demo, which starts empty. Environment: BUILD_DIR (default
 # build), JOBS.
 set -euo pipefail
@@ -52,6 +53,9 @@ done
 echo "--- mvra chart ${saved[0]} --svg $work/chart.svg"
 "$mvra" chart "${saved[0]}" --svg "$work/chart.svg" --ini examples/mvra.ini --log demo
 
+echo "--- mvra check $work/data"
+"$mvra" check "$work/data" --ini examples/mvra.ini --log demo
+
 echo "--- mvra init-card --driver-code 12345678 --24h --force"
 "$mvra" init-card --driver-code 12345678 --24h --force --ini examples/mvra.ini --log demo
 
@@ -64,3 +68,7 @@ echo "--- mvra restore-image $image $work/restored.img"
 "$mvra" restore-image "$image" "$work/restored.img"
 echo "--- mvra import (VEXIO_CARD=$work/restored.img): its recording is saved after all"
 VEXIO_CARD="$work/restored.img" "$mvra" import --ini examples/mvra.ini --log demo
+echo "--- mvra report $work/data -o $work/report.html"
+"$mvra" report "$work/data" -o "$work/report.html" --ini examples/mvra.ini --log demo
+echo
+echo "The HTML report of the demo: $(cd "$work" && pwd)/report.html (open it in a browser)"

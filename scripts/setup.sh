@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian or Ubuntu machine, skipping
 # what is already there. Pass --cross to add the 32-bit Windows cross
-# compiler. Runs apt-get as root, through sudo when not root.
+# compiler, LLVM's dlltool and linker for the Visual C++ import library, and
+# Wine for 32-bit programs with the locale data to run the Windows tests;
+# --browser to add Chromium for the HTML report's browser test (without it
+# that test is skipped). Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
-if [[ "${1:-}" == "--cross" ]]; then
-  packages+=(mingw-w64 binutils-mingw-w64-i686)
-fi
+cross=0
+for arg in "$@"; do
+  case "$arg" in
+    --cross)
+      cross=1
+      packages+=(mingw-w64 binutils-mingw-w64-i686 llvm lld googletest wine wine32:i386 locales)
+      ;;
+    --browser) packages+=(chromium) ;;
+    *) echo "setup: unknown option $arg (--cross, --browser)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,5 +37,9 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# wine32 is a package of the i386 architecture.
+if ((cross)) && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -7,6 +7,9 @@
 #include <string.h>
 
 #include "mvra.h"
+#if defined(MVRA_C_TEST_LOADED)
+#include "c_api_loader.h"
+#endif
 
 static int failures = 0;
 
@@ -36,6 +39,9 @@ int main(void) {
   OptData_BasicInfo info;
 
   HideDataFolder();
+#if defined(MVRA_C_TEST_LOADED)
+  if (!LoadMvra()) return EXIT_FAILURE;
+#endif
   CHECK(sizeof(MVRA_RANGE_TIME) == 16);
   CHECK(sizeof(MVRA_EXPAND_DATA) == 32);
   CHECK(sizeof(MVRA_EXPAND_INFO_TIME) == 40);

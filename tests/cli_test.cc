@@ -17,16 +17,13 @@
 #include "card_image.h"
 #include "expected.h"
 #include "streams.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
 namespace {
 
-struct Result {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
+using Result = test::CliResult;
 
 class CliTest : public testing::Test {
  protected:
@@ -62,15 +59,7 @@ class CliTest : public testing::Test {
     ::unsetenv("MVRA_CLI_TEST_HOME");
   }
 
-  // Runs `mvra ARGS` through the shell as a user would, without the test's
-  // library path; the exit status comes back through a file so that no OS
-  // call is needed to decode it.
-  Result Run(const std::string& args) {
-    const std::string cmd = "env -u LD_LIBRARY_PATH '" MVRA_TEST_BIN_DIR "/mvra' " + args + " >'" + dir_.Path("out") +
-                            "' 2>'" + dir_.Path("err") + "'; echo $? >'" + dir_.Path("rc") + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return {std::atoi(dir_.ReadFile("rc").c_str()), dir_.ReadFile("out"), dir_.ReadFile("err")};
-  }
+  Result Run(const std::string& args) { return test::RunCli(dir_, args); }
 
   std::string MakeCard(const std::string& extra) {
     const std::string image = dir_.Path("card.img");
@@ -172,7 +161,11 @@ TEST_F(CliTest, SettingsPrintsWhatTheLibraryLoadsInOrder) {
       "LeftStamp=ABCDEFGHIJ\n"
       "RightStamp=\xE9\x81\x8B\xE8\xA1\x8C\xE8\x80\x85\n"  // 運行者 as UTF-8
       // The separator of the settings file is held as this system's.
+#ifdef _WIN32
+      "DataFolder=/home/u\\data\n"
+#else
       "DataFolder=/home/u/data\n"
+#endif
       "FilePath=x%MVRA_CLI_TEST_HOME%\n"
       "LanguageFile=" + dir_.Path("lang.txt") + "\n"
       "CrewMasterFile=Crew.csv\n"
@@ -285,7 +278,9 @@ std::string ValueOf(const std::string& out, const std::string& key) {
 
 // A path written with backslashes between parts as this OS names the file.
 std::string Local(std::string path) {
+#ifndef _WIN32
   std::replace(path.begin(), path.end(), '\\', '/');
+#endif
   return path;
 }
 
@@ -813,17 +808,20 @@ TEST_F(CliTest, MakeCardAndSimulateCardKeepWhatIsThereUnlessForced) {
   const std::string image = MakeCard("--driver-code 1");
   const std::string before = dir_.ReadFile("card.img");
   dir_.MakeFolder("folder.img");
-  ASSERT_EQ(std::system(("mkfifo '" + dir_.Path("fifo.img") + "'").c_str()), 0);
   struct Case {
     std::string args;
     const char* says;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"make-card '" + image + "' --driver-code 2", "exists already; give --force"},
       {"simulate-card '" + image + "' --days 1", "exists already; give --force"},
-      {"make-card '" + dir_.Path("fifo.img") + "'", "not a regular file"},
-      {"simulate-card '" + dir_.Path("fifo.img") + "'", "not a regular file"},
       {"make-card '" + dir_.Path("folder.img") + "' --force", "is a folder"},
   };
+#ifndef _WIN32  // named pipes made with mkfifo(1) are POSIX names
+  ASSERT_EQ(std::system(("mkfifo '" + dir_.Path("fifo.img") + "'").c_str()), 0);
+  cases.push_back({"make-card '" + dir_.Path("fifo.img") + "'", "not a regular file"});
+  cases.push_back({"simulate-card '" + dir_.Path("fifo.img") + "'", "not a regular file"});
+#endif
   for (const Case& c : cases) {
     const Result r = Run(c.args);
     EXPECT_EQ(r.exit_code, 1) << c.args;

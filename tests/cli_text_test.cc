@@ -4,6 +4,7 @@
 
 #include "../cli/json.h"
 #include "../cli/text.h"
+#include "support/temp_dir.h"
 
 namespace mvra::cli {
 namespace {
@@ -37,6 +38,18 @@ TEST(CliText, PathsStayUtf8OrAreTakenAsCodePage932) {
   };
   for (const Case& c : cases) EXPECT_EQ(ShowPath(c.path), c.shown) << c.path;
   EXPECT_EQ(PathText("/tmp/\x1B"), "/tmp/\x1B");  // JSON escapes it itself
+}
+
+// What the application printed (UTF-8) finds the file the library named
+// in code page 932; a name that is there as typed stays as it is.
+TEST(CliText, PathsAsPrintedFindTheirFilesOnDisk) {
+  test::TempDir dir;
+  dir.WriteFile("\x83\x5C.bin", "cp932");  // so
+  dir.WriteFile("\xE8\xA1\xA8.bin", "utf-8");  // hyou, named in UTF-8
+  EXPECT_EQ(DiskPath(dir.Path("\xE3\x82\xBD.bin")), dir.Path("\x83\x5C.bin"));
+  EXPECT_EQ(DiskPath(dir.Path("\xE8\xA1\xA8.bin")), dir.Path("\xE8\xA1\xA8.bin"));
+  EXPECT_EQ(DiskPath(dir.Path("\xE8\x83\xBD.bin")), dir.Path("\xE8\x83\xBD.bin"));  // neither
+  EXPECT_EQ(PathText(dir.Path("\x83\x5C.bin")), dir.Path("\xE3\x82\xBD.bin"));
 }
 
 TEST(CliJson, NestedValuesAndEscaping) {

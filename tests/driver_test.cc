@@ -66,7 +66,7 @@ std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed) {
 class DriverTest : public testing::Test {
  protected:
   void SetUp() override {
-    void* lib = mvra::platform::GetEnv()->LoadDynamicLibrary("libVexio.so");
+    void* lib = mvra::platform::GetEnv()->LoadDynamicLibrary(mvra::platform::DriverLibraryName());
     ASSERT_NE(lib, nullptr);
     Resolve(lib, "VexioOpen", &v_.Open);
     Resolve(lib, "VexioClose", &v_.Close);

@@ -25,6 +25,15 @@ using test::FaultEnv;
 using test::FaultOp;
 using test::TempDir;
 
+// A library every process can load, and a function it exports.
+#if defined(_WIN32)
+constexpr const char* kSystemLibrary = "msvcrt.dll";
+constexpr const char* kSystemLibraryPath = "C:\\windows\\system32\\msvcrt.dll";
+#else
+constexpr const char* kSystemLibrary = "libm.so.6";
+constexpr const char* kSystemLibraryPath = "/usr/lib/libm.so.6";
+#endif
+
 std::span<const std::uint8_t> AsBytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
@@ -125,10 +134,14 @@ TEST(PosixEnv, RefusedCreateAlwaysLeavesTheHeldFileWhole) {
   EXPECT_EQ(Open(dir.Path("log"), Access::kWrite, Share::kNone, Disposition::kCreateAlways,
                  &second),
             IoError::kBusy);
+  holder.reset();
   EXPECT_EQ(dir.ReadFile("log"), "line\r\n");
 }
 
 TEST(PosixEnv, FileHeldWithoutSharingIsBusyForAnotherProcess) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "flock(1) and the advisory locks it probes are POSIX only";
+#endif
   if (std::system("command -v flock >/dev/null 2>&1") != 0) GTEST_SKIP() << "no flock tool";
   TempDir dir;
   dir.WriteFile("f", "x");
@@ -209,6 +222,9 @@ TEST(PosixEnv, ReadWriteSeekSizeThroughBackslashPath) {
 }
 
 TEST(PosixEnv, OnlyRegularFilesOpen) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "named pipes made with mkfifo(1) are POSIX only";
+#endif
   TempDir dir;
   dir.MakeFolder("sub");
   ASSERT_EQ(std::system(("mkfifo '" + dir.Path("fifo") + "'").c_str()), 0);
@@ -329,7 +345,13 @@ TEST(PosixEnv, FindFilesMatchesTheLastComponent) {
       {"0000000100000002*.bin", {"00000001000000020001.bin", "00000001000000020002.bin"}},
       {"????????????????0001.*", {"00000001000000020001.bin", "00000001000000020001.org",
                                   "00000001000000030001.bin"}},
+#if defined(_WIN32)
+      // Windows names compare without regard to case.
+      {"*.BIN", {"00000001000000020001.bin", "00000001000000020002.bin",
+                 "00000001000000030001.bin", "a.BIN"}},
+#else
       {"*.BIN", {"a.BIN"}},
+#endif
       {"noext", {"noext"}},
       {"*x*", {"noext"}},
       {"*.*", {"00000001000000020001.bin", "00000001000000020001.org",
@@ -379,6 +401,9 @@ TEST(PosixEnv, EnvironmentNamesIgnoreCase) {
 }
 
 TEST(PosixEnv, AppDataFallsBackToTheUserDataFolder) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows always defines APPDATA: the XDG fallback is POSIX only";
+#endif
   ScopedVariable upper("APPDATA", nullptr), lower("appdata", nullptr);
   ScopedVariable home("HOME", "/home/u");
   std::string value;
@@ -399,7 +424,7 @@ TEST(PosixEnv, AppDataFallsBackToTheUserDataFolder) {
 
 TEST(PosixEnv, LoadsLibrariesAndFindsSymbols) {
   Env* env = OsEnv();
-  void* lib = env->LoadDynamicLibrary("libm.so.6");
+  void* lib = env->LoadDynamicLibrary(kSystemLibrary);
   ASSERT_NE(lib, nullptr);
   auto cosine = reinterpret_cast<double (*)(double)>(env->FindSymbol(lib, "cos"));
   ASSERT_NE(cosine, nullptr);
@@ -410,6 +435,9 @@ TEST(PosixEnv, LoadsLibrariesAndFindsSymbols) {
 }
 
 TEST(PosixEnv, LocalTimeFollowsTheTimeZone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows takes the time zone from the system, not from TZ";
+#endif
   struct Case {
     const char* tz;
     std::int64_t utc;
@@ -544,11 +572,11 @@ TEST(FaultEnv, OverridesTheEnvironmentAndDeniesLibraries) {
   env.UnsetEnvironment("mvra_fault_var");
   EXPECT_FALSE(env.GetEnvironment("MVRA_FAULT_VAR", &value));
 
-  EXPECT_NE(env.LoadDynamicLibrary("libm.so.6"), nullptr);
-  env.DenyLibrary("libm.so.6");
-  EXPECT_EQ(env.LoadDynamicLibrary("libm.so.6"), nullptr);
-  EXPECT_EQ(env.LoadDynamicLibrary("/usr/lib/libm.so.6"), nullptr);
-  void* lib = OsEnv()->LoadDynamicLibrary("libm.so.6");
+  EXPECT_NE(env.LoadDynamicLibrary(kSystemLibrary), nullptr);
+  env.DenyLibrary(kSystemLibrary);
+  EXPECT_EQ(env.LoadDynamicLibrary(kSystemLibrary), nullptr);
+  EXPECT_EQ(env.LoadDynamicLibrary(kSystemLibraryPath), nullptr);
+  void* lib = OsEnv()->LoadDynamicLibrary(kSystemLibrary);
   env.FailAfter(FaultOp::kFindSymbol, 0, IoError::kOther);
   EXPECT_EQ(env.FindSymbol(lib, "cos"), nullptr);
   EXPECT_NE(env.FindSymbol(lib, "cos"), nullptr);

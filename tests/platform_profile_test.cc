@@ -1,13 +1,16 @@
 // The profile reader: how settings files are read, case by case.
 //
 // The expected answers were observed under Wine 8 with the Japanese code
-// page (932), calling GetPrivateProfileStringA and GetPrivateProfileIntA
-// through the probe in tools/wine_probe. One difference is ours: where a
-// cut would split a double-byte character, Wine leaves a byte of the
-// buffer unwritten and still counts it; we cut before that character and
-// count what was copied.
+// page (932), calling GetPrivateProfileStringA and GetPrivateProfileIntA.
+// One difference is ours: where a cut would split a double-byte character,
+// Wine leaves a byte of the buffer unwritten and still counts it; we cut
+// before that character and count what was copied. On Windows the same
+// corpus is also read by both the system's functions and our reader, and
+// every answer compared.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/platform.h"
@@ -188,6 +191,75 @@ TEST(Profile, IntegersAsWindowsReadsThem) {
     TempDir dir;
     const std::string path = CaseFile(dir, c.text);
     EXPECT_EQ(OsEnv()->ProfileInt(path, c.section, c.key, c.fallback), c.expected);
+  }
+}
+
+// Every case of the corpus, and every key of the example settings file,
+// read by the Windows functions (the OS Env there) and by our reader over
+// the same file text.
+TEST(Profile, WindowsFunctionsAndOurReaderAgree) {
+#if !defined(_WIN32)
+  GTEST_SKIP() << "needs the Windows profile functions (run under Wine by scripts/wine-test.sh)";
+#endif
+  auto compare_string = [](const TempDir& dir, const std::string& path, const char* text,
+                           const char* section, const char* key, const char* fallback, int size) {
+    SCOPED_TRACE(testing::Message() << "file \"" << (text ? text : "(none)") << "\" [" << section
+                                    << "] " << key << " size " << size);
+    const std::string loaded = text != nullptr ? dir.ReadFile("settings.ini") : std::string();
+    const std::string_view view(loaded);
+    char system[128], ours[128];
+    std::fill(std::begin(system), std::end(system), '#');
+    std::fill(std::begin(ours), std::end(ours), '#');
+    const auto span = [size](char* out) {
+      return std::span<char>(out, static_cast<std::size_t>(size));
+    };
+    const std::size_t n_system =
+        OsEnv()->ProfileString(path, section, key, fallback, span(system));
+    const std::size_t n_ours =
+        ProfileStringFromText(text != nullptr ? &view : nullptr, section, key, fallback, span(ours));
+    EXPECT_EQ(n_ours, n_system);
+    EXPECT_EQ(std::string(ours, ours + sizeof ours).substr(0, n_ours + 1),
+              std::string(system, system + sizeof system).substr(0, n_system + 1));
+  };
+  for (const StringCase& c : kStringCases) {
+    TempDir dir;
+    compare_string(dir, CaseFile(dir, c.text), c.text, c.section, c.key, c.fallback, c.size);
+  }
+  for (const IntCase& c : kIntCases) {
+    SCOPED_TRACE(testing::Message() << "file \"" << (c.text ? c.text : "(none)") << "\" key "
+                                    << c.key);
+    TempDir dir;
+    const std::string path = CaseFile(dir, c.text);
+    const std::string loaded = c.text != nullptr ? dir.ReadFile("settings.ini") : std::string();
+    const std::string_view view(loaded);
+    EXPECT_EQ(ProfileIntFromText(c.text != nullptr ? &view : nullptr, c.section, c.key, c.fallback),
+              OsEnv()->ProfileInt(path, c.section, c.key, c.fallback));
+  }
+
+  // A whole settings file as shipped, every key and some that are absent.
+  TempDir dir;
+  std::string example;
+  {
+    std::ifstream in(MVRA_SOURCE_DIR "/examples/mvra.ini", std::ios::binary);
+    example.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(example.empty());
+  dir.WriteFile("settings.ini", example);
+  const std::string path = dir.Path("settings.ini");
+  const char* const keys[][2] = {
+      {"General", "AdminName1"},   {"General", "AdminPass1"},     {"General", "AdminName2"},
+      {"General", "LeftStamp"},    {"General", "RightStamp"},     {"PathName", "DataFolder"},
+      {"PathName", "FilePath"},    {"PathName", "LanguageFile"},  {"FileName", "CrewMasterFile"},
+      {"FileName", "CarMasterFile"}, {"Setting", "StopTime"},     {"Setting", "SavePeriod"},
+      {"Setting", "DllLogPeriod"}, {"Setting", "CardReadSize"},   {"Setting", "Missing"},
+      {"Missing", "StopTime"},
+  };
+  for (const auto& k : keys) {
+    compare_string(dir, path, example.c_str(), k[0], k[1], "default", 64);
+    compare_string(dir, path, example.c_str(), k[0], k[1], "", 8);
+    const std::string_view view(example);
+    EXPECT_EQ(ProfileIntFromText(&view, k[0], k[1], -9), OsEnv()->ProfileInt(path, k[0], k[1], -9))
+        << k[0] << " " << k[1];
   }
 }
 

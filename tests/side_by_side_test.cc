@@ -37,7 +37,7 @@ std::uint32_t FirstStart() {
 
 // Operations of driver 1234 in car 55, all on one day, so that every
 // import competes for the same names; `first` numbers them.
-sim::Profile Recording(int first) {
+[[maybe_unused]] sim::Profile Recording(int first) {
   sim::Profile p;
   for (int j = 0; j < kOperationsEach; ++j) {
     sim::Operation op;
@@ -69,7 +69,7 @@ struct Saved {
   std::string companion_speed;  // the same section of its ".org" file
 };
 
-bool ReadSaved(const std::string& path, Saved* out) {
+[[maybe_unused]] bool ReadSaved(const std::string& path, Saved* out) {
   ByteBuffer image;
   RecordFileView view;
   if (ReadRecordFile(path, &image, &view) != 0 || view.basic_info.size() < 132) return false;

@@ -199,7 +199,15 @@ class WindowsEnv final : public Env {
   IoError ReplaceFile(const std::string& from, const std::string& to) override {
     if (!MoveFileExA(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return LastError();
+      const DWORD error = GetLastError();
+      if (error == ERROR_ACCESS_DENIED) {
+        // A target held open elsewhere fails as access denied, like a
+        // read-only one; asking for delete access tells the two apart.
+        ScopedHandle probe(CreateFileA(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!probe.valid() && GetLastError() == ERROR_SHARING_VIOLATION) return IoError::kBusy;
+      }
+      return WindowsError(error);
     }
     return IoError::kOk;
   }

@@ -1,0 +1,246 @@
+// mvra check RECORD...|FOLDER: the working-time and driving-rule report
+// over one record file or a whole period: every rule with its limit, the
+// continuous driving stretches of each record, and every finding with its
+// driver, car, time span, figure and record file.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "expansion.h"
+#include "format.h"
+#include "json.h"
+#include "library.h"
+#include "mvra.h"
+#include "record_check.h"
+#include "text.h"
+
+namespace mvra::cli {
+namespace {
+
+constexpr const char* kPlainOptions[] = {"--driver", "--car", kFromOption, kToOption,
+                                         kIniOption, kLogOption};
+constexpr const char* kFlags[] = {"--json"};
+
+struct Filter {
+  bool driver = false;
+  long long driver_code = 0;
+  bool car = false;
+  long long car_code = 0;
+  MVRA_RANGE_TIME range{};
+};
+
+std::string Field(const char* text, std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && text[n] != '\0') ++n;
+  return std::string(text, n);
+}
+
+std::string Code(std::int32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08d", static_cast<int>(code));
+  return text;
+}
+
+std::string Named(std::int32_t code, const std::string& cp932) {
+  const std::string name = ShowText(cp932);
+  return name.empty() ? Code(code) : Code(code) + " " + name;
+}
+
+std::string Figure(const rules::Finding& f) {
+  std::string text;
+  std::int64_t v = f.value;
+  if (v < 0) {
+    text = "-";
+    v = -v;
+  }
+  std::int64_t scale = 1;
+  for (int k = 0; k < f.decimals; ++k) scale *= 10;
+  char digits[48];
+  if (f.decimals == 0) {
+    std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v));
+  } else {
+    std::snprintf(digits, sizeof digits, "%lld.%0*lld", static_cast<long long>(v / scale),
+                  f.decimals, static_cast<long long>(v % scale));
+  }
+  return text + digits + " " + f.unit;
+}
+
+// The record overlaps the window (its basic-info operation times).
+bool InWindow(const OptData_BasicInfo& info, const MVRA_RANGE_TIME& range) {
+  if (range.lStart == 0) return true;
+  return info.lRecEndTime >= range.lStart && info.lRecStartTime <= range.lEnd;
+}
+
+void PrintText(const Output& io, const rules::Thresholds& limits,
+               const std::vector<RecordCheck>& checked, int day_files,
+               const CheckOutcome& outcome) {
+  const std::vector<FindingRow>& findings = outcome.findings;
+  std::fprintf(io.out, "rules (each limit can be changed with the option named)\n");
+  for (const RuleLine& r : DescribeRules(limits)) {
+    std::fprintf(io.out, "  %-19s %s  [%s]\n", r.rule, r.text.c_str(), r.options);
+  }
+  std::fprintf(io.out, "records checked: %zu", checked.size());
+  if (day_files > 0) {
+    std::fprintf(io.out, " (24-hour day files left out: %d; their driving is in the operation files)",
+                 day_files);
+  }
+  std::fprintf(io.out, "\n");
+  for (const RecordCheck& r : checked) {
+    std::fprintf(io.out, "%s\n  driver %s, car %s, %s to %s, %s\n", r.path.c_str(),
+                 Named(r.info.lDriverCode, Field(r.info.szDriverName, sizeof r.info.szDriverName))
+                     .c_str(),
+                 Named(r.info.lCarCode, Field(r.info.szCarName, sizeof r.info.szCarName)).c_str(),
+                 FormatPosition(r.start).c_str(), FormatPosition(r.end).c_str(),
+                 FormatDistance(r.distance).c_str());
+    // The stretches that start in this record (they may run on into the
+    // driver's next one).
+    for (const StretchRow& row : outcome.stretches) {
+      if (row.file != r.path || row.driver_code != r.info.lDriverCode) continue;
+      const rules::Stretch& s = row.stretch;
+      std::fprintf(io.out, "  continuous driving %s to %s: %s driving, %s breaks\n",
+                   FormatPosition(s.start).c_str(), FormatPosition(s.end).c_str(),
+                   FormatHalfSeconds(s.driving).c_str(), FormatHalfSeconds(s.breaks).c_str());
+    }
+  }
+  std::fprintf(io.out, "findings: %zu\n", findings.size());
+  for (const FindingRow& row : findings) {
+    const rules::Finding& f = row.finding;
+    std::fprintf(io.out, "  %-18s %s to %s  %-11s %s\n    driver %s, car %s\n    %s\n",
+                 rules::RuleName(f.rule), FormatPosition(f.start).c_str(),
+                 FormatPosition(f.end).c_str(), Figure(f).c_str(), f.what.c_str(),
+                 Named(row.driver_code, row.driver_name).c_str(),
+                 Named(row.car_code, row.car_name).c_str(), row.file.c_str());
+  }
+}
+
+void PrintJson(const Output& io, const rules::Thresholds& t,
+               const std::vector<FindingRow>& findings) {
+  JsonWriter j;
+  j.BeginObject().Key("rules").BeginObject();
+  j.Key("continuous-driving").BeginObject();
+  j.Field("limit_min", std::int64_t{t.continuous_driving_minutes});
+  j.Field("break_total_min", std::int64_t{t.break_total_minutes});
+  j.Field("break_minimum_min", std::int64_t{t.break_minimum_minutes});
+  j.EndObject();
+  j.Key("daily-driving").BeginObject().Field("limit_min", std::int64_t{t.daily_driving_minutes});
+  j.EndObject();
+  j.Key("weekly-driving").BeginObject().Field("limit_min", std::int64_t{t.weekly_driving_minutes});
+  j.EndObject();
+  j.Key("binding-time").BeginObject().Field("limit_min", std::int64_t{t.binding_minutes});
+  j.EndObject();
+  j.Key("rest").BeginObject().Field("minimum_min", std::int64_t{t.rest_minutes}).EndObject();
+  j.Key("speeding").BeginObject();
+  j.Field("limit_kmh", std::int64_t{t.speed_limit_kmh});
+  j.Field("longer_than_s", std::int64_t{t.speeding_seconds});
+  j.EndObject();
+  j.Key("idling").BeginObject().Field("limit_min", std::int64_t{t.idling_minutes}).EndObject();
+  j.Key("suspect-data").BeginObject().Field("speed_kmh", std::int64_t{t.suspect_speed_kmh});
+  j.EndObject();
+  j.EndObject();
+  j.Key("findings").BeginArray();
+  for (const FindingRow& row : findings) {
+    const rules::Finding& f = row.finding;
+    j.BeginObject();
+    j.Field("rule", rules::RuleName(f.rule));
+    j.Field("driver", std::int64_t{row.driver_code});
+    j.Field("car", std::int64_t{row.car_code});
+    j.Field("start", IsoPosition(f.start));
+    j.Field("end", IsoPosition(f.end));
+    j.Key("value").Fixed(f.value, f.decimals);
+    j.Field("unit", f.unit);
+    j.Field("file", row.file);
+    j.EndObject();
+  }
+  j.EndArray().EndObject();
+  std::fputs(j.str().c_str(), io.out);
+}
+
+int Check(const Output& io, const char* command, const std::vector<std::string>& files,
+          const Filter& filter, const rules::Thresholds& limits, bool json) {
+  std::vector<RecordCheck> checked;
+  int day_files = 0;
+  int failures = 0;
+  for (const std::string& path : files) {
+    OptData_BasicInfo info{};
+    if (const std::int32_t rc = ReadBasicInfo(path, &info); rc != 0) {
+      LibraryFailure(io, command, path + " is not a readable record file", rc);
+      ++failures;
+      continue;
+    }
+    if (filter.driver && info.lDriverCode != filter.driver_code) continue;
+    if (filter.car && info.lCarCode != filter.car_code) continue;
+    if (!InWindow(info, filter.range)) continue;
+    RecordData data;
+    std::string what;
+    if (const std::int32_t rc = LoadRecord(path, filter.range, &data, &what); rc != 0) {
+      LibraryFailure(io, command, path + ": " + what, rc);
+      ++failures;
+      continue;
+    }
+    if (data.day24) {
+      ++day_files;
+      continue;
+    }
+    checked.push_back(CheckRecord(data, limits));
+  }
+  if (checked.empty() && failures == 0) {
+    std::fprintf(io.err, "mvra %s: no operation record file matches (%zu files looked at)\n",
+                 command, files.size());
+    return kExitFailure;
+  }
+  const CheckOutcome outcome = CheckAll(checked, limits);
+  if (json) {
+    PrintJson(io, limits, outcome.findings);
+  } else {
+    PrintText(io, limits, checked, day_files, outcome);
+  }
+  return failures == 0 ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+int RunCheck(std::span<const std::string> args, const Output& io) {
+  const Command& self = *FindCommand("check");
+  std::vector<const char*> options(std::begin(kPlainOptions), std::end(kPlainOptions));
+  for (const char* o : ThresholdOptions()) options.push_back(o);
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, options, &parsed, &error, kFlags)) return UsageError(io, self, error);
+  if (parsed.positional.empty()) return UsageError(io, self, "a RECORD file or FOLDER expected");
+  Filter filter;
+  if (parsed.Has("--driver")) {
+    filter.driver = true;
+    if (!ParseNumber(parsed.Get("--driver", ""), 0, 99999999, &filter.driver_code)) {
+      return UsageError(io, self, "--driver is a code of 0 to 99999999");
+    }
+  }
+  if (parsed.Has("--car")) {
+    filter.car = true;
+    if (!ParseNumber(parsed.Get("--car", ""), 0, 99999999, &filter.car_code)) {
+      return UsageError(io, self, "--car is a code of 0 to 99999999");
+    }
+  }
+  if (!ParseRange(parsed, &filter.range, &error)) return UsageError(io, self, error);
+  rules::Thresholds limits;
+  if (!ParseThresholds(parsed, &limits, &error)) return UsageError(io, self, error);
+  std::vector<std::string> files;
+  if (!CollectRecordFiles(parsed.positional, &files, &error)) {
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, error.c_str());
+    return kExitFailure;
+  }
+  for (const std::string& f : files) {
+    if (f.size() >= 260) {
+      std::fprintf(io.err, "mvra %s: %s: the path is longer than 259 bytes\n", self.name,
+                   f.c_str());
+      return kExitFailure;
+    }
+  }
+  const bool json = parsed.HasFlag("--json");
+  return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+    return Check(io, self.name, files, filter, limits, json);
+  });
+}
+
+}  // namespace mvra::cli

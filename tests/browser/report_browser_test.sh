@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The HTML report in a real browser: builds a report of a simulated card
+# with the mvra application, checks that the file fetches nothing and needs
+# no script, opens it in headless Chromium, checks the parsed document for
+# the charts and tables, fails on any console message, takes a PNG
+# screenshot (WORK/report.png) and prints it to PDF (WORK/report.pdf).
+#
+# usage: report_browser_test.sh MVRA SOURCE_DIR WORK_DIR
+# Exits 77 (skipped) when no Chromium is found, unless MVRA_REQUIRE_BROWSER
+# is 1. The browser is MVRA_CHROMIUM, else chromium or chromium-browser on PATH.
+set -euo pipefail
+
+mvra=$1
+source_dir=$2
+work=$3
+
+browser=${MVRA_CHROMIUM:-}
+if [[ -z "$browser" ]]; then
+  browser=$(command -v chromium || command -v chromium-browser || true)
+fi
+if [[ -z "$browser" || ! -x "$browser" ]]; then
+  if [[ "${MVRA_REQUIRE_BROWSER:-0}" == 1 ]]; then
+    echo "browser test: no chromium found, and MVRA_REQUIRE_BROWSER=1" >&2
+    exit 1
+  fi
+  echo "browser test skipped: no chromium on PATH (install Debian's chromium, or set MVRA_CHROMIUM)"
+  exit 77
+fi
+
+fail() {
+  echo "browser test: $*" >&2
+  exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work/log" "$work/data"
+work=$(cd "$work" && pwd)
+printf '12345678,Taro Yamada,,Haulage,,1\r\n' >"$work/log/Crew.csv"
+printf '4321,Truck 1\r\n' >"$work/log/Car.csv"
+cd "$source_dir"
+export MVRA_HOME="$work"
+ini=(--ini examples/mvra.ini --log browser)
+"$mvra" simulate-card "$work/card.img" --days 2 --seed 3 >/dev/null
+VEXIO_CARD="$work/card.img" "$mvra" import "${ini[@]}" >/dev/null
+report="$work/report.html"
+"$mvra" report "$work/data" -o "$report" "${ini[@]}"
+
+# Nothing in the file can make the browser fetch or run anything.
+grep -q "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'" "$report" ||
+  fail "no Content-Security-Policy that forbids loads"
+addresses=$(grep -Eio "(https?|ftp|wss?)://[^\"' <]*" "$report" | head -3 || true)
+[[ -z "$addresses" ]] || fail "addresses in the report: $addresses"
+if grep -Eiq '<script|<link|<img|<iframe|<object|<embed| src=| href=|url\(|@import' "$report"; then
+  fail "the report refers to something outside itself or holds a script"
+fi
+
+# Flags for a browser on a closed network; --no-sandbox only as root,
+# where Chromium refuses to start without it.
+profile=$(mktemp -d)
+trap 'rm -rf "$profile"' EXIT
+flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+       --disable-component-update --disable-sync --disable-extensions --hide-scrollbars
+       --user-data-dir="$profile" --enable-logging=stderr --v=0)
+if [[ $(id -u) -eq 0 ]]; then
+  flags+=(--no-sandbox)
+fi
+url="file://$report"
+timeout 60 "$browser" "${flags[@]}" --dump-dom "$url" >"$work/dom.html" 2>"$work/browser.log" ||
+  fail "chromium --dump-dom failed: $(tail -3 "$work/browser.log")"
+
+count() { grep -o "$1" "$work/dom.html" | wc -l; }
+records=$(count '<section class="record"')
+charts=$(count '<svg class="chart"')
+((records >= 2)) || fail "expected a page per record file, found $records"
+((charts == records)) || fail "$records record pages but $charts charts"
+for needle in '<table class="summary"' '<table class="heatmap"' '<section class="day"' \
+              '<table class="totals"' '<table class="rules"' 'class="max-speed"' \
+              'class="limit"' 'class="stop"' 'class="series"'; do
+  (($(count "$needle") > 0)) || fail "no $needle in the document"
+done
+(($(count '<table class="heatmap"') + $(count 'class="no-distribution"') == records)) ||
+  fail "not every record page has its distribution"
+
+# The console stays silent: a load refused by the policy, a parse error or
+# any script would show up here.
+if grep -E 'CONSOLE|Refused to|Content Security Policy' "$work/browser.log" >"$work/console.txt"; then
+  fail "console messages: $(head -3 "$work/console.txt")"
+fi
+
+timeout 60 "$browser" "${flags[@]}" --window-size=1000,1800 --screenshot="$work/report.png" "$url" \
+  >>"$work/browser.log" 2>&1 || fail "chromium --screenshot failed"
+[[ -s "$work/report.png" ]] || fail "no screenshot"
+head -c 8 "$work/report.png" | od -An -tx1 | grep -q '89 50 4e 47 0d 0a 1a 0a' || fail "screenshot is no PNG"
+# It prints: A4 pages, one section to a page.
+grep -q '@page { size: A4' "$report" || fail "no A4 page size for printing"
+timeout 60 "$browser" "${flags[@]}" --no-pdf-header-footer --print-to-pdf="$work/report.pdf" "$url" \
+  >>"$work/browser.log" 2>&1 || fail "chromium --print-to-pdf failed"
+[[ $(head -c 5 "$work/report.pdf") == "%PDF-" ]] || fail "printing gave no PDF"
+echo "browser test: $records record pages, $charts charts; screenshot $work/report.png"

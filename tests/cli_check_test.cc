@@ -1,0 +1,264 @@
+// `mvra check` end to end: a card recorded with every finding at a known
+// time and, beside each, the same situation just inside the rule; the card
+// is imported and the record files checked as the office would.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "card_image.h"
+#include "rule_recording.h"
+#include "support/run_cli.h"
+#include "support/temp_dir.h"
+
+namespace mvra {
+namespace {
+
+using Result = test::CliResult;
+
+class CliCheckTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.MakeFolder("log");
+    dir_.WriteFile("log/Crew.csv", "11111111,Taro,x,Sales,y,1\r\n");
+    dir_.WriteFile("log/Car.csv", "1001,Truck A\r\n");
+    dir_.WriteFile("lib.ini", "[PathName]\nFilePath=" + dir_.Path("log") + "\nDataFolder=" +
+                                  dir_.Path("data") +
+                                  "\n[FileName]\nCrewMasterFile=Crew.csv\nCarMasterFile=Car.csv\n"
+                                  "[Setting]\nStopTime=10\n");
+    const std::string image = dir_.Path("card.img");
+    ASSERT_TRUE(sim::MakeRecorderCard(sim::RuleRecording()).SaveTo(image));
+    ::setenv("VEXIO_CARD", image.c_str(), 1);
+    const Result r = Run("import" + Ini());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ::unsetenv("VEXIO_CARD");
+  }
+
+  std::string Ini() { return " --ini '" + dir_.Path("lib.ini") + "' --log t"; }
+  std::string Data() { return "'" + dir_.Path("data") + "'"; }
+  // A record file's path as the application names it on this system.
+  std::string Record(const std::string& day_and_name) {
+    std::string path = dir_.Path("data") + "/Data/Public/RecData/" + day_and_name;
+#ifdef _WIN32
+    std::replace(path.begin() + dir_.Path("data").size(), path.end(), '/', '\\');
+#endif
+    return path;
+  }
+
+  Result Run(const std::string& args) { return test::RunCli(dir_, args); }
+
+  // The findings of `check --json` as "rule driver car start end value unit file" lines.
+  static std::vector<std::string> Findings(const std::string& json) {
+    static const std::regex kFinding(
+        "\\{\\s*\"rule\": \"([a-z-]+)\",\\s*\"driver\": (\\d+),\\s*\"car\": (\\d+),\\s*"
+        "\"start\": \"([^\"]+)\",\\s*\"end\": \"([^\"]+)\",\\s*\"value\": (-?[0-9.]+),\\s*"
+        "\"unit\": \"([^\"]*)\",\\s*\"file\": \"([^\"]+)\"\\s*\\}");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), kFinding);
+         it != std::sregex_iterator(); ++it) {
+      const std::smatch& m = *it;
+      std::string file = m[8].str();  // JSON writes a backslash twice
+      for (std::size_t at = 0; (at = file.find("\\\\", at)) != std::string::npos; ++at) {
+        file.erase(at, 1);
+      }
+      out.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str() + " " +
+                    m[5].str() + " " + m[6].str() + " " + m[7].str() + " " + file);
+    }
+    return out;
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(CliCheckTest, EveryFindingAtItsTimeAndNoneWhereTheRulesHold) {
+  const Result r = Run("check " + Data() + " --json" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string a1 = Record("20240401/11111111_00001001_001.bin");
+  const std::string a3 = Record("20240401/11111111_00001001_003.bin");
+  const std::string a4 = Record("20240402/11111111_00001001_001.bin");
+  const std::string b5 = Record("20240405/22222222_00002002_001.bin");
+  const std::vector<std::string> expected = {
+      // A stop of 9:59 is no break: 4:09:59 of driving before the 30 minutes.
+      "continuous-driving 11111111 1001 2024-04-01T06:00:00 2024-04-01T10:09:58.5 4.16 h " + a1,
+      "binding-time 11111111 1001 2024-04-01T06:00:00 2024-04-01T19:38:20.5 13.63 h " + a1,
+      // 10.5 s over the limit; the 10 s at 19:10:10.5 are not.
+      "speeding 11111111 1001 2024-04-01T19:05:00 2024-04-01T19:05:10 95.0 km/h " + a3,
+      // 10:00.5 of idling; the 10:00 after it are not.
+      "idling 11111111 1001 2024-04-01T19:15:20.5 2024-04-01T19:25:20.5 10.0 min " + a3,
+      "rest 11111111 1001 2024-04-01T19:38:21 2024-04-02T04:59:59.5 9.36 h " + a3,
+      "suspect-data 11111111 1001 2024-04-02T05:30:00 2024-04-02T05:30:04.5 210.0 km/h " + a4,
+      // Only the middle one of three 10-hour days averages over 9 h both ways.
+      "daily-driving 22222222 2002 2024-04-05T00:00:00 2024-04-05T23:59:59.5 10.00 h " + b5,
+  };
+  EXPECT_EQ(Findings(r.out), expected) << r.out;
+  EXPECT_NE(r.out.find("\"speeding\": {\n      \"limit_kmh\": 90,\n      \"longer_than_s\": 10"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(CliCheckTest, TextReportShowsTheRulesTheStretchesAndNamedFindings) {
+  // The path as the import lists it, with the library's backslashes.
+  const Result r = Run("check '" + dir_.Path("data") +
+                       "\\Data\\Public\\RecData\\20240401\\11111111_00001001_002.bin'" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // Every rule with its default and its option.
+  for (const char* line :
+       {"continuous-driving  driving over 4 h without breaks totalling 30 min, each break at "
+        "least 10 min",
+        "speeding            over 90 km/h for longer than 10 s  [--speed-limit, --speeding-time]",
+        "rest                rest between working days under 11 h  [--rest]"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+  // Exactly 4 h of driving with a 10:00 break: shown as a stretch, no finding.
+  EXPECT_NE(r.out.find("  driver 11111111 Taro, car 00001001 Truck A, 2024-04-01 11:30:00 to "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  continuous driving 2024-04-01 11:30:00 to 2024-04-01 15:39:59.5: "
+                       "4:00:00 driving, 0:10:00 breaks\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("findings: 0\n"), std::string::npos) << r.out;
+}
+
+TEST_F(CliCheckTest, OptionsFiltersAndWindowChangeWhatIsFound) {
+  // A lower limit makes the exact 4 h a finding too. A break minimum of 9
+  // minutes does not shorten the first stretch: with a StopTime of 10 the
+  // library's stop search never reports the 9:59 stop.
+  Result r = Run("check " + Data() + " --json --driver 11111111 --continuous-driving 3h59m"
+                 " --break-minimum 9" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> found = Findings(r.out);
+  int continuous = 0;
+  for (const std::string& f : found) {
+    EXPECT_EQ(f.find("22222222"), std::string::npos) << f;
+    if (f.rfind("continuous-driving", 0) == 0) ++continuous;
+  }
+  EXPECT_EQ(continuous, 2) << r.out;
+
+  r = Run("check " + Data() + " --json --car 2002 --from '2024-04-06 00:00' " + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(Findings(r.out).empty()) << r.out;  // day 6 alone averages 5 h with day 5 unseen
+
+  r = Run("check " + Data() + " --json --speed-limit 50 --speeding-time 1h --suspect-speed 220" +
+          Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string rules;
+  for (const std::string& f : Findings(r.out)) rules += f.substr(0, f.find(' ')) + ",";
+  // 60 km/h for 2 h and more is speeding now; 210 km/h is no longer suspect.
+  EXPECT_NE(rules.find("speeding"), std::string::npos) << r.out;
+  EXPECT_EQ(rules.find("suspect-data"), std::string::npos) << r.out;
+}
+
+TEST_F(CliCheckTest, BadArgumentsAndFilesAreRefusedWithTheReason) {
+  struct Case {
+    std::string args;
+    int exit_code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"check", 2, "a RECORD file or FOLDER expected"},
+      {"check " + Data() + " --speed-limit 0", 2, "--speed-limit is 1 to 3000 km/h"},
+      {"check " + Data() + " --rest 11x", 2, "--rest is a duration in whole minutes"},
+      {"check " + Data() + " --speeding-time 0", 2, "--speeding-time is a duration"},
+      {"check " + Data() + " --driver abc", 2, "--driver is a code of 0 to 99999999"},
+      {"check '" + dir_.Path("nothing") + "'", 1, "no such file or folder"},
+      {"check '" + dir_.Path("lib.ini") + "'", 1, "is not a readable record file"},
+      {"check " + Data() + " --driver 99999999", 1, "no operation record file matches"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args + Ini());
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace mvra
+
+namespace mvra {
+namespace {
+
+// `mvra report ... -o FILE.html` over the same recording: the file stands
+// alone and holds what the office reads.
+class CliHtmlReportTest : public CliCheckTest {
+ protected:
+  static int Count(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + 1)) {
+      ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(CliHtmlReportTest, OnePageARecordAndADriverDayWithTheFindingsMarked) {
+  const std::string out = dir_.Path("office.html");
+  const Result r = Run("report " + Data() + " -o '" + out + "'" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string html = dir_.ReadFile("office.html");
+  ASSERT_FALSE(html.empty());
+  // Seven operations and, per day of driving, a 24-hour day file.
+  const int records = Count(html, "<section class=\"record\"");
+  EXPECT_GE(records, 7);
+  EXPECT_EQ(Count(html, "<svg class=\"chart\""), records);
+  EXPECT_EQ(Count(html, "<table class=\"summary\""), records);
+  EXPECT_NE(r.out.find("report written: " + out + " (" + std::to_string(records) +
+                       " record files, 7 findings)"),
+            std::string::npos)
+      << r.out;
+  // A page per driver and day: A on days 1 and 2, B on days 4 to 6.
+  for (const char* day : {"day-11111111-2024-04-01", "day-11111111-2024-04-02",
+                          "day-22222222-2024-04-04", "day-22222222-2024-04-05",
+                          "day-22222222-2024-04-06"}) {
+    EXPECT_EQ(Count(html, std::string("<section class=\"day\" id=\"") + day + "\""), 1) << day;
+  }
+  EXPECT_EQ(Count(html, "<section class=\"day\""), 5);
+  // The marks: one stretch over 4 h, one speeding, the limit on every chart.
+  EXPECT_EQ(Count(html, "<rect class=\"continuous\""), 1);
+  EXPECT_EQ(Count(html, "<rect class=\"speeding\""), 1);
+  EXPECT_EQ(Count(html, "<line class=\"limit\""), records);
+  EXPECT_GE(Count(html, "<rect class=\"stop\""), 7);
+  EXPECT_GE(Count(html, "<table class=\"heatmap\""), 7);
+  // Names from the masters beside the codes; 24-hour pages say they have no engine data.
+  EXPECT_NE(html.find("11111111 Taro"), std::string::npos);
+  EXPECT_NE(html.find("00001001 Truck A"), std::string::npos);
+  EXPECT_NE(html.find("no engine data: a 24-hour record holds speed and distance only"),
+            std::string::npos);
+  // Nothing to fetch and nothing to run.
+  EXPECT_NE(html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'"),
+            std::string::npos);
+  for (const char* never : {"http:", "https:", "<script", " src=", " href="}) {
+    EXPECT_EQ(html.find(never), std::string::npos) << never;
+  }
+}
+
+TEST_F(CliHtmlReportTest, FiltersNarrowTheReportAndBadCallsWriteNothing) {
+  const std::string out = dir_.Path("b.html");
+  Result r = Run("report " + Data() + " -o '" + out + "' --driver 22222222 --from '2024-04-05 00:00' "
+                 "--to '2024-04-05 23:59'" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string html = dir_.ReadFile("b.html");
+  EXPECT_EQ(Count(html, "<section class=\"day\""), 1);
+  EXPECT_EQ(Count(html, "11111111"), 0);
+  EXPECT_NE(html.find("Period: 2024-04-05 00:00:00 to 2024-04-05 23:59:00."), std::string::npos);
+
+  for (const std::string& args : {Data() + " -o" + Ini(), Data() + Ini() + " -o"}) {
+    r = Run("report " + args);
+    EXPECT_EQ(r.exit_code, 2) << args << "\n" << r.err;
+  }
+  r = Run("report " + Data() + " -o '" + dir_.Path("none.html") + "' --driver 99" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("no record file matches"), std::string::npos) << r.err;
+  EXPECT_FALSE(dir_.Exists("none.html"));
+  r = Run("report " + Data() + " -o '" + dir_.Path("no/such/folder/x.html") + "'" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace mvra
