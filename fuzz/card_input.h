@@ -157,6 +157,7 @@ class Mutator {
 
   // The card bytes mutated in place, the block left where it is.
   void MutateArea() {
+    if (AreaSize() == 0) return PutRecord();
     std::uint8_t* area = data_ + kAreaAt;
     const std::size_t n = LLVMFuzzerMutate(area, AreaSize(), max_ - kAreaAt);
     size_ = kAreaAt + n;

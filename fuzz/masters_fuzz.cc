@@ -117,7 +117,13 @@ class MasterMutator {
       case 3: CodeFromLine(); break;
       case 4: ChangeLineEnd(); break;
       case 5: mvra::StoreBe32(data_, static_cast<std::uint32_t>(Number())); break;
-      default: size_ = 4 + LLVMFuzzerMutate(data_ + 4, size_ - 4, max_ - 4); break;
+      default:
+        if (size_ == 4) {
+          InsertLine();
+        } else {
+          size_ = 4 + LLVMFuzzerMutate(data_ + 4, size_ - 4, max_ - 4);
+        }
+        break;
     }
     return size_;
   }

@@ -152,6 +152,7 @@ class PacketMutator {
   // The packet file mutated, the speed data where it is.
   void MutatePackets() {
     const std::size_t at = PacketsAt();
+    if (at >= size_) return InsertPacket();
     size_ = at + LLVMFuzzerMutate(data_ + at, size_ - at, max_ - at);
   }
 
