@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "basic_info_fields.h"
+#include "catalog_sync.h"
 #include "command.h"
 #include "expansion.h"
 #include "json.h"
@@ -228,7 +229,9 @@ int RunBasicInfo(std::span<const std::string> args, const Output& io) {
     changes.push_back({field, v});
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
-    return Run(io, self.name, path, changes, parsed.HasFlag(kJsonFlag));
+    const int rc = Run(io, self.name, path, changes, parsed.HasFlag(kJsonFlag));
+    if (rc == kExitOk && !changes.empty()) CatalogRecordsChanged(parsed, io, self.name, {{path}});
+    return rc;
   });
 }
 

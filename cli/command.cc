@@ -19,6 +19,9 @@ int RunBasicInfo(std::span<const std::string> args, const Output& io);
 int RunInitCard(std::span<const std::string> args, const Output& io);
 int RunRestoreImage(std::span<const std::string> args, const Output& io);
 int RunCheck(std::span<const std::string> args, const Output& io);
+int RunCatalog(std::span<const std::string> args, const Output& io);
+int RunList(std::span<const std::string> args, const Output& io);
+int RunExport(std::span<const std::string> args, const Output& io);
 
 namespace {
 
@@ -64,6 +67,17 @@ constexpr Command kCommands[] = {
      "[--speeding-time D] [--idling D] [--suspect-speed KMH] [--ini INIFILE] [--log STEM]",
      "check record files against the working-time and driving rules and list the findings",
      RunCheck},
+    {"catalog", "[FOLDER] [--rebuild] [--json] [--ini INIFILE] [--log STEM]",
+     "bring the catalog of record files up to date (--rebuild: decode every file again)",
+     RunCatalog},
+    {"list", "[FOLDER] [--driver CODE] [--car CODE] [--from DATE] [--to DATE] "
+             "[--by driver|car|day] [--24h] [--json] [--ini INIFILE] [--log STEM]",
+     "list the record files with their figures, or totals per driver, car or day",
+     RunList},
+    {"export", "RECORD --csv|--json [--distribution] [--from T] [--to T] [-o FILE] "
+               "[--ini INIFILE] [--log STEM]",
+     "write a record's half-second series (or speed x rpm table) as CSV or JSON",
+     RunExport},
 };
 
 }  // namespace

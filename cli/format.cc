@@ -69,6 +69,12 @@ std::string FormatPosition(std::uint32_t position) {
   return FormatTime(position / 2, position % 2 != 0);
 }
 
+std::string FormatIsoPosition(std::uint32_t position) {
+  std::string text = FormatPosition(position);
+  text[10] = 'T';
+  return text;
+}
+
 std::string FormatSeconds(std::int64_t seconds) {
   const char* sign = seconds < 0 ? "-" : "";
   if (seconds < 0) seconds = -seconds;

@@ -24,6 +24,9 @@ std::int64_t FromCivil(const CivilTime& t);
 std::string FormatTime(std::int64_t seconds, bool half = false);
 // A position (seconds * 2 + half-second flag) as FormatTime.
 std::string FormatPosition(std::uint32_t position);
+// A position as "YYYY-MM-DDTHH:MM:SS", ".5" appended for a half second: the
+// form of times in JSON and CSV output.
+std::string FormatIsoPosition(std::uint32_t position);
 // A duration in half-seconds: "H:MM:SS", ".5" appended for an odd count.
 std::string FormatHalfSeconds(std::int64_t half_seconds);
 // A duration in seconds: "H:MM:SS".

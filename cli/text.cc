@@ -76,11 +76,16 @@ std::string PathText(std::string_view path) {
 }
 
 std::string DiskPath(const std::string& path) {
+#ifdef _WIN32
+  // Windows hands the arguments over in its code page already.
+  return path;
+#else
   std::string cp932;
   if (!IsUtf8(path) || !Utf8ToCp932(path, &cp932) || cp932 == path) return path;
   std::error_code ec;
   if (std::filesystem::exists(path, ec) || !std::filesystem::exists(cp932, ec)) return path;
   return cp932;
+#endif
 }
 
 std::string ShowPath(std::string_view path) { return EscapeControls(PathText(path)); }

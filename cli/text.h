@@ -27,7 +27,8 @@ std::string PathText(std::string_view path);
 // A path as typed, or copied from what the application printed (PathText),
 // back to the name on disk: when `path` names nothing but its code page
 // 932 spelling does (a folder the library created from a Windows settings
-// file), that spelling; otherwise `path` as it is.
+// file), that spelling; otherwise `path` as it is. On Windows, where
+// arguments arrive in the code page already, always `path`.
 std::string DiskPath(const std::string& path);
 
 // PathText for a terminal or a table, control characters escaped as

@@ -2,9 +2,10 @@
 # The main job: sets up, builds, then shows the example settings as the
 # library loads them, reads a freshly laid-out card image through the
 # project's card driver, and runs the whole flow on a simulated card:
-# import, reports, a chart, the rule check, a forced initialisation, the
-# card image it saved restored and imported again, and ends with the HTML
-# report of the imported records, saying where it is. Everything goes
+# import, reports, a chart, the catalog's listing, an export, the rule
+# check, a forced initialisation, the card image it saved restored and
+# imported again, and ends with the HTML report of the imported records,
+# saying where it is. Everything goes
 # to BUILD_DIR/demo, which starts empty. Environment: BUILD_DIR (default
 # build), JOBS.
 set -euo pipefail
@@ -55,6 +56,13 @@ echo "--- mvra chart ${saved[0]} --svg $work/chart.svg"
 
 echo "--- mvra check $work/data"
 "$mvra" check "$work/data" --ini examples/mvra.ini --log demo
+echo "--- mvra list (from the catalog the import filled)"
+"$mvra" list --ini examples/mvra.ini --log demo
+echo "--- mvra list --by driver"
+"$mvra" list --by driver --ini examples/mvra.ini --log demo
+echo "--- mvra export ${saved[0]} --csv -o $work/series.csv"
+"$mvra" export "${saved[0]}" --csv -o "$work/series.csv" --ini examples/mvra.ini --log demo
+head -n 3 "$work/series.csv"
 
 echo "--- mvra init-card --driver-code 12345678 --24h --force"
 "$mvra" init-card --driver-code 12345678 --24h --force --ini examples/mvra.ini --log demo

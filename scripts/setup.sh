@@ -7,7 +7,8 @@
 # that test is skipped). Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libsqlite3-dev)
 cross=0
 for arg in "$@"; do
   case "$arg" in

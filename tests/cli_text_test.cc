@@ -43,6 +43,9 @@ TEST(CliText, PathsStayUtf8OrAreTakenAsCodePage932) {
 // What the application printed (UTF-8) finds the file the library named
 // in code page 932; a name that is there as typed stays as it is.
 TEST(CliText, PathsAsPrintedFindTheirFilesOnDisk) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows hands arguments over in its code page: nothing to find";
+#endif
   test::TempDir dir;
   dir.WriteFile("\x83\x5C.bin", "cp932");  // so
   dir.WriteFile("\xE8\xA1\xA8.bin", "utf-8");  // hyou, named in UTF-8

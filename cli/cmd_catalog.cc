@@ -1,0 +1,97 @@
+// mvra catalog [FOLDER] [--rebuild]: brings the catalog of the data folder
+// up to date with the record files at or below FOLDER (by default where
+// imports put them): decodes what is new or changed, drops what is gone.
+// --rebuild decodes every file again, and starts a new catalog when the
+// old one cannot be read (the old file is kept beside it).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalog_sync.h"
+#include "command.h"
+#include "json.h"
+#include "library.h"
+
+namespace mvra::cli {
+namespace {
+
+constexpr const char* kOptions[] = {kIniOption, kLogOption};
+constexpr const char* kFlags[] = {"--rebuild", "--json"};
+
+}  // namespace
+
+int RunCatalog(std::span<const std::string> args, const Output& io) {
+  const Command& self = *FindCommand("catalog");
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kOptions, &parsed, &error, kFlags)) return UsageError(io, self, error);
+  if (parsed.positional.size() > 1) return UsageError(io, self, "at most one FOLDER expected");
+  const bool rebuild = parsed.HasFlag("--rebuild");
+  const CatalogPlace place = CatalogPlaceOf(parsed);
+  const std::string folder =
+      parsed.positional.empty() ? place.records_folder : CatalogKey(parsed.positional[0]);
+  if (!CatalogBuiltIn()) {
+    std::string why;
+    (void)Catalog::Open(place.catalog_file, &why);
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, why.c_str());
+    return kExitFailure;
+  }
+  std::vector<RecordFile> files;
+  if (!FindRecordFiles(folder, &files, &error)) {
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, error.c_str());
+    return kExitFailure;
+  }
+  return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+    const std::unique_ptr<Catalog> catalog = OpenCatalog(io, self.name, place, rebuild);
+    if (catalog == nullptr) return kExitFailure;
+    RefreshCounts counts;
+    if (!RefreshCatalog(*catalog, folder, files, rebuild, io, &counts)) {
+      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, place.catalog_file.c_str(),
+                   catalog->error().c_str());
+      return kExitFailure;
+    }
+    std::vector<CatalogEntry> entries;
+    if (!catalog->Entries(folder, &entries)) {
+      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, place.catalog_file.c_str(),
+                   catalog->error().c_str());
+      return kExitFailure;
+    }
+    std::size_t unreadable = 0;
+    for (const CatalogEntry& e : entries) {
+      if (e.status == 0) continue;
+      ++unreadable;
+      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, e.path.c_str(), e.problem.c_str());
+    }
+    if (parsed.HasFlag("--json")) {
+      JsonWriter j;
+      j.BeginObject().Field("catalog", place.catalog_file).Field("folder", folder);
+      j.Field("records", static_cast<std::int64_t>(entries.size()));
+      j.Field("decoded", static_cast<std::int64_t>(counts.decoded));
+      j.Field("unchanged", static_cast<std::int64_t>(counts.unchanged));
+      j.Field("removed", static_cast<std::int64_t>(counts.removed));
+      j.Field("busy", static_cast<std::int64_t>(counts.busy));
+      j.Key("unreadable").BeginArray();
+      for (const CatalogEntry& e : entries) {
+        if (e.status == 0) continue;
+        j.BeginObject().Field("file", e.path).Field("status", std::int64_t{e.status});
+        j.Field("problem", e.problem).EndObject();
+      }
+      j.EndArray().EndObject();
+      const std::string text = j.str();
+      std::fwrite(text.data(), 1, text.size(), io.out);
+      return kExitOk;
+    }
+    std::fprintf(io.out,
+                 "catalog: %s\nfolder: %s\nrecord files: %zu (decoded now %zu, unchanged %zu, "
+                 "removed %zu, unreadable %zu)\n",
+                 place.catalog_file.c_str(), folder.c_str(), entries.size(), counts.decoded,
+                 counts.unchanged, counts.removed, unreadable);
+    if (counts.busy > 0) {
+      std::fprintf(io.err, "mvra %s: %zu record file%s held open by another program, left for "
+                   "the next run\n", self.name, counts.busy, counts.busy == 1 ? " was" : "s were");
+    }
+    return kExitOk;
+  });
+}
+
+}  // namespace mvra::cli

@@ -1,0 +1,369 @@
+// mvra list [FOLDER] [--driver CODE] [--car CODE] [--from DATE] [--to DATE]
+//           [--by driver|car|day] [--24h] [--json]:
+// one row per record file at or below FOLDER (by default where imports put
+// them): date, driver and car with their names, start, end, distance,
+// maximum speed, running time and longest continuous driving; with --by,
+// totals per driver, car or day instead. Answers from the catalog, which it
+// first brings up to date (only new or changed files are decoded).
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalog_sync.h"
+#include "command.h"
+#include "format.h"
+#include "json.h"
+#include "library.h"
+#include "text.h"
+
+namespace mvra::cli {
+namespace {
+
+constexpr const char* kOptions[] = {"--driver", "--car", "--from", "--to", "--by",
+                                    kIniOption, kLogOption};
+constexpr const char* kFlags[] = {"--json", "--24h"};
+constexpr std::uint32_t kHalfSecondsPerDay = 172800;
+
+struct Filter {
+  long long driver = -1;
+  long long car = -1;
+  std::uint32_t from = 0;            // position
+  std::uint32_t to = 0xFFFFFFFFu;    // position, inclusive
+  bool day_records = false;
+};
+
+bool Matches(const Filter& f, const CatalogEntry& e) {
+  const RecordFigures& r = e.figures;
+  if (e.status != 0) return false;
+  if (r.kind == RecordKind::kDay && !f.day_records) return false;
+  if (f.driver >= 0 && r.info.lDriverCode != f.driver) return false;
+  if (f.car >= 0 && r.info.lCarCode != f.car) return false;
+  return r.end >= f.from && r.start <= f.to;  // overlaps the period
+}
+
+std::string Field(const char* field, std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
+
+std::string Code(std::int64_t code) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%08lld", static_cast<long long>(code));
+  return text;
+}
+
+std::string Named(std::int64_t code, const std::string& cp932_name) {
+  return cp932_name.empty() ? Code(code) : Code(code) + " " + ShowText(cp932_name);
+}
+
+std::string DriverName(const OptData_BasicInfo& b) {
+  return Field(b.szDriverName, sizeof b.szDriverName);
+}
+std::string CarName(const OptData_BasicInfo& b) { return Field(b.szCarName, sizeof b.szCarName); }
+
+std::string Date(std::uint32_t position) { return FormatPosition(position).substr(0, 10); }
+
+std::string Clock(std::uint32_t position) { return FormatPosition(position).substr(11); }
+
+// The end on the clock, with its date when it falls on a later day.
+std::string EndClock(std::uint32_t start, std::uint32_t end) {
+  return Date(end) == Date(start) ? Clock(end) : FormatPosition(end);
+}
+
+std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Columns a terminal gives the UTF-8 text: East Asian wide characters take two.
+std::size_t DisplayWidth(const std::string& utf8) {
+  std::size_t width = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    char32_t cp = c;
+    std::size_t n = 1;
+    if (c >= 0xF0) n = 4, cp = c & 0x07;
+    else if (c >= 0xE0) n = 3, cp = c & 0x0F;
+    else if (c >= 0xC0) n = 2, cp = c & 0x1F;
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += n;
+    const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                      (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                      (cp >= 0xFFE0 && cp <= 0xFFE6);
+    width += wide ? 2 : 1;
+  }
+  return width;
+}
+
+// Rows of cells printed in aligned columns; numeric columns to the right.
+class Table {
+ public:
+  Table(std::vector<std::string> header, std::vector<bool> right)
+      : right_(std::move(right)) {
+    rows_.push_back(std::move(header));
+  }
+  void Add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+  void Print(std::FILE* out) const {
+    std::vector<std::size_t> widths(rows_[0].size(), 0);
+    for (const auto& row : rows_) {
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+      }
+    }
+    for (const auto& row : rows_) {
+      std::string line;
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const std::string pad(widths[c] - DisplayWidth(row[c]), ' ');
+        const bool last = c + 1 == row.size();
+        line += right_[c] ? pad + row[c] : (last ? row[c] : row[c] + pad);
+        if (!last) line += "  ";
+      }
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), out);
+    }
+  }
+
+ private:
+  std::vector<bool> right_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// With day records among them, a column tells the two kinds apart.
+void PrintRecords(const Output& io, const std::vector<const CatalogEntry*>& rows, bool kinds) {
+  std::vector<std::string> header = {"date", "driver", "car", "start", "end", "distance",
+                                     "max speed", "running", "longest driving", "file"};
+  std::vector<bool> right = {false, false, false, false, false, true, true, true, true, false};
+  if (kinds) {
+    header.insert(header.begin() + 1, "kind");
+    right.insert(right.begin() + 1, false);
+  }
+  Table table(header, right);
+  for (const CatalogEntry* e : rows) {
+    const RecordFigures& r = e->figures;
+    std::vector<std::string> row = {
+        Date(r.start), Named(r.info.lDriverCode, DriverName(r.info)),
+        Named(r.info.lCarCode, CarName(r.info)), Clock(r.start), EndClock(r.start, r.end),
+        FormatDistance(r.distance), FormatSpeed(r.max_speed), FormatHalfSeconds(r.running_time),
+        FormatSeconds(r.longest_driving), FileName(e->path)};
+    if (kinds) row.insert(row.begin() + 1, r.kind == RecordKind::kDay ? "24h" : "operation");
+    table.Add(row);
+  }
+  table.Print(io.out);
+}
+
+void RecordJson(JsonWriter& j, const CatalogEntry& e) {
+  const RecordFigures& r = e.figures;
+  j.BeginObject();
+  j.Field("file", e.path);
+  j.Field("kind", r.kind == RecordKind::kDay ? "day" : "operation");
+  j.Field("date", Date(r.start));
+  j.Key("driver").BeginObject().Field("code", std::int64_t{r.info.lDriverCode});
+  j.Key("name").Text(DriverName(r.info)).EndObject();
+  j.Key("car").BeginObject().Field("code", std::int64_t{r.info.lCarCode});
+  j.Key("name").Text(CarName(r.info)).EndObject();
+  j.Field("start", FormatIsoPosition(r.start));
+  j.Field("end", FormatIsoPosition(r.end));
+  j.Key("distance_km").Fixed(r.distance, 2);
+  j.Key("max_speed_kmh").Fixed(r.max_speed, 1);
+  j.Field("max_speed_at", FormatIsoPosition(r.max_speed_at));
+  j.Key("running_time_s").Fixed(std::int64_t{r.running_time} * 5, 1);
+  j.Field("longest_driving_s", std::int64_t{r.longest_driving});
+  j.Field("longest_driving_from", FormatIsoPosition(r.longest_driving_from));
+  j.EndObject();
+}
+
+struct Total {
+  std::string key;        // code or date
+  std::string name;       // code page 932, of the latest record
+  std::size_t records = 0;
+  std::int64_t distance = 0;
+  std::int64_t running_time = 0;  // half-seconds
+  std::int32_t max_speed = 0;
+  std::int32_t longest_driving = 0;
+  std::uint32_t first = 0xFFFFFFFFu;
+  std::uint32_t last = 0;
+};
+
+std::vector<Total> Totals(const std::string& by, const std::vector<const CatalogEntry*>& rows) {
+  std::map<std::string, Total> totals;
+  for (const CatalogEntry* e : rows) {
+    const RecordFigures& r = e->figures;
+    std::string key;
+    std::string name;
+    if (by == "driver") {
+      key = Code(r.info.lDriverCode);
+      name = DriverName(r.info);
+    } else if (by == "car") {
+      key = Code(r.info.lCarCode);
+      name = CarName(r.info);
+    } else {
+      key = Date(r.start);
+    }
+    Total& t = totals[key];
+    t.key = key;
+    if (!name.empty()) t.name = name;
+    ++t.records;
+    t.distance += r.distance;
+    t.running_time += r.running_time;
+    t.max_speed = std::max(t.max_speed, r.max_speed);
+    t.longest_driving = std::max(t.longest_driving, r.longest_driving);
+    t.first = std::min(t.first, r.start);
+    t.last = std::max(t.last, r.end);
+  }
+  std::vector<Total> out;
+  for (auto& [key, t] : totals) out.push_back(std::move(t));
+  return out;
+}
+
+void PrintTotals(const Output& io, const std::string& by, const std::vector<Total>& totals) {
+  Table table({by, "records", "distance", "running", "max speed", "longest driving",
+               "first start", "last end"},
+              {false, true, true, true, true, true, false, false});
+  for (const Total& t : totals) {
+    table.Add({t.name.empty() ? t.key : t.key + " " + ShowText(t.name),
+               std::to_string(t.records), FormatDistance(t.distance),
+               FormatHalfSeconds(t.running_time), FormatSpeed(t.max_speed),
+               FormatSeconds(t.longest_driving), FormatPosition(t.first),
+               FormatPosition(t.last)});
+  }
+  table.Print(io.out);
+}
+
+void TotalJson(JsonWriter& j, const std::string& by, const Total& t) {
+  j.BeginObject();
+  if (by == "day") {
+    j.Field("date", t.key);
+  } else {
+    j.Field("code", static_cast<std::int64_t>(std::stoll(t.key)));
+    j.Key("name").Text(t.name);
+  }
+  j.Field("records", static_cast<std::int64_t>(t.records));
+  j.Key("distance_km").Fixed(t.distance, 2);
+  j.Key("running_time_s").Fixed(t.running_time * 5, 1);
+  j.Key("max_speed_kmh").Fixed(t.max_speed, 1);
+  j.Field("longest_driving_s", std::int64_t{t.longest_driving});
+  j.Field("first_start", FormatIsoPosition(t.first));
+  j.Field("last_end", FormatIsoPosition(t.last));
+  j.EndObject();
+}
+
+bool ParseFilter(const ParsedArgs& parsed, Filter* f, std::string* error) {
+  if (parsed.Has("--driver") && !ParseNumber(parsed.Get("--driver", ""), 0, 99999999, &f->driver)) {
+    return *error = "--driver is a code of 0 to 99999999", false;
+  }
+  if (parsed.Has("--car") && !ParseNumber(parsed.Get("--car", ""), 0, 99999999, &f->car)) {
+    return *error = "--car is a code of 0 to 99999999", false;
+  }
+  for (const char* name : {"--from", "--to"}) {
+    if (!parsed.Has(name)) continue;
+    const std::string text = parsed.Get(name, "");
+    std::int32_t seconds = 0;
+    bool half = false;
+    if (!ParseTime(text, &seconds, &half)) {
+      return *error = std::string(name) + " is a date (YYYY-MM-DD) or a time", false;
+    }
+    std::uint32_t position = static_cast<std::uint32_t>(seconds) * 2 + (half ? 1 : 0);
+    const bool date_only = text.size() == 10;
+    if (std::string(name) == "--from") {
+      f->from = position;
+    } else {
+      // A date alone ends with its day.
+      f->to = date_only ? position + kHalfSecondsPerDay - 1 : position;
+    }
+  }
+  if (f->from > f->to) return *error = "--from lies after --to", false;
+  const std::string by = parsed.Get("--by", "");
+  if (parsed.Has("--by") && by != "driver" && by != "car" && by != "day") {
+    return *error = "--by is driver, car or day", false;
+  }
+  f->day_records = parsed.HasFlag("--24h");
+  return true;
+}
+
+}  // namespace
+
+int RunList(std::span<const std::string> args, const Output& io) {
+  const Command& self = *FindCommand("list");
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kOptions, &parsed, &error, kFlags)) return UsageError(io, self, error);
+  if (parsed.positional.size() > 1) return UsageError(io, self, "at most one FOLDER expected");
+  Filter filter;
+  if (!ParseFilter(parsed, &filter, &error)) return UsageError(io, self, error);
+  const std::string by = parsed.Get("--by", "");
+  const bool json = parsed.HasFlag("--json");
+  const CatalogPlace place = CatalogPlaceOf(parsed);
+  const std::string folder =
+      parsed.positional.empty() ? place.records_folder : CatalogKey(parsed.positional[0]);
+  if (!CatalogBuiltIn()) {
+    std::string why;
+    (void)Catalog::Open(place.catalog_file, &why);
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, why.c_str());
+    return kExitFailure;
+  }
+  std::vector<RecordFile> files;
+  if (!FindRecordFiles(folder, &files, &error)) {
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, error.c_str());
+    return kExitFailure;
+  }
+  return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+    const std::unique_ptr<Catalog> catalog = OpenCatalog(io, self.name, place, false);
+    if (catalog == nullptr) return kExitFailure;
+    RefreshCounts counts;
+    std::vector<CatalogEntry> entries;
+    if (!RefreshCatalog(*catalog, folder, files, false, io, &counts) ||
+        !catalog->Entries(folder, &entries)) {
+      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, place.catalog_file.c_str(),
+                   catalog->error().c_str());
+      return kExitFailure;
+    }
+    if (counts.busy > 0) {
+      std::fprintf(io.err, "mvra %s: %zu record file%s held open by another program and left "
+                   "out; list again to see %s\n", self.name, counts.busy,
+                   counts.busy == 1 ? " was" : "s were", counts.busy == 1 ? "it" : "them");
+    }
+    std::vector<const CatalogEntry*> rows;
+    for (const CatalogEntry& e : entries) {
+      if (e.status != 0) {
+        std::fprintf(io.err, "mvra %s: %s is left out: %s\n", self.name, e.path.c_str(),
+                     e.problem.c_str());
+      } else if (Matches(filter, e)) {
+        rows.push_back(&e);
+      }
+    }
+    if (json) {
+      JsonWriter j;
+      j.BeginObject().Field("folder", folder);
+      if (by.empty()) {
+        j.Key("records").BeginArray();
+        for (const CatalogEntry* e : rows) RecordJson(j, *e);
+        j.EndArray();
+      } else {
+        j.Field("by", by);
+        j.Key("totals").BeginArray();
+        for (const Total& t : Totals(by, rows)) TotalJson(j, by, t);
+        j.EndArray();
+      }
+      j.EndObject();
+      const std::string text = j.str();
+      std::fwrite(text.data(), 1, text.size(), io.out);
+      return kExitOk;
+    }
+    if (rows.empty()) {
+      std::fprintf(io.err, "mvra %s: no record files under %s%s\n", self.name, folder.c_str(),
+                   entries.empty() ? "" : " match");
+      return kExitOk;
+    }
+    if (by.empty()) {
+      PrintRecords(io, rows, filter.day_records);
+    } else {
+      PrintTotals(io, by, Totals(by, rows));
+    }
+    return kExitOk;
+  });
+}
+
+}  // namespace mvra::cli

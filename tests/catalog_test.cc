@@ -1,0 +1,639 @@
+// The catalog of record files and the commands over it, run as a user
+// would run them: kept up to date by import and basic-info --set, edits and
+// deletions noticed, several processes at once, list with its filters and
+// totals, export of the series and the distribution; the catalog's
+// findings store and the progress bar as units.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../cli/catalog.h"
+#include "../cli/progress.h"
+#include "../cli/simulated_recording.h"
+#include "expected.h"
+#include "mvra.h"
+#include "support/temp_dir.h"
+
+namespace mvra {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t nl = text.find('\n', at);
+    const std::size_t end = nl == std::string::npos ? text.size() : nl;
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string Local(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// "YYYY-MM-DDTHH:MM:SS[.5]" of a position.
+std::string Iso(std::uint32_t position) {
+  const std::int64_t s = position / 2;
+  std::int64_t days = s / 86400;
+  const int rest = static_cast<int>(s % 86400);
+  // Civil date from days since 1970 (Howard Hinnant's algorithm).
+  days += 719468;
+  const std::int64_t era = days / 146097;
+  const unsigned doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02d%s", static_cast<long long>(y),
+                m, d, rest / 3600, rest / 60 % 60, rest % 60, position % 2 ? ".5" : "");
+  return text;
+}
+
+std::string Tenths(std::int64_t v, int decimals) {
+  std::int64_t div = decimals == 1 ? 10 : 100;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%0*lld", static_cast<long long>(v / div), decimals,
+                static_cast<long long>(v % div));
+  return text;
+}
+
+// A simulated card imported into the test's data folder, with masters
+// naming two of its drivers and one car.
+class CatalogCliTest : public testing::Test {
+ protected:
+  static constexpr int kDays = 3;
+  static constexpr std::uint32_t kSeed = 11;
+  static constexpr std::uint32_t kDriver = 12345678;
+
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows cross build has no SQLite: the catalog is not built in";
+#endif
+    ::unsetenv("VEXIO_FAULT");
+    ::unsetenv("VEXIO_TRACE");
+    dir_.MakeFolder("log");
+    dir_.WriteFile("log/Crew.csv", "12345678,Taro,x,Sales,y,1\r\n23456789,Hanako,x,Haul,y,2\r\n");
+    dir_.WriteFile("log/Car.csv", "4321,Truck A\r\n");
+    dir_.WriteFile("lib.ini", "[PathName]\nFilePath=" + dir_.Path("log") + "\nDataFolder=" +
+                                  dir_.Path("data") +
+                                  "\n[FileName]\nCrewMasterFile=Crew.csv\nCarMasterFile=Car.csv\n");
+    profile_ = cli::SimulatedRecording(kDays, kSeed, kDriver);
+    ASSERT_FALSE(profile_.operations.empty());
+  }
+  void TearDown() override { ::unsetenv("VEXIO_CARD"); }
+
+  std::string Ini() { return " --ini '" + dir_.Path("lib.ini") + "' --log t"; }
+  std::string Mvra() { return "env -u LD_LIBRARY_PATH '" MVRA_TEST_BIN_DIR "/mvra' "; }
+
+  Result Run(const std::string& args, const std::string& tag = "") {
+    const std::string out = dir_.Path("out" + tag), err = dir_.Path("err" + tag),
+                      rc = dir_.Path("rc" + tag);
+    const std::string cmd =
+        Mvra() + args + " >'" + out + "' 2>'" + err + "'; echo $? >'" + rc + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return {std::atoi(dir_.ReadFile("rc" + tag).c_str()), dir_.ReadFile("out" + tag),
+            dir_.ReadFile("err" + tag)};
+  }
+
+  // Imports the simulated card; returns the saved paths as this OS names them.
+  std::vector<std::string> Import() {
+    const std::string image = dir_.Path("card.img");
+    Result r = Run("simulate-card '" + image + "' --days " + std::to_string(kDays) + " --seed " +
+                   std::to_string(kSeed));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ::setenv("VEXIO_CARD", image.c_str(), 1);
+    r = Run("import" + Ini());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines = Lines(r.out);
+    if (lines.empty()) return {};
+    lines.erase(lines.begin());
+    for (std::string& l : lines) l = Local(l);
+    return lines;
+  }
+
+  std::string Catalog() { return dir_.Path("data/mvra-catalog.sqlite"); }
+
+  // "record files: N (decoded now D, unchanged U, removed R, unreadable X)"
+  std::string CatalogCounts(const std::string& extra = "") {
+    const Result r = Run("catalog" + extra + Ini());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const std::string& l : Lines(r.out)) {
+      if (l.rfind("record files: ", 0) == 0) return l.substr(14);
+    }
+    return "<none in " + r.out + ">";
+  }
+
+  // The data rows of a `list` table (the header dropped).
+  std::vector<std::string> ListRows(const std::string& extra) {
+    const Result r = Run("list" + extra + Ini());
+    EXPECT_EQ(r.exit_code, 0) << extra << ": " << r.err;
+    std::vector<std::string> lines = Lines(r.out);
+    if (!lines.empty()) lines.erase(lines.begin());
+    return lines;
+  }
+
+  sim::Expected ExpectOperation(std::size_t k) {
+    sim::Profile one;
+    one.operations.push_back(profile_.operations[k]);
+    return sim::ExpectSpeed(one);
+  }
+
+  test::TempDir dir_;
+  sim::Profile profile_;
+};
+
+TEST_F(CatalogCliTest, ImportCataloguesEveryRecordWithTheFiguresOfItsDecode) {
+  const std::vector<std::string> paths = Import();
+  const std::size_t ops = profile_.operations.size();
+  ASSERT_EQ(paths.size(), ops + kDays);
+  ASSERT_TRUE(fs::exists(Catalog()));
+  // The import decoded every saved file: nothing is left to decode.
+  EXPECT_EQ(CatalogCounts(), std::to_string(ops + kDays) +
+                                 " (decoded now 0, unchanged " + std::to_string(ops + kDays) +
+                                 ", removed 0, unreadable 0)");
+
+  const Result r = Run("list --json" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Count(r.out, "\"file\": "), ops);  // day records only with --24h
+  for (std::size_t k = 0; k < ops; ++k) {
+    SCOPED_TRACE("operation " + std::to_string(k));
+    const sim::Operation& op = profile_.operations[k];
+    const sim::Expected e = ExpectOperation(k);
+    std::uint32_t max = 0;
+    for (const sim::ExpectedSample& s : e.samples) max = std::max<std::uint32_t>(max, s.speed);
+    const std::size_t at = r.out.find("\"file\": \"" + paths[k] + "\"");
+    ASSERT_NE(at, std::string::npos) << paths[k];
+    const std::string record = r.out.substr(at, r.out.find('}', r.out.find("\"car\"", at)) - at);
+    const std::string figures = r.out.substr(at, r.out.find("\n    }", at) - at);
+    EXPECT_NE(figures.find("\"start\": \"" + Iso(e.first_position) + "\""), std::string::npos)
+        << figures;
+    EXPECT_NE(figures.find("\"distance_km\": " + Tenths(e.samples.back().distance, 2)),
+              std::string::npos)
+        << figures;
+    EXPECT_NE(figures.find("\"max_speed_kmh\": " + Tenths(max, 1)), std::string::npos) << figures;
+    EXPECT_NE(record.find("\"code\": " + std::to_string(op.driver_code)), std::string::npos);
+    if (op.driver_code == kDriver) {
+      EXPECT_NE(record.find("\"name\": \"Taro\""), std::string::npos) << record;
+    }
+  }
+  EXPECT_EQ(ListRows(" --24h").size(), ops + kDays);
+}
+
+TEST_F(CatalogCliTest, BasicInfoSetIsCataloguedAtOnce) {
+  const std::vector<std::string> paths = Import();
+  ASSERT_FALSE(paths.empty());
+  EXPECT_TRUE(ListRows(" --driver 99").empty());
+  const Result set = Run("basic-info '" + paths[0] + "' --set lDriverCode=99 --set szDriverName=Jiro" + Ini());
+  ASSERT_EQ(set.exit_code, 0) << set.err;
+  // The command catalogued the change itself: the list decodes nothing.
+  const std::size_t all = paths.size();
+  EXPECT_EQ(CatalogCounts(), std::to_string(all) + " (decoded now 0, unchanged " +
+                                 std::to_string(all) + ", removed 0, unreadable 0)");
+  const std::vector<std::string> rows = ListRows(" --driver 99");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].find("00000099 Jiro"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find(fs::path(paths[0]).filename().string()), std::string::npos);
+}
+
+TEST_F(CatalogCliTest, EditedDeletedAndDamagedFilesAreNoticed) {
+  const std::vector<std::string> paths = Import();
+  const std::size_t all = paths.size();
+  ASSERT_GE(profile_.operations.size(), 4u);
+  // The "start" of the record of `path` in a `list --json`.
+  auto start_of = [&](const std::string& json, const std::string& path) {
+    const std::size_t at = json.find("\"file\": \"" + path + "\"");
+    if (at == std::string::npos) return std::string("<not listed>");
+    const std::size_t s = json.find("\"start\": \"", at) + 10;
+    return json.substr(s, json.find('"', s) - s);
+  };
+  EXPECT_EQ(start_of(Run("list --json" + Ini()).out, paths[0]),
+            Iso(profile_.operations[0].StartPosition()));
+
+  // An edit: the second operation's record written over the first, later.
+  const fs::file_time_type before = fs::last_write_time(paths[0]);
+  fs::copy_file(paths[1], paths[0], fs::copy_options::overwrite_existing);
+  fs::last_write_time(paths[0], before + std::chrono::seconds(2));
+  // Damage that keeps the time of change: only the size tells.
+  const fs::file_time_type third_time = fs::last_write_time(paths[2]);
+  { std::FILE* f = std::fopen(paths[2].c_str(), "wb"); std::fputs("not a record", f); std::fclose(f); }
+  fs::last_write_time(paths[2], third_time);
+  fs::remove(paths[3]);
+
+  const Result j = Run("list --json" + Ini());
+  ASSERT_EQ(j.exit_code, 0) << j.err;
+  EXPECT_EQ(start_of(j.out, paths[0]), Iso(profile_.operations[1].StartPosition()));
+  EXPECT_EQ(start_of(j.out, paths[2]), "<not listed>");
+  EXPECT_EQ(start_of(j.out, paths[3]), "<not listed>");
+  const Result r = Run("list" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 1 + profile_.operations.size() - 2) << r.out;
+  EXPECT_NE(r.err.find(paths[2] + " is left out"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("status 3003"), std::string::npos) << r.err;
+  EXPECT_EQ(CatalogCounts(), std::to_string(all - 1) + " (decoded now 0, unchanged " +
+                                 std::to_string(all - 1) + ", removed 0, unreadable 1)");
+  const Result c = Run("catalog --json" + Ini());
+  EXPECT_NE(c.out.find("\"unreadable\": [\n    {\n      \"file\": \"" + paths[2] +
+                       "\",\n      \"status\": 3003,"),
+            std::string::npos)
+      << c.out;
+}
+
+TEST_F(CatalogCliTest, SeveralProcessesUpdateOneCatalogAtOnce) {
+  const std::vector<std::string> paths = Import();
+  ASSERT_FALSE(paths.empty());
+  // A folder of many record files, so that the refreshes overlap.
+  constexpr int kCopies = 120;
+  for (int i = 0; i < kCopies; ++i) {
+    const std::string folder = dir_.Path("fleet/d" + std::to_string(i / 10));
+    fs::create_directories(folder);
+    fs::copy_file(paths[static_cast<std::size_t>(i) % paths.size()],
+                  folder + "/r" + std::to_string(i) + ".bin");
+  }
+  // No catalog yet: the processes also make it at the same time.
+  for (const char* side : {"", "-wal", "-shm"}) fs::remove(Catalog() + side);
+  const std::string fleet = " '" + dir_.Path("fleet") + "'";
+  std::string script;
+  const char* commands[] = {"catalog --rebuild", "catalog", "list --json", "catalog --rebuild"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string tag = std::to_string(i);
+    script += "(" + Mvra() + commands[i] + fleet + Ini() + " >'" + dir_.Path("out" + tag) +
+              "' 2>'" + dir_.Path("err" + tag) + "'; echo $? >'" + dir_.Path("rc" + tag) +
+              "') & ";
+  }
+  script += "(" + Mvra() + "basic-info '" + paths[0] + "' --set szEtcTollName1=Bay" + Ini() +
+            " >/dev/null 2>'" + dir_.Path("err4") + "'; echo $? >'" + dir_.Path("rc4") + "') & wait";
+  ASSERT_EQ(std::system(("bash -c \"" + script + "\"").c_str()), 0) << script;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(std::atoi(dir_.ReadFile("rc" + std::to_string(i)).c_str()), 0)
+        << i << ": " << dir_.ReadFile("err" + std::to_string(i));
+  }
+  // One consistent catalog: every copy once, nothing left to decode.
+  const Result r = Run("catalog" + fleet + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("record files: " + std::to_string(kCopies) + " (decoded now 0, unchanged " +
+                       std::to_string(kCopies) + ", removed 0, unreadable 0)"),
+            std::string::npos)
+      << r.out << r.err;
+  // The record basic-info catalogued meanwhile is there; the import's others are not.
+  EXPECT_EQ(CatalogCounts(), std::to_string(paths.size()) + " (decoded now " +
+                                 std::to_string(paths.size() - 1) +
+                                 ", unchanged 1, removed 0, unreadable 0)");
+}
+
+TEST_F(CatalogCliTest, ListFiltersAndTotals) {
+  const std::vector<std::string> paths = Import();
+  ASSERT_FALSE(paths.empty());
+  std::map<std::uint32_t, std::size_t> per_driver, per_car;
+  std::map<std::string, std::size_t> per_day;
+  std::size_t on_day2 = 0, driver_car = 0;
+  const std::uint32_t day2 = cli::kSimulatedFirstDay + 86400;
+  for (const sim::Operation& op : profile_.operations) {
+    ++per_driver[op.driver_code];
+    ++per_car[op.car_code];
+    ++per_day[Iso(op.start_seconds * 2).substr(0, 10)];
+    if (op.start_seconds >= day2 && op.start_seconds < day2 + 86400) ++on_day2;
+    if (op.driver_code == kDriver && op.car_code == 4321) ++driver_car;
+  }
+  struct Case {
+    std::string args;
+    std::size_t rows;
+  } cases[] = {
+      {"", profile_.operations.size()},
+      {" --driver " + std::to_string(kDriver), per_driver[kDriver]},
+      {" --driver 00004711", 0},
+      {" --car 5678", per_car[5678]},
+      {" --driver " + std::to_string(kDriver) + " --car 4321", driver_car},
+      {" --from 2024-04-02 --to 2024-04-02", on_day2},
+      {" --from 2024-04-02 --to '2024-04-02 23:59:59'", on_day2},
+      {" --from 2024-04-04", 0},
+      {" --to 2024-03-31", 0},
+      {" --by driver", per_driver.size()},
+      {" --by car", per_car.size()},
+      {" --by day", per_day.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = Run("list" + c.args + Ini());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    EXPECT_EQ(lines.empty() ? 0 : lines.size() - 1, c.rows) << r.out;
+    const Result j = Run("list --json" + c.args + Ini());
+    ASSERT_EQ(j.exit_code, 0) << j.err;
+    EXPECT_EQ(Count(j.out, c.args.find("--by") != std::string::npos ? "\"records\": " : "\"file\": "),
+              c.rows)
+        << j.out;
+  }
+  // Totals add up the records they stand for.
+  const Result by = Run("list --by driver --json" + Ini());
+  for (const auto& [driver, n] : per_driver) {
+    EXPECT_NE(by.out.find("\"code\": " + std::to_string(driver) + ",\n      \"name\""), std::string::npos);
+    (void)n;
+  }
+  const std::vector<std::string> totals = Lines(Run("list --by driver" + Ini()).out);
+  bool taro = false;
+  for (const std::string& line : totals) {
+    if (line.rfind("12345678 Taro ", 0) == 0) {
+      taro = true;
+      EXPECT_NE(line.find(" " + std::to_string(per_driver[kDriver]) + " "), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(taro) << Run("list --by driver" + Ini()).out;
+
+  for (const char* bad : {"list --by week", "list --driver x", "list --from 2024-13-01",
+                          "list --from 2024-04-03 --to 2024-04-01", "list a b", "catalog a b",
+                          "export", "export r.bin", "export r.bin --csv --json",
+                          "export r.bin --csv --from 9 --to 1", "export r.bin --csv -o"}) {
+    const Result r = Run(std::string(bad) + Ini());
+    EXPECT_EQ(r.exit_code, 2) << bad;
+    EXPECT_NE(r.err.find("usage: mvra"), std::string::npos) << bad << ": " << r.err;
+  }
+}
+
+TEST_F(CatalogCliTest, HelpListsTheCatalogCommands) {
+  const Result r = Run("--help");
+  ASSERT_EQ(r.exit_code, 0);
+  for (const char* usage : {"catalog [FOLDER] [--rebuild]", "list [FOLDER] [--driver CODE]",
+                            "export RECORD --csv|--json"}) {
+    EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
+  }
+  // A folder without record files lists nothing, and says so.
+  const Result empty = Run("list '" + dir_.Path("log") + "'" + Ini());
+  EXPECT_EQ(empty.exit_code, 0) << empty.err;
+  EXPECT_EQ(empty.out, "");
+  EXPECT_NE(empty.err.find("no record files"), std::string::npos) << empty.err;
+}
+
+// The library of this process, opened with the test's settings, decodes
+// what the exports are checked against.
+class LibraryOpen {
+ public:
+  explicit LibraryOpen(const std::string& ini) {
+    std::int32_t rw = 0;
+    status_ = MVRA_Open(nullptr, &rw, ini.c_str(), "t");
+  }
+  ~LibraryOpen() { (void)MVRA_Close(nullptr); }
+  bool ok() const { return status_ == 0 || status_ == 9000 || status_ == 9010; }
+
+ private:
+  std::int32_t status_;
+};
+
+TEST_F(CatalogCliTest, ExportWritesTheLibrarysSeriesAndDistribution) {
+  const std::vector<std::string> paths = Import();
+  ASSERT_GT(paths.size(), profile_.operations.size());
+  const std::string& op = paths[0];
+  const std::string& day = paths.back();  // a day of the 24-hour recording
+  const std::uint32_t from = profile_.operations[0].start_seconds + 300;
+  const std::string range = " --from " + std::to_string(from) + " --to " + std::to_string(from + 120);
+
+  struct Case {
+    std::string path;
+    std::string range;
+  } cases[] = {{op, ""}, {op, range}, {day, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + c.range);
+    const Result csv = Run("export '" + c.path + "' --csv" + c.range + Ini());
+    ASSERT_EQ(csv.exit_code, 0) << csv.err;
+    const Result json = Run("export '" + c.path + "' --json" + c.range + Ini());
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    const std::vector<std::string> lines = Lines(csv.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "time,speed_kmh,rpm,distance_km");
+
+    LibraryOpen library(dir_.Path("lib.ini"));
+    ASSERT_TRUE(library.ok());
+    MVRA_RANGE_TIME r{};
+    if (!c.range.empty()) r = {static_cast<std::int32_t>(from), 0, static_cast<std::int32_t>(from + 120), 0};
+    ASSERT_EQ(MVRA_DataExpand(c.path.c_str(), &r), 0);
+    MVRA_EXPAND_INFO_TIME t{};
+    MVRA_EXPAND_INFO_CREW crew{};
+    std::int32_t distance = 0;
+    ASSERT_EQ(MVRA_GetExpandDataInfo(&t, &crew, &distance), 0);
+    const std::uint32_t start = static_cast<std::uint32_t>(t.lStart) * 2 + (t.lStart_05sec ? 1 : 0);
+    const std::uint32_t end = static_cast<std::uint32_t>(t.lEnd) * 2 + (t.lEnd_05sec ? 1 : 0);
+    const std::uint32_t base = start - start % 172800;
+    ASSERT_EQ(lines.size() - 1, end - start);
+    const bool engine = c.path != day;
+    EXPECT_EQ(csv.err.find("no engine") != std::string::npos, !engine) << csv.err;
+    EXPECT_EQ(Count(json.out, "\"time\": "), end - start);
+    bool moved = false;
+    for (std::uint32_t p = start; p < end; ++p) {
+      MVRA_EXPAND_DATA s{};
+      ASSERT_EQ(MVRA_ExpandDataRead(static_cast<std::int32_t>(p - base), 1, &s), 0);
+      moved = moved || s.lSpdMax != 0;
+      const std::string rpm = engine ? std::to_string(s.lEngMax) : "";
+      const std::string want = Iso(p) + "," + Tenths(s.lSpdMax, 1) + "," + rpm + "," +
+                               Tenths(s.lDistEnd, 2);
+      ASSERT_EQ(lines[p - start + 1], want) << "position " << p;
+      if (p == start || p + 1 == end) {
+        const std::string sample = "{\"time\": \"" + Iso(p) + "\", \"speed_kmh\": " +
+                                   Tenths(s.lSpdMax, 1) + ", \"rpm\": " +
+                                   (engine ? rpm : "null") + ", \"distance_km\": " +
+                                   Tenths(s.lDistEnd, 2) + "}";
+        EXPECT_NE(json.out.find(sample), std::string::npos) << sample;
+      }
+    }
+    EXPECT_TRUE(moved);
+  }
+
+  // The operation's distribution: every counted row, as the library has it.
+  const std::string out = dir_.Path("dist.csv");
+  const Result d = Run("export '" + op + "' --csv --distribution -o '" + out + "'" + Ini());
+  ASSERT_EQ(d.exit_code, 0) << d.err;
+  EXPECT_EQ(d.out, "");
+  EXPECT_FALSE(fs::exists(out + ".part"));
+  const std::vector<std::string> rows = Lines(dir_.ReadFile("dist.csv"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].substr(0, 10), "rpm,1,2,3,");
+  EXPECT_EQ(Count(rows[0], ","), 140u);
+  LibraryOpen library(dir_.Path("lib.ini"));
+  const MVRA_RANGE_TIME whole{};
+  ASSERT_EQ(MVRA_DataExpand(op.c_str(), &whole), 0);
+  std::vector<std::string> want;
+  std::uint64_t total = 0;
+  for (std::int32_t row = 1; row <= 800; ++row) {
+    std::uint32_t counts[140] = {};
+    ASSERT_EQ(MVRA_GetSpdEngDistData(row, counts), 0);
+    std::string line = std::to_string((row - 1) * 10);
+    std::uint64_t sum = 0;
+    for (const std::uint32_t n : counts) line += "," + std::to_string(n), sum += n;
+    if (sum != 0) want.push_back(line);
+    total += sum;
+  }
+  EXPECT_GT(total, 0u);
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()), want);
+
+  // A bound alone leaves the other end at the record's; a period outside the
+  // record holds no data, which is an error and not a series of empty days.
+  const std::uint32_t op_start = profile_.operations[0].StartPosition();
+  const Result to_only = Run("export '" + op + "' --csv --to " + std::to_string(op_start / 2 + 10) + Ini());
+  ASSERT_EQ(to_only.exit_code, 0) << to_only.err;
+  EXPECT_EQ(Lines(to_only.out).at(1).substr(0, 19), Iso(op_start).substr(0, 19));
+  EXPECT_EQ(Lines(to_only.out).size(), 1u + 20 - op_start % 2);
+  for (const char* outside : {" --to 2024-03-01", " --from 2024-05-01",
+                              " --from 2024-03-01 --to 2024-03-02"}) {
+    const Result none = Run("export '" + op + "' --json" + outside + Ini());
+    EXPECT_EQ(none.exit_code, 1) << outside;
+    EXPECT_EQ(none.out, "") << outside;
+    EXPECT_NE(none.err.find("holds no data between"), std::string::npos) << none.err;
+  }
+
+  // The output never replaces the record itself; a failed export leaves no file.
+  const std::string before = dir_.ReadFile(op.substr(dir_.path().size() + 1));
+  Result r = Run("export '" + op + "' --csv -o '" + op + "'" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(dir_.ReadFile(op.substr(dir_.path().size() + 1)), before);
+  r = Run("export '" + dir_.Path("absent.bin") + "' --json -o '" + dir_.Path("x.json") + "'" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("status 3004"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_.Path("x.json")));
+  EXPECT_FALSE(fs::exists(dir_.Path("x.json.part")));
+}
+
+TEST_F(CatalogCliTest, AnUnreadableCatalogIsKeptAsideByARebuild) {
+  const std::vector<std::string> paths = Import();
+  ASSERT_FALSE(paths.empty());
+  for (const char* side : {"-wal", "-shm"}) fs::remove(Catalog() + side);
+  const std::string junk(8192, 'x');
+  dir_.WriteFile("data/mvra-catalog.sqlite", junk);
+  Result r = Run("list" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("--rebuild"), std::string::npos) << r.err;
+  EXPECT_EQ(dir_.ReadFile("data/mvra-catalog.sqlite"), junk);
+  // An import still saves its files; only the catalog is left behind.
+  r = Run("basic-info '" + paths[0] + "' --set szEtcTollName1=Bay" + Ini());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("the catalog was not updated"), std::string::npos) << r.err;
+
+  EXPECT_EQ(CatalogCounts(" --rebuild"), std::to_string(paths.size()) + " (decoded now " +
+                                             std::to_string(paths.size()) +
+                                             ", unchanged 0, removed 0, unreadable 0)");
+  EXPECT_EQ(dir_.ReadFile("data/mvra-catalog.sqlite.unreadable-1"), junk);
+  EXPECT_EQ(ListRows("").size(), profile_.operations.size());
+}
+
+#if MVRA_HAVE_SQLITE
+cli::CatalogEntry Entry(const std::string& path, std::int32_t driver, std::uint32_t start) {
+  cli::CatalogEntry e;
+  e.path = path;
+  e.stamp = {100, 200};
+  e.figures.info.lDriverCode = driver;
+  std::snprintf(e.figures.info.szDriverName, sizeof e.figures.info.szDriverName, "\x91\xbe\x98\x59");
+  e.figures.start = start;
+  e.figures.end = start + 7200;
+  return e;
+}
+
+TEST(CatalogStore, FindingsBelongToTheRecordAsCatalogued) {
+  test::TempDir dir;
+  std::string error;
+  std::unique_ptr<cli::Catalog> c = cli::Catalog::Open(dir.Path("c.sqlite"), &error);
+  ASSERT_NE(c, nullptr) << error;
+  const std::vector<cli::CatalogEntry> entries = {Entry("/d/a.bin", 7, 4000), Entry("/d/b.bin", 8, 2000)};
+  ASSERT_TRUE(c->Put(entries)) << c->error();
+
+  cli::Finding f{"speeding", 7, 4321, 4100, 4140, 97.5, "km/h", ""};
+  cli::Finding g{"continuous-driving", 7, 4321, 4000, 32800, 14400, "s", ""};
+  EXPECT_FALSE(c->ReplaceFindings("/d/none.bin", std::vector<cli::Finding>{f}));
+  ASSERT_TRUE(c->ReplaceFindings("/d/a.bin", std::vector<cli::Finding>{f, g})) << c->error();
+  ASSERT_TRUE(c->ReplaceFindings("/d/b.bin", std::vector<cli::Finding>{f})) << c->error();
+  ASSERT_TRUE(c->ReplaceFindings("/d/a.bin", std::vector<cli::Finding>{g})) << c->error();
+  std::vector<cli::Finding> found;
+  ASSERT_TRUE(c->Findings("/d/a.bin", &found));
+  g.file = "/d/a.bin";
+  EXPECT_EQ(found, std::vector<cli::Finding>{g});
+
+  // A fresh connection reads the same records, by start; names byte for byte.
+  c.reset();
+  c = cli::Catalog::Open(dir.Path("c.sqlite"), &error);
+  ASSERT_NE(c, nullptr) << error;
+  std::vector<cli::CatalogEntry> back;
+  ASSERT_TRUE(c->Entries("/d", &back));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].path, "/d/b.bin");
+  EXPECT_EQ(std::string(back[1].figures.info.szDriverName), "\x91\xbe\x98\x59");
+  EXPECT_EQ(back[1].stamp, (cli::FileStamp{100, 200}));
+  ASSERT_TRUE(c->Entries("/d/a.bin", &back));
+  EXPECT_EQ(back.size(), 1u);
+  ASSERT_TRUE(c->Entries("/d/a", &back));  // a folder is a whole part of the path
+  EXPECT_TRUE(back.empty());
+
+  // A record catalogued again, or removed, takes its findings with it.
+  ASSERT_TRUE(c->Put(std::vector<cli::CatalogEntry>{Entry("/d/a.bin", 7, 4000)}));
+  ASSERT_TRUE(c->Findings("/d/a.bin", &found));
+  EXPECT_TRUE(found.empty());
+  ASSERT_TRUE(c->Remove(std::vector<std::string>{"/d/b.bin"}));
+  ASSERT_TRUE(c->Findings("", &found));
+  EXPECT_TRUE(found.empty());
+}
+
+TEST(CatalogStore, AFileThatIsNoCatalogIsReportedAndLeftAlone) {
+  test::TempDir dir;
+  dir.WriteFile("c.sqlite", std::string(4096, 'x'));
+  std::string error;
+  cli::Catalog::OpenFailure why = cli::Catalog::OpenFailure::kNone;
+  EXPECT_EQ(cli::Catalog::Open(dir.Path("c.sqlite"), &error, &why), nullptr);
+  EXPECT_EQ(why, cli::Catalog::OpenFailure::kUnreadable) << error;
+  EXPECT_EQ(dir.ReadFile("c.sqlite"), std::string(4096, 'x'));
+}
+#endif  // MVRA_HAVE_SQLITE
+
+TEST(Progress, DrawsOnATerminalOnlyAndClearsItsLine) {
+  for (const bool terminal : {true, false}) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    {
+      cli::Progress p(f, "work", 4, terminal, std::chrono::milliseconds(0));
+      p.Step(2);
+    }
+    std::rewind(f);
+    std::string text;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+    std::fclose(f);
+    if (!terminal) {
+      EXPECT_EQ(text, "");
+      continue;
+    }
+    EXPECT_EQ(text.find("\rwork [###############...............] 2/4"), 0u) << text;
+    EXPECT_EQ(text.back(), '\r');  // the line is blanked at the end
+  }
+  // Work that ends within the delay shows nothing.
+  std::FILE* f = std::tmpfile();
+  {
+    cli::Progress p(f, "work", 4, true, std::chrono::milliseconds(60000));
+    p.Step(4);
+  }
+  EXPECT_EQ(std::ftell(f), 0L);
+  std::fclose(f);
+}
+
+}  // namespace
+}  // namespace mvra
