@@ -31,7 +31,7 @@
 #include "card/layout.h"
 #include "card_input.h"
 #include "frame/state.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "mvra.h"
 
 namespace fs = std::filesystem;
