@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "expand/codec.h"
+#include "base/time_value.h"
 #include "expand/codec_steps.h"
 #include "frame/state.h"
 
@@ -86,7 +87,7 @@ Status fnSpdBlockSummary(Bytes stream, std::size_t header, std::size_t block_las
   ExpansionState& x = State().expand.expansion;
   x = ExpansionState{};
   const std::uint8_t* h = p + header;
-  const std::uint32_t start_seconds = LoadBe32(h + 4) & 0x7FFFFFFFu;
+  const std::uint32_t start_seconds = TimeValueSeconds(LoadBe32(h + 4));
   const std::uint32_t start = start_seconds * 2u;
   std::uint32_t driver = 0;
   std::uint32_t car = 0;
@@ -104,7 +105,7 @@ Status fnSpdBlockSummary(Bytes stream, std::size_t header, std::size_t block_las
     const std::size_t left = size - off;
     if (IsBlockHeader(r, left)) {
       if (left < kBlockHeaderSize) break;
-      e = Position(LoadBe32(r + 4));
+      e = TimeValuePosition(LoadBe32(r + 4));
       driver = LoadBe32(r + 8);
       car = LoadBe32(r + 12);
       base = start - start % kPositionsPerDay;
@@ -112,7 +113,7 @@ Status fnSpdBlockSummary(Bytes stream, std::size_t header, std::size_t block_las
       off += kBlockHeaderSize;
     } else if (IsTimeStamp(r, left)) {
       if (left < kTimeStampSize) break;
-      e = std::max(e, Position(LoadBe32(r + 4)));
+      e = std::max(e, TimeValuePosition(LoadBe32(r + 4)));
       off += kTimeStampSize;
     } else if ((r[0] & 0xF0) != 0 || left < kItemSize) {
       break;

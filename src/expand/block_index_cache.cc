@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/time_value.h"
 #include "expand/codec.h"
 #include "expand/codec_steps.h"
 #include "frame/state.h"
@@ -25,7 +26,7 @@ FrozenSpeedStream::~FrozenSpeedStream() { State().expand.index_cache.reset(); }
 std::uint32_t MeasureBlockEnd(Bytes spd, const std::uint32_t* entry) {
   const std::uint8_t* p = spd.data();
   const std::size_t size = spd.size();
-  const std::uint32_t start = Position(entry[kBlockStartTime]);
+  const std::uint32_t start = TimeValuePosition(entry[kBlockStartTime]);
   std::uint32_t at = start;
   std::uint32_t run = 0;
   std::uint32_t sum = 0;
@@ -35,7 +36,7 @@ std::uint32_t MeasureBlockEnd(Bytes spd, const std::uint32_t* entry) {
     const std::size_t left = size - off;
     if (IsTimeStamp(r, left)) {
       if (left < kTimeStampSize) break;
-      const std::uint32_t t = Position(LoadBe32(r + 4));
+      const std::uint32_t t = TimeValuePosition(LoadBe32(r + 4));
       if (t > at + run) sum += t - at - run;
       at = t;
       run = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/time_value.h"
 #include "expand/block_index_cache.h"
 #include "expand/codec_steps.h"
 #include "expand/engine_decode.h"
@@ -45,8 +46,8 @@ Window MakeWindow(const Range& r, std::uint32_t base) {
 bool Selected(Bytes spd, const std::uint32_t* entry, const std::uint32_t* block_end,
               std::uint32_t sel_start, std::uint32_t sel_end) {
   const std::uint32_t tv = entry[kBlockStartTime];
-  const std::uint32_t s = tv & 0x7FFFFFFFu;
-  if (s > sel_end || (s == sel_end && (tv >> 31) == 1)) return false;
+  const std::uint32_t s = TimeValueSeconds(tv);
+  if (s > sel_end || (s == sel_end && TimeValueHalf(tv))) return false;
   const std::uint32_t end = block_end != nullptr ? *block_end : MeasureBlockEnd(spd, entry);
   return sel_start < end;
 }
@@ -126,12 +127,12 @@ Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Rang
   const std::uint8_t* p = spd.data();
   const std::size_t size = spd.size();
   const std::uint32_t tv = LoadBe32(p + header + 4);
-  const std::uint32_t b = Position(tv);
+  const std::uint32_t b = TimeValuePosition(tv);
 
   if (x.start_position == 0) {
     // A range that starts on an earlier day puts the series base on that day.
     std::uint32_t start = b;
-    if (range.on && (range.start_seconds & 0x7FFFFFFFu) / 86400u < (tv & 0x7FFFFFFFu) / 86400u)
+    if (range.on && TimeValueSeconds(range.start_seconds) / 86400u < TimeValueSeconds(tv) / 86400u)
       start = range.start;
     x.start_position = start;
     x.base_position = start - start % kPositionsPerDay;
@@ -171,7 +172,7 @@ Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Rang
     const std::uint8_t* r = p + off;
     if (IsTimeStamp(r, size - off)) {
       if (size - off < kTimeStampSize) break;
-      TimeStampStep(front, c, base, Position(LoadBe32(r + 4)));
+      TimeStampStep(front, c, base, TimeValuePosition(LoadBe32(r + 4)));
       consumed = true;
       off += kTimeStampSize;
       if (off >= size) break;
@@ -249,7 +250,7 @@ Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t 
     later_start[k] = earliest;
     // The start as the block decode reads it, from the header itself.
     const std::size_t header = index->entry[selected[k]][kBlockOffset];
-    earliest = std::min(earliest, Position(LoadBe32(spd.data() + header + 4)));
+    earliest = std::min(earliest, TimeValuePosition(LoadBe32(spd.data() + header + 4)));
   }
 
   EngineDecoder engine(series, eng, r.on, r.start, r.end, State().expand.distribution);

@@ -1,6 +1,6 @@
-// The record steps shared by the decoder and the block summary: time
-// values, the speed item step with its interpolation and distance rule,
-// and the time stamp step. Hot loops: locals only, no division per sample.
+// The record steps shared by the decoder and the block summary: the speed
+// item step with its interpolation and distance rule, and the time stamp
+// step. Hot loops: locals only, no division per sample.
 #ifndef MVRA_EXPAND_CODEC_STEPS_H_
 #define MVRA_EXPAND_CODEC_STEPS_H_
 
@@ -10,15 +10,11 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/time_value.h"
 #include "expand/series.h"
 #include "expand/vector_runs.h"
 
 namespace mvra::codec_internal {
-
-// Position of a time value: seconds * 2 + the half-second flag (bit 31).
-inline std::uint32_t Position(std::uint32_t time_value) {
-  return (time_value & 0x7FFFFFFFu) * 2u + (time_value >> 31);
-}
 
 inline bool IsTimeStamp(const std::uint8_t* r, std::size_t left) {
   return left >= 4 && r[0] == 0xE0 && r[1] == 0 && r[2] == 0 && r[3] == 0;

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/time_value.h"
 #include "expand/codec.h"
 #include "expand/codec_steps.h"
 #include "expand/series.h"
 #include "frame/state.h"
 
 namespace mvra {
-
-using codec_internal::Position;
 
 namespace {
 
@@ -189,7 +188,7 @@ struct Expander {
 
   void OnMarker(std::uint32_t, std::size_t) {}
   void OnGroupTime(std::uint32_t tv) {
-    const std::uint32_t t = Position(tv);
+    const std::uint32_t t = TimeValuePosition(tv);
     if (x->start_position == 0) {
       x->start_position = t;
       count = t % kPositionsPerDay;
@@ -202,7 +201,7 @@ struct Expander {
       Gap(t);
     }
   }
-  void OnDataTime(std::uint32_t tv) { Gap(Position(tv)); }
+  void OnDataTime(std::uint32_t tv) { Gap(TimeValuePosition(tv)); }
   // A time ahead of the data: the missing samples stand still.
   void Gap(std::uint32_t t) {
     if (!(t > x->base_position + count)) return;
@@ -267,7 +266,7 @@ struct DayTabler {
     e[kBlockLength] = end - e[kBlockOffset];
   }
   void OnGroupTime(std::uint32_t tv) {
-    const std::uint32_t t = tv & 0x7FFFFFFFu;
+    const std::uint32_t t = TimeValueSeconds(tv);
     if (!has_time) {
       Current()[kBlockStartTime] = t;
       has_time = true;

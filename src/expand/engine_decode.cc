@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/time_value.h"
 #include "expand/codec.h"
 
 namespace mvra::codec_internal {
@@ -73,14 +74,14 @@ void EngineDecoder::Run(std::uint64_t frontier) {
     const std::uint8_t* r = p + off_;
     if (r[0] == 0xF0) {
       if (size - off_ < kBlockHeaderSize) break;
-      pos_ = Position(LoadBe32(r + 4)) - base_;
+      pos_ = TimeValuePosition(LoadBe32(r + 4)) - base_;
       off_ += kBlockHeaderSize;
       if (off_ >= size) break;
       r = p + off_;
     }
     if (r[0] == 0xE0) {
       if (size - off_ < kTimeStampSize) break;
-      pos_ = Position(LoadBe32(r + 4)) - base_;
+      pos_ = TimeValuePosition(LoadBe32(r + 4)) - base_;
       off_ += kTimeStampSize;
       if (off_ >= size) break;
       r = p + off_;
