@@ -117,20 +117,16 @@ struct EngineSync {
   }
 };
 
-// Decodes the block whose header is at `header`. Returns 0, or 3501 when
-// the block holds no record after its header.
-// `pending` is the fill the previous block left to the day end; it starts
-// where that block ended, at the sample count.
-Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Range& range,
-                   bool skip_overlap, PendingFill& pending, const EngineSync& sync) {
-  ExpansionState& x = State().expand.expansion;
-  const std::uint8_t* p = spd.data();
-  const std::size_t size = spd.size();
-  const std::uint32_t tv = LoadBe32(p + header + 4);
+// Places a block starting at position `b` in the series: the first block
+// sets the series base (on the range's day when the range starts on an
+// earlier one); a gap before a later block stands still at the running
+// distance; a block that overlaps the data before it writes over it from
+// its own start. Leaves the sample count at the block's first sample.
+// Returns false when the block overlaps and `skip_overlap` asks to skip it.
+bool PlaceBlock(SeriesFront& front, ExpansionState& x, std::uint32_t tv, const Range& range,
+                bool skip_overlap, PendingFill& pending) {
   const std::uint32_t b = TimeValuePosition(tv);
-
   if (x.start_position == 0) {
-    // A range that starts on an earlier day puts the series base on that day.
     std::uint32_t start = b;
     if (range.on && TimeValueSeconds(range.start_seconds) / 86400u < TimeValueSeconds(tv) / 86400u)
       start = range.start;
@@ -138,30 +134,32 @@ Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Rang
     x.base_position = start - start % kPositionsPerDay;
     x.sample_count = start % kPositionsPerDay;
   } else if (x.end_position < b) {
-    // A gap before the block stands still at the running distance.
     const std::uint64_t wanted = std::uint64_t{x.sample_count} + (b - x.end_position);
     const std::uint32_t count = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, kMax));
     front.HoldDistance(x.sample_count, count, x.running_distance);
     if (count == kMax) pending = PendingFill{};  // written over to the series' end
     x.sample_count = count;
   } else {
-    if (skip_overlap) return kOk;
-    // The block overwrites the samples it overlaps.
+    if (skip_overlap) return false;
     x.sample_count = std::min(x.sample_count - x.end_position + b, kMax);
   }
+  return true;
+}
 
-  const std::uint32_t f = x.sample_count;
-  // The walk writes the samples from f on, and no earlier one unless the
-  // series is full before it starts (a distance mark then lands on the
-  // last sample): the pending fill is written first in that case, which
-  // only an overlapping block can leave.
-  if (f >= kMax) pending.Settle(front, 0);
-  front.ClearTo(f);  // the day before the first sample, or a full series
+// Walks the records after the block header at `header`: speed items, each
+// of which may follow one time stamp, up to the first record that is
+// neither or is cut short. Writes the samples from the sample count on
+// and stores the running values back in the expansion state; the engine
+// decode follows every kEngineStep samples. Returns whether any record
+// was read.
+bool WalkBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t header,
+               const Range& range, const EngineSync& sync) {
+  const std::uint8_t* p = spd.data();
+  const std::size_t size = spd.size();
   Cursor c{x.sample_count, x.running_distance, x.distance_remainder, 0};
   const Window w = MakeWindow(range, x.base_position);
   const std::uint32_t base = x.base_position;
   bool consumed = false;
-  // The engine decode follows the walk every kEngineStep samples.
   constexpr std::uint32_t kEngineStep = 16384;
   EngineDecoder* engine = sync.engine;
   if (engine != nullptr && x.start_position != 0) engine->Begin(base);
@@ -192,21 +190,21 @@ Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Rang
   x.distance_remainder = c.remainder;
   x.previous_speed = static_cast<std::uint16_t>(c.previous);
   x.end_position = x.base_position + x.sample_count;
-  // The gap fill and the walk have written over the pending fill up to
-  // the sample count.
-  if (!consumed) {
-    pending.Settle(front, x.sample_count);
-    return kNoData;
-  }
+  return consumed;
+}
 
+// Closes a block whose walk began at sample `f` and read records: clips
+// it to the range, then leaves the distance to carry on to the end of the
+// day the data ends in as the new pending fill. The gap fill and the walk
+// have written over the old pending fill up to the sample count; what of
+// it lies beyond is written here (what lies beyond that day end stays).
+void FinishBlock(SeriesFront& front, ExpansionState& x, const Range& range, std::uint32_t f,
+                 PendingFill& pending) {
   if (range.on) {
     // Clipping reads and clears samples anywhere before the range end.
     pending.Settle(front, x.sample_count);
     ClipBlock(front, x, range, f);
   }
-
-  // The distance carries on to the end of the day the data ends in; what
-  // the earlier fill covers beyond that day end stays.
   if (x.sample_count % kPositionsPerDay != 0) {
     const std::uint32_t day_end = (x.sample_count / kPositionsPerDay + 1) * kPositionsPerDay;
     pending.Settle(front, std::max(x.sample_count, day_end));
@@ -214,6 +212,30 @@ Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Rang
   } else {
     pending.Settle(front, x.sample_count);
   }
+}
+
+// Decodes the block whose header is at `header`: places it, walks it and
+// closes it. Returns 0, or 3501 when the block holds no record after its
+// header. `pending` is the fill the previous block left to the day end;
+// it starts where that block ended, at the sample count.
+Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Range& range,
+                   bool skip_overlap, PendingFill& pending, const EngineSync& sync) {
+  ExpansionState& x = State().expand.expansion;
+  const std::uint32_t tv = LoadBe32(spd.data() + header + 4);
+  if (!PlaceBlock(front, x, tv, range, skip_overlap, pending)) return kOk;
+
+  const std::uint32_t f = x.sample_count;
+  // The walk writes the samples from f on, and no earlier one unless the
+  // series is full before it starts (a distance mark then lands on the
+  // last sample): the pending fill is written first in that case, which
+  // only an overlapping block can leave.
+  if (f >= kMax) pending.Settle(front, 0);
+  front.ClearTo(f);  // the day before the first sample, or a full series
+  if (!WalkBlock(front, x, spd, header, range, sync)) {
+    pending.Settle(front, x.sample_count);
+    return kNoData;
+  }
+  FinishBlock(front, x, range, f, pending);
   return kOk;
 }
 
