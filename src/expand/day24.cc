@@ -47,129 +47,110 @@ constexpr std::uint8_t kDriverTag = 0x70;
 constexpr std::uint8_t kCarTag = 0x80;
 constexpr std::uint8_t kValueTag = 0x90;
 
-// Walks the grammar of a 24-hour stream from `off` (a start marker) and
-// hands what it meets to the sink. The sink says whether an unknown byte
-// pair in the data is an error (the decoder) or a sample (the day table).
-// Returns 0 at the end of the stream, 2500 on a record out of place.
+// Reads the head of a group at `off`: an optional extra record, then the
+// time, driver, car and value words. kYes: read whole, `off` past it;
+// kCut: the stream ends inside it; kNo: a record out of place.
 template <typename Sink>
-Status Walk(Bytes stream, std::size_t off, Sink& sink) {
-  enum State { kStart, kMarker, kHead, kTime, kDriver, kCar, kValue, kData };
-  const std::uint8_t* p = stream.data();
-  const std::size_t size = stream.size();
-  State state = kStart;
+Fit GroupHead(const std::uint8_t* p, std::size_t size, std::size_t& off, Sink& sink) {
+  Fit fit = Word(p + off, size - off, kTimeTag);
+  if (fit == Fit::kNo) {
+    fit = Extra(p + off, size - off);
+    if (fit != Fit::kYes) return fit;
+    off += 16;
+  } else if (fit == Fit::kCut) {
+    return fit;
+  }
+  fit = Word(p + off, size - off, kTimeTag);
+  if (fit != Fit::kYes) return fit;
+  sink.OnGroupTime(WordValue(p + off));
+  off += 8;
+  fit = Word(p + off, size - off, kDriverTag);
+  if (fit != Fit::kYes) return fit;
+  sink.driver = WordValue(p + off);
+  off += 8;
+  fit = Word(p + off, size - off, kCarTag);
+  if (fit != Fit::kYes) return fit;
+  sink.car = WordValue(p + off);
+  off += 8;
+  fit = Word(p + off, size - off, kValueTag);
+  if (fit != Fit::kYes) return fit;
+  sink.value = WordValue(p + off);
+  off += 8;
+  return Fit::kYes;
+}
+
+enum class DataEnd { kStream, kMarker, kBad };
+
+// Reads the data of a group from `off`: stretches of speed samples and
+// time words, up to the next start marker (`off` left on it), the end of
+// the stream, or a record out of place. After a fill (FF FF pairs) every
+// four bytes are skipped up to the next start marker. The sink says
+// whether an unknown byte pair is an error or a sample.
+template <typename Sink>
+DataEnd GroupData(const std::uint8_t* p, std::size_t size, std::size_t& off, Sink& sink) {
   bool fill = false;
   while (off < size) {
     const std::uint8_t* r = p + off;
     const std::size_t left = size - off;
-    Fit fit = Fit::kNo;
-    switch (state) {
-      case kStart:
-        off += 4;
-        state = kHead;
-        continue;
-      case kMarker:
-        fit = Marker(r, left);
-        if (fit == Fit::kYes) {
-          sink.OnMarker(MarkerNumber(r), off);
-          off += 4;
-          state = kHead;
-        }
-        break;
-      case kHead:
-        fit = Word(r, left, kTimeTag);
-        if (fit == Fit::kYes) {
-          state = kTime;
-        } else if (fit == Fit::kNo) {
-          fit = Extra(r, left);
-          if (fit == Fit::kYes) {
-            off += 16;
-            state = kTime;
-          }
-        }
-        break;
-      case kTime:
-        fit = Word(r, left, kTimeTag);
-        if (fit == Fit::kYes) {
-          sink.OnGroupTime(WordValue(r));
-          off += 8;
-          state = kDriver;
-        }
-        break;
-      case kDriver:
-        fit = Word(r, left, kDriverTag);
-        if (fit == Fit::kYes) {
-          sink.driver = WordValue(r);
-          off += 8;
-          state = kCar;
-        }
-        break;
-      case kCar:
-        fit = Word(r, left, kCarTag);
-        if (fit == Fit::kYes) {
-          sink.car = WordValue(r);
-          off += 8;
-          state = kValue;
-        }
-        break;
-      case kValue:
-        fit = Word(r, left, kValueTag);
-        if (fit == Fit::kYes) {
-          sink.value = WordValue(r);
-          off += 8;
-          state = kData;
-        }
-        break;
-      case kData:
-        if (left < 2) return kOk;  // a lone byte at the end
-        if (r[0] == 0xFF && r[1] == 0xFF) {
-          fill = true;
-          off += 4;
-          continue;
-        }
-        if (fill) {
-          fit = Marker(r, left);
-          if (fit == Fit::kYes) {
-            fill = false;
-            state = kMarker;
-          } else if (fit == Fit::kNo) {
-            off += 4;
-            continue;
-          }
-          break;
-        }
-        if ((r[0] >> 4) <= 4) {
-          // A stretch of speed samples (no other record starts with a
-          // high nibble below 5).
-          std::size_t end = off + 2;
-          while (size - end >= 2 && (p[end] >> 4) <= 4) end += 2;
-          sink.OnSamples(r, static_cast<std::uint32_t>((end - off) / 2));
-          off = end;
-          continue;
-        }
-        fit = Word(r, left, kTimeTag);
-        if (fit == Fit::kYes) {
-          sink.OnDataTime(WordValue(r));
-          off += 8;
-          continue;
-        }
-        if (fit == Fit::kNo) {
-          fit = Marker(r, left);
-          if (fit == Fit::kYes) {
-            state = kMarker;
-            continue;
-          }
-        }
-        if (fit == Fit::kCut) return kOk;
-        if (!Sink::kStrict) {
-          sink.OnSamples(r, 1);
-        } else if ((r[0] >> 4) > 4) {
-          return kBad24HData;
-        }
-        off += 2;
-        continue;
+    if (left < 2) return DataEnd::kStream;  // a lone byte at the end
+    if (r[0] == 0xFF && r[1] == 0xFF) {
+      fill = true;
+      off += 4;
+      continue;
     }
-    if (fit == Fit::kCut) return kOk;  // the stream ends inside a record
-    if (fit == Fit::kNo) return kBad24HData;
+    if (fill) {
+      const Fit fit = Marker(r, left);
+      if (fit == Fit::kYes) return DataEnd::kMarker;
+      if (fit == Fit::kCut) return DataEnd::kStream;
+      off += 4;
+      continue;
+    }
+    if ((r[0] >> 4) <= 4) {
+      // A stretch of speed samples (no other record starts with a high
+      // nibble below 5).
+      std::size_t end = off + 2;
+      while (size - end >= 2 && (p[end] >> 4) <= 4) end += 2;
+      sink.OnSamples(r, static_cast<std::uint32_t>((end - off) / 2));
+      off = end;
+      continue;
+    }
+    Fit fit = Word(r, left, kTimeTag);
+    if (fit == Fit::kYes) {
+      sink.OnDataTime(WordValue(r));
+      off += 8;
+      continue;
+    }
+    if (fit == Fit::kNo) {
+      fit = Marker(r, left);
+      if (fit == Fit::kYes) return DataEnd::kMarker;
+    }
+    if (fit == Fit::kCut) return DataEnd::kStream;
+    if (Sink::kStrict) return DataEnd::kBad;
+    sink.OnSamples(r, 1);
+    off += 2;
+  }
+  return DataEnd::kStream;
+}
+
+// Walks the grammar of a 24-hour stream from `off` (a start marker, whose
+// number the caller has) and hands what it meets to the sink: groups of a
+// head and data, each later group after its own start marker. Returns 0
+// at the end of the stream, also when the stream ends inside a record,
+// and 2500 on a record out of place.
+template <typename Sink>
+Status Walk(Bytes stream, std::size_t off, Sink& sink) {
+  const std::uint8_t* p = stream.data();
+  const std::size_t size = stream.size();
+  off += 4;
+  while (off < size) {
+    const Fit head = GroupHead(p, size, off, sink);
+    if (head == Fit::kCut) return kOk;
+    if (head == Fit::kNo) return kBad24HData;
+    const DataEnd end = GroupData(p, size, off, sink);
+    if (end == DataEnd::kStream) return kOk;
+    if (end == DataEnd::kBad) return kBad24HData;
+    sink.OnMarker(MarkerNumber(p + off), off);
+    off += 4;
   }
   return kOk;
 }
@@ -288,6 +269,19 @@ struct DayTabler {
   void OnSamples(const std::uint8_t*, std::uint32_t) {}
 };
 
+// Ends a decode that walked the whole stream: the end lies on the last
+// sample, and the rest of its day repeats that sample's speed and
+// distance. Returns the index below which the series is now written.
+std::uint32_t HoldToDayEnd(Sample* series, ExpansionState& x) {
+  x.end_position = x.base_position + x.sample_count - 1;
+  if (x.sample_count % kPositionsPerDay == 0) return x.sample_count;
+  const Sample last = series[x.sample_count - 1];
+  const std::uint32_t day_end = (x.sample_count / kPositionsPerDay + 1) * kPositionsPerDay;
+  for (std::uint32_t i = x.sample_count; i < day_end; ++i)
+    series[i] = Sample{last.speed, 0, last.distance};
+  return day_end;
+}
+
 }  // namespace
 
 Status fn24HDayTable(Bytes stream) {
@@ -338,17 +332,7 @@ Status fn24HDataExpand(Bytes stream, bool with_table) {
   const Status st = Walk(stream, 0, ex);
   ex.Store();
   std::uint32_t written = ex.touched;
-  if (st == kOk) {
-    // The end lies on the last sample; the rest of its day repeats it.
-    x.end_position = x.base_position + x.sample_count - 1;
-    if (x.sample_count % kPositionsPerDay != 0) {
-      const Sample last = series[x.sample_count - 1];
-      const std::uint32_t day_end = (x.sample_count / kPositionsPerDay + 1) * kPositionsPerDay;
-      for (std::uint32_t i = x.sample_count; i < day_end; ++i)
-        series[i] = Sample{last.speed, 0, last.distance};
-      written = std::max(written, day_end);
-    }
-  }
+  if (st == kOk) written = std::max(written, HoldToDayEnd(series, x));
   std::memset(series + written, 0, std::size_t{kMax - written} * sizeof(Sample));
   return st;
 }
