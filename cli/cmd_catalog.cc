@@ -11,6 +11,7 @@
 #include "command.h"
 #include "json.h"
 #include "library.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
@@ -38,7 +39,7 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
   }
   std::vector<RecordFile> files;
   if (!FindRecordFiles(folder, &files, &error)) {
-    std::fprintf(io.err, "mvra %s: %s\n", self.name, error.c_str());
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, ShowPath(error).c_str());
     return kExitFailure;
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
@@ -60,7 +61,8 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
     for (const CatalogEntry& e : entries) {
       if (e.status == 0) continue;
       ++unreadable;
-      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, e.path.c_str(), e.problem.c_str());
+      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, ShowPath(e.path).c_str(),
+                   e.problem.c_str());
     }
     if (parsed.HasFlag("--json")) {
       JsonWriter j;

@@ -89,9 +89,16 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
   std::fprintf(io.out, "\n");
   for (const RecordCheck& r : checked) {
     std::fprintf(io.out, "%s\n  driver %s, car %s, %s to %s, %s\n", r.path.c_str(),
-                 Named(r.info.lDriverCode, Field(r.info.szDriverName, sizeof r.info.szDriverName))
+                 Named(r.info.lDriverCode,
+                       MasterName(Master::kCrew, r.info.lDriverCode,
+                                  Field(r.info.szDriverName, sizeof r.info.szDriverName),
+                                  sizeof r.info.szDriverName))
                      .c_str(),
-                 Named(r.info.lCarCode, Field(r.info.szCarName, sizeof r.info.szCarName)).c_str(),
+                 Named(r.info.lCarCode,
+                       MasterName(Master::kCar, r.info.lCarCode,
+                                  Field(r.info.szCarName, sizeof r.info.szCarName),
+                                  sizeof r.info.szCarName))
+                     .c_str(),
                  FormatPosition(r.start).c_str(), FormatPosition(r.end).c_str(),
                  FormatDistance(r.distance).c_str());
     // The stretches that start in this record (they may run on into the
@@ -227,7 +234,7 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
   if (!ParseThresholds(parsed, &limits, &error)) return UsageError(io, self, error);
   std::vector<std::string> files;
   if (!CollectRecordFiles(parsed.positional, &files, &error)) {
-    std::fprintf(io.err, "mvra %s: %s\n", self.name, error.c_str());
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, ShowPath(error).c_str());
     return kExitFailure;
   }
   for (const std::string& f : files) {

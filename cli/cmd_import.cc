@@ -215,7 +215,7 @@ int Finish(const Output& io, const char* command, const std::string& source, int
   }
   if (o.saved.empty()) {
     std::fprintf(io.err, "mvra %s: %s holds no recording: nothing was imported\n", command,
-                 source.c_str());
+                 ShowPath(source).c_str());
     return kExitNothing;
   }
   return kExitOk;

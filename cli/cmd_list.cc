@@ -144,8 +144,11 @@ void PrintRecords(const Output& io, const std::vector<const CatalogEntry*>& rows
   for (const CatalogEntry* e : rows) {
     const RecordFigures& r = e->figures;
     std::vector<std::string> row = {
-        Date(r.start), Named(r.info.lDriverCode, DriverName(r.info)),
-        Named(r.info.lCarCode, CarName(r.info)), Clock(r.start), EndClock(r.start, r.end),
+        Date(r.start),
+        Named(r.info.lDriverCode, MasterName(Master::kCrew, r.info.lDriverCode, DriverName(r.info),
+                                             sizeof r.info.szDriverName)),
+        Named(r.info.lCarCode, MasterName(Master::kCar, r.info.lCarCode, CarName(r.info),
+                                          sizeof r.info.szCarName)), Clock(r.start), EndClock(r.start, r.end),
         FormatDistance(r.distance), FormatSpeed(r.max_speed), FormatHalfSeconds(r.running_time),
         FormatSeconds(r.longest_driving), FileName(e->path)};
     if (kinds) row.insert(row.begin() + 1, r.kind == RecordKind::kDay ? "24h" : "operation");
@@ -223,7 +226,14 @@ void PrintTotals(const Output& io, const std::string& by, const std::vector<Tota
                "first start", "last end"},
               {false, true, true, true, true, true, false, false});
   for (const Total& t : totals) {
-    table.Add({t.name.empty() ? t.key : t.key + " " + ShowText(t.name),
+    std::string name = t.name;
+    if (!name.empty() && by != "day") {
+      const auto code = static_cast<std::int32_t>(std::stoll(t.key));
+      name = by == "driver"
+                 ? MasterName(Master::kCrew, code, name, sizeof OptData_BasicInfo::szDriverName)
+                 : MasterName(Master::kCar, code, name, sizeof OptData_BasicInfo::szCarName);
+    }
+    table.Add({name.empty() ? t.key : t.key + " " + ShowText(name),
                std::to_string(t.records), FormatDistance(t.distance),
                FormatHalfSeconds(t.running_time), FormatSpeed(t.max_speed),
                FormatSeconds(t.longest_driving), FormatPosition(t.first),
@@ -306,7 +316,7 @@ int RunList(std::span<const std::string> args, const Output& io) {
   }
   std::vector<RecordFile> files;
   if (!FindRecordFiles(folder, &files, &error)) {
-    std::fprintf(io.err, "mvra %s: %s\n", self.name, error.c_str());
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, ShowPath(error).c_str());
     return kExitFailure;
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
@@ -328,7 +338,7 @@ int RunList(std::span<const std::string> args, const Output& io) {
     std::vector<const CatalogEntry*> rows;
     for (const CatalogEntry& e : entries) {
       if (e.status != 0) {
-        std::fprintf(io.err, "mvra %s: %s is left out: %s\n", self.name, e.path.c_str(),
+        std::fprintf(io.err, "mvra %s: %s is left out: %s\n", self.name, ShowPath(e.path).c_str(),
                      e.problem.c_str());
       } else if (Matches(filter, e)) {
         rows.push_back(&e);
