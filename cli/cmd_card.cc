@@ -5,6 +5,7 @@
 // The library answers the card check and the driver code; it has no call
 // that lists the directory, so the management block is read here through
 // the reader driver directly, read-only (the only driver call made here).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 #include "command.h"
 #include "json.h"
 #include "library.h"
+#include "table.h"
 #include "text.h"
 #include "mvra.h"
 #include "platform/platform.h"
@@ -71,14 +73,19 @@ void PrintTable(const Output& io, std::int32_t slot, std::int32_t code, const Ca
   std::fprintf(io.out, "layout stamp:  %s\n", Hex(dir.layout_stamp).c_str());
   std::fprintf(io.out, "files:         %zu\n", dir.entries.size());
   if (dir.entries.empty()) return;
-  std::fprintf(io.out, "%-4s  %-11s  %-10s  %-10s  %10s  %s\n", "SLOT", "NAME", "START", "END",
-               "SIZE", "STAMP");
+  // Names come from the card: shown escaped, the column as wide as the
+  // widest of them shows on a terminal.
+  std::size_t width = 11;
+  for (const DirectoryEntry& e : dir.entries) width = std::max(width, DisplayWidth(ShowText(e.name)));
+  std::string header = "NAME";
+  header.append(width - header.size(), ' ');
+  std::fprintf(io.out, "%-4s  %s  %-10s  %-10s  %10s  %s\n", "SLOT", header.c_str(), "START",
+               "END", "SIZE", "STAMP");
   for (const DirectoryEntry& e : dir.entries) {
     std::uint64_t size = 0;
     const std::string size_text = SizeOf(e, &size) ? std::to_string(size) : "-";
-    // Names come from the card: shown escaped, padded by what they show.
     std::string name = ShowText(e.name);
-    if (name.size() < 11) name.append(11 - name.size(), ' ');
+    name.append(width - DisplayWidth(name), ' ');
     std::fprintf(io.out, "%-4d  %s  %s  %s  %10s  %s\n", e.slot, name.c_str(),
                  Hex(e.start).c_str(), Hex(e.end).c_str(), size_text.c_str(),
                  Hex(e.stamp).c_str());

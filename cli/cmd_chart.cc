@@ -26,7 +26,7 @@ constexpr long long kDefaultWidth = 900;
 std::string Title(const std::string& path) {
   std::size_t cut = path.find_last_of("/\\");
   cut = cut == std::string::npos ? 0 : cut + 1;
-  std::string title = ShowText(path.substr(cut));
+  std::string title = FileText(path.substr(cut));
   OptData_BasicInfo info{};
   if (MVRA_OptionDataRead(path.c_str()) == 0 && MVRA_GetOpt_BasicInfo(&info) == 0) {
     auto named = [](const char* what, Master master, std::int32_t code, const char* name,
@@ -37,7 +37,7 @@ std::string Title(const std::string& path) {
       while (n < width && name[n] != '\0') ++n;
       return n == 0 ? std::string(text)
                     : std::string(text) + " " +
-                          ShowText(MasterName(master, code, std::string_view(name, n), width));
+                          FileText(MasterName(master, code, std::string_view(name, n), width));
     };
     title += ": " +
              named("driver", Master::kCrew, info.lDriverCode, info.szDriverName,

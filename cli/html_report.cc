@@ -424,7 +424,7 @@ small { color: #555; }
 
 }  // namespace
 
-std::string HtmlText(const std::string& cp932) { return Esc(ShowText(cp932)); }
+std::string HtmlText(const std::string& cp932) { return Esc(FileText(cp932)); }
 
 std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
                                 std::span<const StretchRow> stretches,
@@ -703,8 +703,9 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       std::filesystem::remove(temp, ec);
       return kExitFailure;
     }
-    std::fprintf(io.out, "report written: %s (%zu record files, %zu findings)\n",
-                 out_path.c_str(), sections.size(), findings.size());
+    std::fprintf(io.out, "report written: %s (%zu record file%s, %zu finding%s)\n",
+                 ShowPath(out_path).c_str(), sections.size(), sections.size() == 1 ? "" : "s",
+                 findings.size(), findings.size() == 1 ? "" : "s");
     return failures == 0 ? kExitOk : kExitFailure;
   });
 }

@@ -31,7 +31,8 @@ struct AdviceRow {
 
 constexpr AdviceRow kAdvice[] = {
     {2001, "this card was never laid out by a recorder; prepare it with mvra init-card"},
-    {2020, "check the card in a recorder, or import the card again"},
+    {2020, "the card keeps its recording; check the card in a recorder, then import it again "
+           "(the library's log names what is missing)"},
     {3000, "check that the data folder (DataFolder in the settings file) can be created and "
            "that the disk has room"},
     {3001, "check that the data folder can be written and that the disk has room"},
@@ -132,6 +133,10 @@ std::string Environment(const char* name) {
 std::string Advice(std::int32_t status) {
   for (const AdviceRow& row : kAdvice) {
     if (row.status == status) return row.advice;
+  }
+  if (status >= 10000) {
+    return "take the card out, put it back and try again; if it fails again, try the card in "
+           "another reader";
   }
   return "";
 }
@@ -358,8 +363,10 @@ int CardFailure(const Output& io, const char* command, int slot, const std::stri
     PrintLogHint(io);
     return kExitFailure;
   }
-  return LibraryFailure(io, command, what + " (card in slot " + std::to_string(slot) + ")",
-                        status);
+  const std::string where = "slot " + std::to_string(slot);
+  return LibraryFailure(
+      io, command, what.find(where) != std::string::npos ? what : what + " (card in " + where + ")",
+      status);
 }
 
 int WithLibrary(const char* command, const ParsedArgs& parsed, const Output& io,
