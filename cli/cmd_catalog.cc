@@ -86,7 +86,7 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
     std::fprintf(io.out,
                  "catalog: %s\nfolder: %s\nrecord files: %zu (decoded now %zu, unchanged %zu, "
                  "removed %zu, unreadable %zu)\n",
-                 place.catalog_file.c_str(), folder.c_str(), entries.size(), counts.decoded,
+                 ShowPath(place.catalog_file).c_str(), ShowPath(folder).c_str(), entries.size(), counts.decoded,
                  counts.unchanged, counts.removed, unreadable);
     if (counts.busy > 0) {
       std::fprintf(io.err, "mvra %s: %zu record file%s held open by another program, left for "

@@ -88,7 +88,7 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
   }
   std::fprintf(io.out, "\n");
   for (const RecordCheck& r : checked) {
-    std::fprintf(io.out, "%s\n  driver %s, car %s, %s to %s, %s\n", r.path.c_str(),
+    std::fprintf(io.out, "%s\n  driver %s, car %s, %s to %s, %s\n", ShowPath(r.path).c_str(),
                  Named(r.info.lDriverCode,
                        MasterName(Master::kCrew, r.info.lDriverCode,
                                   Field(r.info.szDriverName, sizeof r.info.szDriverName),
@@ -117,8 +117,13 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
     std::fprintf(io.out, "  %-18s %s to %s  %-11s %s\n    driver %s, car %s\n    %s\n",
                  rules::RuleName(f.rule), FormatPosition(f.start).c_str(),
                  FormatPosition(f.end).c_str(), Figure(f).c_str(), f.what.c_str(),
-                 Named(row.driver_code, row.driver_name).c_str(),
-                 Named(row.car_code, row.car_name).c_str(), row.file.c_str());
+                 Named(row.driver_code, MasterName(Master::kCrew, row.driver_code, row.driver_name,
+                                                   sizeof OptData_BasicInfo::szDriverName))
+                     .c_str(),
+                 Named(row.car_code, MasterName(Master::kCar, row.car_code, row.car_name,
+                                                sizeof OptData_BasicInfo::szCarName))
+                     .c_str(),
+                 ShowPath(row.file).c_str());
   }
 }
 

@@ -95,7 +95,7 @@ void PrintRecords(const Output& io, const std::vector<const CatalogEntry*>& rows
         Named(r.info.lCarCode, MasterName(Master::kCar, r.info.lCarCode, CarName(r.info),
                                           sizeof r.info.szCarName)), Clock(r.start), EndClock(r.start, r.end),
         FormatDistance(r.distance), FormatSpeed(r.max_speed), FormatHalfSeconds(r.running_time),
-        FormatSeconds(r.longest_driving), FileName(e->path)};
+        FormatSeconds(r.longest_driving), ShowPath(FileName(e->path))};
     if (kinds) row.insert(row.begin() + 1, r.kind == RecordKind::kDay ? "24h" : "operation");
     table.Add(row);
   }
@@ -308,7 +308,7 @@ int RunList(std::span<const std::string> args, const Output& io) {
       return kExitOk;
     }
     if (rows.empty()) {
-      std::fprintf(io.err, "mvra %s: no record files under %s%s\n", self.name, folder.c_str(),
+      std::fprintf(io.err, "mvra %s: no record files under %s%s\n", self.name, ShowPath(folder).c_str(),
                    entries.empty() ? "" : " match");
       return kExitOk;
     }
