@@ -6,7 +6,12 @@
 //   clear        memset of the 20,736,000-byte work buffer
 //   expand15     MVRA_DataExpand2 of a 15-day recording (speed and engine)
 //   expand15rle1 the same span of time with every speed item a single sample
-//   info         MVRA_GetExpandDataInfo on the 15-day expansion
+//   expand15drive  15 days driven around the clock: speed items of 1-40
+//                samples, each to a new speed, engine items of 1-32
+//   expand15fleet  15 fleet days: about 10 h of such driving a day, the
+//                rest standing or off
+//   info         MVRA_GetExpandDataInfo on the 15-day expansion (and on the
+//                driving ones)
 //   stopwalk     MVRA_GetStopTime from the start to the end of the expansion
 //   day24        a 24-hour decode (with its day table) of one full day
 #include <benchmark/benchmark.h>
@@ -62,11 +67,23 @@ sim::ByteVector DenseSpeed(const sim::Profile& p) {
   return out;
 }
 
+sim::DrivingShape FleetDays() {
+  sim::DrivingShape shape;
+  shape.trips_per_day = 3;
+  shape.trip_minutes = 240;
+  shape.stand_per_mille = 3;
+  shape.max_stand_minutes = 20;
+  shape.seed = 2;
+  return shape;
+}
+
 struct Fixture {
   sim::Profile profile = FifteenDays();
   sim::ByteVector speed = sim::EncodeSpeedStream(profile);
   sim::ByteVector dense = DenseSpeed(profile);
   sim::ByteVector engine = sim::EncodeEngineStream(profile);
+  sim::DrivingStreams drive = sim::EncodeDriving(sim::DrivingShape{});
+  sim::DrivingStreams fleet = sim::EncodeDriving(FleetDays());
   sim::ByteVector day24;
   MVRA_RANGE_TIME all{0, 0, 0x7FFFFFFF, 0};
 
@@ -87,12 +104,26 @@ Fixture& F() {
   return f;
 }
 
-void Expand15(const sim::ByteVector& speed) {
+void Expand(const sim::ByteVector& speed, const sim::ByteVector& engine) {
   Fixture& f = F();
   const std::int32_t rc = MVRA_DataExpand2(speed.data(), static_cast<std::int32_t>(speed.size()),
-                                           f.engine.data(),
-                                           static_cast<std::int32_t>(f.engine.size()), &f.all);
+                                           engine.data(),
+                                           static_cast<std::int32_t>(engine.size()), &f.all);
   if (rc != 0) std::fprintf(stderr, "MVRA_DataExpand2 returned %d\n", rc);
+}
+void Expand15(const sim::ByteVector& speed) { Expand(speed, F().engine); }
+
+// The recordings the expansion benchmarks decode.
+enum Recording : int { kStanding = 0, kDriving = 1, kFleet = 2 };
+void ExpandRecording(std::int64_t which) {
+  Fixture& f = F();
+  if (which == kDriving) {
+    Expand(f.drive.speed, f.drive.engine);
+  } else if (which == kFleet) {
+    Expand(f.fleet.speed, f.fleet.engine);
+  } else {
+    Expand15(f.speed);
+  }
 }
 
 void BM_clear(benchmark::State& state) {
@@ -116,8 +147,21 @@ void BM_expand15rle1(benchmark::State& state) {
   state.counters["speed_bytes"] = static_cast<double>(F().dense.size());
 }
 
+void BM_expand15drive(benchmark::State& state) {
+  for (auto _ : state) ExpandRecording(kDriving);
+  state.counters["speed_bytes"] = static_cast<double>(F().drive.speed.size());
+  state.counters["engine_bytes"] = static_cast<double>(F().drive.engine.size());
+}
+
+void BM_expand15fleet(benchmark::State& state) {
+  for (auto _ : state) ExpandRecording(kFleet);
+  state.counters["speed_bytes"] = static_cast<double>(F().fleet.speed.size());
+  state.counters["engine_bytes"] = static_cast<double>(F().fleet.engine.size());
+}
+
+// The argument names the recording (0: the 15-day one, 1: driving, 2: fleet).
 void BM_info(benchmark::State& state) {
-  Expand15(F().speed);
+  ExpandRecording(state.range(0));
   MVRA_EXPAND_INFO_TIME t;
   MVRA_EXPAND_INFO_CREW c;
   std::int32_t distance = 0;
@@ -129,7 +173,7 @@ void BM_info(benchmark::State& state) {
 }
 
 void BM_stopwalk(benchmark::State& state) {
-  Expand15(F().speed);
+  ExpandRecording(state.range(0));
   const mvra::ExpansionState& x = mvra::State().expand.expansion;
   std::int64_t stops = 0;
   for (auto _ : state) {
@@ -161,8 +205,10 @@ void BM_day24(benchmark::State& state) {
 BENCHMARK(BM_clear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_expand15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_expand15rle1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_info)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_stopwalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_expand15drive)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_expand15fleet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_info)->Unit(benchmark::kMillisecond)->Arg(kStanding)->Arg(kDriving)->Arg(kFleet);
+BENCHMARK(BM_stopwalk)->Unit(benchmark::kMillisecond)->Arg(kStanding)->Arg(kDriving)->Arg(kFleet);
 BENCHMARK(BM_day24)->Unit(benchmark::kMillisecond);
 
 // Prints the runs as usual and keeps their times for the summary.
@@ -172,7 +218,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
-        times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        times[r.run_name.function_name +
+              (r.run_name.args.empty() ? "" : "/" + r.run_name.args)] = r.GetAdjustedRealTime();
   }
   std::map<std::string, double> times;
 };
@@ -189,13 +236,16 @@ int main(int argc, char** argv) {
     const struct {
       const char* name;
       const char* goal;
-    } rows[] = {{"BM_expand15", "within 6"}, {"BM_expand15rle1", ""},
-                {"BM_info", "within 3"},     {"BM_stopwalk", "within 3"},
-                {"BM_day24", ""}};
+    } rows[] = {{"BM_expand15", "within 6"},      {"BM_expand15rle1", ""},
+                {"BM_expand15drive", "within 10"}, {"BM_expand15fleet", "within 6"},
+                {"BM_info/0", "within 3"},         {"BM_info/1", "within 3"},
+                {"BM_info/2", "within 3"},         {"BM_stopwalk/0", "within 3"},
+                {"BM_stopwalk/1", "within 3"},     {"BM_stopwalk/2", "within 3"},
+                {"BM_day24", "within 3"}};
     for (const auto& row : rows) {
       const auto it = reporter.times.find(row.name);
       if (it == reporter.times.end()) continue;
-      std::printf("  %-16s %7.2f  %s\n", row.name, it->second / floor->second, row.goal);
+      std::printf("  %-18s %7.2f  %s\n", row.name, it->second / floor->second, row.goal);
     }
   }
   MVRA_Close(nullptr);

@@ -1,7 +1,7 @@
 // The card's management block as this application shows it: magic, driver
 // code digits, layout stamp and the directory slots in use. Parsed from
 // the 8192 bytes read at card address 0x80000; every slot is bounded by
-// the block.
+// the block. The layout is the library's own (card/layout.h).
 #ifndef MVRA_CLI_CARD_DIRECTORY_H_
 #define MVRA_CLI_CARD_DIRECTORY_H_
 
@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "card/layout.h"
+
 namespace mvra::cli {
 
-inline constexpr std::uint32_t kMgmtBlockAddress = 0x80000;
-inline constexpr std::uint32_t kMgmtBlockSize = 8192;
+inline constexpr std::uint32_t kMgmtBlockAddress = kMgmtAddress;
+inline constexpr std::uint32_t kMgmtBlockSize = kMgmtSize;
 
 struct DirectoryEntry {
   int slot;            // 0-based slot number
@@ -39,7 +41,7 @@ void BuildFreshManagementBlock(std::uint32_t driver_code, std::uint32_t stamp,
                                std::span<std::uint8_t, kMgmtBlockSize> block);
 
 // Bytes a card needs to hold the fresh layout.
-inline constexpr std::uint32_t kFreshLayoutEnd = 0x82000 + 0xA00000 + 0x80000;
+inline constexpr std::uint32_t kFreshLayoutEnd = kStandardLayoutEnd;
 
 }  // namespace mvra::cli
 

@@ -243,7 +243,7 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
     return kExitFailure;
   }
   for (const std::string& f : files) {
-    if (f.size() >= 260) {
+    if (f.size() >= MVRA_MAX_PATH) {
       std::fprintf(io.err, "mvra %s: %s: the path is longer than 259 bytes\n", self.name,
                    f.c_str());
       return kExitFailure;

@@ -102,11 +102,17 @@ int WriteDistribution(Sink& sink, bool json, const std::string& path, const Deco
              FormatIsoPosition(d.extent.start) + "\",\n  \"end\": \"" +
              FormatIsoPosition(d.extent.end) + "\",\n  \"unit\": \"half-seconds\",\n" +
              "  \"speed_kmh\": [");
-    for (int c = 0; c < kSpeedColumns; ++c) sink.Put((c ? ", " : "") + std::to_string(c + 1));
+    for (int c = 0; c < kSpeedColumns; ++c) {
+      if (c != 0) sink.Put(", ");
+      sink.Put(std::to_string(c + 1));
+    }
     sink.Put("],\n  \"rows\": [");
   } else {
     std::string header = "rpm";
-    for (int c = 0; c < kSpeedColumns; ++c) header += "," + std::to_string(c + 1);
+    for (int c = 0; c < kSpeedColumns; ++c) {
+      header += ',';
+      header += std::to_string(c + 1);
+    }
     sink.Put(header + "\n");
   }
   bool any = false;

@@ -77,7 +77,7 @@ FolderScan ScanRecordFiles() {
 std::vector<std::string> SavedPaths() {
   std::vector<std::string> paths;
   for (std::int32_t n = 1; n <= kMaxListed; ++n) {
-    char path[260] = {};
+    char path[MVRA_MAX_PATH] = {};
     const std::int32_t rc = MVRA_GetCardReadSaveFilePath(n, path);
     if (rc != 0 && rc != kMoreFollow) break;
     path[sizeof path - 1] = '\0';
@@ -91,7 +91,7 @@ std::vector<std::string> SavedPaths() {
 // one (a day record of 24-hour data).
 bool StartTimeOf(const std::string& path, std::int32_t* start) {
   OptData_BasicInfo info{};
-  if (path.size() >= 260 || MVRA_OptionDataRead(path.c_str()) != 0 ||
+  if (path.size() >= MVRA_MAX_PATH || MVRA_OptionDataRead(path.c_str()) != 0 ||
       MVRA_GetOpt_BasicInfo(&info) != 0) {
     return false;
   }
@@ -236,7 +236,7 @@ int RunImport(std::span<const std::string> args, const Output& io) {
   return WithLibrary(self.name, parsed, io, [&](std::int32_t rw) {
     const FolderScan before = ScanRecordFiles();
     std::int32_t count = 0;
-    char first[260] = {};
+    char first[MVRA_MAX_PATH] = {};
     const std::int32_t rc = MVRA_CardRead(rw, static_cast<std::int32_t>(slot), &count, first);
     return Finish(io, self.name, "the card in slot " + std::to_string(slot),
                   static_cast<int>(slot), rc, before, parsed);
@@ -250,11 +250,13 @@ int RunImportFile(std::span<const std::string> args, const Output& io) {
   if (!ParseArgs(args, kFileOptions, &parsed, &error, kFlags)) return UsageError(io, self, error);
   if (parsed.positional.size() != 1) return UsageError(io, self, "one SAVEDFILE expected");
   const std::string& file = parsed.positional[0];
-  if (file.size() >= 260) return UsageError(io, self, "SAVEDFILE is longer than 259 bytes");
+  if (file.size() >= MVRA_MAX_PATH) {
+    return UsageError(io, self, "SAVEDFILE is longer than 259 bytes");
+  }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
     const FolderScan before = ScanRecordFiles();
     std::int32_t count = 0;
-    char first[260] = {};
+    char first[MVRA_MAX_PATH] = {};
     const std::int32_t rc = MVRA_DataRead(file.c_str(), &count, first);
     return Finish(io, self.name, file, 0, rc, before, parsed);
   });

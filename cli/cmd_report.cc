@@ -311,7 +311,9 @@ int RunReport(std::span<const std::string> args, const Output& io) {
   MVRA_RANGE_TIME range{};
   if (!ParseRange(parsed, &range, &error)) return UsageError(io, self, error);
   const std::string& path = parsed.positional[0];
-  if (path.size() >= 260) return UsageError(io, self, "RECORDFILE is longer than 259 bytes");
+  if (path.size() >= MVRA_MAX_PATH) {
+    return UsageError(io, self, "RECORDFILE is longer than 259 bytes");
+  }
   const bool as_json = parsed.HasFlag(kJsonFlag);
   return WithLibrary(self.name, parsed, io,
                      [&](std::int32_t) { return Report(io, self.name, path, range, as_json); });

@@ -624,7 +624,7 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
     std::vector<RecordCheck> checked;
     int failures = 0;
     for (const std::string& path : files) {
-      if (path.size() >= 260) {
+      if (path.size() >= MVRA_MAX_PATH) {
         std::fprintf(io.err, "mvra %s: %s: the path is longer than 259 bytes\n", self.name,
                      path.c_str());
         ++failures;

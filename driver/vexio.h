@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+#include "vexio_status.h"
+
 #if defined(_WIN32)
 #define VEXIO_API __declspec(dllexport)
 #define VEXIO_CALL __cdecl
@@ -20,15 +22,9 @@
 #define VEXIO_CALL
 #endif
 
-// Statuses of this driver. The first group is what a reader reports; the
-// second are this driver's own refusals, chosen outside the values the
-// library maps.
+// Statuses of this driver: what a reader reports (vexio_status.h), and
+// this driver's own refusals, chosen outside the values the library maps.
 enum {
-  VEXIO_OK = 0,
-  VEXIO_NOT_OPEN = 1000,      // call before VexioOpen or after VexioClose
-  VEXIO_IO_ERROR = 1007,      // the file or device failed a read, write or flush
-  VEXIO_NO_READER = 1008,     // VexioOpen: neither VEXIO_CARD nor VEXIO_CARD2 is set
-  VEXIO_NO_CARD = 1010,       // the file or device named by VEXIO_CARD is absent
   VEXIO_BAD_ARGUMENT = 1100,  // null buffer or count pointer
   VEXIO_OUT_OF_RANGE = 1101,  // address or length past the card's size
   VEXIO_BAD_BLOCKS = 1102,    // erase of 0 or of more than 640 blocks

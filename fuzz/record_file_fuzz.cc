@@ -13,7 +13,7 @@
 
 #include "base/memory.h"
 #include "frame/state.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "mvra.h"
 #include "option/basic_info.h"
 #include "option/option_data.h"

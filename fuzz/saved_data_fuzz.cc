@@ -14,9 +14,9 @@
 #include <string>
 
 #include "base/memory.h"
-#include "import/record_file.h"
 #include "mvra.h"
 #include "option/option_data.h"
+#include "record/record_file.h"
 
 namespace fs = std::filesystem;
 

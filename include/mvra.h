@@ -82,6 +82,11 @@ extern "C" {
 /* Other driver statuses are returned as MVRA_E_DRIVER_BASE + the driver's status. */
 #define MVRA_E_DRIVER_BASE           10000
 
+/* Bytes of every path buffer the library fills or takes (pszDataPath and
+ * the paths given to MVRA_Open), its terminating zero included: a path
+ * holds at most MVRA_MAX_PATH - 1 bytes. */
+#define MVRA_MAX_PATH 260
+
 #if !defined(_WIN32)
 typedef void *HWND; /* only logged, never used as a window */
 #elif !defined(_WINDEF_)

@@ -21,9 +21,6 @@ std::string EightDigits(std::uint32_t code) {
   return digits;
 }
 
-constexpr const char* kInstallBases[] = {"NRMFIRMA", "BOT2FIRM", "BOT1FIRM", "DIGIFIRM",
-                                         "LCD_FONT"};
-
 }  // namespace
 
 std::string InstallFile::FolderName() const {
@@ -41,10 +38,12 @@ std::string InstallFile::CardName() const {
 }
 
 int InstallFile::Row() const {
-  for (int i = 0; i < 5; ++i) {
-    if (base == kInstallBases[i]) return 5 + i;
+  for (int row = mvra::kFileFirstInstall; row < mvra::kFileUserAppl9; ++row) {
+    if (base == mvra::kKnownCardFiles[row].base) return row;
   }
-  if (base == "USERAPPL" && number <= 6) return 10 + static_cast<int>(number);
+  if (base == mvra::kKnownCardFiles[mvra::kFileUserAppl9].base && number <= 6) {
+    return mvra::kFileUserAppl9 + static_cast<int>(number);
+  }
   return -1;
 }
 
@@ -66,14 +65,15 @@ CardImage::CardImage() : mgmt_(kMgmtSize, 0) {}
 
 void CardImage::SetHead(std::uint32_t driver_code, std::uint32_t layout_stamp, bool magic) {
   std::memset(mgmt_.data(), 0, 8);
-  if (magic) std::memcpy(mgmt_.data(), "MVRSDCAD", 8);
+  if (magic) std::memcpy(mgmt_.data(), mvra::kMgmtMagic, sizeof mvra::kMgmtMagic);
   SetDriverDigits(EightDigits(driver_code));
-  mvra::StoreBe32(&mgmt_[16], layout_stamp);
+  mvra::StoreBe32(&mgmt_[mvra::kMgmtStampOffset], layout_stamp);
 }
 
 void CardImage::SetDriverDigits(const std::string& eight) {
-  std::memset(&mgmt_[8], 0, 8);
-  std::memcpy(&mgmt_[8], eight.data(), std::min<std::size_t>(eight.size(), 8));
+  std::memset(&mgmt_[mvra::kMgmtDriverCodeOffset], 0, 8);
+  std::memcpy(&mgmt_[mvra::kMgmtDriverCodeOffset], eight.data(),
+              std::min<std::size_t>(eight.size(), 8));
 }
 
 std::uint32_t CardImage::AddFile(const CardFile& file) {
@@ -83,13 +83,14 @@ std::uint32_t CardImage::AddFile(const CardFile& file) {
   const std::uint32_t end = start + area - 1;
   int slot = file.slot;
   if (slot < 0) slot = next_free_slot_++;
-  if (slot < 100) {
-    std::uint8_t* s = &mgmt_[32 + 32 * static_cast<std::size_t>(slot)];
-    std::memset(s, 0, 32);
-    std::memcpy(s, file.name.data(), std::min<std::size_t>(file.name.size(), 11));
-    mvra::StoreBe32(s + 12, file.stamp);
-    mvra::StoreBe32(s + 16, start);
-    mvra::StoreBe32(s + 20, end);
+  if (slot < mvra::kDirSlotsParsed) {
+    std::uint8_t* s =
+        &mgmt_[mvra::kDirOffset + mvra::kDirSlotSize * static_cast<std::size_t>(slot)];
+    std::memset(s, 0, mvra::kDirSlotSize);
+    std::memcpy(s, file.name.data(), std::min<std::size_t>(file.name.size(), mvra::kSlotNameSize));
+    mvra::StoreBe32(s + mvra::kSlotStampOffset, file.stamp);
+    mvra::StoreBe32(s + mvra::kSlotStartOffset, start);
+    mvra::StoreBe32(s + mvra::kSlotEndOffset, end);
   }
   areas_.push_back(Area{file.name, slot, start, end, static_cast<std::uint32_t>(file.data.size())});
   if (!file.data.empty()) regions_.push_back(Region{start, file.data});
@@ -212,25 +213,24 @@ CardImage MakeRecorderCard(const Profile& profile, const RecorderCardOptions& o)
   const ByteVector head(speed.begin(), speed.begin() + static_cast<std::ptrdiff_t>(cut));
   const ByteVector tail(speed.begin() + static_cast<std::ptrdiff_t>(cut), speed.end());
 
-  if (o.with_speed) img.AddFile({"DIGI_SPDDAT", head, kSpeedAreaSize, o.layout_stamp, 0});
-  if (o.with_24h) {
-    img.AddFile({"DIGI_24H001", EncodeDay24(profile, o.day24).bytes, kDay24AreaSize,
-                 o.layout_stamp, 1});
-  }
+  // The recorder's data files, each in the slot of its row.
+  auto add = [&](int row, const ByteVector& data, std::uint32_t area_size) {
+    img.AddFile({mvra::kKnownCardFiles[row].name, data, area_size, o.layout_stamp, row});
+  };
+  if (o.with_speed) add(mvra::kFileSpdDat, head, kSpeedAreaSize);
+  if (o.with_24h) add(mvra::kFile24H, EncodeDay24(profile, o.day24).bytes, kDay24AreaSize);
   if (o.packet_bytes != 0) {
     const ByteVector packets =
         MakePacketFile(tail, o.packet_body, o.packet_separators, o.packet_strays);
-    img.AddFile({"DIGI_DAT001", packets, static_cast<std::uint32_t>(packets.size() + 4),
-                 o.layout_stamp, 2});
+    add(mvra::kFileDat001, packets, static_cast<std::uint32_t>(packets.size() + 4));
   }
   if (o.with_engine) {
     const ByteVector engine = EncodeEngineStream(profile);
-    img.AddFile({"DIGI_ENGDAT", engine, static_cast<std::uint32_t>(engine.size() + 4),
-                 o.layout_stamp, 3});
+    add(mvra::kFileEngDat, engine, static_cast<std::uint32_t>(engine.size() + 4));
   }
   if (!o.event_records.empty()) {
-    img.AddFile({"EVE_RECODAT", o.event_records,
-                 static_cast<std::uint32_t>(o.event_records.size() + 16), o.layout_stamp, 4});
+    add(mvra::kFileEveReco, o.event_records,
+        static_cast<std::uint32_t>(o.event_records.size() + 16));
   }
   for (const InstallFile& f : o.installs) {
     img.AddFile({f.CardName(), f.Bytes(), f.size, f.stamp, f.Row()});

@@ -1,11 +1,12 @@
 // Whole SD card images in the recorder's layout, and the files a recorder
 // or its PC tools leave beside them (install files, saved data files).
 //
-// Card layout (big-endian): management block of 8192 bytes at 0x80000:
-// "MVRSDCAD", the driver code as eight ASCII digits, the layout stamp (UTC
-// seconds + 32400) at 16, directory slots of 32 bytes from offset 32 (name,
-// zero-padded to 11 bytes; stamp at 12; start at 16; end, inclusive, at 20).
-// File areas from 0x82000, each on 8192-byte blocks; erased space is 0xFF.
+// Card layout (big-endian), the library's own (card/layout.h): management
+// block of 8192 bytes at 0x80000: "MVRSDCAD", the driver code as eight
+// ASCII digits, the layout stamp (UTC seconds + 32400) at 16, directory
+// slots of 32 bytes from offset 32 (name, zero-padded to 11 bytes; stamp at
+// 12; start at 16; end, inclusive, at 20). File areas from 0x82000, each on
+// 8192-byte blocks; erased space is 0xFF.
 // The image is larger than the 64 MiB the layout uses, like a real card (a
 // full rewrite erases one block past the layout's end).
 #ifndef MVRA_SIM_CARD_IMAGE_H_
@@ -15,21 +16,23 @@
 #include <string>
 #include <vector>
 
+#include "card/layout.h"
 #include "profile.h"
 #include "streams.h"
 
 namespace sim {
 
-inline constexpr std::uint32_t kMgmtAddress = 0x80000;
-inline constexpr std::uint32_t kMgmtSize = 8192;
-inline constexpr std::uint32_t kFirstArea = 0x82000;
-inline constexpr std::uint32_t kLayoutEnd = 0x4000000;       // 64 MiB
-inline constexpr std::uint32_t kBlockSize = 8192;
-inline constexpr std::uint32_t kSpeedAreaSize = 0xA00000;    // DIGI_SPDDAT, 10 MiB
-inline constexpr std::uint32_t kDay24AreaSize = 0x80000;     // DIGI_24H001, 512 KiB
-inline constexpr std::uint64_t kCardSize = 128ull << 20;     // the image file's size
+using mvra::kMgmtAddress;
+using mvra::kMgmtSize;
+inline constexpr std::uint32_t kFirstArea = mvra::kFirstAreaAddress;
+inline constexpr std::uint32_t kLayoutEnd = mvra::kCardAreaEnd;  // 64 MiB
+inline constexpr std::uint32_t kBlockSize = mvra::kCardBlockSize;
+// DIGI_SPDDAT (10 MiB) and DIGI_24H001 (512 KiB) as the layout gives them.
+inline constexpr std::uint32_t kSpeedAreaSize = mvra::kKnownCardFiles[mvra::kFileSpdDat].plan;
+inline constexpr std::uint32_t kDay24AreaSize = mvra::kKnownCardFiles[mvra::kFile24H].plan;
+inline constexpr std::uint64_t kCardSize = 128ull << 20;  // the image file's size
 // What the library's own layout erases and fills: SPDDAT and 24H001.
-inline constexpr std::uint32_t kStandardErasedEnd = kFirstArea + kSpeedAreaSize + kDay24AreaSize;
+inline constexpr std::uint32_t kStandardErasedEnd = mvra::kStandardLayoutEnd;
 
 // An install file (recorder program, font, user application): a 512-byte
 // header (base name at 0, total size at 8, stamp at 20, big-endian) and a

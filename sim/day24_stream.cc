@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/time_value.h"
 #include "streams.h"
 
 namespace sim {
@@ -17,7 +18,7 @@ void AppendInterleaved(ByteVector& out, std::uint8_t marker, std::uint32_t v) {
 }
 
 std::uint32_t TimeValueOf(std::uint32_t position) {
-  return (position >> 1) | ((position & 1) ? kHalfFlag : 0);
+  return mvra::TimeValueOfPosition(position);
 }
 
 class Day24Writer {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/time_value.h"
 #include "random.h"
 
 namespace sim {
@@ -55,9 +56,9 @@ Profile BaseProfile(Random& rng, std::uint32_t chosen) {
 
 std::uint32_t FarTimeValue(Random& rng) {
   switch (rng.Below(4)) {
-    case 0: return 0x7FFFFFFFu;                       // the end of the clock
-    case 1: return 0;                                 // 1970
-    case 2: return 0x80000000u | rng.Below(1000);     // just after 1970, half flag
+    case 0: return 0x7FFFFFFFu;                                // the end of the clock
+    case 1: return 0;                                          // 1970
+    case 2: return mvra::MakeTimeValue(rng.Below(1000), true);  // just after 1970, half flag
     default: return 2000000000u + rng.Below(100000000);
   }
 }

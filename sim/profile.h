@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "base/time_value.h"
+
 namespace sim {
 
 inline constexpr std::uint32_t kHalfSecondsPerDay = 172800;
-inline constexpr std::uint32_t kHalfFlag = 0x80000000u;
 inline constexpr std::uint16_t kMaxSpeed = 0x7FFF;  // 15 bits in a speed item
 
 struct Segment {
@@ -59,7 +60,7 @@ struct Operation {
   std::vector<Segment> segments;
 
   std::uint32_t StartPosition() const { return start_seconds * 2 + (start_half ? 1 : 0); }
-  std::uint32_t StartTimeValue() const { return start_seconds | (start_half ? kHalfFlag : 0); }
+  std::uint32_t StartTimeValue() const { return mvra::MakeTimeValue(start_seconds, start_half); }
   // Position after the last recorded sample (a trailing Off is not recorded).
   std::uint32_t EndPosition() const;
 };

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/bytes.h"
+#include "base/time_value.h"
 #include "streams.h"
 
 namespace sim {
@@ -109,7 +110,7 @@ void AppendTimeStamp(ByteVector& out, std::uint32_t position) {
   const std::size_t at = out.size();
   out.resize(at + 16, 0);
   out[at] = 0xE0;
-  mvra::StoreBe32(&out[at + 4], (position >> 1) | ((position & 1) ? kHalfFlag : 0));
+  mvra::StoreBe32(&out[at + 4], mvra::TimeValueOfPosition(position));
 }
 
 ByteVector EncodeSpeedStream(const Profile& profile) {

@@ -73,6 +73,37 @@ inline ByteVector EncodeDay24Stream(const Profile& profile, const Day24Options& 
 }
 inline constexpr std::uint16_t kMaxDay24Speed = 0x0FFF;
 
+// Speed and engine streams of a vehicle that drives: every speed item runs
+// 1 to `max_speed_run` samples to a new speed, a distance mark ends the
+// item in which the recorder's integral passes each kilometre, and the
+// engine items run 1 to `max_engine_run` samples to a new value. Each day
+// from the first holds one block per trip; between trips the recorder is
+// off (the next trip starts with its own header).
+struct DrivingShape {
+  std::uint32_t first_day = 19675;     // days since 1970
+  std::uint32_t days = 15;
+  std::uint32_t trips_per_day = 1;
+  std::uint32_t trip_minutes = 24 * 60 - 2;  // recorded per trip, about
+  // Now and then, in place of an item, the vehicle stands with the engine
+  // idling for 1 to `max_stand_minutes`: per mille of the items.
+  std::uint32_t stand_per_mille = 2;
+  std::uint32_t max_stand_minutes = 2;
+  std::uint32_t max_speed_run = 40;
+  std::uint32_t max_engine_run = 32;
+  std::uint64_t seed = 1;
+};
+
+struct DrivingStreams {
+  ByteVector speed;
+  ByteVector engine;
+  std::uint32_t first_seconds = 0;  // start of the first trip
+  std::uint32_t last_seconds = 0;   // end of the last trip
+};
+
+// Driving around the clock by default; a fleet day is, for example, three
+// trips of four hours with standing stretches of up to 20 minutes.
+DrivingStreams EncodeDriving(const DrivingShape& shape);
+
 }  // namespace sim
 
 #endif  // MVRA_SIM_STREAMS_H_

@@ -11,7 +11,7 @@
 #include "base/bytes.h"
 #include "base/text.h"
 #include "frame/state.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "support/record_fixture.h"
 
 namespace mvra {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/time_value.h"
 #include "expand/codec.h"
 #include "expand/day24.h"
 #include "frame/state.h"
@@ -88,13 +89,13 @@ std::vector<Decode> ImportDecodes(Bytes spd, std::uint32_t stride) {
   for (std::uint32_t i = 0; i < index.count; ++i) {
     if (i % stride != 0 && i + 1 != index.count) continue;
     const std::uint32_t* e = index.entry[i];
-    const std::uint32_t start = e[kBlockStartTime] & 0x7FFFFFFFu;
+    const std::uint32_t start = TimeValueSeconds(e[kBlockStartTime]);
     const std::uint32_t end = MeasureBlockEnd(spd, e);
     out.push_back({start, end,
                    {static_cast<std::int32_t>(start), 0, static_cast<std::int32_t>(end), 0},
                    e[kBlockTagWord] & 0xFFFF});
   }
-  const std::uint32_t first = index.entry[0][kBlockStartTime] & 0x7FFFFFFFu;
+  const std::uint32_t first = TimeValueSeconds(index.entry[0][kBlockStartTime]);
   out.push_back({0, 0x7FFFFFFF, {}, 0});
   out.push_back({0, first - 1, {}, 0});
   out.push_back({first - 86400, first + 7200,

@@ -35,7 +35,7 @@ int main(void) {
   int32_t rw = -7;
   int32_t code = -1;
   int32_t rc;
-  char path[260];
+  char path[MVRA_MAX_PATH];
   OptData_BasicInfo info;
 
   HideDataFolder();

@@ -434,7 +434,7 @@ TEST_F(CardInitTest, FailedImageLeavesTheCardAsItWas) {
     ASSERT_EQ(MVRA_CardRead(1, 1, &count, nullptr), kOk);
     EXPECT_EQ(count, static_cast<std::int32_t>(profile.operations.size()));
     for (std::int32_t n = 1; n <= count; ++n) {
-      char path[260] = {};
+      char path[MVRA_MAX_PATH] = {};
       const Status listed = MVRA_GetCardReadSaveFilePath(n, path);
       EXPECT_TRUE(listed == kOk || listed == kMorePaths) << listed;
       EXPECT_TRUE(std::filesystem::exists(path)) << path;

@@ -20,7 +20,7 @@ using test::CardOp;
 using test::MemoryCard;
 using Bytes8 = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kSpdStart = 0x82000;
+constexpr std::uint32_t kSpdStart = kFirstAreaAddress;
 constexpr std::uint32_t kSpdEnd = 0xA81FFF;  // 10 MiB area
 constexpr std::uint32_t kAfterSpd = 0xA82000;
 

@@ -293,7 +293,10 @@ void StampAt(std::vector<std::uint8_t>& out, std::uint32_t seconds, bool half) {
   out.insert(out.end(), 8, 0);
 }
 
-RandomStreams MakeRandom(std::uint64_t seed) {
+// `short_ramps`: the items of a vehicle that drives, each of 1 to 40
+// samples to a new speed, and engine items of 1 to 32 samples, so that
+// nearly every run is a ramp of a few samples.
+RandomStreams MakeRandom(std::uint64_t seed, bool short_ramps = false) {
   sim::Random rnd(seed);
   RandomStreams r;
   // Start late in a day now and then, so that runs cross midnight and the
@@ -326,17 +329,21 @@ RandomStreams MakeRandom(std::uint64_t seed) {
         Record(r.spd, 0x30, 0, 0);  // a foreign record ends the block
         break;
       }
-      const std::uint8_t run = static_cast<std::uint8_t>(
+      std::uint8_t run = static_cast<std::uint8_t>(
           rnd.OneIn(10) ? rnd.Below(2) : (long_items ? 200 + rnd.Below(56) : rnd.Below(256)));
-      if (!rnd.OneIn(3)) {
+      if (short_ramps) run = static_cast<std::uint8_t>(rnd.OneIn(20) ? 0 : 1 + rnd.Below(40));
+      if (short_ramps ? !rnd.OneIn(30) : !rnd.OneIn(3)) {
         speed = rnd.OneIn(20) ? rnd.Below(0x8000) : rnd.OneIn(5) ? 0 : rnd.Below(1600);
       }
       const bool mark = rnd.OneIn(12);
       Record(r.spd, static_cast<std::uint8_t>(rnd.Below(16)), run,
              static_cast<std::uint16_t>(speed | (mark ? 0x8000u : 0u)));
-      if (!rnd.OneIn(3)) rpm = rnd.OneIn(20) ? rnd.Below(0x10000) : rnd.Below(9000);
-      Record(r.eng, 0x10, static_cast<std::uint8_t>(rnd.OneIn(6) ? rnd.Below(256) : run),
-             static_cast<std::uint16_t>(rpm));
+      if (short_ramps ? !rnd.OneIn(30) : !rnd.OneIn(3)) {
+        rpm = rnd.OneIn(20) ? rnd.Below(0x10000) : rnd.Below(9000);
+      }
+      std::uint8_t engine_run = static_cast<std::uint8_t>(rnd.OneIn(6) ? rnd.Below(256) : run);
+      if (short_ramps) engine_run = static_cast<std::uint8_t>(rnd.Below(33));
+      Record(r.eng, 0x10, engine_run, static_cast<std::uint16_t>(rpm));
       at += (run ? run : 1) / 2;
     }
     t = at;
@@ -481,6 +488,117 @@ TEST_F(CodecReferenceTest, RandomStreamsAgree) {
             Range(in, in + pick.Below(20000), pick.OneIn(2), pick.OneIn(2)), pick.OneIn(2));
     Compare(w + ", range from an earlier day", r.spd, r.eng, a, z,
             Range(a - 86400 - pick.Below(86400), in), false);
+  }
+}
+
+// Recordings of a vehicle that drives: every speed item a ramp of 1 to 40
+// samples, engine ramps of 1 to 32, around the clock and in fleet days.
+TEST_F(CodecReferenceTest, DrivingRecordingsAgree) {
+  sim::DrivingShape fleet;
+  fleet.trips_per_day = 3;
+  fleet.trip_minutes = 240;
+  fleet.stand_per_mille = 3;
+  fleet.max_stand_minutes = 20;
+  fleet.seed = 2;
+  sim::DrivingShape short_days;
+  short_days.days = 3;
+  short_days.trips_per_day = 2;
+  short_days.trip_minutes = 300;
+  short_days.max_speed_run = 7;  // runs of every length below a group of four and past it
+  short_days.max_engine_run = 6;
+  short_days.seed = 9;
+  const struct {
+    const char* what;
+    sim::DrivingShape shape;
+  } shapes[] = {{"around the clock", {}}, {"fleet days", fleet}, {"short runs", short_days}};
+  for (const auto& sh : shapes) {
+    const sim::DrivingStreams d = sim::EncodeDriving(sh.shape);
+    const std::uint32_t a = d.first_seconds, z = d.last_seconds;
+    const std::uint32_t mid = a + (z - a) / 3;
+    const std::string w = sh.what;
+    Compare(w + ", whole", d.speed, d.engine, 0, 0x7FFFFFFF, {}, false);
+    Compare(w + ", middle third selected", d.speed, d.engine, mid, mid + (z - a) / 3, {}, true);
+    Compare(w + ", clipped to the middle", d.speed, d.engine, 0, 0x7FFFFFFF,
+            Range(mid, mid + 5000, true, false), false);
+    Compare(w + ", range from the day before", d.speed, d.engine, a, z,
+            Range(a - 86400, z - 100, false, true), false);
+  }
+}
+
+TEST_F(CodecReferenceTest, RandomShortRampsAgree) {
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    const RandomStreams r = MakeRandom(seed, true);
+    sim::Random pick(seed * 131);
+    const std::uint32_t a = r.first_seconds, z = r.last_seconds + 1;
+    const std::uint32_t in = a + pick.Below(z - a + 1);
+    const std::string w = "short ramps, seed " + std::to_string(seed);
+    Compare(w + ", whole", r.spd, r.eng, 0, 0x7FFFFFFF, {}, false);
+    Compare(w + ", whole, skipping overlaps", r.spd, r.eng, 0, 0x7FFFFFFF, {}, true);
+    Compare(w + ", selected from inside", r.spd, r.eng, in, 0x7FFFFFFF, {}, pick.OneIn(2));
+    Compare(w + ", clipped", r.spd, r.eng, 0, 0x7FFFFFFF,
+            Range(in, in + pick.Below(20000), pick.OneIn(2), pick.OneIn(2)), pick.OneIn(2));
+    Compare(w + ", range from an earlier day", r.spd, r.eng, a, z,
+            Range(a - 86400 - pick.Below(86400), in), false);
+  }
+}
+
+// Short ramps in both streams that run into the end of the series, where
+// a group of four no longer fits and the last samples are dropped; then a
+// block that goes back in time over them.
+TEST_F(CodecReferenceTest, ShortRampsAtTheSeriesEndAgree) {
+  constexpr std::uint32_t kT = 19000u * 86400u + 36000;  // 10:00 of a day
+  const std::uint32_t series_end = (kT - kT % 86400) + 15 * 86400;  // seconds
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    sim::Random rnd(seed);
+    std::vector<std::uint8_t> spd, eng;
+    Header(spd, kT, 1);
+    Header(eng, kT, 1);
+    Record(spd, 0, 3, 500);
+    Record(eng, 0x10, 3, 900);
+    // The last block starts a few seconds before the series' end, at a
+    // half-second now and then.
+    const std::uint32_t last = series_end - 2 - rnd.Below(12);
+    const bool half = rnd.OneIn(2);
+    Header(spd, last | (half ? 0x80000000u : 0u), 2);
+    Header(eng, last | (rnd.OneIn(2) ? 0x80000000u : 0u), 2);
+    for (int i = 0; i < 12; ++i) {
+      Record(spd, 0, static_cast<std::uint8_t>(1 + rnd.Below(9)),
+             static_cast<std::uint16_t>(rnd.Below(1600) | (rnd.OneIn(5) ? 0x8000u : 0u)));
+      Record(eng, 0x10, static_cast<std::uint8_t>(1 + rnd.Below(9)),
+             static_cast<std::uint16_t>(rnd.Below(9000)));
+    }
+    std::vector<std::uint8_t> back = spd;
+    Header(back, last - 20 - rnd.Below(20), 3);  // over the samples just written
+    for (int i = 0; i < 6; ++i) {
+      Record(back, 0, static_cast<std::uint8_t>(1 + rnd.Below(9)),
+             static_cast<std::uint16_t>(rnd.Below(1600)));
+    }
+    Put32(spd, 0xFFFFFFFFu);
+    Put32(back, 0xFFFFFFFFu);
+    Put32(eng, 0xFFFFFFFFu);
+    const std::string w = "seed " + std::to_string(seed);
+    Compare(w + ", to the end", spd, eng, 0, 0x7FFFFFFF, {}, false);
+    Compare(w + ", a block back over the end", back, eng, 0, 0x7FFFFFFF, {}, false);
+  }
+}
+
+// Ramps at the top speeds with no distance mark for hundreds of items:
+// the distance waits at 99 while the remainder runs on, across ramps, a
+// few marks and constant runs.
+TEST_F(CodecReferenceTest, LongHeldRampsAgree) {
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    sim::Random rnd(seed);
+    std::vector<std::uint8_t> spd;
+    Header(spd, 19000u * 86400u + 600, 1);
+    for (int i = 0; i < 1200; ++i) {
+      const bool mark = i % 500 == 499;
+      const auto v = static_cast<std::uint16_t>(0x7FFF - rnd.Below(3000));
+      const auto run = static_cast<std::uint8_t>(rnd.OneIn(9) ? 2 + rnd.Below(6) : 200 + rnd.Below(56));
+      Record(spd, 0, run, static_cast<std::uint16_t>(v | (mark ? 0x8000u : 0u)));
+      if (rnd.OneIn(200)) Record(spd, 0, 50, v);  // a constant run in between
+    }
+    Put32(spd, 0xFFFFFFFFu);
+    Compare("held ramps, seed " + std::to_string(seed), spd, {}, 0, 0x7FFFFFFF, {}, false);
   }
 }
 

@@ -11,7 +11,7 @@
 #include "base/memory.h"
 #include "expand/series.h"
 #include "frame/state.h"
-#include "import/record_file.h"
+#include "record/record_file.h"
 #include "mvra.h"
 #include "support/record_fixture.h"
 #include "expected.h"
@@ -111,6 +111,27 @@ TEST_F(DataExpandTest, NothingSelectedOrNoOptionPartIs3501) {
   EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), kNoData);
   EXPECT_TRUE(LastLog().starts_with("MVRA_DataExpand,fnDataExpand(1),rc=3501,"))
       << LastLog();
+}
+
+// Every way a file says it has no option part selects nothing: the
+// companion ".org" file the import writes (offset 0) and a part of size 0
+// end like an older file's no-offset marker, never as a damaged file.
+TEST_F(DataExpandTest, FileWithoutOptionPartOfAnyKindIs3501) {
+  std::string no_size = ReadBytes(WriteOperation(kT0 + 100, kT0 + 105));
+  RecordFileContents companion = test::OperationFile(mgmt_, speed_bytes_, {}, {}, nullptr);
+  companion.kind = RecordFileKind::kCompanion;
+  const std::string org = WriteRecord("op.bin.org", companion);
+  no_size.replace(kHdrOptionSize, 4, std::string(4, '\0'));
+  const std::string sized = dir_.Path("sized.bin");
+  WriteBytes(sized, no_size);
+  for (const std::string& path : {org, sized}) {
+    EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), kNoData) << path;
+    EXPECT_EQ(LastLog(), "MVRA_DataExpand,fnDataExpand(1),rc=3501,pszDataPath=" + path +
+                             ":pstRangeTime->lStart=0:pstRangeTime->lStart_05sec=0:"
+                             "pstRangeTime->lEnd=0:pstRangeTime->lEnd_05sec=0,NULL");
+    // The sections were read all the same.
+    EXPECT_EQ(State().expand.raw_speed.size(), speed_bytes_.size()) << path;
+  }
 }
 
 TEST_F(DataExpandTest, DayRecordFileDecodesItsTwentyFourHourSection) {

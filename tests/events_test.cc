@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/time_value.h"
 #include "frame/state.h"
 #include "mvra.h"
 #include "support/record_fixture.h"
@@ -29,7 +30,7 @@ class EventsTest : public test::RecordTest {
   std::vector<std::uint8_t> events_;
 };
 
-constexpr std::uint32_t kHalf = 0x80000000u;
+constexpr std::uint32_t kHalf = mvra::kHalfSecondFlag;
 
 TEST_F(EventsTest, StartAndEndFromTheRecordsBeforeTheFirstNoMoreRecord) {
   struct Case {

@@ -152,7 +152,7 @@ TEST_F(FrameLifecycleTest, OpenResetsOtherPartsButNotTheHeldOptionPart) {
 
 TEST_F(FrameLifecycleTest, RefusedArgumentsChangeNothing) {
   ASSERT_EQ(Open(), kOk);
-  const std::string long_path(260, 'a');
+  const std::string long_path(MVRA_MAX_PATH, 'a');
   const std::string fitting(259, 'b');
   struct Case {
     const char* what;

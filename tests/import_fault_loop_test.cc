@@ -228,7 +228,7 @@ class ImportFaultLoopTest : public ::testing::Test {
       default: FailAllocations(0, 0); break;
     }
     std::int32_t count = 0;
-    char first[260] = {};
+    char first[MVRA_MAX_PATH] = {};
     const std::int32_t st = MVRA_CardRead(1, 1, &count, first);
     allocations_ = AllocationCount();
     FailAllocations(0, 0);

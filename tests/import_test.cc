@@ -21,11 +21,11 @@
 #include "expand/series.h"
 #include "expected.h"
 #include "frame/state.h"
-#include "import/record_file.h"
 #include "mvra.h"
 #include "option/basic_info.h"
 #include "platform/platform.h"
 #include "profile.h"
+#include "record/record_file.h"
 #include "streams.h"
 #include "support/temp_dir.h"
 
@@ -107,7 +107,7 @@ class ImportTest : public ::testing::Test {
   }
   std::vector<std::string> SavedPaths() {
     std::vector<std::string> paths;
-    char path[260];
+    char path[MVRA_MAX_PATH];
     for (std::int32_t n = 1;; ++n) {
       const std::int32_t st = MVRA_GetCardReadSaveFilePath(n, path);
       if (st != 0 && st != 11) break;
@@ -163,7 +163,7 @@ TEST_F(ImportTest, MultiDayCardBecomesRecordFilesAndAFreshCard) {
   Open();
 
   std::int32_t count = -1;
-  char first[260] = {};
+  char first[MVRA_MAX_PATH] = {};
   ASSERT_EQ(MVRA_CardRead(1, 1, &count, first), 0);
   const std::vector<std::string> paths = SavedPaths();
   // Three operations and one record file per day of 24-hour data (the
@@ -235,7 +235,7 @@ TEST_F(ImportTest, SavedPathsAreListedOneByOne) {
   std::int32_t count = 0;
   ASSERT_EQ(MVRA_CardRead(1, 2, &count, nullptr), 0);
   ASSERT_EQ(count, 3);
-  char path[260];
+  char path[MVRA_MAX_PATH];
   EXPECT_EQ(MVRA_GetCardReadSaveFilePath(1, path), 11);
   EXPECT_EQ(MVRA_GetCardReadSaveFilePath(2, path), 11);
   EXPECT_EQ(MVRA_GetCardReadSaveFilePath(3, path), 0);
@@ -255,7 +255,7 @@ TEST_F(ImportTest, CardWithoutRecordingImportsNothingAndIsRebuilt) {
   std::int32_t count = -7;
   ASSERT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 0);
   EXPECT_EQ(count, -7);
-  char path[260];
+  char path[MVRA_MAX_PATH];
   EXPECT_EQ(MVRA_GetCardReadSaveFilePath(1, path), 10);
   EXPECT_EQ(std::memcmp(CardBytes(0x80000, 16).data(), "MVRSDCAD00000042", 16), 0);
 }
@@ -268,7 +268,7 @@ TEST_F(ImportTest, FailingWriteBackStillErasesTheSavedRecordingAndReports9050) {
   ::setenv("VEXIO_FAULT", "write:1=1007", 1);
   Open();
   std::int32_t count = 0;
-  char first[260] = {};
+  char first[MVRA_MAX_PATH] = {};
   EXPECT_EQ(MVRA_CardRead(1, 1, &count, first), 9050);
   EXPECT_EQ(count, 3);  // everything was saved before the card was touched
   for (const std::string& p : SavedPaths()) EXPECT_TRUE(platform::GetEnv()->FileExists(p)) << p;
@@ -316,7 +316,7 @@ TEST_F(ImportTest, SameSavedDataFileTwiceReplacesTheFirstRecordFile) {
   Open();
   const std::string src = dir_.Path("saved.dat");
   std::int32_t count = 0;
-  char first[260] = {};
+  char first[MVRA_MAX_PATH] = {};
   ASSERT_EQ(MVRA_DataRead(src.c_str(), &count, first), 0);
   ASSERT_EQ(count, 3);
   const std::string one = first;
@@ -413,7 +413,7 @@ TEST_F(ImportTest, FailedImportLogsNoMoreOfThePathBufferThanItHolds) {
   Open();
   std::int32_t count = -1;
   struct {
-    char path[260];
+    char path[MVRA_MAX_PATH];
     char after[8];
   } out;
   std::memset(&out, 'Z', sizeof out);
@@ -446,7 +446,7 @@ TEST_F(ImportTest, MoreOperationsThanTheListHoldsAreAllSaved) {
   WriteCard(sim::MakeRecorderCard(profile));
   Open();
   std::int32_t count = 0;
-  char first[260] = {};
+  char first[MVRA_MAX_PATH] = {};
   ASSERT_EQ(MVRA_CardRead(1, 1, &count, first), 0);
   EXPECT_EQ(count, 128);
   const std::vector<std::string> listed = SavedPaths();
@@ -526,7 +526,7 @@ TEST_F(ImportTest, DamagedSlotSavesWhatItCanAndLeavesTheCard) {
     dir_.WriteFile("trace.txt", "");
     Open();
     std::int32_t count = 0;
-    char first[260] = {};
+    char first[MVRA_MAX_PATH] = {};
     EXPECT_EQ(MVRA_CardRead(1, 1, &count, first), 2020);
     EXPECT_EQ(count, c.saved);
     const std::vector<std::string> paths = c.saved > 0 ? SavedPaths() : std::vector<std::string>{};
@@ -689,7 +689,7 @@ TEST_F(ImportTest, AnOperationOfExactlyOneDayCountsTwoWorkDays) {
   WriteCard(sim::MakeRecorderCard(profile, options));
   Open();
   std::int32_t count = 0;
-  char first[260] = {};
+  char first[MVRA_MAX_PATH] = {};
   ASSERT_EQ(MVRA_CardRead(1, 1, &count, first), 0);
   const OptData_BasicInfo info = InfoOf(first);
   EXPECT_EQ(info.lWorkTime, 86400);
@@ -703,7 +703,7 @@ TEST_F(ImportTest, ArgumentAndStateChecks) {
   std::int32_t count = 0;
   EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 9020);
   EXPECT_EQ(MVRA_DataRead("x", &count, nullptr), 9020);
-  char path[260];
+  char path[MVRA_MAX_PATH];
   EXPECT_EQ(MVRA_GetCardReadSaveFilePath(1, path), 9020);
   WriteCard(sim::MakeRecorderCard(ThreeDays()));
   Open();

@@ -35,7 +35,7 @@ using Bytes8 = std::vector<std::uint8_t>;
 inline constexpr platform::CivilTime kInitNow = {2026, 12, 18, 10, 20, 30};
 inline constexpr std::int32_t kInitOffset = 9 * 3600;
 
-inline constexpr std::uint32_t kSpdStart = 0x82000;
+inline constexpr std::uint32_t kSpdStart = kFirstAreaAddress;
 inline constexpr std::uint32_t kSpdEnd = 0xA81FFF;     // 10 MiB area
 inline constexpr std::uint32_t kDay24Start = 0xA82000;
 inline constexpr std::uint32_t kDay24End = 0xB01FFF;   // 512 KiB area

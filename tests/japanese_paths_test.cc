@@ -55,13 +55,13 @@ TEST(JapanesePaths, ImportOnPosixBuildsPathsThisSystemOpens) {
   std::int32_t rw = 0;
   ASSERT_EQ(MVRA_Open(nullptr, &rw, dir.Path("mvra.ini").c_str(), "Lib"), 0);
   std::int32_t count = 0;
-  char first[260] = {};
+  char first[MVRA_MAX_PATH] = {};
   ASSERT_EQ(MVRA_CardRead(rw, 1, &count, first), 0);
   ASSERT_EQ(count, 2);
   const std::string folder = data + "/Data/Public/RecData/20231114/";
   EXPECT_EQ(std::string(first), folder + "12345678_00004321_001.bin");
   for (std::int32_t n = 1; n <= count; ++n) {
-    char path[260] = {};
+    char path[MVRA_MAX_PATH] = {};
     const std::int32_t rc = MVRA_GetCardReadSaveFilePath(n, path);
     EXPECT_TRUE(rc == 0 || rc == 11) << rc;
     const std::string p = path;
@@ -78,7 +78,7 @@ TEST(JapanesePaths, ImportOnPosixBuildsPathsThisSystemOpens) {
   }
 
   // A failure's line goes to the log folder of the settings.
-  char path[260];
+  char path[MVRA_MAX_PATH];
   EXPECT_NE(MVRA_GetCardReadSaveFilePath(99, path), 0);
   std::vector<std::string> logs;
   for (const auto& entry : std::filesystem::directory_iterator(masters)) {

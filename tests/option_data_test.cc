@@ -10,8 +10,8 @@
 #include "base/bytes.h"
 #include "base/memory.h"
 #include "frame/state.h"
-#include "import/record_file.h"
 #include "mvra.h"
+#include "record/record_file.h"
 #include "support/record_fixture.h"
 
 namespace mvra {
@@ -116,6 +116,11 @@ TEST_F(OptionDataTest, ReadFailuresHoldNothingAndLog) {
   WriteBytes(cut, original_.substr(0, original_.size() - 1));
   const std::string tiny = dir_.Path("tiny.bin");
   WriteBytes(tiny, original_.substr(0, 47));
+  // An older writer's no-offset marker, and a part of size 0.
+  const std::string marked = dir_.Path("marked.bin");
+  WriteBytes(marked, std::string(original_).replace(kHdrOptionOffset, 4, std::string(4, '\xFF')));
+  const std::string empty = dir_.Path("empty.bin");
+  WriteBytes(empty, std::string(original_).replace(kHdrOptionSize, 4, std::string(4, '\0')));
   struct Case {
     const std::string* path;
     Status rc;
@@ -125,6 +130,8 @@ TEST_F(OptionDataTest, ReadFailuresHoldNothingAndLog) {
       {&missing, kFileOpen, "CreateFile(1)"},
       {&tiny, kFileRead, "ReadFile(1)"},
       {&companion, kNoOptionPart, "MVRA_OptionDataRead(1)"},
+      {&marked, kNoOptionPart, "MVRA_OptionDataRead(1)"},
+      {&empty, kNoOptionPart, "MVRA_OptionDataRead(1)"},
       {&cut, kFileRead, "ReadFile(2)"},
   };
   for (const Case& c : cases) {

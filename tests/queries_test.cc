@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "expand/series.h"
 #include "frame/state.h"
+#include "import/import_basic_info.h"
 #include "expected.h"
 #include "mvra.h"
 #include "profile.h"
@@ -607,6 +608,8 @@ struct CheckCase {
 TEST_F(QueriesTest, ChecksAndTheirLogLines) {
   MVRA_STOP_TIME st{};
   MVRA_MAX_SPEED ms{};
+  OptData_BasicInfo info{};
+  info.lMaxSpd = 7;
   MVRA_EXPAND_INFO_TIME t{};
   MVRA_EXPAND_INFO_CREW c{};
   std::int32_t v = 0;
@@ -616,6 +619,10 @@ TEST_F(QueriesTest, ChecksAndTheirLogLines) {
        "MVRA_GetRunTime,MVRA_GetRunTime(1),rc=9020,lSearchStart=11:lSearchEnd=22,NULL", kNoData,
        "MVRA_GetRunTime,MVRA_GetRunTime(2),rc=3501,lSearchStart=11:lSearchEnd=22,NULL"},
       {"max_speed", [&] { return MVRA_GetMaxSpeed(11, 22, &ms); }, kNotOpen,
+       "MVRA_GetMaxSpeed,MVRA_GetMaxSpeed(1),rc=9020,lSearchStart=11:lSearchEnd=22,NULL", kNoData,
+       "MVRA_GetMaxSpeed,MVRA_GetMaxSpeed(2),rc=3501,lSearchStart=11:lSearchEnd=22,NULL"},
+      // The import asks through the same step and logs the same lines.
+      {"import_max_speed", [&] { return FillMaxSpeedOf(11, 22, &info); }, kNotOpen,
        "MVRA_GetMaxSpeed,MVRA_GetMaxSpeed(1),rc=9020,lSearchStart=11:lSearchEnd=22,NULL", kNoData,
        "MVRA_GetMaxSpeed,MVRA_GetMaxSpeed(2),rc=3501,lSearchStart=11:lSearchEnd=22,NULL"},
       {"stop_time", [&] { return MVRA_GetStopTime(11, 1, 2, &st); }, kNotOpen,
@@ -658,6 +665,7 @@ TEST_F(QueriesTest, ChecksAndTheirLogLines) {
     const std::vector<std::string> want = {k.closed_line, k.empty_line};
     EXPECT_EQ(env_.LogLines(), want);
   }
+  EXPECT_EQ(info.lMaxSpd, 7);  // a failed query leaves the record alone
 }
 
 TEST_F(QueriesTest, NullOutputsAreRefused) {

@@ -1,6 +1,6 @@
 // The record file container: layout, the three kinds of file, the
 // whole-or-nothing writer and the checks of the reader.
-#include "import/record_file.h"
+#include "record/record_file.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +230,49 @@ TEST_F(RecordFileWriteTest, WrittenFileReadsBackAsBuilt) {
   EXPECT_EQ(view.section[kSectionSpeed].size(), 5000u);
   EXPECT_FALSE(dir_.Exists("a.bin.tmp"));
   EXPECT_EQ(ReadRecordFile(dir_.Path("missing.bin"), &image, &view), kFileOpen);
+}
+
+// Every reader of the container takes the same files for having no
+// option part: the companion's offset 0, an older writer's no-offset
+// marker, a size of 0.
+TEST_F(RecordFileWriteTest, EveryReaderAgreesWhetherThereIsAnOptionPart) {
+  RecordFileContents companion = Contents(1);
+  companion.kind = RecordFileKind::kCompanion;
+  const std::string org = WriteRecord("a.bin.org", companion);
+  const std::string record = ReadBytes(WriteRecord("a.bin", Contents(1)));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool has_option_part;
+  };
+  const Case cases[] = {
+      {"as imported", record, true},
+      {"companion", ReadBytes(org), false},
+      {"no-offset marker",
+       std::string(record).replace(kHdrOptionOffset, 4, std::string(4, '\xFF')), false},
+      {"size 0", std::string(record).replace(kHdrOptionSize, 4, std::string(4, '\0')), false},
+  };
+  const std::string path = dir_.Path("case.bin");
+  for (const Case& c : cases) {
+    WriteBytes(path, c.bytes);
+    RecordFileReader reader;
+    ASSERT_EQ(reader.Open(path, platform::Share::kRead), kOk);
+    RecordFileHeader header;
+    ASSERT_EQ(reader.ReadHeader(&header), kOk);
+    EXPECT_EQ(header.has_option_part(), c.has_option_part) << c.what;
+    ByteBuffer part;
+    EXPECT_EQ(reader.ReadOptionPart(header, &part), c.has_option_part ? kOk : kNoOptionPart)
+        << c.what;
+    EXPECT_EQ(part.size(), c.has_option_part ? kImportedOptionSize : 0u) << c.what;
+    reader.Close();
+
+    OptionPartOf of;
+    EXPECT_EQ(ReadOptionPartOf(path, &of), c.has_option_part ? kOk : kNoOptionPart) << c.what;
+    ByteBuffer image;
+    RecordFileView view;
+    ASSERT_EQ(ReadRecordFile(path, &image, &view), kOk) << c.what;
+    EXPECT_EQ(view.option_part.empty(), !c.has_option_part) << c.what;
+  }
 }
 
 TEST_F(RecordFileWriteTest, CreateNewRefusesAnExistingNameAndKeepsIt) {

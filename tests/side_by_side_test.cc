@@ -18,9 +18,9 @@
 #include "base/calendar.h"
 #include "base/memory.h"
 #include "card_image.h"
-#include "import/record_file.h"
 #include "mvra.h"
 #include "profile.h"
+#include "record/record_file.h"
 #include "streams.h"
 #include "support/temp_dir.h"
 
@@ -139,15 +139,18 @@ class SideBySideTest : public ::testing::Test {
     return Mvra("import-file '" + saved + "'", k);
   }
 
-  // The listed paths of a successful import of kOperationsEach operations.
+  // The listed paths of a successful import of kOperationsEach operations:
+  // the "saved files: N" block, before any older copies it names.
   std::vector<std::string> Listed(const Run& run) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
     std::vector<std::string> lines = Lines(run.out);
-    EXPECT_EQ(lines.size(), kOperationsEach + 1u) << run.out;
-    if (lines.empty()) return {};
+    EXPECT_GE(lines.size(), kOperationsEach + 1u) << run.out;
+    if (lines.size() < kOperationsEach + 1u) return {};
     EXPECT_EQ(lines[0], "saved files: " + std::to_string(kOperationsEach));
-    lines.erase(lines.begin());
-    return lines;
+    if (lines.size() > kOperationsEach + 1u) {
+      EXPECT_EQ(lines[kOperationsEach + 1].rfind("older copies ", 0), 0u) << run.out;
+    }
+    return std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + kOperationsEach);
   }
 
   // Every record file and companion in the day's folder.

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "base/bytes.h"
+#include "base/time_value.h"
 #include "card_image.h"
 #include "expected.h"
 #include "hostile.h"
@@ -37,9 +38,7 @@ struct Block {
 
 std::uint32_t RoundUp(std::size_t n) { return static_cast<std::uint32_t>((n + 8191) / 8192 * 8192); }
 
-std::uint32_t PositionOf(std::uint32_t time_value) {
-  return (time_value & 0x7FFFFFFFu) * 2 + (time_value >> 31);
-}
+std::uint32_t PositionOf(std::uint32_t time_value) { return mvra::TimeValuePosition(time_value); }
 
 // Splits a speed or engine stream into its records; fails the test on any
 // record outside the writer's grammar.

@@ -18,10 +18,10 @@
 #include "base/calendar.h"
 #include "base/path.h"
 #include "card_image.h"
-#include "import/record_file.h"
 #include "mvra.h"
 #include "platform/platform.h"
 #include "profile.h"
+#include "record/record_file.h"
 #include "streams.h"
 #include "support/fault_env.h"
 #include "support/temp_dir.h"
@@ -74,7 +74,7 @@ class StoreTest : public ::testing::Test {
 
   std::vector<std::string> SavedPaths() {
     std::vector<std::string> paths;
-    char path[260];
+    char path[MVRA_MAX_PATH];
     for (std::int32_t n = 1;; ++n) {
       const std::int32_t st = MVRA_GetCardReadSaveFilePath(n, path);
       if (st != 0 && st != 11) break;

@@ -35,11 +35,6 @@ inline void StoreBe32(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v);
 }
 
-inline std::uint32_t LoadLe32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -47,17 +42,11 @@ inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-// Bounds-checked forms: return false (and leave *v alone) when the field
+// Bounds-checked form: returns false (and leaves *v alone) when the field
 // does not lie wholly inside `b`.
 inline bool LoadBe32At(Bytes b, std::size_t offset, std::uint32_t* v) {
   if (offset > b.size() || b.size() - offset < 4) return false;
   *v = LoadBe32(b.data() + offset);
-  return true;
-}
-
-inline bool LoadBe16At(Bytes b, std::size_t offset, std::uint16_t* v) {
-  if (offset > b.size() || b.size() - offset < 2) return false;
-  *v = LoadBe16(b.data() + offset);
   return true;
 }
 

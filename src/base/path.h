@@ -14,7 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "mvra.h"
+
 namespace mvra {
+
+// Bytes of a path buffer, its terminator included: the library's paths,
+// like the application's, hold at most 259 bytes.
+inline constexpr std::size_t kMaxPathLength = MVRA_MAX_PATH;
 
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';

@@ -5,11 +5,11 @@
 
 #include <string_view>
 
+#include "base/path.h"
 #include "base/status.h"
 
 namespace mvra {
 
-inline constexpr std::size_t kMaxPathLength = 260;
 
 // Creates every folder along `path`: the prefix up to each separator and
 // the whole path. Both '\' and '/' separate at a character boundary; the

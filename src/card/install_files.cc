@@ -112,7 +112,7 @@ Status fnCardInit_MakeWriteFile(ConstMgmtBlock block) {
   bool userappl9 = false;
   for (int row = kFileFirstInstall; row <= kFileLastInstall; ++row) {
     if (row > kFileUserAppl9 && userappl9) break;  // USERAPPL.009 replaces 01-06
-    const char* base = kCardFilePlan[row].name;
+    const char* base = kKnownCardFiles[row].base;
     const Candidates list = CandidatesOf(row);
     for (int i = 0; i < list.count; ++i) {
       Candidate c;

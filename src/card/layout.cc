@@ -6,18 +6,10 @@
 #include "base/memory.h"
 #include "frame/driver.h"
 #include "frame/log.h"
+#include "frame/reader.h"
 #include "mvra.h"
 
 namespace mvra {
-
-const KnownCardFile kKnownCardFiles[kKnownFileCount] = {
-    {"DIGI_SPDDAT", 11, 0xA00000}, {"DIGI_24H001", 11, 0x80000}, {"DIGI_DAT001", 11, 0},
-    {"DIGI_ENGDAT", 11, 0},        {"EVE_RECODAT", 11, 0},       {"NRMFIRMA", 8, 0},
-    {"BOT2FIRM", 8, 0},            {"BOT1FIRM", 8, 0},           {"DIGIFIRM", 8, 0},
-    {"LCD_FONT", 8, 0},            {"USERAPPL009", 11, 0},       {"USERAPPL01", 10, 0},
-    {"USERAPPL02", 10, 0},         {"USERAPPL03", 10, 0},        {"USERAPPL04", 10, 0},
-    {"USERAPPL05", 10, 0},         {"USERAPPL06", 10, 0},
-};
 
 namespace {
 
@@ -74,18 +66,13 @@ std::uint32_t BlockDriverCode(std::span<const std::uint8_t, kMgmtSize> block) {
   return code;
 }
 
-bool HasMagic(std::span<const std::uint8_t> block) {
-  return block.size() >= sizeof(kMgmtMagic) &&
-         std::memcmp(block.data(), kMgmtMagic, sizeof(kMgmtMagic)) == 0;
-}
-
 }  // namespace mvra
 
 using namespace mvra;
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetDriverCode(int32_t lRWNumber, int32_t lSlot,
                                                             int32_t* plDriverCode) {
-  const Status checked = MVRA_CardCheck(lRWNumber, lSlot);
+  const Status checked = fnCardCheck(lRWNumber, lSlot);
   if (checked != kOk) {
     LogF("MVRA_GetDriverCode,MVRA_CardCheck(1),rc=%d,lRWNumber=%d:lSlot=%d,NULL", checked,
          lRWNumber, lSlot);

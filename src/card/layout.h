@@ -5,6 +5,7 @@
 #define MVRA_CARD_LAYOUT_H_
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "base/status.h"
@@ -46,13 +47,40 @@ enum KnownFile : int {
   kFileLastInstall = 16,
 };
 
+// The table of known card files, one row per directory slot the layout
+// gives: the recorder's data files (rows 0-4) and the install files (rows
+// 5-16; USERAPPL.009 replaces USERAPPL 01-06).
 struct KnownCardFile {
-  const char* name;
+  const char* name;       // the name a slot's name is matched against
+  const char* base;       // the name the layout writes; of an install file, its base name
   std::uint32_t compare;  // leading bytes of a slot's name that must match
   std::uint32_t plan;     // area size the layout gives it (0: not laid out)
 };
 
-extern const KnownCardFile kKnownCardFiles[kKnownFileCount];
+inline constexpr KnownCardFile kKnownCardFiles[kKnownFileCount] = {
+    {"DIGI_SPDDAT", "DIGI_SPDDAT", 11, 0xA00000},  // 10 MiB
+    {"DIGI_24H001", "DIGI_24H001", 11, 0x80000},   // 512 KiB
+    {"DIGI_DAT001", "DIGI_DAT001", 11, 0},
+    {"DIGI_ENGDAT", "DIGI_ENGDAT", 11, 0},
+    {"EVE_RECODAT", "EVE_RECODAT", 11, 0},
+    {"NRMFIRMA", "NRMFIRMA", 8, 0},
+    {"BOT2FIRM", "BOT2FIRM", 8, 0},
+    {"BOT1FIRM", "BOT1FIRM", 8, 0},
+    {"DIGIFIRM", "DIGIFIRM", 8, 0},
+    {"LCD_FONT", "LCD_FONT", 8, 0},
+    {"USERAPPL009", "USERAPPL", 11, 0},
+    {"USERAPPL01", "USERAPPL", 10, 0},
+    {"USERAPPL02", "USERAPPL", 10, 0},
+    {"USERAPPL03", "USERAPPL", 10, 0},
+    {"USERAPPL04", "USERAPPL", 10, 0},
+    {"USERAPPL05", "USERAPPL", 10, 0},
+    {"USERAPPL06", "USERAPPL", 10, 0},
+};
+
+// Where the layout's own data areas end: the speed data and the 24-hour
+// data laid out from the first area, the fresh layout of a card.
+inline constexpr std::uint32_t kStandardLayoutEnd =
+    kFirstAreaAddress + kKnownCardFiles[kFileSpdDat].plan + kKnownCardFiles[kFile24H].plan;
 
 // What the directory says of one known file.
 struct CardFileRecord {
@@ -82,7 +110,11 @@ Status ParseDirectory(std::span<const std::uint8_t, kMgmtSize> block, CardFileRe
 // read as a decimal number.
 std::uint32_t BlockDriverCode(std::span<const std::uint8_t, kMgmtSize> block);
 
-bool HasMagic(std::span<const std::uint8_t> block);
+// Whether a management block begins with the layout's magic.
+inline bool HasMagic(std::span<const std::uint8_t> block) {
+  return block.size() >= sizeof(kMgmtMagic) &&
+         std::memcmp(block.data(), kMgmtMagic, sizeof(kMgmtMagic)) == 0;
+}
 
 }  // namespace mvra
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/driver.h"
+#include "frame/reader.h"
 #include "frame/state.h"
 #include "mvra.h"
 
@@ -36,7 +37,7 @@ Status ReadDataFile(std::int32_t lRWNumber, std::int32_t lSlot, int file, ByteBu
                     std::int32_t* raw) {
   SetRaw(raw, 0);
   if (FileSize(file) == 0) return kDataMissing;
-  const Status check = MVRA_CardCheck(lRWNumber, lSlot);
+  const Status check = fnCardCheck(lRWNumber, lSlot);
   if (check != kOk) return check;
   return fnCardRead_File(file, buffer.span(), raw);
 }
@@ -51,7 +52,7 @@ std::uint32_t CardReadChunk() {
 
 Status fnCardRead_Manage(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* raw) {
   SetRaw(raw, 0);
-  const Status check = MVRA_CardCheck(lRWNumber, lSlot);
+  const Status check = fnCardCheck(lRWNumber, lSlot);
   if (check != kOk) return check;
   CardState& card = State().card;
   if (!card.mgmt_block.Allocate(kMgmtSize, 0x00)) return kNoMemory;
@@ -127,7 +128,7 @@ Status fnCardRead_DigiSpd(std::int32_t lRWNumber, std::int32_t lSlot, std::int32
   SetRaw(raw, 0);
   CardState& card = State().card;
   if (FileSize(kFileSpdDat) == 0 && FileSize(kFileDat001) == 0) return kDataMissing;
-  const Status check = MVRA_CardCheck(lRWNumber, lSlot);
+  const Status check = fnCardCheck(lRWNumber, lSlot);
   if (check != kOk) return check;
 
   CardFileRecord& spd = card.files[kFileSpdDat];

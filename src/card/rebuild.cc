@@ -12,15 +12,6 @@
 
 namespace mvra {
 
-const CardFilePlanEntry kCardFilePlan[kKnownFileCount] = {
-    {"DIGI_SPDDAT", 0xA00000}, {"DIGI_24H001", 0x80000}, {"DIGI_DAT001", 0},
-    {"DIGI_ENGDAT", 0},        {"EVE_RECODAT", 0},       {"NRMFIRMA", 0},
-    {"BOT2FIRM", 0},           {"BOT1FIRM", 0},          {"DIGIFIRM", 0},
-    {"LCD_FONT", 0},           {"USERAPPL", 0},          {"USERAPPL", 0},
-    {"USERAPPL", 0},           {"USERAPPL", 0},          {"USERAPPL", 0},
-    {"USERAPPL", 0},           {"USERAPPL", 0},
-};
-
 namespace {
 
 constexpr std::uint32_t kMaxDriverCode = 99999999;
@@ -85,9 +76,9 @@ Status fnCardInit_GetMem() {
   if (!card.init_block.Allocate(kMgmtSize, 0x00)) return kNoMemory;
   for (int k = 0; k < kKnownFileCount; ++k) {
     CardFilePlanRow& row = card.plan[k];
-    CopyField(row.name, kCardFilePlan[k].name);
+    CopyField(row.name, kKnownCardFiles[k].base);
     row.data.Reset();
-    row.size = kCardFilePlan[k].size;
+    row.size = kKnownCardFiles[k].plan;
     row.stamp = 0;
   }
   card.plan_held = true;

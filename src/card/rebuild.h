@@ -23,18 +23,12 @@ using ConstMgmtBlock = std::span<const std::uint8_t, kMgmtSize>;
 
 inline constexpr std::uint32_t kInstallHeaderSize = 512;
 inline constexpr std::uint32_t kLayoutTimeOffset = 32400;  // nine hours: reads as UTC+9
-inline constexpr std::uint32_t kFullRewriteBlocks = 8127;  // 0x82000 up to 64 MiB
-
-// The base name of each plan row (rows 10-16 share USERAPPL) and the area
-// sizes the layout gives the recorder's data files.
-struct CardFilePlanEntry {
-  const char* name;
-  std::uint32_t size;
-};
-extern const CardFilePlanEntry kCardFilePlan[kKnownFileCount];
+inline constexpr std::uint32_t kFullRewriteBlocks =  // 8127: the first area up to 64 MiB
+    (kCardAreaEnd - kFirstAreaAddress) / kCardBlockSize;
 
 // Allocates the management block buffer (8192 bytes, zeroed) and sets the
-// working copy of the plan from kCardFilePlan. Returns 0 or 9030.
+// working copy of the plan from the base names and area sizes of
+// kKnownCardFiles. Returns 0 or 9030.
 [[nodiscard]] Status fnCardInit_GetMem();
 
 // Frees the block buffer and every loaded install file and drops the plan

@@ -11,10 +11,7 @@
 
 #include "base/bytes.h"
 #include "expand/series.h"
-
-// The decoder's hot loops write the series through one pointer and read
-// the stream or the table through others that never alias it.
-#define MVRA_RESTRICT __restrict
+#include "expand/vector_runs.h"
 
 namespace mvra::codec_internal {
 
@@ -172,9 +169,13 @@ inline void StoreRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t f
   const std::uint32_t hundreds = c.distance - frac0;
   std::uint32_t sum = c.remainder;  // < 1000 + 255 * 45,509
   if constexpr (kRamp) {
-    Ramp ramp(from, v, n);
+    // Each sample's step from the reciprocal of n: no carry to test.
+    const bool down = v < from;
+    const std::uint32_t span = down ? from - v : v - from;
+    const std::uint32_t recip = kReciprocals.of[n];
     for (std::uint32_t i = 0; i < m; ++i) {
-      const std::uint32_t s = ramp.Next();
+      const std::uint32_t q = RampStep(i + 1, span, recip);
+      const std::uint32_t s = down ? from - q : from + q;
       sum += s * 100u / 72u;
       PutSample(out + i, s, hundreds + std::min(frac0 + sum / 1000u, 99u));
     }
@@ -267,9 +268,19 @@ inline void SpeedItemStep(SeriesFront& front, Cursor& c, const std::uint8_t* ite
   if (m == 0) {
     // The series is full: the samples are dropped.
   } else if (!w.ranged || (w.lo <= c.count && c.count + (m - 1) <= w.hi)) {
+    // The last group of four of a ramp may write past the run where this
+    // decode has written nothing yet; after a block that went back in
+    // time, or a clip, the samples past the run may hold its data.
+    const std::uint32_t room = front.ready <= c.count + m ? kSeriesSamples - c.count : m;
     front.Wrote(c.count + m);
     if (ramp) {
+#ifdef MVRA_VECTOR_RUNS
+      RampSpeedRun(series + c.count, m, room, c.previous, v, n, c.distance, c.remainder);
+      c.count += m;
+#else
+      (void)room;
       StoreRun<true>(series + c.count, m, c.previous, v, n, c);
+#endif
     } else {
       StoreRun<false>(series + c.count, m, c.previous, v, n, c);
     }

@@ -3,6 +3,7 @@
 // caller's range only clips what they produce.
 #include "expand/data_expand.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -10,8 +11,8 @@
 #include "expand/day24.h"
 #include "frame/log.h"
 #include "frame/state.h"
-#include "import/record_file.h"
 #include "mvra.h"
+#include "record/record_file.h"
 
 namespace mvra {
 
@@ -62,101 +63,116 @@ StepResult ReadStep(RecordFileReader& file, std::uint64_t offset, MutableBytes o
 
 bool IsDay24Size(std::uint32_t size) { return size != 0 && size != kNoOffset; }
 
-StepResult ExpandFile(const char* path, const MVRA_RANGE_TIME& range) {
-  LibraryState& st = State();
-  RecordFileReader file;
-  if (file.Open(path, platform::Share::kRead) != kOk) return Fail(kFileOpen, "CreateFile(1)");
+// What a record file holds for a decode, taken from its header, section
+// table and option header.
+struct ExpandSource {
+  RecordFileHeader header;
+  SectionEntry speed, engine, day24;
+  bool is_day24 = false;
+  bool has_option_part = false;
+  std::uint32_t basic_info_offset = 0;  // BO, within the option part
+  std::uint32_t basic_info_size = 0;    // BS
+};
 
-  std::uint8_t raw_header[kFileHeaderSize];
-  if (file.ReadAt(0, raw_header) != kOk) return Fail(kFileRead, "ReadFile(1)");
-  const RecordFileHeader header = ParseFileHeader(raw_header);
-  const std::uint64_t d = header.data_offset;
-  const std::uint32_t o = header.option_offset;
+StepResult ReadSectionTable(RecordFileReader& file, ExpandSource* src) {
+  if (file.ReadHeader(&src->header) != kOk) return Fail(kFileRead, "ReadFile(1)");
+  SectionEntry table[kSectionCount];
+  if (file.ReadSectionTable(src->header, table) != kOk) {
+    return Fail(kFileRead,
+                file.Contains(src->header.data_offset, 0) ? "ReadFile(2)" : "SetFilePointer(1)");
+  }
+  src->speed = table[kSectionSpeed];
+  src->engine = table[kSectionEngine];
+  src->day24 = table[kSection24H];
+  src->is_day24 = IsDay24Size(src->day24.size);
+  return {};
+}
 
-  std::uint8_t raw_table[kSectionTableSize];
-  if (StepResult r = ReadStep(file, d, raw_table, "SetFilePointer(1)", "ReadFile(2)");
+// The decoders take the stream lengths from the card file records.
+void NoteSectionPlaces(const ExpandSource& src) {
+  CardFileRecord& spd_rec = State().card.files[kFileSpdDat];
+  spd_rec.start = src.speed.offset;
+  spd_rec.size = src.speed.size;
+  CardFileRecord& h24_rec = State().card.files[kFile24H];
+  h24_rec.start = src.day24.offset;
+  h24_rec.size = src.day24.size;
+}
+
+StepResult ReadOptionHeader(RecordFileReader& file, ExpandSource* src) {
+  src->has_option_part = src->header.has_option_part();
+  if (!src->has_option_part) return {};
+  std::uint8_t opt[kOptionHeaderSize];
+  if (StepResult r =
+          ReadStep(file, src->header.option_offset, opt, "SetFilePointer(2)", "ReadFile(3)");
       r.status != kOk) {
     return r;
   }
-  SectionEntry table[kSectionCount];
-  ParseSectionTable(raw_table, table);
-  const SectionEntry& speed = table[kSectionSpeed];
-  const SectionEntry& engine = table[kSectionEngine];
-  const SectionEntry& day24 = table[kSection24H];
+  src->basic_info_offset = LoadBe32(opt + kOptBasicInfoOffset);
+  src->basic_info_size = LoadBe32(opt + kOptBasicInfoSize);
+  return {};
+}
 
-  if (speed.size == 0 && day24.size == kNoOffset) return Fail(kDataMissing, "MVRA_DataExpand(5)");
-
-  CardFileRecord& spd_rec = st.card.files[kFileSpdDat];
-  spd_rec.start = speed.offset;
-  spd_rec.size = speed.size;
-  CardFileRecord& h24_rec = st.card.files[kFile24H];
-  h24_rec.start = day24.offset;
-  h24_rec.size = day24.size;
-
-  std::uint32_t bo = 0, bs = 0;
-  if (o != kNoOffset) {
-    std::uint8_t opt[kOptionHeaderSize];
-    if (StepResult r = ReadStep(file, o, opt, "SetFilePointer(2)", "ReadFile(3)");
-        r.status != kOk) {
-      return r;
-    }
-    bo = LoadBe32(opt + kOptBasicInfoOffset);
-    bs = LoadBe32(opt + kOptBasicInfoSize);
-  }
-
-  // Every section a buffer is made for must lie in the file before any
-  // memory is taken for it: a hand-edited size must not become a
-  // 4 GiB allocation.
-  const bool is_day24 = IsDay24Size(day24.size);
+// Every section a buffer is made for must lie in the file before any
+// memory is taken for it: a hand-edited size must not become a 4 GiB
+// allocation.
+StepResult CheckSectionsInFile(const RecordFileReader& file, const ExpandSource& src) {
   struct Check {
     const SectionEntry& entry;
     bool used;
     const char* read_step;
   };
-  const Check checks[] = {{speed, speed.size != 0, "ReadFile(4)"},
-                          {engine, engine.size != 0, "ReadFile(5)"},
-                          {day24, is_day24, "ReadFile(7)"}};
+  const Check checks[] = {{src.speed, src.speed.size != 0, "ReadFile(4)"},
+                          {src.engine, src.engine.size != 0, "ReadFile(5)"},
+                          {src.day24, src.is_day24, "ReadFile(7)"}};
+  const std::uint64_t d = src.header.data_offset;
   for (const Check& c : checks) {
     if (c.used && !file.Contains(d + c.entry.offset, c.entry.size)) {
       return Fail(kFileRead, c.read_step);
     }
   }
+  return {};
+}
 
-  if (fnDataExpand_GetMem(speed.size, engine.size, is_day24 ? day24.size : 0) != kOk) {
-    return Fail(kNoMemory, "fnDataExpand_GetMem(1)");
+// A 24-hour record file: the whole section with its day table; the
+// caller's range is not applied.
+StepResult ExpandDay24(RecordFileReader& file, const ExpandSource& src) {
+  ExpandState& x = State().expand;
+  if (StepResult r = ReadStep(file, std::uint64_t{src.header.data_offset} + src.day24.offset,
+                              x.raw_24h.span(), "SetFilePointer(6)", "ReadFile(7)");
+      r.status != kOk) {
+    return r;
   }
-  ExpandState& x = st.expand;
-
-  if (is_day24) {
-    if (StepResult r = ReadStep(file, d + day24.offset, x.raw_24h.span(), "SetFilePointer(6)",
-                                "ReadFile(7)");
-        r.status != kOk) {
-      return r;
-    }
-    if (const Status s = fn24HDataExpand(x.raw_24h.span(), true); s != kOk) {
-      return Fail(s, "fn24HDataExpand(1)");
-    }
-    return {};
+  if (const Status s = fn24HDataExpand(x.raw_24h.span(), true); s != kOk) {
+    return Fail(s, "fn24HDataExpand(1)");
   }
+  return {};
+}
 
-  if (StepResult r = ReadStep(file, d + speed.offset, x.raw_speed.span(), "SetFilePointer(3)",
+// An operation record file: its basic info selects the blocks (nothing
+// without an option part), the range clips them.
+StepResult ExpandOperation(RecordFileReader& file, const ExpandSource& src,
+                           const MVRA_RANGE_TIME& range) {
+  ExpandState& x = State().expand;
+  const std::uint64_t d = src.header.data_offset;
+  if (StepResult r = ReadStep(file, d + src.speed.offset, x.raw_speed.span(), "SetFilePointer(3)",
                               "ReadFile(4)");
       r.status != kOk) {
     return r;
   }
-  if (StepResult r = ReadStep(file, d + engine.offset, x.raw_engine.span(), "SetFilePointer(4)",
-                              "ReadFile(5)");
+  if (StepResult r = ReadStep(file, d + src.engine.offset, x.raw_engine.span(),
+                              "SetFilePointer(4)", "ReadFile(5)");
       r.status != kOk) {
     return r;
   }
 
   std::uint32_t sel_start = 0, sel_end = 0;
-  if (o != kNoOffset) {
+  if (src.has_option_part) {
     // The copy holds 356 bytes; a longer record is cut to it.
     std::memset(x.basic_info_copy, 0, sizeof x.basic_info_copy);
-    const std::uint32_t n = bs < sizeof x.basic_info_copy ? bs : sizeof x.basic_info_copy;
-    if (StepResult r = ReadStep(file, std::uint64_t{o} + bo, MutableBytes(x.basic_info_copy, n),
-                                "SetFilePointer(5)", "ReadFile(6)");
+    const std::uint32_t n = std::min<std::uint32_t>(src.basic_info_size, sizeof x.basic_info_copy);
+    const std::uint64_t at = std::uint64_t{src.header.option_offset} + src.basic_info_offset;
+    if (StepResult r = ReadStep(file, at, MutableBytes(x.basic_info_copy, n), "SetFilePointer(5)",
+                                "ReadFile(6)");
         r.status != kOk) {
       return r;
     }
@@ -170,6 +186,24 @@ StepResult ExpandFile(const char* path, const MVRA_RANGE_TIME& range) {
     return Fail(s, "fnDataExpand(1)");
   }
   return {};
+}
+
+StepResult ExpandFile(const char* path, const MVRA_RANGE_TIME& range) {
+  RecordFileReader file;
+  if (file.Open(path, platform::Share::kRead) != kOk) return Fail(kFileOpen, "CreateFile(1)");
+  ExpandSource src;
+  if (StepResult r = ReadSectionTable(file, &src); r.status != kOk) return r;
+  if (src.speed.size == 0 && src.day24.size == kNoOffset) {
+    return Fail(kDataMissing, "MVRA_DataExpand(5)");
+  }
+  NoteSectionPlaces(src);
+  if (StepResult r = ReadOptionHeader(file, &src); r.status != kOk) return r;
+  if (StepResult r = CheckSectionsInFile(file, src); r.status != kOk) return r;
+  if (fnDataExpand_GetMem(src.speed.size, src.engine.size, src.is_day24 ? src.day24.size : 0) !=
+      kOk) {
+    return Fail(kNoMemory, "fnDataExpand_GetMem(1)");
+  }
+  return src.is_day24 ? ExpandDay24(file, src) : ExpandOperation(file, src, range);
 }
 
 std::int64_t Position(std::int32_t seconds, std::int32_t half) {

@@ -138,6 +138,15 @@ Status Walk(Bytes stream, std::size_t off, Sink& sink) {
           }
           break;
         }
+        if ((r[0] >> 4) <= 4) {
+          // A stretch of speed samples (no other record starts with a
+          // high nibble below 5).
+          std::size_t end = off + 2;
+          while (size - end >= 2 && (p[end] >> 4) <= 4) end += 2;
+          sink.OnSamples(r, static_cast<std::uint32_t>((end - off) / 2));
+          off = end;
+          continue;
+        }
         fit = Word(r, left, kTimeTag);
         if (fit == Fit::kYes) {
           sink.OnDataTime(WordValue(r));
@@ -152,9 +161,9 @@ Status Walk(Bytes stream, std::size_t off, Sink& sink) {
           }
         }
         if (fit == Fit::kCut) return kOk;
-        if ((r[0] >> 4) <= 4) {
-          sink.OnSample((std::uint32_t{r[0] & 0x0Fu} << 8) | r[1]);
-        } else if (Sink::kStrict) {
+        if (!Sink::kStrict) {
+          sink.OnSamples(r, 1);
+        } else if ((r[0] >> 4) > 4) {
           return kBad24HData;
         }
         off += 2;
@@ -167,10 +176,14 @@ Status Walk(Bytes stream, std::size_t off, Sink& sink) {
 }
 
 // Fills the series: one sample per half-second from the first group's time.
+// Every sample it reaches is written whole (engine 0); those before the
+// first one are cleared when the first time is known, the rest when the
+// decode ends. Every sample below `touched` is written or cleared.
 struct Expander {
   static constexpr bool kStrict = true;
   Sample* series;
   ExpansionState* x;
+  std::uint32_t touched = 0;
   std::uint32_t count = 0, distance = 0, remainder = 0;
   std::uint32_t driver = 0, car = 0, value = 0;
 
@@ -181,6 +194,10 @@ struct Expander {
       x->start_position = t;
       count = t % kPositionsPerDay;
       x->base_position = t - count;
+      if (count > touched) {
+        std::memset(series + touched, 0, std::size_t{count - touched} * sizeof(Sample));
+        touched = count;
+      }
     } else {
       Gap(t);
     }
@@ -190,21 +207,34 @@ struct Expander {
   void Gap(std::uint32_t t) {
     if (!(t > x->base_position + count)) return;
     const std::uint32_t to = std::min(t - x->base_position, kMax);
-    for (std::uint32_t i = count; i < to; ++i) {
-      series[i].speed = 0;
-      series[i].distance = distance;
-    }
+    for (std::uint32_t i = count; i < to; ++i) series[i] = Sample{0, 0, distance};
     count = std::max(count, to);
+    touched = std::max(touched, count);
   }
-  // Unlike the speed stream, this distance passes multiples of 100 freely.
-  void OnSample(std::uint32_t s) {
-    if (count >= kMax) return;
-    const std::uint32_t t = s * 100u / 72u + remainder;
-    distance += t / 1000u;
-    remainder = t % 1000u;
-    series[count].speed = static_cast<std::uint16_t>(s);
-    series[count].distance = distance;
-    ++count;
+  // `n` samples of two bytes from r. Unlike the speed stream, this
+  // distance passes multiples of 100 freely, so the carried thousandths
+  // telescope: the distance of each sample is the running sum of the
+  // thousandths since the stretch began, divided by 1,000, on top of the
+  // distance it began with. Stretches of 65,536 keep the sums in 32 bits.
+  void OnSamples(const std::uint8_t* r, std::uint32_t n) {
+    n = std::min(n, kMax - count);  // later samples are dropped
+    while (n > 0) {
+      const std::uint32_t m = std::min(n, 65536u);
+      const std::uint32_t start = distance;
+      std::uint32_t sum = remainder;  // < 1000 + 65536 * 5687
+      Sample* MVRA_RESTRICT out = series + count;
+      for (std::uint32_t i = 0; i < m; ++i) {
+        const std::uint32_t s = (std::uint32_t{r[2 * i] & 0x0Fu} << 8) | r[2 * i + 1];
+        sum += s * 100u / 72u;
+        out[i] = Sample{static_cast<std::uint16_t>(s), 0, start + sum / 1000u};
+      }
+      distance = start + sum / 1000u;
+      remainder = sum % 1000u;
+      count += m;
+      r += 2 * m;
+      n -= m;
+    }
+    touched = std::max(touched, count);
   }
   void Store() {
     x->sample_count = count;
@@ -256,7 +286,7 @@ struct DayTabler {
     previous = t;
   }
   void OnDataTime(std::uint32_t) {}
-  void OnSample(std::uint32_t) {}
+  void OnSamples(const std::uint8_t*, std::uint32_t) {}
 };
 
 }  // namespace
@@ -294,28 +324,34 @@ Status fn24HDayTable(Bytes stream) {
 Status fn24HDataExpand(Bytes stream, bool with_table) {
   Sample* series = FullSeries();
   if (series == nullptr) return kNoMemory;
-  ClearExpansion();
+  // The state and the table now; the series as the decode goes.
+  State().expand.expansion = ExpansionState{};
+  std::memset(&State().expand.distribution, 0, sizeof(DistributionTable));
   if (with_table) {
     const Status st = fn24HDayTable(stream);
-    if (st != kOk) return st;
+    if (st != kOk) {
+      std::memset(series, 0, kWorkBufferSize);
+      return st;
+    }
   }
   ExpansionState& x = State().expand.expansion;
   Expander ex{series, &x};
   const Status st = Walk(stream, 0, ex);
   ex.Store();
-  if (st != kOk) return st;
-
-  // The end lies on the last sample; the rest of its day repeats it.
-  x.end_position = x.base_position + x.sample_count - 1;
-  if (x.sample_count % kPositionsPerDay != 0) {
-    const Sample last = series[x.sample_count - 1];
-    const std::uint32_t day_end = (x.sample_count / kPositionsPerDay + 1) * kPositionsPerDay;
-    for (std::uint32_t i = x.sample_count; i < day_end; ++i) {
-      series[i].speed = last.speed;
-      series[i].distance = last.distance;
+  std::uint32_t written = ex.touched;
+  if (st == kOk) {
+    // The end lies on the last sample; the rest of its day repeats it.
+    x.end_position = x.base_position + x.sample_count - 1;
+    if (x.sample_count % kPositionsPerDay != 0) {
+      const Sample last = series[x.sample_count - 1];
+      const std::uint32_t day_end = (x.sample_count / kPositionsPerDay + 1) * kPositionsPerDay;
+      for (std::uint32_t i = x.sample_count; i < day_end; ++i)
+        series[i] = Sample{last.speed, 0, last.distance};
+      written = std::max(written, day_end);
     }
   }
-  return kOk;
+  std::memset(series + written, 0, std::size_t{kMax - written} * sizeof(Sample));
+  return st;
 }
 
 }  // namespace mvra

@@ -110,6 +110,13 @@ void EngineDecoder::Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v)
   if (inside && (stored < 2 || v == previous_)) {
     ConstantEngineRun(series_ + pos_, n, v, table_);
     pos_ += n;
+  } else if (inside) {
+#ifdef MVRA_VECTOR_RUNS
+    RampEngineRun(series_ + pos_, n, kMax - pos_, previous_, v, table_);
+#else
+    RampEngineRunPlain(series_ + pos_, n, previous_, v, table_);
+#endif
+    pos_ += n;
   } else if (!Reaches(pos_, n, w_)) {
     pos_ += n;  // no sample of the run is stored: step over it
   } else {

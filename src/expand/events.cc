@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/time_value.h"
 #include "frame/log.h"
 #include "frame/state.h"
-#include "import/record_file.h"
 #include "mvra.h"
+#include "record/record_file.h"
 
 namespace mvra {
 
@@ -22,13 +23,11 @@ namespace {
 Status LoadEvents(const char* path, EventList& list) {
   RecordFileReader file;
   if (const Status s = file.Open(path, platform::Share::kRead); s != kOk) return s;
-  std::uint8_t raw_header[kFileHeaderSize];
-  if (const Status s = file.ReadAt(0, raw_header); s != kOk) return s;
-  const std::uint64_t d = ParseFileHeader(raw_header).data_offset;
-  std::uint8_t raw_table[kSectionTableSize];
-  if (const Status s = file.ReadAt(d, raw_table); s != kOk) return s;
+  RecordFileHeader header;
+  if (const Status s = file.ReadHeader(&header); s != kOk) return s;
   SectionEntry table[kSectionCount];
-  ParseSectionTable(raw_table, table);
+  if (const Status s = file.ReadSectionTable(header, table); s != kOk) return s;
+  const std::uint64_t d = header.data_offset;
   const SectionEntry& events = table[kSectionEvents];
   if (!file.Contains(d + events.offset, events.size)) return kFileRead;
 
@@ -83,7 +82,7 @@ bool FindEvent(std::uint8_t kind, Direction direction, MVRA_EVENT* event) {
     const std::uint32_t i = direction == Direction::kFirst ? n : list.count - 1 - n;
     const std::uint8_t* r = list.records.data() + std::size_t{i} * kEventRecordSize;
     if (r[0] != kind) continue;
-    event->lEventTime = static_cast<std::int32_t>(LoadBe32(r + 1) & 0x7FFFFFFFu);
+    event->lEventTime = static_cast<std::int32_t>(TimeValueSeconds(LoadBe32(r + 1)));
     event->lEventDistance = static_cast<std::int32_t>(LoadBe32(r + 5));
     return true;
   }

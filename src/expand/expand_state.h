@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "base/path.h"
 #include "expand/block_index_cache.h"
 #include "expand/series.h"
 
@@ -15,8 +16,7 @@ namespace mvra {
 struct EventList {
   ByteBuffer records;  // 16-byte event records
   std::uint32_t count;
-  std::int32_t reserved[2];
-  char path[260];      // record file the list was loaded from; empty: none
+  char path[kMaxPathLength];  // record file the list was loaded from; empty: none
 };
 
 struct ExpandState {

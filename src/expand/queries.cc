@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "expand/series.h"
+#include "expand/vector_runs.h"
 #include "frame/log.h"
 #include "frame/state.h"
 
@@ -17,8 +18,6 @@ const ExpansionState& Expansion() { return State().expand.expansion; }
 // The sample count, never past the end of the work buffer.
 std::uint32_t SampleCount() { return std::min(Expansion().sample_count, kSeriesSamples); }
 
-constexpr std::uint32_t kBlock = 8;
-
 // Whole seconds as a position; negative seconds are taken as the unsigned
 // time value they stand for.
 std::uint64_t SecondsToPosition(std::int32_t seconds) {
@@ -26,6 +25,51 @@ std::uint64_t SecondsToPosition(std::int32_t seconds) {
 }
 
 }  // namespace
+
+#ifdef MVRA_VECTOR_RUNS
+
+// Sixteen samples per test: the speed words of eight 16-byte loads.
+namespace {
+
+constexpr std::uint32_t kVectorBlock = 16;
+
+// A mask of the speed words that are 0 (two bits per word of the load),
+// or not 0, in the 16 samples from b.
+template <bool kZero>
+int SpeedTest(const Sample* b) {
+  const __m128i speed_words = _mm_set_epi32(0, 0xFFFF, 0, 0xFFFF);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i* p = reinterpret_cast<const __m128i*>(b);
+  __m128i any = zero;
+  for (int j = 0; j < 8; ++j) {
+    const __m128i v = _mm_and_si128(_mm_loadu_si128(p + j), speed_words);
+    if constexpr (kZero) {
+      any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi16(v, zero), speed_words));
+    } else {
+      any = _mm_or_si128(any, v);
+    }
+  }
+  if constexpr (kZero) return _mm_movemask_epi8(any);
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) ^ 0xFFFF;
+}
+
+}  // namespace
+
+std::uint32_t NextMoving(const Sample* s, std::uint32_t k, std::uint32_t end) {
+  while (k < end && end - k >= kVectorBlock && SpeedTest<false>(s + k) == 0) k += kVectorBlock;
+  while (k < end && s[k].speed == 0) ++k;
+  return k;
+}
+
+std::uint32_t NextStopped(const Sample* s, std::uint32_t k, std::uint32_t end) {
+  while (k < end && end - k >= kVectorBlock && SpeedTest<true>(s + k) == 0) k += kVectorBlock;
+  while (k < end && s[k].speed != 0) ++k;
+  return k;
+}
+
+#else
+
+constexpr std::uint32_t kBlock = 8;
 
 // The block tests are written without branches so that the compiler can
 // test the eight speeds side by side.
@@ -53,6 +97,8 @@ std::uint32_t NextStopped(const Sample* s, std::uint32_t k, std::uint32_t end) {
   while (k < end && s[k].speed != 0) ++k;
   return k;
 }
+
+#endif
 
 Status QueryReady() {
   if (State().glOpen != 1 || Series() == nullptr) return kNotOpen;
@@ -118,6 +164,21 @@ void MaxSpeedIn(Window w, MVRA_MAX_SPEED* out) {
   out->lMaxSpdTime05sec = static_cast<std::int32_t>(pos % 2);
 }
 
+Status MaxSpeed(std::int32_t lSearchStart, std::int32_t lSearchEnd, MVRA_MAX_SPEED* max_speed) {
+  if (const Status rc = QueryReady(); rc != kOk) return rc;
+  if (max_speed == nullptr) return kBadArgument;
+  MaxSpeedIn(SearchWindow(lSearchStart, lSearchEnd), max_speed);
+  return kOk;
+}
+
+void LogMaxSpeedFailure(Status rc, std::int32_t lSearchStart, std::int32_t lSearchEnd) {
+  const char* step = rc == kNotOpen       ? "MVRA_GetMaxSpeed(1)"
+                     : rc == kBadArgument ? "MVRA_GetMaxSpeed(3)"
+                                          : "MVRA_GetMaxSpeed(2)";
+  LogF("MVRA_GetMaxSpeed,%s,rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL", step, rc, lSearchStart,
+       lSearchEnd);
+}
+
 Status fnGetRunStartTime(std::uint32_t* position) {
   if (const Status rc = QueryReady(); rc != kOk) return rc;
   const ExpansionState& e = Expansion();
@@ -158,24 +219,9 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetRunTime(int32_t lSearchStart, i
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetMaxSpeed(int32_t lSearchStart, int32_t lSearchEnd,
                                                           MVRA_MAX_SPEED* pstMaxSpeed) {
-  const Status rc = QueryReady();
-  if (rc == kNotOpen) {
-    LogF("MVRA_GetMaxSpeed,MVRA_GetMaxSpeed(1),rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL", rc,
-         lSearchStart, lSearchEnd);
-    return rc;
-  }
-  if (rc != kOk) {
-    LogF("MVRA_GetMaxSpeed,MVRA_GetMaxSpeed(2),rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL", rc,
-         lSearchStart, lSearchEnd);
-    return rc;
-  }
-  if (pstMaxSpeed == nullptr) {
-    LogF("MVRA_GetMaxSpeed,MVRA_GetMaxSpeed(3),rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL",
-         kBadArgument, lSearchStart, lSearchEnd);
-    return kBadArgument;
-  }
-  MaxSpeedIn(SearchWindow(lSearchStart, lSearchEnd), pstMaxSpeed);
-  return kOk;
+  const Status rc = MaxSpeed(lSearchStart, lSearchEnd, pstMaxSpeed);
+  if (rc != kOk) LogMaxSpeedFailure(rc, lSearchStart, lSearchEnd);
+  return rc;
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataSerial(int32_t* plSerial) {

@@ -51,6 +51,16 @@ Status RunTime(std::int32_t lSearchStart, std::int32_t lSearchEnd, std::int32_t*
 // window's first index when the window is empty or never moves).
 void MaxSpeedIn(Window w, MVRA_MAX_SPEED* out);
 
+// MVRA_GetMaxSpeed without its log line: QueryReady(), then the highest
+// speed of the window of [lSearchStart, lSearchEnd) into *max_speed.
+// Returns 0, 9020, 3501, or 8000 when `max_speed` is null.
+[[nodiscard]] Status MaxSpeed(std::int32_t lSearchStart, std::int32_t lSearchEnd,
+                              MVRA_MAX_SPEED* max_speed);
+
+// The log line of MVRA_GetMaxSpeed for a failure `rc` of MaxSpeed. The
+// import, which asks for the maximum speed of every record, writes it too.
+void LogMaxSpeedFailure(Status rc, std::int32_t lSearchStart, std::int32_t lSearchEnd);
+
 // The StopTime setting in samples: the shortest stop MVRA_GetStopTime
 // reports after movement.
 std::uint32_t StopThreshold();

@@ -1,6 +1,6 @@
 // The expanded series: one sample every half-second, 15 days long, held in
-// the work buffer allocated at open; the nine-word expansion state that
-// says where it starts and ends; the speed x engine distribution table.
+// the work buffer allocated at open; the expansion state that says where it
+// starts and ends; the speed x engine distribution table.
 #ifndef MVRA_EXPAND_SERIES_H_
 #define MVRA_EXPAND_SERIES_H_
 
@@ -30,10 +30,8 @@ struct ExpansionState {
   std::uint32_t distance_remainder;  // thousandths of a unit, 0-999
   std::uint16_t previous_speed;
   std::uint16_t previous_engine;
-  std::uint32_t reserved;
   std::uint32_t serial;  // serial of the last selected speed block
 };
-static_assert(sizeof(ExpansionState) == 36);
 
 inline constexpr int kDistRows = 800;     // engine value div 10 (799: and above)
 inline constexpr int kDistColumns = 140;  // speed div 10, minus 1 (139: and above)

@@ -4,17 +4,10 @@
 
 #include "frame/state.h"
 #include "platform/platform.h"
+#include "vexio_status.h"
 
 namespace mvra {
 namespace {
-
-// Raw statuses the driver is known to report.
-constexpr std::int32_t kRawNotOpen = 1000;
-constexpr std::int32_t kRawStatus1002 = 1002;
-constexpr std::int32_t kRawIoError = 1007;
-constexpr std::int32_t kRawNoReader = 1008;
-constexpr std::int32_t kRawNoCard = 1010;
-constexpr std::int32_t kRawManyReaders = 2003;
 
 template <typename Fn>
 bool Resolve(platform::Env* env, void* module, const char* name, Fn* out) {
@@ -62,13 +55,13 @@ Status MapDriverStatus(std::int32_t raw) {
   switch (raw) {
     case 0:
       return kOk;
-    case kRawNoCard:
+    case VEXIO_NO_CARD:
       return kNoCard;
-    case kRawIoError:
+    case VEXIO_IO_ERROR:
       return kCardIoError;
-    case kRawNoReader:
+    case VEXIO_NO_READER:
       return kNoReader;
-    case kRawStatus1002:
+    case VEXIO_DEVICE_ERROR:
       return kDriverStatus1002;
     default:
       return OtherDriverStatus(raw);
@@ -80,11 +73,11 @@ Status MapReaderCount(std::int32_t raw, std::int32_t count) {
     case 0:
       if (count == 0) return kNoReader;
       return count == 1 ? kOk : kManyReaders;
-    case kRawNotOpen:
+    case VEXIO_NOT_OPEN:
       return kNotOpen;
-    case kRawNoReader:
+    case VEXIO_NO_READER:
       return kNoReader;
-    case kRawNoCard:
+    case VEXIO_NO_CARD:
       return kNoCard;
     default:
       return OtherDriverStatus(raw);
@@ -96,8 +89,8 @@ Status fnRWDriverInit(std::int32_t* plRWNumber) {
   if (!BindDriver(&binding)) return kNoDriver;
 
   const std::int32_t opened = binding.VexioOpen();
-  if (opened == kRawNoReader) return kNoReader;
-  if (opened == kRawManyReaders) return kManyReaders;
+  if (opened == VEXIO_NO_READER) return kNoReader;
+  if (opened == VEXIO_MANY_READERS) return kManyReaders;
   if (opened != 0) return OtherDriverStatus(opened);
 
   // A count the driver cannot report still opens the library.

@@ -7,6 +7,7 @@
 #include "frame/log.h"
 #include "frame/state.h"
 #include "mvra.h"
+#include "vexio_status.h"
 
 namespace mvra {
 namespace {
@@ -22,7 +23,7 @@ int FittingLength(const char* path) {
   return static_cast<int>(static_cast<const char*>(nul) - path);
 }
 
-void StorePath(char (&field)[260], const char* path, int length) {
+void StorePath(char (&field)[kMaxPathLength], const char* path, int length) {
   std::memset(field, 0, sizeof(field));
   std::memcpy(field, path, static_cast<std::size_t>(length));
 }
@@ -47,7 +48,6 @@ void ResetLibraryState() {
   EventList& events = st.expand.events;
   events.records.Reset();
   events.count = 0;
-  events.reserved[0] = events.reserved[1] = 0;
   std::memset(events.path, 0, sizeof(events.path));
   st.import.operations.reset();
   st.import.operation_entries.Reset();
@@ -128,11 +128,10 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(HWND hWnd) {
   EventList& events = st.expand.events;
   events.records.Reset();
   events.count = 0;
-  events.reserved[0] = events.reserved[1] = 0;
 
   if (st.glRWState == kOk && st.driver.VexioClose != nullptr) {
     const std::int32_t raw = st.driver.VexioClose();
-    if (raw != 0 && raw != 1000) {
+    if (raw != VEXIO_OK && raw != VEXIO_NOT_OPEN) {
       LogF("MVRA_Close,Lumox2_Close(1),rc=%d,HWND=%d,NULL", raw, hwnd);
       return OtherDriverStatus(raw);
     }

@@ -1,20 +1,23 @@
 // Reader checks: whether a usable card is in the reader, and LED requests.
+#include "frame/reader.h"
+
 #include "frame/lifecycle.h"
 #include "frame/log.h"
 #include "frame/state.h"
 #include "mvra.h"
+#include "vexio_status.h"
 
 using namespace mvra;
 
 namespace {
 
-constexpr std::int32_t kRawCardStatus1002 = 1002;
-
 bool ValidSlot(std::int32_t slot) { return slot == 1 || slot == 2; }
 
 }  // namespace
 
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardCheck(int32_t lRWNumber, int32_t lSlot) {
+namespace mvra {
+
+Status fnCardCheck(std::int32_t lRWNumber, std::int32_t lSlot) {
   (void)lRWNumber;  // one reader/writer is all the library drives
   if (!LibraryOpen()) return kNotOpen;
   if (!ValidSlot(lSlot)) return kBadArgument;
@@ -27,7 +30,13 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardCheck(int32_t lRWNumber, int32
   }
   const std::int32_t raw = st.driver.VexioCardCheck();
   if (raw == 0) return kOk;
-  return raw == kRawCardStatus1002 ? kDriverStatus1002 : kNoCard;
+  return raw == VEXIO_DEVICE_ERROR ? kDriverStatus1002 : kNoCard;
+}
+
+}  // namespace mvra
+
+extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardCheck(int32_t lRWNumber, int32_t lSlot) {
+  return fnCardCheck(lRWNumber, lSlot);
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_ControlLed(int32_t lRWNumber, int32_t lSlot,

@@ -1,10 +1,12 @@
 #include "frame/settings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
 
 #include "base/path.h"
+#include "base/sjis.h"
 #include "base/text.h"
 #include "frame/state.h"
 #include "platform/platform.h"
@@ -152,29 +154,33 @@ Status fnLanguageRead(const char* language_file) {
   return kOk;
 }
 
+std::size_t LeadingVariable(std::string_view text, std::string* value) {
+  if (text.size() < 2 || text[0] != '%') return 0;
+  // '%' is never the second byte of a double-byte character.
+  const std::size_t close = sjis::Find(text, '%', 1);
+  if (close == std::string_view::npos || close == 1) return 0;
+  if (!platform::GetEnv()->GetEnvironment(std::string(text.substr(1, close - 1)), value) ||
+      value->empty()) {
+    return 0;
+  }
+  return close + 1;
+}
+
 int ExpandEnvironment(char* field, int width) {
-  if (field == nullptr || width < 2 || field[0] != '%') return 1;
+  if (field == nullptr || width < 2) return 1;
   // The closing '%' is looked for among the next 259 characters.
-  const int limit = width - 1 < 260 ? width - 1 : 260;
-  int close = -1;
-  for (int i = 1; i < limit && field[i] != '\0'; ++i) {
-    if (field[i] == '%') {
-      close = i;
-      break;
-    }
-  }
-  if (close < 0) return 1;
-  const std::string name(field + 1, static_cast<std::size_t>(close - 1));
+  const std::size_t searched =
+      std::min<std::size_t>(static_cast<std::size_t>(width) - 1, kMaxPathLength);
   std::string value;
-  if (name.empty() || !platform::GetEnv()->GetEnvironment(name, &value) || value.empty()) {
-    return 1;
-  }
+  const std::size_t reference = LeadingVariable(FieldText(field, searched), &value);
+  if (reference == 0) return 1;
   // A value that does not fit the 260-byte expansion buffer is refused
   // rather than cut: a shortened folder would be a different folder.
-  if (value.size() >= 260) return 1;
-  const std::string rest(FieldText(field + close + 1, static_cast<std::size_t>(width - close - 1)));
+  if (value.size() >= kMaxPathLength) return 1;
+  const std::string rest(
+      FieldText(field + reference, static_cast<std::size_t>(width) - reference));
   const std::string expanded = value + rest;
-  CopyField(field, static_cast<std::size_t>(width) < 261 ? static_cast<std::size_t>(width) : 261,
+  CopyField(field, std::min<std::size_t>(static_cast<std::size_t>(width), kMaxPathLength + 1),
             expanded);
   return 0;
 }

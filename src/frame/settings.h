@@ -3,7 +3,10 @@
 #ifndef MVRA_FRAME_SETTINGS_H_
 #define MVRA_FRAME_SETTINGS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/status.h"
 
@@ -47,6 +50,14 @@ Status fnIniFileRead();
 
 // Loads NoMatchDriver and NoMatchCar from the language file.
 Status fnLanguageRead(const char* language_file);
+
+// The one expansion of a leading %NAME% reference in a path setting: the
+// name runs to the next '%'. Returns the reference's length, both '%'
+// included, and stores the variable's value in *value; 0 when `text` has no
+// leading reference with its closing '%', the name is empty, or the
+// variable is undefined or empty. Each caller applies its own length limit
+// to the result.
+std::size_t LeadingVariable(std::string_view text, std::string* value);
 
 // Expands a leading %NAME% reference in a path field in place (width
 // bytes). Returns 0 when something was expanded, 1 otherwise: no leading

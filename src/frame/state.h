@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "base/path.h"
 #include "card/card_state.h"
 #include "expand/expand_state.h"
 #include "frame/driver.h"
@@ -18,8 +19,8 @@ namespace mvra {
 struct LibraryState {
   std::int32_t glOpen;        // 1 while open
   const void* ghWnd;          // caller's window handle, only logged
-  char gszIniFile[260];
-  char gszLogFile[260];       // log-file stem
+  char gszIniFile[kMaxPathLength];
+  char gszLogFile[kMaxPathLength];  // log-file stem
   Settings settings;
   DriverBinding driver;
   std::int32_t glRWState;     // driver state at open: 0, 9000 or 9010

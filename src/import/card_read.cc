@@ -11,6 +11,7 @@
 #include "frame/driver.h"
 #include "frame/state.h"
 #include "import/operations.h"
+#include "import/saved_paths.h"
 #include "import/store.h"
 #include "mvra.h"
 #include "platform/platform.h"
@@ -30,7 +31,8 @@ void ReportSaved(std::int32_t* plSaveFileNum, char* pszDataPath) {
   const std::int32_t count = State().import.saved_count;
   if (count == 0) return;
   *plSaveFileNum = count;
-  (void)MVRA_GetCardReadSaveFilePath(1, pszDataPath);
+  const Status rc = fnGetSavedPath(1, pszDataPath);
+  if (rc != kOk && rc != kMorePaths) LogGetSavedPathFailure(rc, 1);
 }
 
 // The recorder's event-record file, when the card lists one, delimits the

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "card/layout.h"
 #include "expand/codec.h"
+#include "expand/queries.h"
 #include "frame/state.h"
 #include "import/operations.h"
 #include "option/masters.h"
@@ -56,6 +57,20 @@ void FillTimesFromRecords(const OperationEntry& op, OptData_BasicInfo* info) {
   }
 }
 
+Status FillMaxSpeedOf(std::int32_t search_start, std::int32_t search_end,
+                      OptData_BasicInfo* info) {
+  MVRA_MAX_SPEED max{};
+  const Status st = MaxSpeed(search_start, search_end, &max);
+  if (st != kOk) {
+    LogMaxSpeedFailure(st, search_start, search_end);
+    return st;
+  }
+  info->lMaxSpd = max.lMaxSpd;
+  info->lMaxSpdTime = max.lMaxSpdTime;
+  info->lMaxSpdTime05sec = max.lMaxSpdTime05sec;
+  return kOk;
+}
+
 Status FillMaxSpeed(const OperationEntry& op, OptData_BasicInfo* info) {
   const auto start = static_cast<std::uint32_t>(info->lRecStartTime);
   const auto end = static_cast<std::uint32_t>(info->lRecEndTime);
@@ -64,13 +79,9 @@ Status FillMaxSpeed(const OperationEntry& op, OptData_BasicInfo* info) {
   Status st = fnDataExpand(LoadedSpeedData(), LoadedEngineData(), start, end, range, option);
   if (st != kOk) return st;
   const ExpansionState& ex = State().expand.expansion;
-  MVRA_MAX_SPEED max{};
-  if (MVRA_GetMaxSpeed(static_cast<std::int32_t>(ex.start_position / 2),
-                       static_cast<std::int32_t>(ex.end_position / 2), &max) == kOk) {
-    info->lMaxSpd = max.lMaxSpd;
-    info->lMaxSpdTime = max.lMaxSpdTime;
-    info->lMaxSpdTime05sec = max.lMaxSpdTime05sec;
-  }
+  // A failure leaves the three fields 0.
+  (void)FillMaxSpeedOf(static_cast<std::int32_t>(ex.start_position / 2),
+                       static_cast<std::int32_t>(ex.end_position / 2), info);
   return kOk;
 }
 

@@ -17,6 +17,13 @@ namespace mvra {
 // times and distances, working time and days.
 void FillTimesFromRecords(const OperationEntry& op, OptData_BasicInfo* info);
 
+// The maximum speed of the expanded series within [search_start,
+// search_end) (whole seconds) into the three maximum-speed fields. Returns
+// 0, or the query's failure, logged as MVRA_GetMaxSpeed logs it; the
+// fields are then left as they were.
+[[nodiscard]] Status FillMaxSpeedOf(std::int32_t search_start, std::int32_t search_end,
+                                    OptData_BasicInfo* info);
+
 // Decodes the operation's time range and asks for its maximum speed.
 // Returns the decode's status (3501: nothing in the range).
 Status FillMaxSpeed(const OperationEntry& op, OptData_BasicInfo* info);

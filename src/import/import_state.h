@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/path.h"
 
 namespace mvra {
 
@@ -20,9 +21,7 @@ struct OperationEntry {
   std::uint32_t lDriverCode;
   std::uint32_t lCarCode;
   std::uint32_t lBlockTag;
-  std::uint32_t reserved[3];
 };
-static_assert(sizeof(OperationEntry) == 32);
 
 // Every operation of the loaded recording: `entry` points to `capacity`
 // entries held by ImportState::operation_entries (see ReserveOperations),
@@ -38,7 +37,7 @@ struct ImportState {
   ByteBuffer operation_entries;       // the entries `operations` points to
   ByteBuffer event_records;           // 16-byte operation records (start, info, end)
   std::int32_t lReadTime;             // import time, local seconds since 1970
-  char saved_path[kSavedPathMax][260];
+  char saved_path[kSavedPathMax][kMaxPathLength];
   std::int32_t saved_count;
   // Record files written by the last import that did not fit the list.
   std::vector<std::string> unlisted;

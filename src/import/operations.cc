@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/time_value.h"
 #include "card/layout.h"
 #include "card/reader.h"
 #include "expand/codec.h"
@@ -244,7 +245,7 @@ void WriteEndRecord(std::uint8_t* dst, std::uint32_t end_time, std::uint32_t end
 }
 
 void ReadTimeAndValue(const std::uint8_t* record, std::uint32_t* time, std::uint32_t* value) {
-  *time = LoadBe32(record + 1) & 0x7FFFFFFFu;
+  *time = TimeValueSeconds(LoadBe32(record + 1));
   *value = LoadBe32(record + 5);
 }
 

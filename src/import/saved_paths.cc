@@ -37,33 +37,39 @@ void TakeImportTime() {
   State().import.lReadTime = static_cast<std::int32_t>(seconds);
 }
 
+Status fnGetSavedPath(std::int32_t lNum, char* pszDataPath) {
+  const ImportState& im = State().import;
+  if (State().glOpen != 1) return kNotOpen;
+  if (im.saved_count == 0) return kNothingFound;
+  if (lNum < 1 || lNum > im.saved_count) return kBadArgument;
+  if (pszDataPath == nullptr) return kBadArgument;
+  std::memcpy(pszDataPath, im.saved_path[lNum - 1], sizeof im.saved_path[0]);
+  return lNum == im.saved_count ? kOk : kMorePaths;
+}
+
+void LogGetSavedPathFailure(Status rc, std::int32_t lNum) {
+  const ImportState& im = State().import;
+  if (rc == kNotOpen) {
+    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(1),rc=%d,lNum=%d,NULL", rc,
+         lNum);
+  } else if (rc == kNothingFound) {
+    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(2),rc=%d,lNum=%d,NULL", rc,
+         lNum);
+  } else if (lNum < 1 || lNum > im.saved_count) {
+    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(3),rc=%d,lNum=%d,NULL", rc,
+         lNum);
+  } else {
+    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(4),rc=%d,pszDataPath=NULL:"
+         "lNum=%d,NULL",
+         rc, lNum);
+  }
+}
+
 }  // namespace mvra
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetCardReadSaveFilePath(int32_t lNum,
                                                                      char* pszDataPath) {
-  using namespace mvra;
-  const ImportState& im = State().import;
-  if (State().glOpen != 1) {
-    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(1),rc=%d,lNum=%d,NULL",
-         kNotOpen, lNum);
-    return kNotOpen;
-  }
-  if (im.saved_count == 0) {
-    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(2),rc=%d,lNum=%d,NULL",
-         kNothingFound, lNum);
-    return kNothingFound;
-  }
-  if (lNum < 1 || lNum > im.saved_count) {
-    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(3),rc=%d,lNum=%d,NULL",
-         kBadArgument, lNum);
-    return kBadArgument;
-  }
-  if (pszDataPath == nullptr) {
-    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(4),rc=%d,pszDataPath=NULL:"
-         "lNum=%d,NULL",
-         kBadArgument, lNum);
-    return kBadArgument;
-  }
-  std::memcpy(pszDataPath, im.saved_path[lNum - 1], sizeof im.saved_path[0]);
-  return lNum == im.saved_count ? kOk : kMorePaths;
+  const mvra::Status rc = mvra::fnGetSavedPath(lNum, pszDataPath);
+  if (rc != mvra::kOk && rc != mvra::kMorePaths) mvra::LogGetSavedPathFailure(rc, lNum);
+  return rc;
 }

@@ -16,6 +16,17 @@ void ClearSavedPaths();
 // holds 128 paths: the path is then kept among the unlisted ones.
 Status AddSavedPath(std::string_view path);
 
+// Copies saved path `lNum` (1 to the count) into `pszDataPath` (260
+// bytes). Returns 0 for the last path, 11 when more follow, 9020 (not
+// open), 10 (no path saved) or 8000 (`lNum` out of range, or
+// `pszDataPath` null). Writes no log line.
+[[nodiscard]] Status fnGetSavedPath(std::int32_t lNum, char* pszDataPath);
+
+// The log line of MVRA_GetCardReadSaveFilePath for a failure `rc` of
+// fnGetSavedPath. The import, which hands back its first path the same
+// way, writes it too.
+void LogGetSavedPathFailure(Status rc, std::int32_t lNum);
+
 // The import time: local clock as seconds since 1970 (no time-zone
 // conversion). Keeps the previous value when the clock reads 2040 or later
 // (2147516048 seconds and above do not fit the record files' time fields).

@@ -11,6 +11,7 @@
 #include "base/calendar.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "base/time_value.h"
 #include "card/folders.h"
 #include "card/layout.h"
 #include "expand/block_index_cache.h"
@@ -18,10 +19,10 @@
 #include "frame/state.h"
 #include "import/import_basic_info.h"
 #include "import/operations.h"
-#include "import/record_file.h"
 #include "import/saved_paths.h"
 #include "mvra.h"
 #include "platform/platform.h"
+#include "record/record_file.h"
 
 namespace mvra {
 namespace {
@@ -102,7 +103,7 @@ void TakeStoreLock() {
 // *record_path holds the record file's name.
 Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std::uint32_t car,
                              std::string* record_path) {
-  const CalendarTime t = SecondsToCalendar(start_time & 0x7FFFFFFFu);
+  const CalendarTime t = SecondsToCalendar(TimeValueSeconds(start_time));
   char date[16];
   std::snprintf(date, sizeof date, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
   const std::string folder =
@@ -308,12 +309,7 @@ Status Store24HourData() {
       const ExpansionState& ex = State().expand.expansion;
       info.lRecEndTime = static_cast<std::int32_t>(ex.end_position / 2);
       info.lRecEndDistance = static_cast<std::int32_t>(ex.running_distance);
-      MVRA_MAX_SPEED max{};
-      if (MVRA_GetMaxSpeed(info.lRecStartTime, info.lRecEndTime, &max) == kOk) {
-        info.lMaxSpd = max.lMaxSpd;
-        info.lMaxSpdTime = max.lMaxSpdTime;
-        info.lMaxSpdTime05sec = max.lMaxSpdTime05sec;
-      }
+      (void)FillMaxSpeedOf(info.lRecStartTime, info.lRecEndTime, &info);
     }
 
     RecordFileContents c;

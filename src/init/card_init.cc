@@ -14,6 +14,7 @@
 #include "frame/driver.h"
 #include "frame/lifecycle.h"
 #include "frame/log.h"
+#include "frame/reader.h"
 #include "frame/state.h"
 #include "init/image_save.h"
 #include "mvra.h"
@@ -150,7 +151,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardInit(int32_t lRWNumber, int32_
   const Status readers = MapReaderCount(counted, count);
   if (readers != kOk) return FailDriver(a, "Lumox2_GetNum(1)", readers, counted);
 
-  const Status card_check = MVRA_CardCheck(lRWNumber, lSlot);
+  const Status card_check = fnCardCheck(lRWNumber, lSlot);
   if (card_check != kOk) return Fail(a, "MVRA_CardCheck(1)", card_check);
 
   Cleanup release([] { (void)fnCardInit_FreeMem(); });

@@ -19,6 +19,7 @@
 #include "card/layout.h"
 #include "card/reader.h"
 #include "frame/driver.h"
+#include "frame/reader.h"
 #include "frame/state.h"
 #include "mvra.h"
 
@@ -273,7 +274,7 @@ Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot) {
   std::uint8_t* block = work.data();
   const MutableBytes transfer(work.data() + kMgmtSize, kImageTransferSize);
 
-  const Status check = MVRA_CardCheck(lRWNumber, lSlot);
+  const Status check = fnCardCheck(lRWNumber, lSlot);
   if (check != kOk) return check;
   const Status read = DriverRead(kMgmtAddress, block, kMgmtSize, nullptr);
   if (read != kOk) return read;

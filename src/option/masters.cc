@@ -13,6 +13,7 @@
 #include "base/sjis.h"
 #include "base/text.h"
 #include "frame/log.h"
+#include "frame/settings.h"
 #include "frame/state.h"
 #include "platform/platform.h"
 
@@ -132,14 +133,10 @@ Failure MasterPath(const MasterKind& kind, std::string* path) {
   const std::size_t n = env->ProfileString(ini, "PathName", "FilePath", "-", folder);
   if (n == 1 || n > kMaxMasterPath) return {kMasterSetting, "GetPrivateProfileString(1)"};
   std::string dir(folder, n);
-  if (!dir.empty() && dir[0] == '%') {
-    const std::size_t close = sjis::Find(dir, '%', 1);
-    std::string value;
-    if (close != std::string::npos &&
-        env->GetEnvironment(dir.substr(1, close - 1), &value) && !value.empty()) {
-      dir = value + dir.substr(close + 1);
-      if (dir.size() > kMaxMasterPath) return {kMasterSetting, "GetPrivateProfileString(1)"};
-    }
+  std::string value;
+  if (const std::size_t reference = LeadingVariable(dir, &value); reference != 0) {
+    dir = value + dir.substr(reference);
+    if (dir.size() > kMaxMasterPath) return {kMasterSetting, "GetPrivateProfileString(1)"};
   }
   char name[kMaxMasterName + 2];
   const std::size_t m = env->ProfileString(ini, "FileName", kind.file_key, "-", name);

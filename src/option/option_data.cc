@@ -13,11 +13,11 @@
 
 #include "frame/log.h"
 #include "frame/state.h"
-#include "import/record_file.h"
 #include "import/store.h"
 #include "mvra.h"
 #include "option/basic_info.h"
 #include "platform/platform.h"
+#include "record/record_file.h"
 
 namespace mvra {
 
@@ -47,100 +47,107 @@ struct StepResult {
 };
 
 StepResult ReadOptionPart(const std::string& path) {
-  ByteBuffer header;
-  if (!header.Allocate(kFileHeaderSize)) return {kNoMemory, "malloc(1)"};
-  std::uint64_t file_size = 0;
+  ByteBuffer raw;
+  if (!raw.Allocate(kFileHeaderSize)) return {kNoMemory, "malloc(1)"};
+  RecordFileHeader header;
   {
     RecordFileReader file;
     if (file.Open(path, Share::kNone) != kOk) return {kFileOpen, "CreateFile(1)"};
-    if (file.ReadAt(0, header.span()) != kOk) return {kFileRead, "ReadFile(1)"};
-    file_size = file.file_size();
+    if (file.ReadHeader(raw.span().first<kFileHeaderSize>(), &header) != kOk) {
+      return {kFileRead, "ReadFile(1)"};
+    }
   }
-  const std::uint32_t offset = LoadBe32(header.data() + kHdrOptionOffset);
-  const std::uint32_t size = LoadBe32(header.data() + kHdrOptionSize);
-  if (offset == 0 || size == 0) return {kNoOptionPart, "MVRA_OptionDataRead(1)"};
-  // No memory is taken for a part the file does not hold.
-  if (offset > file_size || file_size - offset < size) return {kFileRead, "ReadFile(2)"};
+  if (!header.has_option_part()) return {kNoOptionPart, "MVRA_OptionDataRead(1)"};
 
-  ByteBuffer part;
-  if (!part.Allocate(size)) return {kNoMemory, "malloc(2)"};
   RecordFileReader file;
   if (file.Open(path, Share::kNone) != kOk) return {kFileOpen, "CreateFile(2)"};
-  if (!file.Contains(offset, 0)) return {kFileRead, "SetFilePointer(1)"};
-  if (file.ReadAt(offset, part.span()) != kOk) return {kFileRead, "ReadFile(2)"};
-  State().option.held = std::move(part);
+  ByteBuffer part;
+  switch (file.ReadOptionPart(header, &part)) {
+    case kOk:
+      State().option.held = std::move(part);
+      return {};
+    case kNoMemory:
+      return {kNoMemory, "malloc(2)"};
+    default:
+      return {kFileRead, "ReadFile(2)"};
+  }
+}
+
+// The basic-info block a write puts behind the option header: the one
+// MVRA_SetOpt_BasicInfo prepared when it was set, else a copy of the held
+// one. A set whose allocation failed left no pending block: the file's
+// own block is written back, as if nothing had been set.
+StepResult ChooseBlock(const HeldBasicInfo& info, bool set, ByteBuffer* copy, Bytes* block) {
+  const OptionState& opt = State().option;
+  if (set) {
+    *block = opt.pending.span();
+    return {};
+  }
+  if (info.offset > opt.held.size() || opt.held.size() - info.offset < info.size) {
+    return {kNoBasicInfo, "MVRA_OptionDataWrite(2)"};
+  }
+  if (!copy->Allocate(info.size)) return {kNoMemory, "malloc(1)"};
+  if (info.size > 0) std::memcpy(copy->data(), opt.held.data() + info.offset, info.size);
+  *block = copy->span();
   return {};
 }
 
-StepResult WriteOptionPart(const std::string& path) {
-  OptionState& opt = State().option;
-  HeldBasicInfo info;
-  if (!HeldOptionHeader(&info) || opt.held.size() < kOptionHeaderSize) {
-    return {kNoBasicInfo, "MVRA_OptionDataWrite(2)"};
-  }
-  // A set whose allocation failed left no pending block: the file's own
-  // block is written back, as if nothing had been set.
-  const bool set = opt.changed && static_cast<bool>(opt.pending);
-  ByteBuffer copy;
-  Bytes block;
-  if (set) {
-    block = opt.pending.span();
-  } else {
-    if (info.offset > opt.held.size() || opt.held.size() - info.offset < info.size) {
-      return {kNoBasicInfo, "MVRA_OptionDataWrite(2)"};
-    }
-    if (!copy.Allocate(info.size)) return {kNoMemory, "malloc(1)"};
-    if (info.size > 0) std::memcpy(copy.data(), opt.held.data() + info.offset, info.size);
-    block = copy.span();
-  }
+// A record file as it stands before a rewrite: its header's bytes and
+// fields and the whole file (its data part goes into the new file, all of
+// it into the backup).
+struct FileAsRead {
+  ByteBuffer raw_header;
+  RecordFileHeader header;
+  ByteBuffer whole;
+  Bytes data_part() const { return whole.span().subspan(header.data_offset, header.data_size); }
+};
 
-  ByteBuffer header;
-  if (!header.Allocate(kFileHeaderSize)) return {kNoMemory, "malloc(10)"};
+StepResult ReadFileAsItStands(const std::string& path, FileAsRead* out) {
+  if (!out->raw_header.Allocate(kFileHeaderSize)) return {kNoMemory, "malloc(10)"};
   RecordFileReader file;
   if (file.Open(path, Share::kNone) != kOk) return {kFileOpen, "CreateFile(1)"};
-  if (file.ReadAt(0, header.span()) != kOk) return {kFileRead, "ReadFile(1)"};
-  const std::uint32_t d = LoadBe32(header.data() + kHdrDataOffset);
-  const std::uint32_t s = LoadBe32(header.data() + kHdrDataSize);
-  if (!file.Contains(d, 0)) return {kFileRead, "SetFilePointer(1)"};
-  if (!file.Contains(d, s)) return {kFileRead, "ReadFile(2)"};
-  // The whole file is read: its data part goes into the new file and all
-  // of it into the backup.
-  ByteBuffer original;
-  if (!original.Allocate(static_cast<std::size_t>(file.file_size()))) {
+  if (file.ReadHeader(out->raw_header.span().first<kFileHeaderSize>(), &out->header) != kOk) {
+    return {kFileRead, "ReadFile(1)"};
+  }
+  const RecordFileHeader& h = out->header;
+  if (!file.Contains(h.data_offset, 0)) return {kFileRead, "SetFilePointer(1)"};
+  if (!file.Contains(h.data_offset, h.data_size)) return {kFileRead, "ReadFile(2)"};
+  if (!out->whole.Allocate(static_cast<std::size_t>(file.file_size()))) {
     return {kNoMemory, "malloc(11)"};
   }
-  if (file.ReadAt(0, original.span()) != kOk) return {kFileRead, "ReadFile(2)"};
-  file.Close();
+  if (file.ReadAt(0, out->whole.span()) != kOk) return {kFileRead, "ReadFile(2)"};
+  return {};
+}
 
-  // The new file is laid out afresh: the data part at 48 and the option
-  // part right after it. A file read with its data part elsewhere gets a
-  // header that says so, never the old offsets over the new layout.
-  if (std::uint64_t{kDataPartOffset} + s > 0xFFFFFFFFu) return {kFileRead, "ReadFile(2)"};
-  StoreBe32(header.data() + kHdrDataOffset, kDataPartOffset);
-  StoreBe32(header.data() + kHdrOptionOffset, kDataPartOffset + s);
-  StoreBe32(header.data() + kHdrOptionSize, kRewrittenOptionSize);
-  ByteBuffer option_header;
-  if (!option_header.Allocate(kOptionHeaderSize)) return {kNoMemory, "malloc(12)"};
-  std::memcpy(option_header.data(), opt.held.data(), kOptionHeaderSize);
-  StoreBe32(option_header.data() + kOptBasicInfoOffset, kOptionHeaderSize);
-  StoreBe32(option_header.data() + kOptBasicInfoSize, static_cast<std::uint32_t>(block.size()));
+// The new option header: the held one with the block's place and size,
+// and the current time as its stamp when the basic info was set.
+StepResult MakeOptionHeader(std::size_t block_size, bool set, ByteBuffer* out) {
+  if (!out->Allocate(kOptionHeaderSize)) return {kNoMemory, "malloc(12)"};
+  std::memcpy(out->data(), State().option.held.data(), kOptionHeaderSize);
+  StoreBe32(out->data() + kOptBasicInfoOffset, kOptionHeaderSize);
+  StoreBe32(out->data() + kOptBasicInfoSize, static_cast<std::uint32_t>(block_size));
   if (set) {
     const auto now = static_cast<std::uint32_t>(platform::GetEnv()->UtcSeconds());
-    StoreBe32(option_header.data() + kOptStampTime, now);
+    StoreBe32(out->data() + kOptStampTime, now);
   }
+  return {};
+}
 
+// Keeps the file as it stood in "<path>.bak", then writes the new one
+// whole in its place.
+StepResult WriteBackupAndFile(const std::string& path, const FileAsRead& file,
+                              Bytes option_header, Bytes block) {
   // An import side by side must not take the file for an unedited older
   // copy and remove it while the new part is being written. The lock is
   // there once anything was imported into the data folder; a file kept
   // elsewhere is written without it.
   std::unique_ptr<platform::FileLock> lock;
   (void)LockDataFolder(&lock);
-  const Bytes backup[] = {original.span()};
+  const Bytes backup[] = {file.whole.span()};
   if (!WriteFileWhole(path + ".bak", backup, WriteMode::kReplace).ok()) {
     return {kFileWrite, "CopyFile(1)"};
   }
-  const Bytes pieces[] = {header.span(), original.span().subspan(d, s), option_header.span(),
-                          block};
+  const Bytes pieces[] = {file.raw_header.span(), file.data_part(), option_header, block};
   const WriteOutcome out = WriteFileWhole(path, pieces, WriteMode::kReplace);
   switch (out.failure) {
     case WriteFailure::kNone:
@@ -155,6 +162,37 @@ StepResult WriteOptionPart(const std::string& path) {
     default:
       return {kFileWrite, "ReplaceFile(1)"};
   }
+}
+
+StepResult WriteOptionPart(const std::string& path) {
+  const OptionState& opt = State().option;
+  HeldBasicInfo info;
+  if (!HeldOptionHeader(&info) || opt.held.size() < kOptionHeaderSize) {
+    return {kNoBasicInfo, "MVRA_OptionDataWrite(2)"};
+  }
+  const bool set = opt.changed && static_cast<bool>(opt.pending);
+  ByteBuffer copy;
+  Bytes block;
+  if (StepResult r = ChooseBlock(info, set, &copy, &block); r.status != kOk) return r;
+  FileAsRead file;
+  if (StepResult r = ReadFileAsItStands(path, &file); r.status != kOk) return r;
+  // The new file is laid out afresh: the data part at 48 and the option
+  // part right after it. A file read with its data part elsewhere gets a
+  // header that says so, never the old offsets over the new layout.
+  if (!SetRewrittenLayout(file.raw_header.span().first<kFileHeaderSize>(),
+                          file.header.data_size, kRewrittenOptionSize)) {
+    return {kFileRead, "ReadFile(2)"};
+  }
+  ByteBuffer option_header;
+  if (StepResult r = MakeOptionHeader(block.size(), set, &option_header); r.status != kOk) {
+    return r;
+  }
+  return WriteBackupAndFile(path, file, option_header.span(), block);
+}
+
+void LogRead(const StepResult& r, const char* path) {
+  LogF("MVRA_OptionDataRead,%s,rc=%d,pszDataPath=%s,NULL", r.step, r.status,
+       path ? path : "(null)");
 }
 
 }  // namespace
@@ -172,10 +210,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataRead(const char* pszData
     DropOptionData();
     r = ReadOptionPart(pszDataPath);
   }
-  if (r.status != kOk) {
-    LogF("MVRA_OptionDataRead,%s,rc=%d,pszDataPath=%s,NULL", r.step, r.status,
-         pszDataPath ? pszDataPath : "(null)");
-  }
+  if (r.status != kOk) LogRead(r, pszDataPath);
   return r.status;
 }
 
@@ -198,6 +233,10 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataWrite(const char* pszDat
          pszDataPath ? pszDataPath : "(null)");
     return r.status;
   }
-  (void)MVRA_OptionDataRead(pszDataPath);  // logs its own failure
+  // The file just written is held again, as a read of it would; a failure
+  // is logged as that read's.
+  if (const StepResult again = ReadOptionPart(pszDataPath); again.status != kOk) {
+    LogRead(again, pszDataPath);
+  }
   return kOk;
 }

@@ -7,6 +7,7 @@
 
 #include "base/memory.h"
 #include "base/text.h"
+#include "card/layout.h"
 #include "frame/lifecycle.h"
 #include "frame/state.h"
 #include "option/option_data.h"
@@ -70,9 +71,9 @@ void RecordTest::WriteBytes(const std::string& path, const std::string& bytes) c
 }
 
 std::vector<std::uint8_t> MgmtBlock(std::uint32_t stamp) {
-  std::vector<std::uint8_t> block(8192, 0);
-  std::memcpy(block.data(), "MVRSDCAD", 8);
-  StoreBe32(block.data() + 16, stamp);
+  std::vector<std::uint8_t> block(kMgmtSize, 0);
+  std::memcpy(block.data(), kMgmtMagic, sizeof kMgmtMagic);
+  StoreBe32(block.data() + kMgmtStampOffset, stamp);
   block[8191] = 0x5A;
   return block;
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "import/record_file.h"
 #include "mvra.h"
+#include "record/record_file.h"
 #include "support/fault_env.h"
 #include "support/temp_dir.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/time_value.h"
 #include "expand/series.h"
 #include "frame/lifecycle.h"
 #include "frame/state.h"
@@ -18,7 +19,7 @@ namespace mvra::testing {
 
 // A time value: seconds with the half-second flag in bit 31.
 inline std::uint32_t Tv(std::uint32_t seconds, bool half = false) {
-  return seconds | (half ? 0x80000000u : 0u);
+  return mvra::MakeTimeValue(seconds, half);
 }
 
 class StreamBytes {

@@ -16,8 +16,8 @@
 //
 // Reading treats every file as untrusted: each offset and size is checked
 // against the bytes really in the file before anything is allocated.
-#ifndef MVRA_IMPORT_RECORD_FILE_H_
-#define MVRA_IMPORT_RECORD_FILE_H_
+#ifndef MVRA_RECORD_RECORD_FILE_H_
+#define MVRA_RECORD_RECORD_FILE_H_
 
 #include <array>
 #include <cstddef>
@@ -153,6 +153,14 @@ struct WriteOutcome {
 [[nodiscard]] WriteOutcome WriteFileWhole(const std::string& path, std::span<const Bytes> pieces,
                                           WriteMode mode);
 
+// Lays a header as read (`raw`) out afresh for a file rewritten as its
+// data part of `data_size` bytes at 48 and an option part of
+// `option_size` bytes right behind it; every other byte stays as read.
+// Returns false when such a file would not be addressable with 32-bit
+// offsets.
+[[nodiscard]] bool SetRewrittenLayout(std::span<std::uint8_t, kFileHeaderSize> raw,
+                                      std::uint32_t data_size, std::uint32_t option_size);
+
 // The folder part of a path (up to its last '\' or '/' at a character
 // boundary), "." when none.
 std::string FolderOf(const std::string& path);
@@ -166,6 +174,13 @@ struct RecordFileHeader {
   std::uint32_t option_offset;
   std::uint32_t option_size;
   std::uint32_t read_time2;
+
+  // The one test of whether a file has an option part. A companion file
+  // says "none" with an offset of 0, files of older writers with the
+  // no-offset marker; a size of 0 holds nothing either.
+  bool has_option_part() const {
+    return option_offset != 0 && option_offset != kNoOffset && option_size != 0;
+  }
 };
 
 struct SectionEntry {
@@ -195,6 +210,24 @@ class RecordFileReader {
   // Fills `out` from file offset `offset`. Returns 0, or 3003 when the
   // range is not wholly in the file or the read comes up short.
   [[nodiscard]] Status ReadAt(std::uint64_t offset, MutableBytes out);
+
+  // Reads and parses the 48-byte file header, keeping its bytes in `raw`
+  // (a rewrite starts from them). Returns 0 or 3003.
+  [[nodiscard]] Status ReadHeader(std::span<std::uint8_t, kFileHeaderSize> raw,
+                                  RecordFileHeader* header);
+  [[nodiscard]] Status ReadHeader(RecordFileHeader* header);
+
+  // Reads and parses the section table at the header's data part offset.
+  // Returns 0 or 3003; with 3003, Contains(header.data_offset, 0) tells
+  // an offset past the end from a table cut short.
+  [[nodiscard]] Status ReadSectionTable(const RecordFileHeader& header,
+                                        SectionEntry table[kSectionCount]);
+
+  // Reads the option part the header names into `part`. Returns 0; 3701
+  // when the file has none; 3003 when it is not wholly in the file (then
+  // nothing is allocated) or the read fails; 9030. On failure `part` is
+  // empty.
+  [[nodiscard]] Status ReadOptionPart(const RecordFileHeader& header, ByteBuffer* part);
 
  private:
   std::unique_ptr<platform::File> file_;
@@ -234,4 +267,4 @@ struct OptionPartOf {
 
 }  // namespace mvra
 
-#endif  // MVRA_IMPORT_RECORD_FILE_H_
+#endif  // MVRA_RECORD_RECORD_FILE_H_

@@ -1,4 +1,4 @@
-#include "import/record_file.h"
+#include "record/record_file.h"
 
 #include <cstring>
 
@@ -265,6 +265,48 @@ Status RecordFileReader::ReadAt(std::uint64_t offset, MutableBytes out) {
   return kOk;
 }
 
+Status RecordFileReader::ReadHeader(std::span<std::uint8_t, kFileHeaderSize> raw,
+                                    RecordFileHeader* header) {
+  if (const Status s = ReadAt(0, raw); s != kOk) return s;
+  *header = ParseFileHeader(raw);
+  return kOk;
+}
+
+Status RecordFileReader::ReadHeader(RecordFileHeader* header) {
+  std::uint8_t raw[kFileHeaderSize];
+  return ReadHeader(raw, header);
+}
+
+Status RecordFileReader::ReadSectionTable(const RecordFileHeader& header,
+                                          SectionEntry table[kSectionCount]) {
+  std::uint8_t raw[kSectionTableSize];
+  if (const Status s = ReadAt(header.data_offset, raw); s != kOk) return s;
+  ParseSectionTable(raw, table);
+  return kOk;
+}
+
+Status RecordFileReader::ReadOptionPart(const RecordFileHeader& header, ByteBuffer* part) {
+  part->Reset();
+  if (!header.has_option_part()) return kNoOptionPart;
+  // No memory is taken for a part the file does not hold.
+  if (!Contains(header.option_offset, header.option_size)) return kFileRead;
+  if (!part->Allocate(header.option_size)) return kNoMemory;
+  if (const Status s = ReadAt(header.option_offset, part->span()); s != kOk) {
+    part->Reset();
+    return s;
+  }
+  return kOk;
+}
+
+bool SetRewrittenLayout(std::span<std::uint8_t, kFileHeaderSize> raw, std::uint32_t data_size,
+                        std::uint32_t option_size) {
+  if (std::uint64_t{kDataPartOffset} + data_size > 0xFFFFFFFFu) return false;
+  StoreBe32(raw.data() + kHdrDataOffset, kDataPartOffset);
+  StoreBe32(raw.data() + kHdrOptionOffset, kDataPartOffset + data_size);
+  StoreBe32(raw.data() + kHdrOptionSize, option_size);
+  return true;
+}
+
 Status ParseRecordFile(Bytes image, RecordFileView* view) {
   *view = RecordFileView{};
   if (image.size() < kFileHeaderSize) return kFileRead;
@@ -281,7 +323,7 @@ Status ParseRecordFile(Bytes image, RecordFileView* view) {
     view->section[i] = image.subspan(static_cast<std::size_t>(at), e.size);
   }
   const RecordFileHeader& h = view->header;
-  if (h.option_offset == 0 || h.option_offset == kNoOffset || h.option_size == 0) return kOk;
+  if (!h.has_option_part()) return kOk;
   if (h.option_offset > image.size() || image.size() - h.option_offset < h.option_size) {
     return kFileRead;
   }
@@ -299,20 +341,9 @@ Status ReadOptionPartOf(const std::string& path, OptionPartOf* out) {
   out->part.Reset();
   RecordFileReader reader;
   if (const Status s = reader.Open(path, Share::kRead); s != kOk) return s;
-  std::uint8_t raw[kFileHeaderSize];
-  if (const Status s = reader.ReadAt(0, raw); s != kOk) return s;
-  out->header = ParseFileHeader(raw);
+  if (const Status s = reader.ReadHeader(&out->header); s != kOk) return s;
   out->file_size = reader.file_size();
-  const RecordFileHeader& h = out->header;
-  if (h.option_offset == 0 || h.option_size == 0) return kNoOptionPart;
-  // No memory is taken for a part the file does not hold.
-  if (!reader.Contains(h.option_offset, h.option_size)) return kFileRead;
-  if (!out->part.Allocate(h.option_size)) return kNoMemory;
-  if (const Status s = reader.ReadAt(h.option_offset, out->part.span()); s != kOk) {
-    out->part.Reset();
-    return s;
-  }
-  return kOk;
+  return reader.ReadOptionPart(out->header, &out->part);
 }
 
 Status ReadRecordFile(const std::string& path, ByteBuffer* image, RecordFileView* view) {

@@ -1,0 +1,141 @@
+// A plain timing harness of the decoder for builds without Google
+// Benchmark (the 32-bit cross build under Wine, a -m32 build): the same
+// recordings as decode_bench.cc, each figure the median of a number of
+// runs and printed as a ratio to the median memset of the work buffer,
+// with the runs of all figures interleaved so that a change in the
+// machine's load touches them alike.
+//
+//   mvra_decode_timer [runs]     (default 21)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "expand/day24.h"
+#include "expand/series.h"
+#include "frame/state.h"
+#include "mvra.h"
+#include "profile.h"
+#include "streams.h"
+
+namespace {
+
+constexpr std::uint32_t kDayStart = 19675u * 86400u;  // 2023-11-14 00:00:00
+
+sim::Profile FifteenDays() {
+  sim::ProfileShape shape;
+  shape.start_seconds = kDayStart + 60;
+  shape.drive_minutes = 700;
+  shape.pause_minutes = 45;
+  for (shape.operations = 30; shape.operations > 1; --shape.operations) {
+    sim::Profile p = sim::MakeProfile(shape);
+    if (sim::CheckProfile(p).empty()) return p;
+  }
+  return sim::MakeProfile(shape);
+}
+
+sim::DrivingShape FleetDays() {
+  sim::DrivingShape shape;
+  shape.trips_per_day = 3;
+  shape.trip_minutes = 240;
+  shape.stand_per_mille = 3;
+  shape.max_stand_minutes = 20;
+  shape.seed = 2;
+  return shape;
+}
+
+MVRA_RANGE_TIME all{0, 0, 0x7FFFFFFF, 0};
+
+void Expand(const sim::ByteVector& speed, const sim::ByteVector& engine) {
+  const std::int32_t rc = MVRA_DataExpand2(speed.data(), static_cast<std::int32_t>(speed.size()),
+                                           engine.data(), static_cast<std::int32_t>(engine.size()),
+                                           &all);
+  if (rc != 0) std::fprintf(stderr, "MVRA_DataExpand2 returned %d\n", rc);
+}
+
+void StopWalk() {
+  const mvra::ExpansionState& x = mvra::State().expand.expansion;
+  std::uint32_t at = x.start_position;
+  for (;;) {
+    MVRA_STOP_TIME s;
+    if (MVRA_GetStopTime(static_cast<std::int32_t>(at / 2), static_cast<std::int32_t>(at % 2), 0,
+                         &s) != 0)
+      break;
+    const std::uint32_t next = static_cast<std::uint32_t>(s.lEnd) * 2 + s.lEnd_05sec + 1;
+    if (next <= at) break;
+    at = next;
+  }
+}
+
+struct Figure {
+  const char* name;
+  std::function<void()> setup;  // before each timed run, not timed
+  std::function<void()> run;
+  std::vector<double> ms;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+  std::int32_t rw = 0;
+  MVRA_Open(nullptr, &rw, "mvra_bench_missing.ini", "mvra_bench");  // no driver: 9010, open
+
+  const sim::Profile profile = FifteenDays();
+  const sim::ByteVector speed = sim::EncodeSpeedStream(profile);
+  const sim::ByteVector engine = sim::EncodeEngineStream(profile);
+  const sim::DrivingStreams drive = sim::EncodeDriving(sim::DrivingShape{});
+  const sim::DrivingStreams fleet = sim::EncodeDriving(FleetDays());
+  sim::ProfileShape one_day;
+  one_day.operations = 1;
+  one_day.start_seconds = kDayStart;
+  one_day.drive_minutes = 24 * 60 - 2;
+  one_day.with_gaps = false;
+  const sim::ByteVector day24 = sim::EncodeDay24Stream(sim::MakeProfile(one_day));
+
+  const sim::ByteVector end_mark(sim::kEndMark, sim::kEndMark + 4);  // no engine data
+  std::uint8_t* buf = mvra::State().gpWorkBuf.data();
+  MVRA_EXPAND_INFO_TIME t;
+  MVRA_EXPAND_INFO_CREW c;
+  std::int32_t distance = 0;
+  auto info = [&] { MVRA_GetExpandDataInfo(&t, &c, &distance); };
+  auto none = [] {};
+  std::vector<Figure> figures = {
+      {"clear", none, [&] { std::memset(buf, 0, mvra::kWorkBufferSize); }, {}},
+      {"expand15", none, [&] { Expand(speed, engine); }, {}},
+      {"expand15drive", none, [&] { Expand(drive.speed, drive.engine); }, {}},
+      {"expand15drive/speed", none, [&] { Expand(drive.speed, end_mark); }, {}},
+      {"expand15fleet", none, [&] { Expand(fleet.speed, fleet.engine); }, {}},
+      {"info/standing", [&] { Expand(speed, engine); }, info, {}},
+      {"info/drive", [&] { Expand(drive.speed, drive.engine); }, info, {}},
+      {"info/fleet", [&] { Expand(fleet.speed, fleet.engine); }, info, {}},
+      {"stopwalk/standing", [&] { Expand(speed, engine); }, StopWalk, {}},
+      {"stopwalk/drive", [&] { Expand(drive.speed, drive.engine); }, StopWalk, {}},
+      {"stopwalk/fleet", [&] { Expand(fleet.speed, fleet.engine); }, StopWalk, {}},
+      {"day24", none,
+       [&] { (void)mvra::fn24HDataExpand(mvra::Bytes(day24.data(), day24.size()), true); }, {}},
+  };
+  for (int r = 0; r < runs; ++r) {
+    for (Figure& f : figures) {
+      f.setup();
+      const auto a = std::chrono::steady_clock::now();
+      f.run();
+      const auto b = std::chrono::steady_clock::now();
+      f.ms.push_back(std::chrono::duration<double, std::milli>(b - a).count());
+    }
+  }
+  const double floor = Median(figures[0].ms);
+  std::printf("%-20s %9s %7s   (median of %d runs)\n", "", "ms", "ratio", runs);
+  for (const Figure& f : figures)
+    std::printf("%-20s %9.3f %7.2f\n", f.name, Median(f.ms), Median(f.ms) / floor);
+  MVRA_Close(nullptr);
+  return 0;
+}

@@ -1,0 +1,273 @@
+// Interpolated runs written four samples at a time: a speed ramp with its
+// distance, and an engine ramp with its distribution counts. Built where
+// the compiler offers SSE2 (every x86-64 target, and 32-bit x86 built with
+// it) unless MVRA_NO_VECTOR_RUNS is defined; elsewhere the plain paths
+// (RampEngineRunPlain here, StoreRun in codec_steps.h) give the same
+// results one sample at a time.
+//
+// Every figure is exact: the quotients of the interpolation come from a
+// reciprocal table, and the two divisions of the distance rule (by 72/100
+// and by 1,000) are taken in single precision only where the operands are
+// small enough that the rounding can never cross an integer.
+#ifndef MVRA_EXPAND_VECTOR_RUNS_H_
+#define MVRA_EXPAND_VECTOR_RUNS_H_
+
+#include <algorithm>
+#include <cstdint>
+
+#include "expand/series.h"
+
+// The decoder's hot loops write the series through one pointer and read
+// the stream or the table through others that never alias it.
+#define MVRA_RESTRICT __restrict
+
+#if defined(__SSE2__) && !defined(MVRA_NO_VECTOR_RUNS)
+#include <emmintrin.h>
+#define MVRA_VECTOR_RUNS 1
+#endif
+
+namespace mvra::codec_internal {
+
+// ceil(2^32 / n) for run lengths n = 2..255. For every x below 2^24,
+// floor(x / n) = (x * kReciprocal[n]) >> 32: with ceil(2^32 / n) =
+// (2^32 + e) / n and e < n < 2^8, the excess x * e / (n * 2^32) stays
+// below 1 / n, less than the distance of x / n to the next integer.
+struct Reciprocals {
+  std::uint32_t of[256];
+};
+constexpr Reciprocals MakeReciprocals() {
+  Reciprocals r{};
+  for (std::uint64_t n = 2; n < 256; ++n)
+    r.of[n] = static_cast<std::uint32_t>(((std::uint64_t{1} << 32) + n - 1) / n);
+  return r;
+}
+inline constexpr Reciprocals kReciprocals = MakeReciprocals();
+
+// floor(i * span / n), the i-th step of a ramp of n samples over `span`
+// (span < 2^16, 1 <= i <= n <= 255, so i * span < 2^24).
+inline std::uint32_t RampStep(std::uint32_t i, std::uint32_t span, std::uint32_t recip) {
+  return static_cast<std::uint32_t>((std::uint64_t{i * span} * recip) >> 32);
+}
+
+// The engine pass over a ramp of n samples (2 <= n <= 255) from `from` to
+// `to`, wholly inside the series and the window, one sample at a time and
+// without a branch on the data: the engine value of each sample and one
+// count in the distribution cell of its engine value and its speed (a
+// sample under 1 km/h adds 0 to its row's first cell).
+inline void RampEngineRunPlain(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t from,
+                               std::uint32_t to, DistributionTable& table) {
+  const bool down = to < from;
+  const std::uint32_t span = down ? from - to : to - from;
+  const std::uint32_t recip = kReciprocals.of[n];
+  std::uint32_t* MVRA_RESTRICT cells = &table.cell[0][0];
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t q = RampStep(i + 1, span, recip);
+    const std::uint32_t e = down ? from - q : from + q;
+    s[i].engine = static_cast<std::uint16_t>(e);
+    const std::uint32_t column = std::min(s[i].speed / 10u, 140u);
+    const std::uint32_t counted = column != 0 ? 1u : 0u;
+    cells[std::min(e / 10u, 799u) * 140u + column - counted] += counted;
+  }
+}
+
+#ifdef MVRA_VECTOR_RUNS
+
+// The values of a ramp from `from` over `span` (down when `down`), two
+// samples per 64-bit lane in fixed point with 32 fraction bits: sample i
+// is from + floor(i * span * recip / 2^32) going up, and from - that
+// quotient going down (from the top of the unit below `from`, so that the
+// integer part still truncates the quotient). Four samples step on by one
+// addition per pair of lanes; the samples are the lanes' upper halves.
+class RampLanes {
+ public:
+  RampLanes(std::uint32_t from, std::uint32_t span, std::uint32_t recip, bool down) {
+    const std::uint64_t unit = std::uint64_t{span} * recip;  // one sample's step
+    const std::uint64_t origin =
+        down ? (std::uint64_t{from} << 32) + 0xFFFFFFFFu : std::uint64_t{from} << 32;
+    auto at = [&](std::uint64_t i) { return down ? origin - i * unit : origin + i * unit; };
+    first_ = _mm_set_epi64x(static_cast<long long>(at(2)), static_cast<long long>(at(1)));
+    second_ = _mm_set_epi64x(static_cast<long long>(at(4)), static_cast<long long>(at(3)));
+    const std::uint64_t four = down ? 0 - 4 * unit : 4 * unit;
+    step_ = _mm_set1_epi64x(static_cast<long long>(four));
+  }
+  // The next four samples, one per 32-bit lane.
+  __m128i Next() {
+    const __m128i v = _mm_castps_si128(_mm_shuffle_ps(
+        _mm_castsi128_ps(first_), _mm_castsi128_ps(second_), _MM_SHUFFLE(3, 1, 3, 1)));
+    first_ = _mm_add_epi64(first_, step_);
+    second_ = _mm_add_epi64(second_, step_);
+    return v;
+  }
+
+ private:
+  __m128i first_, second_, step_;  // samples i, i + 1 and i + 2, i + 3
+};
+
+// The speed pass over samples i = 1..m of a ramp of n samples (2 <= n <=
+// 255, m <= n) from `from` to `to`, wholly inside the window: the speed
+// of every sample and its distance under the rule of the hold at 99,
+// taken on prefix sums as StoreRun does. `distance` and `remainder` are
+// the running distance and its thousandths, carried on. `room`: the
+// samples from `out` on that may be written (m when those after the run
+// hold data of this decode).
+//
+// Per sample t = s * 100 / 72 is floor(s * (25/18) + 1/36) in single
+// precision: s < 2^15, so the product is off by less than 0.006 and the
+// exact quotient lies at least 1/18 from the integer above it. The
+// distance adds floor(min(sum, cap) / 1000) with sum < 2^24 (exact as a
+// float) and cap below 10^5, whose error stays under 10^-4 against a
+// margin of 1/2000.
+inline void RampSpeedRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t room,
+                         std::uint32_t from, std::uint32_t to, std::uint32_t n,
+                         std::uint32_t& distance, std::uint32_t& remainder) {
+  const bool down = to < from;
+  const std::uint32_t span = down ? from - to : to - from;
+  const std::uint32_t recip = kReciprocals.of[n];
+  const std::uint32_t frac0 = distance % 100u;
+  const std::uint32_t hundreds = distance - frac0;
+  const std::uint32_t cap = (99u - frac0) * 1000u;
+  std::uint32_t sum = remainder;
+  std::uint32_t i = 0;
+  // Whole groups of four, then the last one to four samples through a
+  // mask, which reads and writes back the samples after the run; where
+  // the series ends too soon for that, the last ones go one by one.
+  // Groups of four; the last group may write past the run when `room`
+  // allows (its lanes there are garbage for the next item to write over),
+  // else the last samples go one by one.
+  const std::uint32_t vector_end = room >= ((m + 3) & ~3u) ? m : m & ~3u;
+  if (vector_end != 0) {
+    RampLanes ramp(from, span, recip, down);
+    const __m128i start = _mm_set1_epi32(static_cast<int>(distance));
+    const __m128 factor = _mm_set1_ps(25.0f / 18.0f);
+    const __m128 half18 = _mm_set1_ps(1.0f / 36.0f);
+    const __m128 vcap = _mm_set1_ps(static_cast<float>(cap));
+    const __m128 thousandth = _mm_set1_ps(0.001f);
+    const __m128 half1000 = _mm_set1_ps(0.0005f);
+    __m128i sums = _mm_set1_epi32(static_cast<int>(sum));
+    for (; i < vector_end; i += 4) {
+      const __m128i v = ramp.Next();
+      __m128i t = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(v), factor), half18));
+      t = _mm_add_epi32(t, _mm_slli_si128(t, 4));
+      t = _mm_add_epi32(t, _mm_slli_si128(t, 8));
+      sums = _mm_add_epi32(t, _mm_shuffle_epi32(sums, 0xFF));
+      const __m128 held = _mm_min_ps(_mm_cvtepi32_ps(sums), vcap);
+      const __m128i d = _mm_add_epi32(
+          start, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(held, thousandth), half1000)));
+      __m128i* p = reinterpret_cast<__m128i*>(out + i);
+      _mm_storeu_si128(p, _mm_unpacklo_epi32(v, d));
+      _mm_storeu_si128(p + 1, _mm_unpackhi_epi32(v, d));
+    }
+    alignas(16) std::uint32_t last[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), sums);
+    sum = last[(vector_end - 1) & 3u];
+    i = vector_end;
+  }
+  for (; i < m; ++i) {
+    const std::uint32_t q = RampStep(i + 1, span, recip);
+    const std::uint32_t s = down ? from - q : from + q;
+    sum += s * 100u / 72u;
+    out[i] = Sample{static_cast<std::uint16_t>(s), 0,
+                    hundreds + std::min(frac0 + sum / 1000u, 99u)};
+  }
+  distance = hundreds + std::min(frac0 + sum / 1000u, 99u);
+  remainder = sum % 1000u;
+}
+
+// The lanes of a group of four samples of which the first k belong to a
+// run (k = 1..4): the 32-bit lanes, and the engine words of samples 0-1
+// and 2-3.
+constexpr std::uint32_t kEngineWord = 0xFFFF0000u;  // of a sample's first 32-bit word
+struct alignas(16) GroupMask {
+  std::uint32_t lanes[4];
+  std::uint32_t engine_a[4];  // samples 0 and 1
+  std::uint32_t engine_b[4];  // samples 2 and 3
+};
+inline constexpr GroupMask kGroupMasks[5] = {
+    {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    {{~0u, 0, 0, 0}, {kEngineWord, 0, 0, 0}, {0, 0, 0, 0}},
+    {{~0u, ~0u, 0, 0}, {kEngineWord, 0, kEngineWord, 0}, {0, 0, 0, 0}},
+    {{~0u, ~0u, ~0u, 0}, {kEngineWord, 0, kEngineWord, 0}, {kEngineWord, 0, 0, 0}},
+    {{~0u, ~0u, ~0u, ~0u}, {kEngineWord, 0, kEngineWord, 0}, {kEngineWord, 0, kEngineWord, 0}},
+};
+inline __m128i Load(const std::uint32_t (&w)[4]) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+}
+
+// The engine pass over a ramp of n samples (2 <= n <= 255) from `from` to
+// `to`, wholly inside the series and the window: the engine value of each
+// sample and one count in the distribution cell of its engine value and
+// its speed (none under 1 km/h). `room`: the samples from s on that lie
+// in the series.
+inline void RampEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t room,
+                          std::uint32_t from, std::uint32_t to, DistributionTable& table) {
+  const bool down = to < from;
+  const std::uint32_t span = down ? from - to : to - from;
+  const std::uint32_t recip = kReciprocals.of[n];
+  std::uint32_t* MVRA_RESTRICT cells = &table.cell[0][0];
+  std::uint32_t i = 0;
+  // Groups of four, the last one through a mask; where the series ends
+  // too soon for a whole group, the last samples go one by one.
+  const std::uint32_t vector_end = room >= ((n + 3) & ~3u) ? n : n & ~3u;
+  if (vector_end != 0) {
+    RampLanes ramp(from, span, recip, down);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low16 = _mm_set1_epi32(0xFFFF);
+    const __m128i tenth = _mm_set1_epi32(52429);  // floor(x / 10) = mulhi(x, 52429) >> 3
+    const __m128i last_column = _mm_set1_epi32(140);
+    const __m128i last_row = _mm_set1_epi32(799);
+    const __m128i row_width = _mm_set1_epi32(140 | (1 << 16));
+    for (; i < vector_end; i += 4) {
+      // Four samples: the engine values stored and counted in the lanes
+      // that belong to the run.
+      const GroupMask& g = kGroupMasks[std::min(n - i, 4u)];
+      const __m128i lanes = Load(g.lanes);
+      const __m128i e = _mm_and_si128(ramp.Next(), lanes);
+      const __m128i set_a = Load(g.engine_a);
+      const __m128i set_b = Load(g.engine_b);
+      __m128i* p = reinterpret_cast<__m128i*>(s + i);
+      const __m128i a = _mm_loadu_si128(p);
+      const __m128i b = _mm_loadu_si128(p + 1);
+      const __m128i speed = _mm_and_si128(
+          _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b),
+                                          _MM_SHUFFLE(2, 0, 2, 0))),
+          low16);
+      const __m128i shifted = _mm_slli_epi32(e, 16);
+      _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(set_a, a),
+                                       _mm_unpacklo_epi32(shifted, zero)));
+      _mm_storeu_si128(p + 1, _mm_or_si128(_mm_andnot_si128(set_b, b),
+                                           _mm_unpackhi_epi32(shifted, zero)));
+      // The lanes hold values below 2^16 with zero upper halves, so the
+      // 16-bit operations act on the values alone.
+      const __m128i column =
+          _mm_min_epi16(_mm_srli_epi16(_mm_mulhi_epu16(speed, tenth), 3), last_column);
+      const __m128i row = _mm_min_epi16(_mm_srli_epi16(_mm_mulhi_epu16(e, tenth), 3), last_row);
+      const __m128i counted = _mm_and_si128(_mm_cmpgt_epi32(column, zero), lanes);
+      // row * 140 + column - 1; a sample under 1 km/h, or past the run,
+      // adds 0 to its row's first cell.
+      const __m128i cell = _mm_add_epi32(
+          _mm_madd_epi16(_mm_or_si128(row, _mm_slli_epi32(column, 16)), row_width), counted);
+      const auto add = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(counted)));
+      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(cell))] += add & 1u;
+      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 1)))] +=
+          (add >> 1) & 1u;
+      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 2)))] +=
+          (add >> 2) & 1u;
+      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 3)))] +=
+          add >> 3;
+    }
+    i = vector_end;
+  }
+  for (; i < n; ++i) {
+    const std::uint32_t q = RampStep(i + 1, span, recip);
+    const std::uint32_t e = down ? from - q : from + q;
+    s[i].engine = static_cast<std::uint16_t>(e);
+    const std::uint32_t kmh = s[i].speed / 10u;
+    if (kmh >= 1) ++table.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
+  }
+}
+
+#endif  // MVRA_VECTOR_RUNS
+
+}  // namespace mvra::codec_internal
+
+#endif  // MVRA_EXPAND_VECTOR_RUNS_H_
