@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "card_access.h"
 #include "card_directory.h"
 #include "command.h"
 #include "json.h"
@@ -27,32 +28,6 @@ namespace {
 constexpr const char* kOptions[] = {"--slot", kIniOption, kLogOption};
 constexpr const char* kFlags[] = {kJsonFlag};
 
-// Reads the management block through the reader driver, bound by name at
-// run time as the library binds it, so that the application starts without
-// the driver too. The driver library is the one the mvra library has
-// loaded and opened (its card check chose the slot); should it not be
-// open, it is opened for this read and the slot chosen again.
-std::int32_t ReadManagementBlock(std::int32_t slot, std::vector<std::uint8_t>* block) {
-  platform::Env* env = platform::GetEnv();
-  void* lib = env->LoadDynamicLibrary(platform::DriverLibraryName());
-  using OpenFn = std::int32_t (*)();
-  using ReadFn = std::int32_t (*)(std::uint32_t, void*, std::uint32_t);
-  using SelectFn = std::int32_t (*)(std::int32_t);
-  auto open = reinterpret_cast<OpenFn>(lib ? env->FindSymbol(lib, "VexioOpen") : nullptr);
-  auto close = reinterpret_cast<OpenFn>(lib ? env->FindSymbol(lib, "VexioClose") : nullptr);
-  auto read = reinterpret_cast<ReadFn>(lib ? env->FindSymbol(lib, "VexioReadData") : nullptr);
-  auto select =
-      reinterpret_cast<SelectFn>(lib ? env->FindSymbol(lib, "VexioSelectSlot") : nullptr);
-  if (open == nullptr || close == nullptr || read == nullptr) return -1;
-  block->assign(kMgmtBlockSize, 0);
-  std::int32_t rc = read(kMgmtBlockAddress, block->data(), kMgmtBlockSize);
-  if (rc == VEXIO_NOT_OPEN && open() == VEXIO_OK) {
-    if (select != nullptr) select(slot);
-    rc = read(kMgmtBlockAddress, block->data(), kMgmtBlockSize);
-    close();
-  }
-  return rc;
-}
 
 std::string Hex(std::uint32_t v) {
   char text[16];

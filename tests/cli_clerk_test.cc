@@ -375,5 +375,34 @@ TEST_F(CliClerkTest, AnUnexpectedDriverStatusIsSaidInWords) {
   EXPECT_EQ(Count(r.err, "slot 1"), 1u) << r.err;
 }
 
+// A card whose directory lists an area past the card keeps its recording
+// through a failed import (2020); init-card does not take it for an empty
+// card and erase it, unless --force saves an image first.
+TEST_F(CliClerkTest, InitCardRefusesACardWithADamagedDirectory) {
+  const std::string image = dir_.Path("card.img");
+  ASSERT_EQ(Run("simulate-card " + Quote(image) + " --days 2 --seed 7").exit_code, 0);
+  std::string bytes = dir_.ReadFile("card.img");
+  const std::size_t speed_end = 0x80000 + 0x20 + 20;  // slot 0's last byte
+  bytes.replace(speed_end, 4, std::string("\x7F\xFF\xFF\xFF", 4));
+  dir_.WriteFile("card.img", bytes);
+  ::setenv("VEXIO_CARD", image.c_str(), 1);
+  Result r = Run("import" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("status 2020"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the card keeps its recording"), std::string::npos) << r.err;
+  r = Run("init-card --driver-code 5" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("the directory of the card in slot 1 is damaged: slot 0 (DIGI_SPDDAT) "
+                       "ends past the card"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(dir_.ReadFile("card.img") == bytes) << "the card was changed";
+  // A card as the recorder leaves it is no damaged card.
+  ASSERT_EQ(Run("simulate-card " + Quote(image) + " --days 2 --seed 7 --force").exit_code, 0);
+  ASSERT_EQ(Run("import" + Ini()).exit_code, 0);
+  r = Run("init-card --driver-code 5" + Ini());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
 }  // namespace
 }  // namespace mvra
