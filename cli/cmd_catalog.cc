@@ -4,7 +4,9 @@
 // --rebuild decodes every file again, and starts a new catalog when the
 // old one cannot be read (the old file is kept beside it).
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "catalog_sync.h"
@@ -31,6 +33,11 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
   const CatalogPlace place = CatalogPlaceOf(parsed);
   const std::string folder =
       parsed.positional.empty() ? place.records_folder : CatalogKey(parsed.positional[0]);
+  // A FOLDER named but not there is a typo (or a share not mounted), never
+  // an empty fleet.
+  if (std::error_code ec; !parsed.positional.empty() && !std::filesystem::is_directory(folder, ec)) {
+    return Failure(io, self.name, parsed.positional[0] + " is not a folder: check the path");
+  }
   if (!CatalogBuiltIn()) {
     std::string why;
     (void)Catalog::Open(place.catalog_file, &why);

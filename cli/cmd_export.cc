@@ -253,12 +253,14 @@ int RunExport(std::span<const std::string> args, const Output& io) {
     const std::string partial = target + ".part";
     std::FILE* out = std::fopen(partial.c_str(), "wb");
     if (out == nullptr) {
-      std::fprintf(io.err, "mvra %s: cannot create %s\n", self.name, partial.c_str());
+      std::fprintf(io.err, "mvra %s: cannot create %s: %s\n", self.name, ShowPath(partial).c_str(),
+                   OsReason().c_str());
       return kExitFailure;
     }
     int rc = Export(io, self.name, path, range, json, distribution, out);
     if (std::fclose(out) != 0 && rc == kExitOk) {
-      std::fprintf(io.err, "mvra %s: cannot write %s\n", self.name, partial.c_str());
+      std::fprintf(io.err, "mvra %s: cannot write %s: %s\n", self.name, ShowPath(partial).c_str(),
+                   OsReason().c_str());
       rc = kExitFailure;
     }
     std::error_code move;

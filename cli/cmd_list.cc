@@ -7,8 +7,10 @@
 // first brings up to date (only new or changed files are decoded).
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "catalog_sync.h"
@@ -253,6 +255,11 @@ int RunList(std::span<const std::string> args, const Output& io) {
   const CatalogPlace place = CatalogPlaceOf(parsed);
   const std::string folder =
       parsed.positional.empty() ? place.records_folder : CatalogKey(parsed.positional[0]);
+  // A FOLDER named but not there is a typo (or a share not mounted), never
+  // an empty fleet.
+  if (std::error_code ec; !parsed.positional.empty() && !std::filesystem::is_directory(folder, ec)) {
+    return Failure(io, self.name, parsed.positional[0] + " is not a folder: check the path");
+  }
   if (!CatalogBuiltIn()) {
     std::string why;
     (void)Catalog::Open(place.catalog_file, &why);

@@ -689,7 +689,8 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       out.write(html.data(), static_cast<std::streamsize>(html.size()));
       out.close();
       if (!out) {
-        std::fprintf(io.err, "mvra %s: cannot write %s\n", self.name, temp.c_str());
+        std::fprintf(io.err, "mvra %s: cannot write %s: %s\n", self.name, ShowPath(temp).c_str(),
+                     OsReason().c_str());
         std::error_code ec;
         std::filesystem::remove(temp, ec);
         return kExitFailure;

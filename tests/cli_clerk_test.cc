@@ -249,6 +249,11 @@ TEST_F(CliClerkTest, ExitCodesMeanTheSameInEveryCommand) {
       {"import-file " + Quote(dir_.Path("notrec.bin")), 1},
       {"check " + Quote(dir_.Path("notrec.bin")), 1},
       {"report " + Quote(dir_.Path("missing.bin")), 1},
+      // A folder named but not there: a typo, not an empty fleet.
+      {"list " + Quote(dir_.Path("no-such-folder")), 1},
+      {"catalog " + Quote(dir_.Path("no-such-folder")), 1},
+      {"check " + Quote(dir_.Path("no-such-folder")), 1},
+      {"export " + record + " --csv -o " + Quote(dir_.Path("no-such-folder/x.csv")), 1},
       // Command lines that are wrong.
       {"report", 2},
       {"export " + record, 2},
