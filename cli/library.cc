@@ -118,6 +118,8 @@ struct Session {
   std::int32_t stop_time = 10;
   std::string no_match_driver;
   std::string no_match_car;
+  std::string crew_master;  // as the settings name them, below the log folder
+  std::string car_master;
 };
 
 Session& CurrentSession() {
@@ -218,6 +220,8 @@ void LoadFolders(Session* session) {
   (void)fnLanguageRead(st.settings.szLanguageFile);
   session->no_match_driver = std::string(FieldText(st.settings.szNoMatchDriver));
   session->no_match_car = std::string(FieldText(st.settings.szNoMatchCar));
+  session->crew_master = std::string(FieldText(st.settings.szCrewMasterFile));
+  session->car_master = std::string(FieldText(st.settings.szCarMasterFile));
 }
 
 // Whether `name` is "<text>(<code as 8 digits>)" as the library writes it
@@ -309,6 +313,23 @@ bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Ou
 std::string DataFolder() { return CurrentSession().data_folder; }
 
 std::int32_t StopTimeSetting() { return CurrentSession().stop_time; }
+
+std::vector<std::string> MissingMasters() {
+  const Session& s = CurrentSession();
+  std::vector<std::string> missing;
+  if (s.log_folder.empty()) return missing;
+  const std::pair<const char*, const std::string*> masters[] = {{"crew", &s.crew_master},
+                                                                {"car", &s.car_master}};
+  for (const auto& [what, file] : masters) {
+    if (file->empty()) continue;
+    const std::string path = LocalPath(s.log_folder + "/" + *file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      missing.push_back(std::string("the ") + what + " master " + path);
+    }
+  }
+  return missing;
+}
 
 std::string MasterName(Master master, std::int32_t code, std::string_view name,
                        std::size_t width) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command.h"
 
@@ -41,6 +42,11 @@ std::string DataFolder();
 std::string LogFile();
 // The StopTime setting: minutes a stop lasts at least to be listed.
 std::int32_t StopTimeSetting();
+
+// The master files the current command's settings file names that are not
+// there (valid inside WithLibrary), each as "the crew master PATH": the
+// import then names every driver or car by its no-match text.
+std::vector<std::string> MissingMasters();
 
 // The master a name of a record comes from.
 enum class Master { kCrew, kCar };

@@ -158,10 +158,21 @@ TEST_F(CliClerkTest, ThePerUserSettingsFileFindsTheMasters) {
   dir_.WriteFile("home/.local/share/mvra/log/Crew.csv", "12345678,Taro,x,Sales,y,1\n");
   dir_.WriteFile("home/.local/share/mvra/log/Car.csv", "4321,Truck A\n");
   ImportCard("");
-  const Result r = Run("list");
+  Result r = Run("list");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("12345678 Taro"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("00004321 Truck A"), std::string::npos) << r.out;
+  // Without the car master, the import says so and what to do.
+  std::filesystem::remove(dir_.Path("home/.local/share/mvra/log/Car.csv"));
+  ASSERT_EQ(Run("simulate-card " + Quote(dir_.Path("card.img")) + " --days 1 --force").exit_code,
+            0);
+  r = Run("import");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("the car master " + dir_.Path("home/.local/share/mvra/log/Car.csv") +
+                       " is not there"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("crew master"), std::string::npos) << r.err;
 }
 
 // Every --json output parses (Python's own parser) and a second run of the
