@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times `mvra list` over a fleet's year of record files made with the
+# Times `mvra list` and `mvra check` over a fleet's year of record files made with the
 # simulator: CARDS simulated cards of 14 days each (default 180, about
 # 6,000 operation records and 2,500 day records), imported one after the
 # other into a scratch data folder, then:
@@ -7,7 +7,10 @@
 #   rebuild    `mvra catalog --rebuild`: every file decoded into the catalog
 #   list       `mvra list` with the catalog up to date (no decode)
 #   list-by    `mvra list --by driver --json`
+#   check      `mvra check` of the whole data folder with the catalog up to date
+#   check-json `mvra check --json --driver CODE` (one driver's year)
 #   touched    `mvra list` after 1% of the files were rewritten
+#   check-1%   `mvra check` after another 1% were rewritten (decodes those)
 # Each time is also given as a ratio to the baseline of the same run.
 #
 #   bench/catalog_bench.sh [BUILD_DIR] [CARDS]
@@ -25,7 +28,7 @@ if [[ ${REUSE:-0} != 1 || ! -d $work/data ]]; then
   printf '[PathName]\nFilePath=%s\nDataFolder=%s\n' "$work/log" "$work/data" >"$work/lib.ini"
   echo "importing $cards simulated cards of 14 days..."
   for ((s = 1; s <= cards; s++)); do
-    "$mvra" simulate-card "$work/card.img" --days 14 --seed "$s" \
+    "$mvra" simulate-card "$work/card.img" --force --days 14 --seed "$s" \
       --driver-code $((10000000 + s % 40)) >/dev/null
     VEXIO_CARD="$work/card.img" "$mvra" import "${ini[@]}" >/dev/null
   done
@@ -47,14 +50,25 @@ rebuild=$(seconds "$mvra" catalog --rebuild "${ini[@]}")
 list=$(seconds "$mvra" list "${ini[@]}")
 list=$(seconds "$mvra" list "${ini[@]}")
 by=$(seconds "$mvra" list --by driver --json "${ini[@]}")
-find "$work/data" -name '*.bin' | sort | awk 'NR % 100 == 0' | while read -r f; do
-  cp "$f" "$f.copy" && mv "$f.copy" "$f"
-done
+check=$(seconds "$mvra" check "$work/data" "${ini[@]}")
+check=$(seconds "$mvra" check "$work/data" "${ini[@]}")
+checkjson=$(seconds "$mvra" check "$work/data" --json --driver 10000001 "${ini[@]}")
+rewrite() {  # rewrites every 100th record file, from the one numbered $1
+  find "$work/data" -name '*.bin' | sort | awk -v k="$1" 'NR % 100 == k' | while read -r f; do
+    cp "$f" "$f.copy" && mv "$f.copy" "$f"
+  done
+}
+rewrite 0
 touched=$(seconds "$mvra" list "${ini[@]}")
+rewrite 1
+checktouched=$(seconds "$mvra" check "$work/data" "${ini[@]}")
 rows=$("$mvra" list "${ini[@]}" | wc -l)
-printf '%-9s %8s %10s\n' step seconds "x baseline"
-for step in base rebuild list by touched; do
+printf '%-10s %8s %10s\n' step seconds "x baseline"
+for step in base rebuild list by check checkjson touched checktouched; do
   v=${!step}
-  printf '%-9s %8.3f %10.1f\n' "$step" "$v" "$(echo "$v / $base" | bc -l)"
+  name=$step
+  [[ $step == checkjson ]] && name=check-json
+  [[ $step == checktouched ]] && name=check-1%
+  printf '%-10s %8.3f %10.1f\n' "$name" "$v" "$(echo "$v / $base" | bc -l)"
 done
 echo "listed rows: $((rows - 1)) operation records of $files record files"

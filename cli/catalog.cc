@@ -8,12 +8,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <thread>
 
 namespace mvra::cli {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr int kBusyTimeoutMs = 30000;  // a writer holds the lock for one batch at most
 constexpr int kOpenRetryMs = 20;
 
@@ -32,7 +33,9 @@ CREATE TABLE IF NOT EXISTS records (
   info_max_speed INTEGER, info_max_speed_at INTEGER,
   toll1 BLOB, toll2 BLOB, toll3 BLOB, toll4 BLOB, toll5 BLOB, toll6 BLOB, toll7 BLOB, toll8 BLOB,
   start INTEGER, end INTEGER, distance INTEGER, max_speed INTEGER, max_speed_at INTEGER,
-  running_time INTEGER, longest_driving INTEGER, longest_driving_from INTEGER
+  running_time INTEGER, longest_driving INTEGER, longest_driving_from INTEGER,
+  rule_limits TEXT NOT NULL DEFAULT '', day24 INTEGER NOT NULL DEFAULT 0, first_move INTEGER,
+  stops BLOB, driving BLOB
 );
 CREATE INDEX IF NOT EXISTS records_start ON records(start);
 CREATE TABLE IF NOT EXISTS findings (
@@ -43,7 +46,10 @@ CREATE TABLE IF NOT EXISTS findings (
   start INTEGER NOT NULL,
   end INTEGER NOT NULL,
   value REAL NOT NULL,
-  unit TEXT NOT NULL
+  unit TEXT NOT NULL,
+  figure INTEGER NOT NULL DEFAULT 0,
+  decimals INTEGER NOT NULL DEFAULT 0,
+  what TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS findings_file ON findings(file);
 )sql";
@@ -55,8 +61,56 @@ constexpr const char* kRecordColumns =
     "driver_post, share_code, share_name, car_code, car_name, rec_start, rec_end, work_days, "
     "work_time, start_distance, end_distance, info_max_speed, info_max_speed_at, toll1, toll2, "
     "toll3, toll4, toll5, toll6, toll7, toll8, start, end, distance, max_speed, max_speed_at, "
-    "running_time, longest_driving, longest_driving_from";
-constexpr int kRecordColumnCount = 38;
+    "running_time, longest_driving, longest_driving_from, rule_limits, day24, first_move, stops, "
+    "driving";
+constexpr int kRecordColumnCount = 43;
+
+// Rule data as BLOBs: each stop as its start and end (4 bytes each, least
+// significant first) and a byte that is 1 for a stop running to the end of
+// the data; each day's driving as 4 bytes.
+constexpr std::size_t kStopBytes = 9;
+
+void PutU32(std::string* out, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) out->push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+
+std::uint32_t GetU32(const std::string& in, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int k = 0; k < 4; ++k) {
+    v |= std::uint32_t{static_cast<unsigned char>(in[at + static_cast<std::size_t>(k)])} << (8 * k);
+  }
+  return v;
+}
+
+std::string StopBytes(const std::vector<rules::Stop>& stops) {
+  std::string out;
+  for (const rules::Stop& s : stops) {
+    PutU32(&out, s.start);
+    PutU32(&out, s.end);
+    out.push_back(s.to_end ? 1 : 0);
+  }
+  return out;
+}
+
+bool StopsOf(const std::string& in, std::vector<rules::Stop>* stops) {
+  if (in.size() % kStopBytes != 0) return false;
+  for (std::size_t at = 0; at < in.size(); at += kStopBytes) {
+    stops->push_back({GetU32(in, at), GetU32(in, at + 4), in[at + 8] != 0});
+  }
+  return true;
+}
+
+std::string DayBytes(const std::vector<std::uint32_t>& days) {
+  std::string out;
+  for (std::uint32_t d : days) PutU32(&out, d);
+  return out;
+}
+
+bool DaysOf(const std::string& in, std::vector<std::uint32_t>* days) {
+  if (in.size() % 4 != 0) return false;
+  for (std::size_t at = 0; at < in.size(); at += 4) days->push_back(GetU32(in, at));
+  return true;
+}
 
 constexpr const char* kFolderClause = " WHERE ?1 = '' OR path = ?1 OR substr(path, 1, length(?1) + 1) = ?1 || '/'";
 
@@ -80,6 +134,15 @@ class Statement {
   void Real(int at, double v) { sqlite3_bind_double(stmt_, at, v); }
   void Text(int at, const std::string& v) {
     sqlite3_bind_text(stmt_, at, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  void Bytes(int at, const std::string& v) {
+    sqlite3_bind_blob(stmt_, at, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  std::string ColumnBytes(int at) const {
+    const void* b = sqlite3_column_blob(stmt_, at);
+    return b == nullptr ? std::string()
+                        : std::string(static_cast<const char*>(b),
+                                      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, at)));
   }
   void Blob(int at, const char* field, std::size_t width) {
     sqlite3_bind_blob(stmt_, at, field, static_cast<int>(FieldLength(field, width)),
@@ -151,6 +214,12 @@ void BindEntry(Statement& s, const CatalogEntry& e) {
   s.Int(at++, f.running_time);
   s.Int(at++, f.longest_driving);
   s.Int(at++, f.longest_driving_from);
+  const bool rules = e.status == 0 && e.has_rules;
+  s.Text(at++, rules ? e.rules.limits : std::string());
+  s.Int(at++, rules && e.rules.day24 ? 1 : 0);
+  s.Int(at++, rules ? e.rules.first_move : 0);
+  s.Bytes(at++, rules ? StopBytes(e.rules.stops) : std::string());
+  s.Bytes(at++, rules ? DayBytes(e.rules.driving) : std::string());
 }
 
 CatalogEntry ReadEntry(const Statement& s) {
@@ -195,7 +264,23 @@ CatalogEntry ReadEntry(const Statement& s) {
   f.running_time = i32();
   f.longest_driving = i32();
   f.longest_driving_from = u32();
+  e.rules.limits = s.ColumnText(at++);
+  e.rules.day24 = s.ColumnInt(at++) != 0;
+  e.rules.first_move = u32();
+  const bool stops = StopsOf(s.ColumnBytes(at++), &e.rules.stops);
+  const bool days = DaysOf(s.ColumnBytes(at++), &e.rules.driving);
+  // Rule data that does not read back whole is as good as none: the check
+  // then decodes the record.
+  e.has_rules = e.status == 0 && !e.rules.limits.empty() && stops && days;
+  if (!e.has_rules) e.rules = RecordRuleData{};
   return e;
+}
+
+// Scale of a figure with `decimals` digits after the point.
+double Scale(int decimals) {
+  double scale = 1;
+  for (int k = 0; k < decimals; ++k) scale *= 10;
+  return scale;
 }
 
 }  // namespace
@@ -275,8 +360,12 @@ std::unique_ptr<Catalog> Catalog::Open(const std::string& file, std::string* err
              ", this mvra knows " + std::to_string(kSchemaVersion) + ")";
     ok = false;
   } else if (version < kSchemaVersion) {
+    // The catalog holds nothing but what the record files give: an older
+    // schema's tables go, and the next refresh catalogues every file again.
     const std::string sql =
-        std::string(kSchema) + "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+        std::string(version > 0 ? "DROP TABLE IF EXISTS findings; DROP TABLE IF EXISTS records;"
+                                : "") +
+        kSchema + "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
     ok = db->Exec(sql.c_str()) == SQLITE_OK;
     if (!ok) {
       rc = sqlite3_errcode(db->db);
@@ -322,15 +411,36 @@ bool Catalog::Put(std::span<const CatalogEntry> entries) {
       std::string("INSERT INTO records (") + kRecordColumns + ") VALUES (" + values + ")";
   Statement del(db_->db, "DELETE FROM records WHERE path = ?1");
   Statement ins(db_->db, insert.c_str());
-  bool ok = del.ok() && ins.ok();
+  Statement found(db_->db,
+                  "INSERT INTO findings (file, rule, driver, car, start, end, value, unit, figure, "
+                  "decimals, what) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  bool ok = del.ok() && ins.ok() && found.ok();
   for (std::size_t i = 0; ok && i < entries.size(); ++i) {
+    const CatalogEntry& e = entries[i];
     // Deleting first drops the findings of what the file held before.
-    del.Text(1, entries[i].path);
+    del.Text(1, e.path);
     ok = del.Step() == SQLITE_DONE;
     del.Reset();
-    BindEntry(ins, entries[i]);
+    BindEntry(ins, e);
     ok = ok && ins.Step() == SQLITE_DONE;
     ins.Reset();
+    if (e.status != 0 || !e.has_rules) continue;
+    for (std::size_t k = 0; ok && k < e.rules.findings.size(); ++k) {
+      const rules::Finding& f = e.rules.findings[k];
+      found.Text(1, e.path);
+      found.Text(2, rules::RuleName(f.rule));
+      found.Int(3, e.figures.info.lDriverCode);
+      found.Int(4, e.figures.info.lCarCode);
+      found.Int(5, f.start);
+      found.Int(6, f.end);
+      found.Real(7, static_cast<double>(f.value) / Scale(f.decimals));
+      found.Text(8, f.unit);
+      found.Int(9, f.value);
+      found.Int(10, f.decimals);
+      found.Text(11, f.what);
+      ok = found.Step() == SQLITE_DONE;
+      found.Reset();
+    }
   }
   if (!ok || db_->Exec("COMMIT") != SQLITE_OK) {
     error_ = db_->Error("cannot write the catalog");
@@ -360,8 +470,20 @@ bool Catalog::Remove(std::span<const std::string> paths) {
   return true;
 }
 
-bool Catalog::Entries(const std::string& folder, std::vector<CatalogEntry>* out) {
+bool Catalog::Entries(const std::string& folder, std::vector<CatalogEntry>* out,
+                      bool findings) {
   out->clear();
+  // One read transaction, so that the findings belong to the records read.
+  if (findings && db_->Exec("BEGIN") != SQLITE_OK) {
+    return error_ = db_->Error("cannot read the catalog"), false;
+  }
+  const bool ok = ReadEntries(folder, out, findings);
+  if (findings) db_->Exec(ok ? "COMMIT" : "ROLLBACK");
+  return ok;
+}
+
+bool Catalog::ReadEntries(const std::string& folder, std::vector<CatalogEntry>* out,
+                          bool findings) {
   const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM records" +
                           kFolderClause + " ORDER BY start, path";
   Statement s(db_->db, sql.c_str());
@@ -370,6 +492,40 @@ bool Catalog::Entries(const std::string& folder, std::vector<CatalogEntry>* out)
   int rc;
   while ((rc = s.Step()) == SQLITE_ROW) out->push_back(ReadEntry(s));
   if (rc != SQLITE_DONE) return error_ = db_->Error("cannot read the catalog"), false;
+  if (!findings) return true;
+  std::map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < out->size(); ++i) {
+    if ((*out)[i].has_rules) index[(*out)[i].path] = i;
+  }
+  Statement f(db_->db,
+              "SELECT file, rule, start, end, figure, decimals, unit, what FROM findings "
+              "WHERE ?1 = '' OR file = ?1 OR substr(file, 1, length(?1) + 1) = ?1 || '/' "
+              "ORDER BY rowid");
+  if (!f.ok()) return error_ = db_->Error("cannot read the findings"), false;
+  f.Text(1, folder);
+  while ((rc = f.Step()) == SQLITE_ROW) {
+    const auto it = index.find(f.ColumnText(0));
+    if (it == index.end()) continue;
+    CatalogEntry& e = (*out)[it->second];
+    rules::Finding finding;
+    const std::string unit = f.ColumnText(6);
+    finding.start = static_cast<std::uint32_t>(f.ColumnInt(2));
+    finding.end = static_cast<std::uint32_t>(f.ColumnInt(3));
+    finding.value = f.ColumnInt(4);
+    finding.decimals = static_cast<int>(f.ColumnInt(5));
+    finding.unit = rules::FindingUnit(unit);
+    finding.what = f.ColumnText(7);
+    if (!rules::RuleOfName(f.ColumnText(1), &finding.rule) || finding.decimals < 0 ||
+        finding.decimals > 6 || *finding.unit == '\0') {
+      // A finding this mvra cannot show as found: the record is decoded.
+      e.has_rules = false;
+      e.rules = RecordRuleData{};
+      index.erase(it);
+      continue;
+    }
+    e.rules.findings.push_back(std::move(finding));
+  }
+  if (rc != SQLITE_DONE) return error_ = db_->Error("cannot read the findings"), false;
   return true;
 }
 
@@ -389,14 +545,17 @@ bool Catalog::ReplaceFindings(const std::string& file, std::span<const Finding> 
     db_->Exec("ROLLBACK");
     return error_ = file + " is not in the catalog", false;
   }
+  // Findings put by hand are no longer those of the record's rule data.
+  Statement forget(db_->db, "UPDATE records SET rule_limits = '' WHERE path = ?1");
   Statement del(db_->db, "DELETE FROM findings WHERE file = ?1");
   Statement ins(db_->db,
                 "INSERT INTO findings (file, rule, driver, car, start, end, value, unit) "
                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-  bool ok = del.ok() && ins.ok();
+  bool ok = forget.ok() && del.ok() && ins.ok();
   if (ok) {
+    forget.Text(1, file);
     del.Text(1, file);
-    ok = del.Step() == SQLITE_DONE;
+    ok = forget.Step() == SQLITE_DONE && del.Step() == SQLITE_DONE;
   }
   for (std::size_t i = 0; ok && i < findings.size(); ++i) {
     const Finding& f = findings[i];
@@ -465,7 +624,8 @@ std::unique_ptr<Catalog> Catalog::Open(const std::string&, std::string* error, O
 bool Catalog::Stamps(const std::string&, std::map<std::string, FileStamp>*) { return false; }
 bool Catalog::Put(std::span<const CatalogEntry>) { return false; }
 bool Catalog::Remove(std::span<const std::string>) { return false; }
-bool Catalog::Entries(const std::string&, std::vector<CatalogEntry>*) { return false; }
+bool Catalog::Entries(const std::string&, std::vector<CatalogEntry>*, bool) { return false; }
+bool Catalog::ReadEntries(const std::string&, std::vector<CatalogEntry>*, bool) { return false; }
 bool Catalog::ReplaceFindings(const std::string&, std::span<const Finding>) { return false; }
 bool Catalog::Findings(const std::string&, std::vector<Finding>*) { return false; }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "record_check.h"
 #include "record_figures.h"
 
 namespace mvra::cli {
@@ -37,6 +38,10 @@ struct CatalogEntry {
   std::int32_t status = 0;  // 0: `figures` hold the decode; else the library's status
   std::string problem;      // what failed, when status is not 0
   RecordFigures figures;
+  // What the rules need of the decode (with status 0 only; false when the
+  // decoded data could not be read out or was not asked for).
+  bool has_rules = false;
+  RecordRuleData rules;
 };
 
 // One finding of a rule check on a record.
@@ -73,13 +78,16 @@ class Catalog {
 
   // The stamps of the records at or below `folder` ("" for all).
   [[nodiscard]] bool Stamps(const std::string& folder, std::map<std::string, FileStamp>* out);
-  // Adds or replaces records, all in one transaction. A replaced record
-  // loses its findings: they were found in what the file held before.
+  // Adds or replaces records, all in one transaction, with the findings of
+  // their rule data. A replaced record loses its findings: they were found
+  // in what the file held before.
   [[nodiscard]] bool Put(std::span<const CatalogEntry> entries);
   // Removes records (and their findings), in one transaction.
   [[nodiscard]] bool Remove(std::span<const std::string> paths);
   // The records at or below `folder` ("" for all), by start and path.
-  [[nodiscard]] bool Entries(const std::string& folder, std::vector<CatalogEntry>* out);
+  // With `findings` the rule data of each record comes with its findings.
+  [[nodiscard]] bool Entries(const std::string& folder, std::vector<CatalogEntry>* out,
+                             bool findings = false);
 
   // Replaces the findings of the record `file` (which must be catalogued)
   // by `findings`, in one transaction; the findings' own `file` is ignored.
@@ -93,6 +101,7 @@ class Catalog {
  private:
   struct Db;
   explicit Catalog(std::unique_ptr<Db> db);
+  bool ReadEntries(const std::string& folder, std::vector<CatalogEntry>* out, bool findings);
 
   std::unique_ptr<Db> db_;
   std::string error_;

@@ -114,7 +114,20 @@ bool Catalogue(const RecordFile& file, CatalogEntry* entry) {
     if (attempt == kOpenAttempts) return false;
     std::this_thread::sleep_for(kOpenPause);
   }
-  if (e.status != 0) e.problem = what + " (" + DescribeStatus(e.status) + ")";
+  if (e.status != 0) {
+    e.problem = what + " (" + DescribeStatus(e.status) + ")";
+    return true;
+  }
+  // The rule data comes from the same decode, still held by the library;
+  // its findings are made with the default limits. When it cannot be read
+  // out the record has none, and a check decodes the file itself.
+  RecordData data;
+  data.path = file.path;
+  data.info = e.figures.info;
+  if (ReadDecoded(&data, false, &what) == 0) {
+    e.rules = RuleDataOf(data, rules::Thresholds{});
+    e.has_rules = true;
+  }
   return true;
 }
 

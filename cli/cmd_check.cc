@@ -2,11 +2,19 @@
 // over one record file or a whole period: every rule with its limit, the
 // continuous driving stretches of each record, and every finding with its
 // driver, car, time span, figure and record file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "catalog.h"
+#include "catalog_sync.h"
 #include "command.h"
 #include "expansion.h"
 #include "format.h"
@@ -21,7 +29,7 @@ namespace {
 
 constexpr const char* kPlainOptions[] = {"--driver", "--car", kFromOption, kToOption,
                                          kIniOption, kLogOption};
-constexpr const char* kFlags[] = {"--json"};
+constexpr const char* kFlags[] = {"--json", "--no-catalog"};
 
 struct Filter {
   bool driver = false;
@@ -73,6 +81,94 @@ bool InWindow(const OptData_BasicInfo& info, const MVRA_RANGE_TIME& range) {
   return info.lRecEndTime >= range.lStart && info.lRecStartTime <= range.lEnd;
 }
 
+// A catalog entry with rule data; `fresh` when its stamp was found to be
+// the file's own during this run.
+struct CachedRecord {
+  CatalogEntry entry;
+  bool fresh = false;
+};
+// By catalog key.
+using CachedRecords = std::map<std::string, CachedRecord>;
+
+// The rule data the catalog holds for the names of the command line, after
+// a refresh of the folders among them (which decodes only new or changed
+// record files). Nothing when the catalog is not built in, cannot be
+// opened, or the check's limits for the findings of a record alone differ
+// from those the catalog's findings were made with: then every record is
+// decoded.
+CachedRecords LoadCached(const Output& io, const char* command, const ParsedArgs& parsed,
+                         const rules::Thresholds& limits) {
+  namespace fs = std::filesystem;
+  CachedRecords cached;
+  if (!CatalogBuiltIn()) return cached;
+  if (RecordRuleLimits(limits) != RecordRuleLimits(rules::Thresholds{})) return cached;
+  const std::unique_ptr<Catalog> catalog = OpenCatalog(io, command, CatalogPlaceOf(parsed), false);
+  if (catalog == nullptr) {
+    std::fprintf(io.err, "mvra %s: every record file is decoded instead\n", command);
+    return cached;
+  }
+  // Folders to read back: those named (refreshed first), and the folders
+  // of the record files named alone (read once for all their files).
+  std::set<std::string> folders;
+  std::map<std::string, FileStamp> seen;  // the stamps of the files in the named folders
+  for (std::string name : parsed.positional) {
+    std::error_code ec;
+    // As CollectRecordFiles takes a name with backslashes.
+    if (!fs::exists(fs::path(name), ec) && name.find('\\') != std::string::npos) {
+      std::replace(name.begin(), name.end(), '\\', '/');
+    }
+    const std::string key = CatalogKey(name);
+    if (!fs::is_directory(fs::path(key), ec)) {
+      folders.insert(key.substr(0, key.rfind('/')));
+      continue;
+    }
+    folders.insert(key);
+    std::vector<RecordFile> found;
+    std::string error;
+    RefreshCounts counts;
+    if (!FindRecordFiles(key, &found, &error) ||
+        !RefreshCatalog(*catalog, key, found, false, io, &counts)) {
+      if (error.empty()) error = catalog->error();
+      std::fprintf(io.err, "mvra %s: the catalog was not brought up to date: %s\n", command,
+                   error.c_str());
+    }
+    for (const RecordFile& f : found) seen[f.path] = f.stamp;
+  }
+  for (const std::string& folder : folders) {
+    std::vector<CatalogEntry> entries;
+    if (!catalog->Entries(folder, &entries, true)) continue;
+    for (CatalogEntry& e : entries) {
+      if (!e.has_rules) continue;
+      const auto it = seen.find(e.path);
+      const bool fresh = it != seen.end() && it->second == e.stamp;
+      const std::string key = e.path;
+      cached[key] = CachedRecord{std::move(e), fresh};
+    }
+  }
+  return cached;
+}
+
+// The catalogued rule data of `path` when it is that of the file as it is
+// now; else null.
+const CatalogEntry* CachedFor(const CachedRecords& cached, const std::string& path) {
+  if (cached.empty()) return nullptr;
+  const auto it = cached.find(CatalogKey(path));
+  if (it == cached.end()) return nullptr;
+  const CatalogEntry& e = it->second.entry;
+  FileStamp now;
+  if (!it->second.fresh && (!StampOf(e.path, &now) || !(now == e.stamp))) return nullptr;
+  return &e;
+}
+
+// The window leaves the decoded record whole, so that a decode within it
+// is the record's whole decode.
+bool LeavesWhole(const CatalogEntry& e, const MVRA_RANGE_TIME& range) {
+  if (range.lStart == 0) return true;
+  const std::int64_t from = std::int64_t{range.lStart} * 2 + (range.lStart_05sec != 0 ? 1 : 0);
+  const std::int64_t to = std::int64_t{range.lEnd} * 2 + (range.lEnd_05sec != 0 ? 1 : 0);
+  return e.figures.start >= from && e.figures.end != 0 && e.figures.end - 1 <= to;
+}
+
 void PrintText(const Output& io, const rules::Thresholds& limits,
                const std::vector<RecordCheck>& checked, int day_files,
                const CheckOutcome& outcome) {
@@ -87,6 +183,8 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
                  day_files);
   }
   std::fprintf(io.out, "\n");
+  std::map<std::string, std::vector<const StretchRow*>> stretches_of;  // by file
+  for (const StretchRow& row : outcome.stretches) stretches_of[row.file].push_back(&row);
   for (const RecordCheck& r : checked) {
     std::fprintf(io.out, "%s\n  driver %s, car %s, %s to %s, %s\n", ShowPath(r.path).c_str(),
                  Named(r.info.lDriverCode,
@@ -103,9 +201,11 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
                  FormatDistance(r.distance).c_str());
     // The stretches that start in this record (they may run on into the
     // driver's next one).
-    for (const StretchRow& row : outcome.stretches) {
-      if (row.file != r.path || row.driver_code != r.info.lDriverCode) continue;
-      const rules::Stretch& s = row.stretch;
+    const auto own = stretches_of.find(r.path);
+    for (const StretchRow* row : own == stretches_of.end() ? std::vector<const StretchRow*>{}
+                                                           : own->second) {
+      if (row->driver_code != r.info.lDriverCode) continue;
+      const rules::Stretch& s = row->stretch;
       std::fprintf(io.out, "  continuous driving %s to %s: %s driving, %s breaks\n",
                    FormatPosition(s.start).c_str(), FormatPosition(s.end).c_str(),
                    FormatHalfSeconds(s.driving).c_str(), FormatHalfSeconds(s.breaks).c_str());
@@ -170,11 +270,29 @@ void PrintJson(const Output& io, const rules::Thresholds& t,
 }
 
 int Check(const Output& io, const char* command, const std::vector<std::string>& files,
-          const Filter& filter, const rules::Thresholds& limits, bool json) {
+          const Filter& filter, const rules::Thresholds& limits, bool json,
+          const CachedRecords& cached) {
   std::vector<RecordCheck> checked;
   int day_files = 0;
   int failures = 0;
   for (const std::string& path : files) {
+    const CatalogEntry* e = CachedFor(cached, path);
+    if (e != nullptr) {
+      // The catalogued basic info is the file's: the filters need no read.
+      const OptData_BasicInfo& info = e->figures.info;
+      if (filter.driver && info.lDriverCode != filter.driver_code) continue;
+      if (filter.car && info.lCarCode != filter.car_code) continue;
+      if (!InWindow(info, filter.range)) continue;
+    }
+    if (e != nullptr && LeavesWhole(*e, filter.range)) {
+      if (e->rules.day24) {
+        ++day_files;
+        continue;
+      }
+      const RecordFigures& f = e->figures;
+      checked.push_back(CheckFromRuleData(path, f.info, f.start, f.end, f.distance, e->rules));
+      continue;
+    }
     OptData_BasicInfo info{};
     if (const std::int32_t rc = ReadBasicInfo(path, &info); rc != 0) {
       LibraryFailure(io, command, path + " is not a readable record file", rc);
@@ -251,7 +369,10 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
   }
   const bool json = parsed.HasFlag("--json");
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
-    return Check(io, self.name, files, filter, limits, json);
+    const CachedRecords cached = parsed.HasFlag("--no-catalog")
+                                     ? CachedRecords{}
+                                     : LoadCached(io, self.name, parsed, limits);
+    return Check(io, self.name, files, filter, limits, json, cached);
   });
 }
 

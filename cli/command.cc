@@ -64,7 +64,8 @@ constexpr Command kCommands[] = {
      "RECORD...|FOLDER [--driver CODE] [--car CODE] [--from T] [--to T] [--json] "
      "[--continuous-driving D] [--break-total D] [--break-minimum D] [--daily-driving D] "
      "[--weekly-driving D] [--binding-time D] [--rest D] [--speed-limit KMH] "
-     "[--speeding-time D] [--idling D] [--suspect-speed KMH] [--ini INIFILE] [--log STEM]",
+     "[--speeding-time D] [--idling D] [--suspect-speed KMH] [--no-catalog] [--ini INIFILE] "
+     "[--log STEM]",
      "check record files against the working-time and driving rules and list the findings",
      RunCheck},
     {"catalog", "[FOLDER] [--rebuild] [--json] [--ini INIFILE] [--log STEM]",

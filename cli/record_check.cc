@@ -209,10 +209,53 @@ std::int32_t LoadRecord(const std::string& path, const MVRA_RANGE_TIME& range, R
     *what = "the basic info cannot be read";
     return rc;
   }
-  if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &range); rc != 0) {
+  const MVRA_RANGE_TIME whole{0, 0, 0, 0};
+  if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &whole); rc != 0) {
     *what = "the record file cannot be decoded";
     return rc;
   }
+  if (range.lStart == 0) return ReadDecoded(data, true, what);
+  // A window is taken within the record's own data: a bound left open (or
+  // beyond the record) stays at the record's start or end, and a window
+  // that leaves the record whole is its whole decode.
+  MVRA_EXPAND_INFO_TIME time{};
+  MVRA_EXPAND_INFO_CREW crew{};
+  std::int32_t distance = 0;
+  if (const std::int32_t rc = MVRA_GetExpandDataInfo(&time, &crew, &distance); rc != 0) {
+    *what = "the decoded data cannot be summed up";
+    return rc;
+  }
+  const SeriesExtent extent = ExtentOf(time);
+  const std::int64_t from = std::int64_t{range.lStart} * 2 + (range.lStart_05sec != 0 ? 1 : 0);
+  const std::int64_t to = std::int64_t{range.lEnd} * 2 + (range.lEnd_05sec != 0 ? 1 : 0);
+  const std::int64_t last = std::int64_t{extent.end} - 1;
+  if (from <= extent.start && to >= last) return ReadDecoded(data, true, what);
+  const std::int64_t start = std::max<std::int64_t>(from, extent.start);
+  const std::int64_t end = std::min(to, last);
+  if (start > end) {
+    // The basic info's times meet the window, the decoded data does not:
+    // a record without data in it.
+    if (const std::int32_t rc = ReadDecoded(data, false, what); rc != 0) return rc;
+    data->end = data->start;
+    data->samples.clear();
+    data->stops.clear();
+    data->first_move = 0;
+    data->distance = 0;
+    data->has_engine = false;
+    data->distribution.assign(RecordData::kSpeedBands * RecordData::kEngineBands, 0);
+    return 0;
+  }
+  const MVRA_RANGE_TIME clip{
+      static_cast<std::int32_t>(start / 2), static_cast<std::int32_t>(start % 2),
+      static_cast<std::int32_t>(end / 2), static_cast<std::int32_t>(end % 2)};
+  if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &clip); rc != 0) {
+    *what = "the record file cannot be decoded";
+    return rc;
+  }
+  return ReadDecoded(data, true, what);
+}
+
+std::int32_t ReadDecoded(RecordData* data, bool distribution, std::string* what) {
   MVRA_EXPAND_INFO_TIME time{};
   MVRA_EXPAND_INFO_CREW crew{};
   if (const std::int32_t rc = MVRA_GetExpandDataInfo(&time, &crew, &data->distance); rc != 0) {
@@ -256,6 +299,7 @@ std::int32_t LoadRecord(const std::string& path, const MVRA_RANGE_TIME& range, R
       return rc;
     }
   }
+  if (!distribution) return 0;
   data->distribution.assign(RecordData::kSpeedBands * RecordData::kEngineBands, 0);
   std::uint32_t row[kSpeedColumns];
   for (int r = 0; r < kEngineRows; ++r) {
@@ -296,6 +340,42 @@ RecordCheck CheckRecord(const RecordData& data, const rules::Thresholds& limits)
   for (const rules::Finding& f : found) c.findings.push_back(Row(f, data.info, data.path));
   c.first_day = data.start - data.start % kHalfSecondsPerDay;
   c.driving = rules::DrivingPerDay(series, c.first_day);
+  return c;
+}
+
+std::string RecordRuleLimits(const rules::Thresholds& limits) {
+  return "speed-limit=" + std::to_string(limits.speed_limit_kmh) +
+         " speeding-time=" + std::to_string(limits.speeding_seconds) +
+         " idling=" + std::to_string(limits.idling_minutes) +
+         " suspect-speed=" + std::to_string(limits.suspect_speed_kmh);
+}
+
+RecordRuleData RuleDataOf(const RecordData& data, const rules::Thresholds& limits) {
+  const RecordCheck c = CheckRecord(data, limits);
+  RecordRuleData r;
+  r.day24 = data.day24;
+  r.first_move = data.first_move;
+  r.stops = data.stops;
+  r.driving = c.driving;
+  r.limits = RecordRuleLimits(limits);
+  for (const FindingRow& row : c.findings) r.findings.push_back(row.finding);
+  return r;
+}
+
+RecordCheck CheckFromRuleData(const std::string& path, const OptData_BasicInfo& info,
+                              std::uint32_t start, std::uint32_t end, std::int32_t distance,
+                              const RecordRuleData& data) {
+  RecordCheck c;
+  c.path = path;
+  c.info = info;
+  c.start = start;
+  c.end = end;
+  c.distance = distance;
+  c.first_move = data.first_move;
+  c.stops = data.stops;
+  for (const rules::Finding& f : data.findings) c.findings.push_back(Row(f, info, path));
+  c.first_day = start - start % kHalfSecondsPerDay;
+  c.driving = data.driving;
   return c;
 }
 

@@ -47,10 +47,20 @@ struct RecordData {
 // Reads the basic info of `path` alone (for filters). 0 or the status.
 std::int32_t ReadBasicInfo(const std::string& path, OptData_BasicInfo* info);
 
-// Decodes `path` within `range` and fills `data`. 0, or the library's
-// status with `what` saying which step failed.
+// Decodes `path` within `range` and fills `data`. The window is taken
+// within the record's own data: an open bound (or one beyond the record)
+// stays at the record's start or end, a window that leaves the record
+// whole gives its whole decode, and one that meets none of its data gives
+// a record without samples. 0, or the library's status with `what` saying
+// which step failed.
 std::int32_t LoadRecord(const std::string& path, const MVRA_RANGE_TIME& range,
                         RecordData* data, std::string* what);
+
+// Reads what the library holds of the decode just made of `data->path`
+// (whose basic info is in `data->info`) into `data`, without decoding
+// again; the speed x engine distribution only with `distribution`. 0, or
+// the library's status with `what` saying which step failed.
+std::int32_t ReadDecoded(RecordData* data, bool distribution, std::string* what);
 
 // A finding with the record it comes from.
 struct FindingRow {
@@ -78,6 +88,35 @@ struct RecordCheck {
 
 // The rules of the record alone: speeding, idling, suspect data.
 RecordCheck CheckRecord(const RecordData& data, const rules::Thresholds& limits);
+
+// What the rules need of one record's decode, kept in the catalog so that a
+// check of an unchanged record decodes nothing: the stops and the first
+// movement (continuous driving, also across records), the driving per day
+// (daily and weekly driving), and the findings of the record alone made
+// with the limits `limits` names (RecordRuleLimits). The other rules take
+// the record's extent and basic info, which the catalog keeps anyway.
+struct RecordRuleData {
+  bool day24 = false;            // as RecordData::day24
+  std::uint32_t first_move = 0;  // 0: the vehicle never moves
+  std::vector<rules::Stop> stops;
+  std::vector<std::uint32_t> driving;  // moving half-seconds per day from the start's day
+  std::string limits;                  // RecordRuleLimits of `findings`
+  std::vector<rules::Finding> findings;
+};
+
+// The limits the findings of a record alone depend on, as one text: two
+// checks with equal texts find the same in a record.
+std::string RecordRuleLimits(const rules::Thresholds& limits);
+
+// The rule data of a decoded record, its findings made with `limits`.
+RecordRuleData RuleDataOf(const RecordData& data, const rules::Thresholds& limits);
+
+// The check of a record from its rule data, as CheckRecord gives it from
+// the decode (`data.limits` must be RecordRuleLimits of the check's limits).
+// `start`, `end` and `distance` are those of the whole record's decode.
+RecordCheck CheckFromRuleData(const std::string& path, const OptData_BasicInfo& info,
+                              std::uint32_t start, std::uint32_t end, std::int32_t distance,
+                              const RecordRuleData& data);
 
 // A stretch of continuous driving with the record it starts in.
 struct StretchRow {

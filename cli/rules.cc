@@ -67,6 +67,25 @@ const char* RuleName(Rule rule) {
   return "unknown";
 }
 
+bool RuleOfName(std::string_view name, Rule* rule) {
+  for (Rule r : {Rule::kContinuousDriving, Rule::kDailyDriving, Rule::kWeeklyDriving,
+                 Rule::kBindingTime, Rule::kRest, Rule::kSpeeding, Rule::kIdling,
+                 Rule::kSuspectData}) {
+    if (name == RuleName(r)) {
+      *rule = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* FindingUnit(std::string_view unit) {
+  for (const char* u : {"h", "km/h", "min", "km"}) {
+    if (unit == u) return u;
+  }
+  return "";
+}
+
 std::vector<Stretch> DrivingStretches(std::span<const Stop> stops, std::uint32_t first_move,
                                       std::uint32_t data_end, const Thresholds& limits) {
   std::vector<Stretch> out;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mvra::cli::rules {
@@ -47,6 +48,11 @@ enum class Rule {
 
 // "continuous-driving", "daily-driving", ... as scripts read them.
 const char* RuleName(Rule rule);
+// The rule of a name RuleName gives; false for any other text.
+bool RuleOfName(std::string_view name, Rule* rule);
+// The unit text of the findings ("h", "km/h", "min", "km") equal to
+// `unit`, with the lifetime of the program; "" for any other text.
+const char* FindingUnit(std::string_view unit);
 
 struct Finding {
   Rule rule = Rule::kSuspectData;

@@ -4,10 +4,10 @@
 // remaining bytes from the first file area at 0x82000 (0xFF elsewhere, as
 // erased space reads).
 //
-// Input: one byte for the chunk size of the reads, one choosing a driver
-// read that fails (0: none), the block's first 3232 bytes (the head and its
-// 100 directory slots; the rest of the block is zero), then the card bytes
-// from 0x82000.
+// Input: the card input of card_input.h (chunk size of the reads, a driver
+// read that fails, the block's first 3232 bytes, the card bytes from
+// 0x82000), mutated by its mutator. card_read_fuzz imports the same inputs
+// whole through the card driver.
 //
 // Whatever the block says, a parsed record is a whole area, every driver
 // read stays inside the block or a listed area, and no file is taken
@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "card/card_state.h"
+#include "card_input.h"
 #include "card/layout.h"
 #include "card/reader.h"
 #include "frame/state.h"
@@ -37,7 +38,7 @@ namespace {
     }                                                                   \
   } while (0)
 
-constexpr std::size_t kHeadBytes = kDirOffset + kDirSlotSize * kDirSlotsParsed;  // 3232
+constexpr std::size_t kHeadBytes = card_input::kHeadBytes;
 // Files whose buffers together would exceed this are parsed but not read:
 // the fuzzer would spend its time filling buffers with 0xFF.
 constexpr std::uint64_t kMaxReadTotal = 4u << 20;
@@ -136,6 +137,11 @@ void ReadFiles() {
 }
 
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned seed) {
+  return card_input::Mutator(data, size, max_size, seed).Run();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

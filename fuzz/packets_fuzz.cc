@@ -3,6 +3,9 @@
 //
 // Input: one byte choosing the speed buffer's size (in 64-byte steps), then
 // the speed data, then the packet file.
+//
+// The merge of packet files on whole cards, read through the card driver,
+// is fuzzed by card_read_fuzz.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::uint32_t spd_size = static_cast<std::uint32_t>(from_card);
   std::uint32_t merged = 0;
-  if (mvra::MergePackets(packets, speed, &spd_size, &merged) != mvra::kOk) return 0;
+  bool whole = false;
+  if (mvra::MergePackets(packets, speed, &spd_size, &merged, &whole) != mvra::kOk) return 0;
   if (spd_size > speed.size() || merged > packets.size()) std::abort();
+  if (merged > spd_size) std::abort();
   const std::int64_t at = mvra::FindFirstBlockHeader(speed, spd_size);
   if (at >= 0 && (static_cast<std::size_t>(at) + 32 > speed.size() || at % 4 != 0)) std::abort();
   return 0;

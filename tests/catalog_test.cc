@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include "../cli/catalog.h"
+#if MVRA_HAVE_SQLITE
+#include <sqlite3.h>
+#endif
 #include "../cli/progress.h"
 #include "../cli/simulated_recording.h"
 #include "expected.h"
@@ -552,6 +556,85 @@ cli::CatalogEntry Entry(const std::string& path, std::int32_t driver, std::uint3
   return e;
 }
 
+// A small fleet over two weeks: three cards of seven days each, of three
+// drivers, one of them on two cards.
+TEST_F(CatalogCliTest, CheckAnswersFromTheCatalogAsADecodeDoesAndNoticesEdits) {
+  const std::string image = dir_.Path("fleet.img");
+  const std::pair<int, int> cards[] = {{21, 11111111}, {22, 22222222}, {23, 11111111}};
+  for (const auto& [seed, driver] : cards) {
+    Result r = Run("simulate-card '" + image + "' --force --days 7 --seed " +
+                   std::to_string(seed) + " --driver-code " + std::to_string(driver));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ::setenv("VEXIO_CARD", image.c_str(), 1);
+    r = Run("import" + Ini());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  const std::string data = " '" + dir_.Path("data") + "'";
+  const std::string variants[] = {"", " --json", " --driver 11111111", " --speed-limit 60 --json",
+                                  " --continuous-driving 2h --daily-driving 4h --json"};
+  std::string findings;
+  for (const std::string& v : variants) {
+    const Result cached = Run("check" + data + v + Ini(), "c");
+    const Result decoded = Run("check" + data + v + " --no-catalog" + Ini(), "d");
+    EXPECT_EQ(cached.exit_code, 0) << v << "\n" << cached.err;
+    EXPECT_EQ(cached.exit_code, decoded.exit_code) << v;
+    EXPECT_EQ(cached.out, decoded.out) << v;
+    EXPECT_EQ(cached.err, decoded.err) << v;
+    if (v == " --json") findings = cached.out;
+  }
+  EXPECT_NE(findings.find("\"rule\""), std::string::npos) << findings;
+
+  // The catalog is what answers: a file overwritten with its size and time
+  // of change kept is not decoded again, while a decode sees the damage.
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir_.Path("data"))) {
+    if (e.path().extension() == ".bin") files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  const fs::path victim = files.front();
+  const auto size = fs::file_size(victim);
+  const auto when = fs::last_write_time(victim);
+  std::string original;
+  {
+    std::FILE* f = std::fopen(victim.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    original.resize(size);
+    ASSERT_EQ(std::fread(original.data(), 1, size, f), size);
+    std::fclose(f);
+  }
+  {
+    std::FILE* f = std::fopen(victim.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string junk(size, 'x');
+    std::fwrite(junk.data(), 1, junk.size(), f);
+    std::fclose(f);
+  }
+  fs::last_write_time(victim, when);
+  Result r = Run("check" + data + " --json" + Ini());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, findings);
+  r = Run("check" + data + " --json --no-catalog" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(victim.string()), std::string::npos) << r.err;
+
+  // A change of the time of change is noticed: the file is decoded again
+  // (and now refused), the rest still comes from the catalog.
+  fs::last_write_time(victim, when + std::chrono::seconds(5));
+  r = Run("check" + data + " --json" + Ini());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find(victim.string()), std::string::npos) << r.err;
+  {
+    std::FILE* f = std::fopen(victim.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(original.data(), 1, original.size(), f);
+    std::fclose(f);
+  }
+  r = Run("check" + data + " --json" + Ini());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, findings);
+}
+
 TEST(CatalogStore, FindingsBelongToTheRecordAsCatalogued) {
   test::TempDir dir;
   std::string error;
@@ -593,6 +676,84 @@ TEST(CatalogStore, FindingsBelongToTheRecordAsCatalogued) {
   ASSERT_TRUE(c->Remove(std::vector<std::string>{"/d/b.bin"}));
   ASSERT_TRUE(c->Findings("", &found));
   EXPECT_TRUE(found.empty());
+}
+
+TEST(CatalogStore, RuleDataComesBackWholeUntilItsFindingsAreReplaced) {
+  test::TempDir dir;
+  std::string error;
+  {
+    // A catalog of the schema before rule data: emptied and made anew.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.Path("c.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE records (path TEXT PRIMARY KEY, size INTEGER);"
+                           "INSERT INTO records VALUES ('/d/old.bin', 1); PRAGMA user_version=1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::unique_ptr<cli::Catalog> c = cli::Catalog::Open(dir.Path("c.sqlite"), &error);
+  ASSERT_NE(c, nullptr) << error;
+  std::vector<cli::CatalogEntry> back;
+  ASSERT_TRUE(c->Entries("", &back)) << c->error();
+  EXPECT_TRUE(back.empty());
+
+  cli::CatalogEntry a = Entry("/d/a.bin", 7, 4000);
+  a.has_rules = true;
+  a.rules.first_move = 4010;
+  a.rules.stops = {{4100, 5300, false}, {0xFFFFFFF0u, 0xFFFFFFFEu, true}};
+  a.rules.driving = {0, 172799, 5};
+  a.rules.limits = "speed-limit=90";
+  cli::rules::Finding f;
+  f.rule = cli::rules::Rule::kSuspectData;
+  f.start = 4200;
+  f.end = 4201;
+  f.value = -125;
+  f.decimals = 2;
+  f.unit = "km";
+  f.what = "distance runs back";
+  cli::rules::Finding g = f;
+  g.rule = cli::rules::Rule::kSpeeding;
+  g.value = 952;
+  g.decimals = 1;
+  g.unit = "km/h";
+  g.what = "peak";
+  a.rules.findings = {g, f};
+  cli::CatalogEntry b = Entry("/d/b.bin", 8, 2000);  // without rule data
+  ASSERT_TRUE(c->Put(std::vector<cli::CatalogEntry>{a, b})) << c->error();
+
+  ASSERT_TRUE(c->Entries("/d", &back, true)) << c->error();
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_FALSE(back[0].has_rules);
+  const cli::RecordRuleData& r = back[1].rules;
+  ASSERT_TRUE(back[1].has_rules);
+  EXPECT_EQ(r.first_move, 4010u);
+  ASSERT_EQ(r.stops.size(), 2u);
+  EXPECT_EQ(r.stops[1].start, 0xFFFFFFF0u);
+  EXPECT_EQ(r.stops[1].end, 0xFFFFFFFEu);
+  EXPECT_TRUE(r.stops[1].to_end);
+  EXPECT_FALSE(r.stops[0].to_end);
+  EXPECT_EQ(r.driving, a.rules.driving);
+  EXPECT_EQ(r.limits, a.rules.limits);
+  ASSERT_EQ(r.findings.size(), 2u);
+  EXPECT_EQ(r.findings[0].rule, cli::rules::Rule::kSpeeding);  // in the order found
+  EXPECT_EQ(r.findings[1].value, -125);
+  EXPECT_EQ(r.findings[1].decimals, 2);
+  EXPECT_STREQ(r.findings[1].unit, "km");
+  EXPECT_EQ(r.findings[1].what, "distance runs back");
+  // The outside view of the same findings.
+  std::vector<cli::Finding> plain;
+  ASSERT_TRUE(c->Findings("/d/a.bin", &plain));
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_DOUBLE_EQ(plain[0].value, 95.2);
+  EXPECT_EQ(plain[0].driver, 7);
+
+  // Findings put by hand are not the rule data's: the record has none now.
+  ASSERT_TRUE(c->ReplaceFindings("/d/a.bin", std::vector<cli::Finding>{plain[0]}));
+  ASSERT_TRUE(c->Entries("/d/a.bin", &back, true)) << c->error();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_FALSE(back[0].has_rules);
+  EXPECT_TRUE(back[0].rules.findings.empty());
 }
 
 TEST(CatalogStore, AFileThatIsNoCatalogIsReportedAndLeftAlone) {

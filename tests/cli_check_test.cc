@@ -153,6 +153,36 @@ TEST_F(CliCheckTest, OptionsFiltersAndWindowChangeWhatIsFound) {
   EXPECT_EQ(rules.find("suspect-data"), std::string::npos) << r.out;
 }
 
+TEST_F(CliCheckTest, TheCatalogAnswersAsADecodeOfEveryRecordDoes) {
+  // The import catalogued the records with their rule data; --no-catalog
+  // decodes every one. Limits of the record alone other than the defaults,
+  // and windows that cut records, make the check decode those records.
+  const std::string a1 = "'" + Record("20240401/11111111_00001001_001.bin") + "'";
+  const std::string a3 = "'" + Record("20240401/11111111_00001001_003.bin") + "'";
+  const std::string variants[] = {
+      Data(),
+      Data() + " --json",
+      Data() + " --driver 11111111 --json",
+      Data() + " --car 2002",
+      Data() + " --from '2024-04-01 00:00' --to '2024-04-02 23:59:59'",
+      Data() + " --from '2024-04-01 12:00' --json",
+      Data() + " --to '2024-04-05 12:00' --json",
+      Data() + " --speed-limit 80 --json",
+      Data() + " --idling 5m --suspect-speed 150",
+      Data() + " --continuous-driving 3h59m --break-minimum 9 --break-total 20m --rest 12h"
+               " --daily-driving 8h --weekly-driving 30h --binding-time 10h --json",
+      a3 + " " + a1,
+  };
+  for (const std::string& v : variants) {
+    const Result cached = Run("check " + v + Ini());
+    const Result decoded = Run("check " + v + " --no-catalog" + Ini());
+    EXPECT_EQ(cached.exit_code, 0) << v << "\n" << cached.err;
+    EXPECT_EQ(cached.exit_code, decoded.exit_code) << v;
+    EXPECT_EQ(cached.out, decoded.out) << v;
+    EXPECT_EQ(cached.err, decoded.err) << v;
+  }
+}
+
 TEST_F(CliCheckTest, BadArgumentsAndFilesAreRefusedWithTheReason) {
   struct Case {
     std::string args;
