@@ -384,8 +384,8 @@ std::string FindingsTable(std::span<const FindingRow> rows, bool with_file) {
     html += "<tr class=\"" + std::string(rules::RuleName(r.finding.rule)) +
             "\"><td class=\"rule\">" + rules::RuleName(r.finding.rule) +
             "</td><td class=\"time\">" + FormatPosition(r.finding.start) +
-            "</td><td class=\"time\">" + FormatPosition(r.finding.end) + "</td><td>" +
-            Figure(r.finding) +
+            "</td><td class=\"time\">" + FormatPosition(r.finding.end) +
+            "</td><td><span class=\"value\">" + Figure(r.finding) + "</span>" +
             " <small>" + Esc(r.finding.what) + "</small></td><td>" +
             DriverNamed(r.driver_code, r.driver_name) + "</td><td>" +
             CarNamed(r.car_code, r.car_name) +
@@ -409,7 +409,7 @@ th, td { border: 1px solid #aaa; padding: 1px 4px; text-align: left; vertical-al
 table.summary { width: 100%; table-layout: fixed; }
 table.summary th { background: #f2f2f2; font-weight: normal; width: 45mm; }
 td { overflow-wrap: break-word; }
-td.rule, td.time, table.findings th, table.records th { white-space: nowrap; }
+td.rule, td.time, span.value, table.findings th, table.records th { white-space: nowrap; }
 td.file, table.summary td { overflow-wrap: anywhere; }
 table.findings th, table.totals th, table.records th { background: #f2f2f2; }
 table.heatmap { font-size: 7.5pt; }
@@ -508,7 +508,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
   html += "<h3>Rules</h3>\n<table class=\"rules\"><tr><th>rule</th><th>finding when</th>"
           "<th>option</th></tr>\n";
   for (const RuleLine& r : DescribeRules(limits)) {
-    html += "<tr><td>" + std::string(r.rule) + "</td><td>" + Esc(r.text) + "</td><td>" +
+    html += "<tr><td class=\"rule\">" + std::string(r.rule) + "</td><td>" + Esc(r.text) + "</td><td>" +
             r.options + "</td></tr>\n";
   }
   html += "</table>\n<h3>All findings</h3>\n" + FindingsTable(findings, true) + "</header>\n";
