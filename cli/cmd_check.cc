@@ -227,8 +227,15 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
   }
 }
 
+// A record file that could not be checked, and the library's status.
+struct Unreadable {
+  std::string file;
+  std::int32_t status;
+};
+
 void PrintJson(const Output& io, const rules::Thresholds& t,
-               const std::vector<FindingRow>& findings) {
+               const std::vector<FindingRow>& findings,
+               const std::vector<Unreadable>& unreadable) {
   JsonWriter j;
   j.BeginObject().Key("rules").BeginObject();
   j.Key("continuous-driving").BeginObject();
@@ -262,7 +269,15 @@ void PrintJson(const Output& io, const rules::Thresholds& t,
     j.Field("end", IsoPosition(f.end));
     j.Key("value").Fixed(f.value, f.decimals);
     j.Field("unit", f.unit);
-    j.Field("file", row.file);
+    j.Field("file", PathText(row.file));
+    j.EndObject();
+  }
+  j.EndArray();
+  // Files that were not checked, so that a script never takes an empty
+  // list of findings for a clean period.
+  j.Key("unreadable").BeginArray();
+  for (const Unreadable& u : unreadable) {
+    j.BeginObject().Field("file", PathText(u.file)).Field("status", std::int64_t{u.status});
     j.EndObject();
   }
   j.EndArray().EndObject();
@@ -274,7 +289,7 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
           const CachedRecords& cached) {
   std::vector<RecordCheck> checked;
   int day_files = 0;
-  int failures = 0;
+  std::vector<Unreadable> unreadable;
   for (const std::string& path : files) {
     const CatalogEntry* e = CachedFor(cached, path);
     if (e != nullptr) {
@@ -296,7 +311,7 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
     OptData_BasicInfo info{};
     if (const std::int32_t rc = ReadBasicInfo(path, &info); rc != 0) {
       LibraryFailure(io, command, path + " is not a readable record file", rc);
-      ++failures;
+      unreadable.push_back({path, rc});
       continue;
     }
     if (filter.driver && info.lDriverCode != filter.driver_code) continue;
@@ -306,7 +321,7 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
     std::string what;
     if (const std::int32_t rc = LoadRecord(path, filter.range, &data, &what); rc != 0) {
       LibraryFailure(io, command, path + ": " + what, rc);
-      ++failures;
+      unreadable.push_back({path, rc});
       continue;
     }
     if (data.day24) {
@@ -315,18 +330,18 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
     }
     checked.push_back(CheckRecord(data, limits));
   }
-  if (checked.empty() && failures == 0) {
+  if (checked.empty() && unreadable.empty()) {
     std::fprintf(io.err, "mvra %s: no operation record file matches (%zu files looked at)\n",
                  command, files.size());
     return kExitFailure;
   }
   const CheckOutcome outcome = CheckAll(checked, limits);
   if (json) {
-    PrintJson(io, limits, outcome.findings);
+    PrintJson(io, limits, outcome.findings, unreadable);
   } else {
     PrintText(io, limits, checked, day_files, outcome);
   }
-  return failures == 0 ? kExitOk : kExitFailure;
+  return unreadable.empty() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
