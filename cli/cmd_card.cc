@@ -5,15 +5,18 @@
 // The library answers the card check and the driver code; it has no call
 // that lists the directory, so the management block is read here through
 // the reader driver directly, read-only (the only driver call made here).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "card_access.h"
 #include "card_directory.h"
 #include "command.h"
 #include "json.h"
 #include "library.h"
+#include "table.h"
 #include "text.h"
 #include "mvra.h"
 #include "platform/platform.h"
@@ -25,32 +28,6 @@ namespace {
 constexpr const char* kOptions[] = {"--slot", kIniOption, kLogOption};
 constexpr const char* kFlags[] = {kJsonFlag};
 
-// Reads the management block through the reader driver, bound by name at
-// run time as the library binds it, so that the application starts without
-// the driver too. The driver library is the one the mvra library has
-// loaded and opened (its card check chose the slot); should it not be
-// open, it is opened for this read and the slot chosen again.
-std::int32_t ReadManagementBlock(std::int32_t slot, std::vector<std::uint8_t>* block) {
-  platform::Env* env = platform::GetEnv();
-  void* lib = env->LoadDynamicLibrary(platform::DriverLibraryName());
-  using OpenFn = std::int32_t (*)();
-  using ReadFn = std::int32_t (*)(std::uint32_t, void*, std::uint32_t);
-  using SelectFn = std::int32_t (*)(std::int32_t);
-  auto open = reinterpret_cast<OpenFn>(lib ? env->FindSymbol(lib, "VexioOpen") : nullptr);
-  auto close = reinterpret_cast<OpenFn>(lib ? env->FindSymbol(lib, "VexioClose") : nullptr);
-  auto read = reinterpret_cast<ReadFn>(lib ? env->FindSymbol(lib, "VexioReadData") : nullptr);
-  auto select =
-      reinterpret_cast<SelectFn>(lib ? env->FindSymbol(lib, "VexioSelectSlot") : nullptr);
-  if (open == nullptr || close == nullptr || read == nullptr) return -1;
-  block->assign(kMgmtBlockSize, 0);
-  std::int32_t rc = read(kMgmtBlockAddress, block->data(), kMgmtBlockSize);
-  if (rc == VEXIO_NOT_OPEN && open() == VEXIO_OK) {
-    if (select != nullptr) select(slot);
-    rc = read(kMgmtBlockAddress, block->data(), kMgmtBlockSize);
-    close();
-  }
-  return rc;
-}
 
 std::string Hex(std::uint32_t v) {
   char text[16];
@@ -71,14 +48,19 @@ void PrintTable(const Output& io, std::int32_t slot, std::int32_t code, const Ca
   std::fprintf(io.out, "layout stamp:  %s\n", Hex(dir.layout_stamp).c_str());
   std::fprintf(io.out, "files:         %zu\n", dir.entries.size());
   if (dir.entries.empty()) return;
-  std::fprintf(io.out, "%-4s  %-11s  %-10s  %-10s  %10s  %s\n", "SLOT", "NAME", "START", "END",
-               "SIZE", "STAMP");
+  // Names come from the card: shown escaped, the column as wide as the
+  // widest of them shows on a terminal.
+  std::size_t width = 11;
+  for (const DirectoryEntry& e : dir.entries) width = std::max(width, DisplayWidth(ShowText(e.name)));
+  std::string header = "NAME";
+  header.append(width - header.size(), ' ');
+  std::fprintf(io.out, "%-4s  %s  %-10s  %-10s  %10s  %s\n", "SLOT", header.c_str(), "START",
+               "END", "SIZE", "STAMP");
   for (const DirectoryEntry& e : dir.entries) {
     std::uint64_t size = 0;
     const std::string size_text = SizeOf(e, &size) ? std::to_string(size) : "-";
-    // Names come from the card: shown escaped, padded by what they show.
     std::string name = ShowText(e.name);
-    if (name.size() < 11) name.append(11 - name.size(), ' ');
+    name.append(width - DisplayWidth(name), ' ');
     std::fprintf(io.out, "%-4d  %s  %s  %s  %10s  %s\n", e.slot, name.c_str(),
                  Hex(e.start).c_str(), Hex(e.end).c_str(), size_text.c_str(),
                  Hex(e.stamp).c_str());

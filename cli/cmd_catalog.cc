@@ -4,13 +4,16 @@
 // --rebuild decodes every file again, and starts a new catalog when the
 // old one cannot be read (the old file is kept beside it).
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "catalog_sync.h"
 #include "command.h"
 #include "json.h"
 #include "library.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
@@ -30,6 +33,11 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
   const CatalogPlace place = CatalogPlaceOf(parsed);
   const std::string folder =
       parsed.positional.empty() ? place.records_folder : CatalogKey(parsed.positional[0]);
+  // A FOLDER named but not there is a typo (or a share not mounted), never
+  // an empty fleet.
+  if (std::error_code ec; !parsed.positional.empty() && !std::filesystem::is_directory(folder, ec)) {
+    return Failure(io, self.name, parsed.positional[0] + " is not a folder: check the path");
+  }
   if (!CatalogBuiltIn()) {
     std::string why;
     (void)Catalog::Open(place.catalog_file, &why);
@@ -38,7 +46,7 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
   }
   std::vector<RecordFile> files;
   if (!FindRecordFiles(folder, &files, &error)) {
-    std::fprintf(io.err, "mvra %s: %s\n", self.name, error.c_str());
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, ShowPath(error).c_str());
     return kExitFailure;
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
@@ -60,7 +68,8 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
     for (const CatalogEntry& e : entries) {
       if (e.status == 0) continue;
       ++unreadable;
-      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, e.path.c_str(), e.problem.c_str());
+      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, ShowPath(e.path).c_str(),
+                   e.problem.c_str());
     }
     if (parsed.HasFlag("--json")) {
       JsonWriter j;
@@ -84,7 +93,7 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
     std::fprintf(io.out,
                  "catalog: %s\nfolder: %s\nrecord files: %zu (decoded now %zu, unchanged %zu, "
                  "removed %zu, unreadable %zu)\n",
-                 place.catalog_file.c_str(), folder.c_str(), entries.size(), counts.decoded,
+                 ShowPath(place.catalog_file).c_str(), ShowPath(folder).c_str(), entries.size(), counts.decoded,
                  counts.unchanged, counts.removed, unreadable);
     if (counts.busy > 0) {
       std::fprintf(io.err, "mvra %s: %zu record file%s held open by another program, left for "

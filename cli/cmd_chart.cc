@@ -26,18 +26,23 @@ constexpr long long kDefaultWidth = 900;
 std::string Title(const std::string& path) {
   std::size_t cut = path.find_last_of("/\\");
   cut = cut == std::string::npos ? 0 : cut + 1;
-  std::string title = ShowText(path.substr(cut));
+  std::string title = FileText(path.substr(cut));
   OptData_BasicInfo info{};
   if (MVRA_OptionDataRead(path.c_str()) == 0 && MVRA_GetOpt_BasicInfo(&info) == 0) {
-    auto named = [](const char* what, std::int32_t code, const char* name, std::size_t width) {
+    auto named = [](const char* what, Master master, std::int32_t code, const char* name,
+                    std::size_t width) {
       char text[40];
       std::snprintf(text, sizeof text, "%s %08d", what, static_cast<int>(code));
       std::size_t n = 0;
       while (n < width && name[n] != '\0') ++n;
-      return n == 0 ? std::string(text) : std::string(text) + " " + ShowText(std::string(name, n));
+      return n == 0 ? std::string(text)
+                    : std::string(text) + " " +
+                          FileText(MasterName(master, code, std::string_view(name, n), width));
     };
-    title += ": " + named("driver", info.lDriverCode, info.szDriverName, sizeof info.szDriverName) +
-             ", " + named("car", info.lCarCode, info.szCarName, sizeof info.szCarName);
+    title += ": " +
+             named("driver", Master::kCrew, info.lDriverCode, info.szDriverName,
+                   sizeof info.szDriverName) +
+             ", " + named("car", Master::kCar, info.lCarCode, info.szCarName, sizeof info.szCarName);
   }
   return title;
 }

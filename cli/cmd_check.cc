@@ -186,10 +186,17 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
   std::map<std::string, std::vector<const StretchRow*>> stretches_of;  // by file
   for (const StretchRow& row : outcome.stretches) stretches_of[row.file].push_back(&row);
   for (const RecordCheck& r : checked) {
-    std::fprintf(io.out, "%s\n  driver %s, car %s, %s to %s, %s\n", r.path.c_str(),
-                 Named(r.info.lDriverCode, Field(r.info.szDriverName, sizeof r.info.szDriverName))
+    std::fprintf(io.out, "%s\n  driver %s, car %s, %s to %s, %s\n", ShowPath(r.path).c_str(),
+                 Named(r.info.lDriverCode,
+                       MasterName(Master::kCrew, r.info.lDriverCode,
+                                  Field(r.info.szDriverName, sizeof r.info.szDriverName),
+                                  sizeof r.info.szDriverName))
                      .c_str(),
-                 Named(r.info.lCarCode, Field(r.info.szCarName, sizeof r.info.szCarName)).c_str(),
+                 Named(r.info.lCarCode,
+                       MasterName(Master::kCar, r.info.lCarCode,
+                                  Field(r.info.szCarName, sizeof r.info.szCarName),
+                                  sizeof r.info.szCarName))
+                     .c_str(),
                  FormatPosition(r.start).c_str(), FormatPosition(r.end).c_str(),
                  FormatDistance(r.distance).c_str());
     // The stretches that start in this record (they may run on into the
@@ -210,13 +217,25 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
     std::fprintf(io.out, "  %-18s %s to %s  %-11s %s\n    driver %s, car %s\n    %s\n",
                  rules::RuleName(f.rule), FormatPosition(f.start).c_str(),
                  FormatPosition(f.end).c_str(), Figure(f).c_str(), f.what.c_str(),
-                 Named(row.driver_code, row.driver_name).c_str(),
-                 Named(row.car_code, row.car_name).c_str(), row.file.c_str());
+                 Named(row.driver_code, MasterName(Master::kCrew, row.driver_code, row.driver_name,
+                                                   sizeof OptData_BasicInfo::szDriverName))
+                     .c_str(),
+                 Named(row.car_code, MasterName(Master::kCar, row.car_code, row.car_name,
+                                                sizeof OptData_BasicInfo::szCarName))
+                     .c_str(),
+                 ShowPath(row.file).c_str());
   }
 }
 
+// A record file that could not be checked, and the library's status.
+struct Unreadable {
+  std::string file;
+  std::int32_t status;
+};
+
 void PrintJson(const Output& io, const rules::Thresholds& t,
-               const std::vector<FindingRow>& findings) {
+               const std::vector<FindingRow>& findings,
+               const std::vector<Unreadable>& unreadable) {
   JsonWriter j;
   j.BeginObject().Key("rules").BeginObject();
   j.Key("continuous-driving").BeginObject();
@@ -250,7 +269,15 @@ void PrintJson(const Output& io, const rules::Thresholds& t,
     j.Field("end", IsoPosition(f.end));
     j.Key("value").Fixed(f.value, f.decimals);
     j.Field("unit", f.unit);
-    j.Field("file", row.file);
+    j.Field("file", PathText(row.file));
+    j.EndObject();
+  }
+  j.EndArray();
+  // Files that were not checked, so that a script never takes an empty
+  // list of findings for a clean period.
+  j.Key("unreadable").BeginArray();
+  for (const Unreadable& u : unreadable) {
+    j.BeginObject().Field("file", PathText(u.file)).Field("status", std::int64_t{u.status});
     j.EndObject();
   }
   j.EndArray().EndObject();
@@ -262,7 +289,7 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
           const CachedRecords& cached) {
   std::vector<RecordCheck> checked;
   int day_files = 0;
-  int failures = 0;
+  std::vector<Unreadable> unreadable;
   for (const std::string& path : files) {
     const CatalogEntry* e = CachedFor(cached, path);
     if (e != nullptr) {
@@ -284,7 +311,7 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
     OptData_BasicInfo info{};
     if (const std::int32_t rc = ReadBasicInfo(path, &info); rc != 0) {
       LibraryFailure(io, command, path + " is not a readable record file", rc);
-      ++failures;
+      unreadable.push_back({path, rc});
       continue;
     }
     if (filter.driver && info.lDriverCode != filter.driver_code) continue;
@@ -294,7 +321,7 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
     std::string what;
     if (const std::int32_t rc = LoadRecord(path, filter.range, &data, &what); rc != 0) {
       LibraryFailure(io, command, path + ": " + what, rc);
-      ++failures;
+      unreadable.push_back({path, rc});
       continue;
     }
     if (data.day24) {
@@ -303,18 +330,18 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
     }
     checked.push_back(CheckRecord(data, limits));
   }
-  if (checked.empty() && failures == 0) {
+  if (checked.empty() && unreadable.empty()) {
     std::fprintf(io.err, "mvra %s: no operation record file matches (%zu files looked at)\n",
                  command, files.size());
     return kExitFailure;
   }
   const CheckOutcome outcome = CheckAll(checked, limits);
   if (json) {
-    PrintJson(io, limits, outcome.findings);
+    PrintJson(io, limits, outcome.findings, unreadable);
   } else {
     PrintText(io, limits, checked, day_files, outcome);
   }
-  return failures == 0 ? kExitOk : kExitFailure;
+  return unreadable.empty() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -345,7 +372,7 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
   if (!ParseThresholds(parsed, &limits, &error)) return UsageError(io, self, error);
   std::vector<std::string> files;
   if (!CollectRecordFiles(parsed.positional, &files, &error)) {
-    std::fprintf(io.err, "mvra %s: %s\n", self.name, error.c_str());
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, ShowPath(error).c_str());
     return kExitFailure;
   }
   for (const std::string& f : files) {

@@ -18,6 +18,7 @@
 #include "library.h"
 #include "mvra.h"
 #include "record_figures.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
@@ -165,7 +166,7 @@ int Export(const Output& io, const char* command, const std::string& path,
     return LibraryFailure(io, command, path + " cannot be decoded", rc);
   }
   if (all.end <= all.start) {
-    std::fprintf(io.err, "mvra %s: %s holds no data\n", command, path.c_str());
+    std::fprintf(io.err, "mvra %s: %s holds no data\n", command, ShowPath(path).c_str());
     return kExitFailure;
   }
   Decoded d;
@@ -179,11 +180,12 @@ int Export(const Output& io, const char* command, const std::string& path,
       const bool open_start = range.lStart == 1 && range.lStart_05sec == 0;
       const bool open_end = range.lEnd == 0x7FFFFFFF;
       std::fprintf(io.err, "mvra %s: %s holds no data between %s and %s (its data: %s to %s)\n",
-                   command, path.c_str(),
+                   command, ShowPath(path).c_str(),
                    open_start ? "its start" : FormatPosition(StartOf(range)).c_str(),
                    open_end ? "its end" : FormatPosition(EndOf(range)).c_str(),
                    FormatPosition(all.start).c_str(), FormatPosition(all.end).c_str());
-      return kExitFailure;
+      // As report and chart answer a window without data: nothing to do.
+      return kExitNothing;
     }
     const MVRA_RANGE_TIME cut{static_cast<std::int32_t>(lo / 2), static_cast<std::int32_t>(lo % 2),
                               range.lEnd, range.lEnd_05sec};
@@ -195,7 +197,7 @@ int Export(const Output& io, const char* command, const std::string& path,
   }
   if (!d.engine) {
     std::fprintf(io.err, "mvra %s: %s holds no engine revolutions (a day of the 24-hour "
-                 "recording holds speed and distance only)\n", command, path.c_str());
+                 "recording holds speed and distance only)\n", command, ShowPath(path).c_str());
   }
   Sink sink(out);
   const std::int32_t rc = distribution ? WriteDistribution(sink, json, path, d)
@@ -251,12 +253,14 @@ int RunExport(std::span<const std::string> args, const Output& io) {
     const std::string partial = target + ".part";
     std::FILE* out = std::fopen(partial.c_str(), "wb");
     if (out == nullptr) {
-      std::fprintf(io.err, "mvra %s: cannot create %s\n", self.name, partial.c_str());
+      std::fprintf(io.err, "mvra %s: cannot create %s: %s\n", self.name, ShowPath(partial).c_str(),
+                   OsReason().c_str());
       return kExitFailure;
     }
     int rc = Export(io, self.name, path, range, json, distribution, out);
     if (std::fclose(out) != 0 && rc == kExitOk) {
-      std::fprintf(io.err, "mvra %s: cannot write %s\n", self.name, partial.c_str());
+      std::fprintf(io.err, "mvra %s: cannot write %s: %s\n", self.name, ShowPath(partial).c_str(),
+                   OsReason().c_str());
       rc = kExitFailure;
     }
     std::error_code move;

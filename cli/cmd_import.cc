@@ -207,6 +207,15 @@ int Finish(const Output& io, const char* command, const std::string& source, int
     return slot > 0 ? CardFailure(io, command, slot, what, status)
                     : RecordFailure(io, command, source, what, status);
   }
+  if (!o.saved.empty()) {
+    for (const std::string& master : MissingMasters()) {
+      std::fprintf(io.err,
+                   "mvra %s: %s is not there: the records saved name its codes by the "
+                   "no-match text. Put it there before the next import (see \"Master files\" "
+                   "in the README); mvra basic-info --set gives a saved record its names\n",
+                   command, ShowPath(master).c_str());
+    }
+  }
   if (o.listed < o.saved.size()) {
     std::fprintf(io.err,
                  "mvra %s: the library listed %zu of the %zu record files written; all are "
@@ -215,7 +224,7 @@ int Finish(const Output& io, const char* command, const std::string& source, int
   }
   if (o.saved.empty()) {
     std::fprintf(io.err, "mvra %s: %s holds no recording: nothing was imported\n", command,
-                 source.c_str());
+                 ShowPath(source).c_str());
     return kExitNothing;
   }
   return kExitOk;

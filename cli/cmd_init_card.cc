@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "base/text.h"
+#include "card_access.h"
 #include "command.h"
 #include "frame/settings.h"
 #include "frame/state.h"
@@ -78,6 +79,21 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
   const bool force = parsed.HasFlag("--force");
   const std::filesystem::path image_root = ImageRoot(parsed.Get(kIniOption, ""));
   return WithLibrary(self.name, parsed, io, [&](std::int32_t rw) {
+    // A directory the import could not read whole leaves the recording on
+    // the card (the import fails with 2020); that card is not to be
+    // initialised as if it held nothing.
+    if (!force && MVRA_CardCheck(rw, static_cast<std::int32_t>(slot)) == 0) {
+      if (const std::string damage = DirectoryDamage(static_cast<std::int32_t>(slot));
+          !damage.empty()) {
+        std::fprintf(io.err,
+                     "mvra %s: the directory of the card in slot %lld is damaged: %s. What it "
+                     "recorded may still be on it, so nothing was changed. Import it first "
+                     "(mvra import saves what it can read), or give --force to save an image "
+                     "of the card in the data folder and initialise it anyway\n",
+                     self.name, slot, damage.c_str());
+        return kExitFailure;
+      }
+    }
     const std::set<std::filesystem::path> images_before = FilesBelow(image_root);
     const std::int32_t rc =
         MVRA_CardInit(rw, static_cast<std::int32_t>(slot), static_cast<std::int32_t>(code),

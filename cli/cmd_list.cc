@@ -7,8 +7,10 @@
 // first brings up to date (only new or changed files are decoded).
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "catalog_sync.h"
@@ -16,6 +18,7 @@
 #include "format.h"
 #include "json.h"
 #include "library.h"
+#include "table.h"
 #include "text.h"
 
 namespace mvra::cli {
@@ -75,62 +78,6 @@ std::string EndClock(std::uint32_t start, std::uint32_t end) {
 
 std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// Columns a terminal gives the UTF-8 text: East Asian wide characters take two.
-std::size_t DisplayWidth(const std::string& utf8) {
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = c;
-    std::size_t n = 1;
-    if (c >= 0xF0) n = 4, cp = c & 0x07;
-    else if (c >= 0xE0) n = 3, cp = c & 0x0F;
-    else if (c >= 0xC0) n = 2, cp = c & 0x1F;
-    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += n;
-    const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
-                      (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-                      (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-                      (cp >= 0xFFE0 && cp <= 0xFFE6);
-    width += wide ? 2 : 1;
-  }
-  return width;
-}
-
-// Rows of cells printed in aligned columns; numeric columns to the right.
-class Table {
- public:
-  Table(std::vector<std::string> header, std::vector<bool> right)
-      : right_(std::move(right)) {
-    rows_.push_back(std::move(header));
-  }
-  void Add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
-  void Print(std::FILE* out) const {
-    std::vector<std::size_t> widths(rows_[0].size(), 0);
-    for (const auto& row : rows_) {
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        widths[c] = std::max(widths[c], DisplayWidth(row[c]));
-      }
-    }
-    for (const auto& row : rows_) {
-      std::string line;
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        const std::string pad(widths[c] - DisplayWidth(row[c]), ' ');
-        const bool last = c + 1 == row.size();
-        line += right_[c] ? pad + row[c] : (last ? row[c] : row[c] + pad);
-        if (!last) line += "  ";
-      }
-      line += '\n';
-      std::fwrite(line.data(), 1, line.size(), out);
-    }
-  }
-
- private:
-  std::vector<bool> right_;
-  std::vector<std::vector<std::string>> rows_;
-};
-
 // With day records among them, a column tells the two kinds apart.
 void PrintRecords(const Output& io, const std::vector<const CatalogEntry*>& rows, bool kinds) {
   std::vector<std::string> header = {"date", "driver", "car", "start", "end", "distance",
@@ -144,10 +91,13 @@ void PrintRecords(const Output& io, const std::vector<const CatalogEntry*>& rows
   for (const CatalogEntry* e : rows) {
     const RecordFigures& r = e->figures;
     std::vector<std::string> row = {
-        Date(r.start), Named(r.info.lDriverCode, DriverName(r.info)),
-        Named(r.info.lCarCode, CarName(r.info)), Clock(r.start), EndClock(r.start, r.end),
+        Date(r.start),
+        Named(r.info.lDriverCode, MasterName(Master::kCrew, r.info.lDriverCode, DriverName(r.info),
+                                             sizeof r.info.szDriverName)),
+        Named(r.info.lCarCode, MasterName(Master::kCar, r.info.lCarCode, CarName(r.info),
+                                          sizeof r.info.szCarName)), Clock(r.start), EndClock(r.start, r.end),
         FormatDistance(r.distance), FormatSpeed(r.max_speed), FormatHalfSeconds(r.running_time),
-        FormatSeconds(r.longest_driving), FileName(e->path)};
+        FormatSeconds(r.longest_driving), ShowPath(FileName(e->path))};
     if (kinds) row.insert(row.begin() + 1, r.kind == RecordKind::kDay ? "24h" : "operation");
     table.Add(row);
   }
@@ -223,7 +173,14 @@ void PrintTotals(const Output& io, const std::string& by, const std::vector<Tota
                "first start", "last end"},
               {false, true, true, true, true, true, false, false});
   for (const Total& t : totals) {
-    table.Add({t.name.empty() ? t.key : t.key + " " + ShowText(t.name),
+    std::string name = t.name;
+    if (!name.empty() && by != "day") {
+      const auto code = static_cast<std::int32_t>(std::stoll(t.key));
+      name = by == "driver"
+                 ? MasterName(Master::kCrew, code, name, sizeof OptData_BasicInfo::szDriverName)
+                 : MasterName(Master::kCar, code, name, sizeof OptData_BasicInfo::szCarName);
+    }
+    table.Add({name.empty() ? t.key : t.key + " " + ShowText(name),
                std::to_string(t.records), FormatDistance(t.distance),
                FormatHalfSeconds(t.running_time), FormatSpeed(t.max_speed),
                FormatSeconds(t.longest_driving), FormatPosition(t.first),
@@ -298,6 +255,11 @@ int RunList(std::span<const std::string> args, const Output& io) {
   const CatalogPlace place = CatalogPlaceOf(parsed);
   const std::string folder =
       parsed.positional.empty() ? place.records_folder : CatalogKey(parsed.positional[0]);
+  // A FOLDER named but not there is a typo (or a share not mounted), never
+  // an empty fleet.
+  if (std::error_code ec; !parsed.positional.empty() && !std::filesystem::is_directory(folder, ec)) {
+    return Failure(io, self.name, parsed.positional[0] + " is not a folder: check the path");
+  }
   if (!CatalogBuiltIn()) {
     std::string why;
     (void)Catalog::Open(place.catalog_file, &why);
@@ -306,7 +268,7 @@ int RunList(std::span<const std::string> args, const Output& io) {
   }
   std::vector<RecordFile> files;
   if (!FindRecordFiles(folder, &files, &error)) {
-    std::fprintf(io.err, "mvra %s: %s\n", self.name, error.c_str());
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, ShowPath(error).c_str());
     return kExitFailure;
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
@@ -328,7 +290,7 @@ int RunList(std::span<const std::string> args, const Output& io) {
     std::vector<const CatalogEntry*> rows;
     for (const CatalogEntry& e : entries) {
       if (e.status != 0) {
-        std::fprintf(io.err, "mvra %s: %s is left out: %s\n", self.name, e.path.c_str(),
+        std::fprintf(io.err, "mvra %s: %s is left out: %s\n", self.name, ShowPath(e.path).c_str(),
                      e.problem.c_str());
       } else if (Matches(filter, e)) {
         rows.push_back(&e);
@@ -353,7 +315,7 @@ int RunList(std::span<const std::string> args, const Output& io) {
       return kExitOk;
     }
     if (rows.empty()) {
-      std::fprintf(io.err, "mvra %s: no record files under %s%s\n", self.name, folder.c_str(),
+      std::fprintf(io.err, "mvra %s: no record files under %s%s\n", self.name, ShowPath(folder).c_str(),
                    entries.empty() ? "" : " match");
       return kExitOk;
     }

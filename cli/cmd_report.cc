@@ -77,12 +77,17 @@ void Line(const Output& io, const char* key, const std::string& value) {
 void PrintBasicInfo(const Output& io, const OptData_BasicInfo& b) {
   std::fprintf(io.out, "basic info (as stored in the record file)\n");
   Line(io, "read time:", b.lReadTime != 0 ? FormatTime(b.lReadTime) : "-");
-  std::string driver = Crew(b.lDriverCode, FieldText(b.szDriverName, sizeof b.szDriverName));
+  std::string driver =
+      Crew(b.lDriverCode, MasterName(Master::kCrew, b.lDriverCode,
+                                     FieldText(b.szDriverName, sizeof b.szDriverName),
+                                     sizeof b.szDriverName));
   const std::string post = FieldText(b.szDriverPostName, sizeof b.szDriverPostName);
   if (!post.empty()) driver += " (" + ShowText(post) + ")";
   Line(io, "driver:", driver);
   Line(io, "share:", Crew(b.lShareCode, FieldText(b.szShareName, sizeof b.szShareName)));
-  Line(io, "car:", Crew(b.lCarCode, FieldText(b.szCarName, sizeof b.szCarName)));
+  Line(io, "car:", Crew(b.lCarCode, MasterName(Master::kCar, b.lCarCode,
+                                               FieldText(b.szCarName, sizeof b.szCarName),
+                                               sizeof b.szCarName)));
   Line(io, "operation:", FormatTime(b.lRecStartTime) + " to " + FormatTime(b.lRecEndTime));
   Line(io, "work days:", std::to_string(b.lWorkDayNum));
   Line(io, "work time:", FormatSeconds(b.lWorkTime));
@@ -114,11 +119,16 @@ void PrintDecoded(const Output& io, const ReportData& r) {
   // The decode names the driver and car of the first block of the card's
   // recording the file carries; the record's own are in its basic info.
   Line(io, "card's first driver:",
-       Crew(c.lDriverCode, FieldText(c.szDriverName, sizeof c.szDriverName)));
+       Crew(c.lDriverCode, MasterName(Master::kCrew, c.lDriverCode,
+                                      FieldText(c.szDriverName, sizeof c.szDriverName),
+                                      sizeof c.szDriverName)));
   if (c.lShareCode != 0) {
     Line(io, "share:", Crew(c.lShareCode, FieldText(c.szShareName, sizeof c.szShareName)));
   }
-  Line(io, "card's first car:", Crew(c.lCarCode, FieldText(c.szCarName, sizeof c.szCarName)));
+  Line(io, "card's first car:",
+       Crew(c.lCarCode, MasterName(Master::kCar, c.lCarCode,
+                                   FieldText(c.szCarName, sizeof c.szCarName),
+                                   sizeof c.szCarName)));
   Line(io, "distance:",
        FormatDistance(r.decoded.distance) + (w.clipped ? " (driven in the window)" : ""));
   if (w.day_record) {

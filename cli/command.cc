@@ -161,7 +161,7 @@ bool ParseNumber(const std::string& text, long long lo, long long hi, long long*
 }
 
 int UsageError(const Output& io, const Command& command, const std::string& message) {
-  std::fprintf(io.err, "mvra %s: %s\nusage: mvra %s %s\n", command.name, message.c_str(),
+  std::fprintf(io.err, "mvra %s: %s\nusage: mvra %s %s\n", command.name, ShowPath(message).c_str(),
                command.name, command.usage);
   return kExitUsage;
 }

@@ -6,6 +6,7 @@
 
 #include "format.h"
 #include "library.h"
+#include "text.h"
 
 namespace mvra::cli {
 
@@ -116,7 +117,7 @@ int DecodeWindow(const Output& io, const char* command, const std::string& path,
       const std::string b = range.lEnd < 0x7FFFFFFF ? FormatPosition(to) : "the end";
       std::fprintf(io.err,
                    "mvra %s: no data between %s and %s in %s (its data runs from %s to %s)\n",
-                   command, a.c_str(), b.c_str(), path.c_str(),
+                   command, a.c_str(), b.c_str(), ShowPath(path).c_str(),
                    FormatPosition(out->record_start).c_str(),
                    FormatPosition(out->record_end).c_str());
       return kExitNothing;

@@ -81,6 +81,14 @@ std::string Named(std::int32_t code, const std::string& cp932) {
   return name.empty() ? text : std::string(text) + " " + name;
 }
 
+// A record's driver or car, code and name, a no-match text in words.
+std::string DriverNamed(std::int32_t code, const std::string& cp932) {
+  return Named(code, MasterName(Master::kCrew, code, cp932, sizeof OptData_BasicInfo::szDriverName));
+}
+std::string CarNamed(std::int32_t code, const std::string& cp932) {
+  return Named(code, MasterName(Master::kCar, code, cp932, sizeof OptData_BasicInfo::szCarName));
+}
+
 std::string FileName(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -373,13 +381,16 @@ std::string FindingsTable(std::span<const FindingRow> rows, bool with_file) {
   if (with_file) html += "<th>record file</th>";
   html += "</tr>\n";
   for (const FindingRow& r : rows) {
-    html += "<tr class=\"" + std::string(rules::RuleName(r.finding.rule)) + "\"><td>" +
-            rules::RuleName(r.finding.rule) + "</td><td>" + FormatPosition(r.finding.start) +
-            "</td><td>" + FormatPosition(r.finding.end) + "</td><td>" + Figure(r.finding) +
+    html += "<tr class=\"" + std::string(rules::RuleName(r.finding.rule)) +
+            "\"><td class=\"rule\">" + rules::RuleName(r.finding.rule) +
+            "</td><td class=\"time\">" + FormatPosition(r.finding.start) +
+            "</td><td class=\"time\">" + FormatPosition(r.finding.end) +
+            "</td><td><span class=\"value\">" + Figure(r.finding) + "</span>" +
             " <small>" + Esc(r.finding.what) + "</small></td><td>" +
-            Named(r.driver_code, r.driver_name) + "</td><td>" + Named(r.car_code, r.car_name) +
+            DriverNamed(r.driver_code, r.driver_name) + "</td><td>" +
+            CarNamed(r.car_code, r.car_name) +
             "</td>";
-    if (with_file) html += "<td>" + Esc(FileName(r.file)) + "</td>";
+    if (with_file) html += "<td class=\"file\">" + Esc(FileName(r.file)) + "</td>";
     html += "</tr>\n";
   }
   html += "</table>\n";
@@ -397,7 +408,9 @@ table { border-collapse: collapse; margin: 2mm 0; }
 th, td { border: 1px solid #aaa; padding: 1px 4px; text-align: left; vertical-align: top; }
 table.summary { width: 100%; table-layout: fixed; }
 table.summary th { background: #f2f2f2; font-weight: normal; width: 45mm; }
-td { overflow-wrap: anywhere; }
+td { overflow-wrap: break-word; }
+td.rule, td.time, span.value, table.findings th, table.records th { white-space: nowrap; }
+td.file, table.summary td { overflow-wrap: anywhere; }
 table.findings th, table.totals th, table.records th { background: #f2f2f2; }
 table.heatmap { font-size: 7.5pt; }
 table.heatmap td { width: 9mm; text-align: right; }
@@ -411,7 +424,7 @@ small { color: #555; }
 
 }  // namespace
 
-std::string HtmlText(const std::string& cp932) { return Esc(ShowText(cp932)); }
+std::string HtmlText(const std::string& cp932) { return Esc(FileText(cp932)); }
 
 std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
                                 std::span<const StretchRow> stretches,
@@ -423,14 +436,14 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
   Row(&html, "record file", Esc(data.path));
   Row(&html, "kind", data.day24 ? "24-hour day file (speed and distance, no engine data)"
                                 : "operation");
-  std::string driver = Named(b.lDriverCode, Field(b.szDriverName, sizeof b.szDriverName));
+  std::string driver = DriverNamed(b.lDriverCode, Field(b.szDriverName, sizeof b.szDriverName));
   const std::string post = HtmlText(Field(b.szDriverPostName, sizeof b.szDriverPostName));
   if (!post.empty()) driver += " (" + post + ")";
   Row(&html, "driver", driver);
   if (b.lShareCode != 0) {
     Row(&html, "second driver", Named(b.lShareCode, Field(b.szShareName, sizeof b.szShareName)));
   }
-  Row(&html, "car", Named(b.lCarCode, Field(b.szCarName, sizeof b.szCarName)));
+  Row(&html, "car", CarNamed(b.lCarCode, Field(b.szCarName, sizeof b.szCarName)));
   Row(&html, "operation", FormatTime(b.lRecStartTime) + " to " + FormatTime(b.lRecEndTime));
   Row(&html, "shown", FormatPosition(data.start) + " to " + FormatPosition(data.end));
   Row(&html, "recorded time", FormatHalfSeconds(data.end - data.start));
@@ -495,7 +508,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
   html += "<h3>Rules</h3>\n<table class=\"rules\"><tr><th>rule</th><th>finding when</th>"
           "<th>option</th></tr>\n";
   for (const RuleLine& r : DescribeRules(limits)) {
-    html += "<tr><td>" + std::string(r.rule) + "</td><td>" + Esc(r.text) + "</td><td>" +
+    html += "<tr><td class=\"rule\">" + std::string(r.rule) + "</td><td>" + Esc(r.text) + "</td><td>" +
             r.options + "</td></tr>\n";
   }
   html += "</table>\n<h3>All findings</h3>\n" + FindingsTable(findings, true) + "</header>\n";
@@ -513,7 +526,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
     const std::string date = FormatTime(std::int64_t{day} * 86400).substr(0, 10);
     Append(&html, "<section class=\"day\" id=\"day-%08d-%s\">\n", static_cast<int>(driver),
            date.c_str());
-    html += "<h2>" + Named(driver, Field(first.info.szDriverName, sizeof first.info.szDriverName)) +
+    html += "<h2>" + DriverNamed(driver, Field(first.info.szDriverName, sizeof first.info.szDriverName)) +
             " &mdash; " + date + "</h2>\n";
     std::uint32_t start = 0xFFFFFFFFu, end = 0, driving = 0;
     std::int64_t distance = 0;
@@ -539,9 +552,10 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
     html += "</table>\n<table class=\"records\"><tr><th>record file</th><th>car</th><th>from</th>"
             "<th>to</th><th>distance</th></tr>\n";
     for (const RecordCheck* r : list) {
-      html += "<tr><td>" + Esc(FileName(r->path)) + "</td><td>" +
-              Named(r->info.lCarCode, Field(r->info.szCarName, sizeof r->info.szCarName)) +
-              "</td><td>" + FormatPosition(r->start) + "</td><td>" + FormatPosition(r->end) +
+      html += "<tr><td class=\"file\">" + Esc(FileName(r->path)) + "</td><td>" +
+              CarNamed(r->info.lCarCode, Field(r->info.szCarName, sizeof r->info.szCarName)) +
+              "</td><td class=\"time\">" + FormatPosition(r->start) + "</td><td class=\"time\">" +
+              FormatPosition(r->end) +
               "</td><td>" + FormatDistance(r->distance) + "</td></tr>\n";
     }
     html += "</table>\n<h3>Findings</h3>\n";
@@ -594,7 +608,7 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
   if (!ParseThresholds(parsed, &limits, &error)) return UsageError(io, self, error);
   std::vector<std::string> files;
   if (!CollectRecordFiles(parsed.positional, &files, &error)) {
-    std::fprintf(io.err, "mvra %s: %s\n", self.name, error.c_str());
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, ShowPath(error).c_str());
     return kExitFailure;
   }
   std::string period = "Period: whole records.";
@@ -675,7 +689,8 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       out.write(html.data(), static_cast<std::streamsize>(html.size()));
       out.close();
       if (!out) {
-        std::fprintf(io.err, "mvra %s: cannot write %s\n", self.name, temp.c_str());
+        std::fprintf(io.err, "mvra %s: cannot write %s: %s\n", self.name, ShowPath(temp).c_str(),
+                     OsReason().c_str());
         std::error_code ec;
         std::filesystem::remove(temp, ec);
         return kExitFailure;
@@ -689,8 +704,9 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       std::filesystem::remove(temp, ec);
       return kExitFailure;
     }
-    std::fprintf(io.out, "report written: %s (%zu record files, %zu findings)\n",
-                 out_path.c_str(), sections.size(), findings.size());
+    std::fprintf(io.out, "report written: %s (%zu record file%s, %zu finding%s)\n",
+                 ShowPath(out_path).c_str(), sections.size(), sections.size() == 1 ? "" : "s",
+                 findings.size(), findings.size() == 1 ? "" : "s");
     return failures == 0 ? kExitOk : kExitFailure;
   });
 }

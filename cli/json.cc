@@ -5,13 +5,40 @@
 #include <cstdlib>
 
 #include "base/cp932_unicode.h"
+#include "text.h"
 
 namespace mvra::cli {
 
 std::string JsonQuote(std::string_view utf8) {
   std::string out = "\"";
-  for (const char ch : utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char ch = utf8[i];
     const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 && (AsciiTerminal() || c == 0xC2)) {
+      // A character past ASCII: escaped when the terminal takes ASCII
+      // only, and always when it is a C1 control (U+0080..U+009F), which
+      // some terminals obey.
+      const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      if (i + n <= utf8.size()) {
+        char32_t cp = n == 4 ? c & 0x07 : n == 3 ? c & 0x0F : n == 2 ? c & 0x1F : 0xFFFD;
+        for (std::size_t k = 1; k < n; ++k) {
+          cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        if (AsciiTerminal() || cp <= 0x9F) {
+          char buf[16];
+          if (cp > 0xFFFF) {
+            const char32_t v = cp - 0x10000;
+            std::snprintf(buf, sizeof buf, "\\u%04X\\u%04X", static_cast<unsigned>(0xD800 + (v >> 10)),
+                          static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+          } else {
+            std::snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(cp));
+          }
+          out += buf;
+          i += n - 1;
+          continue;
+        }
+      }
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

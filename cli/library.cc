@@ -1,5 +1,6 @@
 #include "library.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "frame/state.h"
 #include "mvra.h"
 #include "platform/platform.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace {
@@ -29,7 +31,8 @@ struct AdviceRow {
 
 constexpr AdviceRow kAdvice[] = {
     {2001, "this card was never laid out by a recorder; prepare it with mvra init-card"},
-    {2020, "check the card in a recorder, or import the card again"},
+    {2020, "the card keeps its recording; check the card in a recorder, then import it again "
+           "(the library's log names what is missing)"},
     {3000, "check that the data folder (DataFolder in the settings file) can be created and "
            "that the disk has room"},
     {3001, "check that the data folder can be written and that the disk has room"},
@@ -93,6 +96,9 @@ std::string StatusText(std::int32_t status) {
     if (row.status == status) return row.text;
   }
   if (status > 10000) return "the card reader driver reported status " + std::to_string(status - 10000);
+  // The library's code for a driver status it cannot carry as 10000 + n
+  // (negative, or too large).
+  if (status == 10000) return "the card reader driver reported an unexpected status";
   return "";
 }
 
@@ -110,6 +116,10 @@ struct Session {
   std::string data_folder;
   std::string log_folder;
   std::int32_t stop_time = 10;
+  std::string no_match_driver;
+  std::string no_match_car;
+  std::string crew_master;  // as the settings name them, below the log folder
+  std::string car_master;
 };
 
 Session& CurrentSession() {
@@ -126,12 +136,16 @@ std::string Advice(std::int32_t status) {
   for (const AdviceRow& row : kAdvice) {
     if (row.status == status) return row.advice;
   }
+  if (status >= 10000) {
+    return "take the card out, put it back and try again; if it fails again, try the card in "
+           "another reader";
+  }
   return "";
 }
 
 void PrintLogHint(const Output& io) {
   const std::string log = LogFile();
-  if (!log.empty()) std::fprintf(io.err, "  the library's log: %s\n", log.c_str());
+  if (!log.empty()) std::fprintf(io.err, "  the library's log: %s\n", ShowPath(log).c_str());
 }
 
 // The folder the per-user settings file names for data and logs.
@@ -171,7 +185,10 @@ bool CreateUserSettings(const std::string& path, const Output& io, const char* c
                              "StopTime=10\n"
                              "SavePeriod=400\n"
                              "DllLogPeriod=60\n"
-                             "CardReadSize=10240\n",
+                             "CardReadSize=10240\n"
+                             "[FileName]\n"
+                             "CrewMasterFile=Crew.csv\n"
+                             "CarMasterFile=Car.csv\n",
                              data.c_str(), data.c_str());
   const bool ok = n > 0 && std::fclose(f) == 0;
   if (!ok) {
@@ -200,6 +217,25 @@ void LoadFolders(Session* session) {
   session->data_folder = std::string(FieldText(st.settings.szDataFolder));
   session->log_folder = std::string(FieldText(st.settings.szFilePath));
   session->stop_time = st.settings.lStopTime;
+  (void)fnLanguageRead(st.settings.szLanguageFile);
+  session->no_match_driver = std::string(FieldText(st.settings.szNoMatchDriver));
+  session->no_match_car = std::string(FieldText(st.settings.szNoMatchCar));
+  session->crew_master = std::string(FieldText(st.settings.szCrewMasterFile));
+  session->car_master = std::string(FieldText(st.settings.szCarMasterFile));
+}
+
+// Whether `name` is "<text>(<code as 8 digits>)" as the library writes it
+// for a code its master lacks, whole or cut to a field of `width` bytes.
+bool IsNoMatchText(std::string_view name, std::string_view text, std::int32_t code,
+                   std::size_t width) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.*s(%08d)", static_cast<int>(std::min<std::size_t>(text.size(), 64)),
+                text.data(), static_cast<int>(code));
+  const std::string_view expected(buf);
+  if (name.size() <= text.size() || expected.substr(0, name.size()) != name) return false;
+  // Cut by the field: the library keeps width - 1 bytes, one less where a
+  // double-byte character would have been split.
+  return name == expected || name.size() + 2 >= width;
 }
 
 }  // namespace
@@ -278,6 +314,38 @@ std::string DataFolder() { return CurrentSession().data_folder; }
 
 std::int32_t StopTimeSetting() { return CurrentSession().stop_time; }
 
+std::vector<std::string> MissingMasters() {
+  const Session& s = CurrentSession();
+  std::vector<std::string> missing;
+  if (s.log_folder.empty()) return missing;
+  const std::pair<const char*, const std::string*> masters[] = {{"crew", &s.crew_master},
+                                                                {"car", &s.car_master}};
+  for (const auto& [what, file] : masters) {
+    if (file->empty()) continue;
+    const std::string path = LocalPath(s.log_folder + "/" + *file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      missing.push_back(std::string("the ") + what + " master " + path);
+    }
+  }
+  return missing;
+}
+
+std::string MasterName(Master master, std::int32_t code, std::string_view name,
+                       std::size_t width) {
+  const Session& s = CurrentSession();
+  const std::string& text = master == Master::kCrew ? s.no_match_driver : s.no_match_car;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "(%08d)", static_cast<int>(code));
+  // The record may have been imported with other settings: a name that
+  // ends in the code as the no-match text writes it is one as well.
+  const std::string_view tail(digits);
+  const bool ends_in_code =
+      name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
+  if (!ends_in_code && !IsNoMatchText(name, text, code, width)) return std::string(name);
+  return master == Master::kCrew ? "(not in the crew master)" : "(not in the car master)";
+}
+
 std::string LogFile() {
   const Session& s = CurrentSession();
   if (s.log_folder.empty()) return "";
@@ -288,13 +356,15 @@ std::string LogFile() {
 }
 
 int Failure(const Output& io, const char* command, const std::string& message) {
-  std::fprintf(io.err, "mvra %s: %s\n", command, message.c_str());
+  // Messages name files and texts from outside: no byte of them may reach
+  // the terminal as a control character.
+  std::fprintf(io.err, "mvra %s: %s\n", command, ShowPath(message).c_str());
   return kExitFailure;
 }
 
 int LibraryFailure(const Output& io, const char* command, const std::string& what,
                    std::int32_t status) {
-  std::fprintf(io.err, "mvra %s: %s (%s)\n", command, what.c_str(),
+  std::fprintf(io.err, "mvra %s: %s (%s)\n", command, ShowPath(what).c_str(),
                DescribeStatus(status).c_str());
   if (const std::string advice = Advice(status); !advice.empty()) {
     std::fprintf(io.err, "  what to do: %s\n", advice.c_str());
@@ -310,12 +380,14 @@ int CardFailure(const Output& io, const char* command, int slot, const std::stri
     std::fprintf(io.err,
                  "mvra %s: no card in slot %d: set %s to a card image or an SD card device "
                  "(%s: %s)\n",
-                 command, slot, variable, what.c_str(), DescribeStatus(status).c_str());
+                 command, slot, variable, ShowPath(what).c_str(), DescribeStatus(status).c_str());
     PrintLogHint(io);
     return kExitFailure;
   }
-  return LibraryFailure(io, command, what + " (card in slot " + std::to_string(slot) + ")",
-                        status);
+  const std::string where = "slot " + std::to_string(slot);
+  return LibraryFailure(
+      io, command, what.find(where) != std::string::npos ? what : what + " (card in " + where + ")",
+      status);
 }
 
 int WithLibrary(const char* command, const ParsedArgs& parsed, const Output& io,

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "command.h"
 
@@ -40,6 +42,23 @@ std::string DataFolder();
 std::string LogFile();
 // The StopTime setting: minutes a stop lasts at least to be listed.
 std::int32_t StopTimeSetting();
+
+// The master files the current command's settings file names that are not
+// there (valid inside WithLibrary), each as "the crew master PATH": the
+// import then names every driver or car by its no-match text.
+std::vector<std::string> MissingMasters();
+
+// The master a name of a record comes from.
+enum class Master { kCrew, kCar };
+
+// A name the library put in a record or a summary for `code`, as a clerk
+// reads it: the master's name as stored, or, when the code was not in its
+// master and the library wrote its no-match text instead (the settings'
+// NoMatchDriver or NoMatchCar text and the code, cut to the field of
+// `width` bytes), "(not in the crew master)" or "(not in the car master)".
+// Code page 932 in and out.
+std::string MasterName(Master master, std::int32_t code, std::string_view name,
+                       std::size_t width);
 
 // Opens the library with the settings file (see ResolveSettingsFile) and
 // the --log stem of `parsed`, runs `body` with the reader number and

@@ -1,9 +1,12 @@
 // mvra: the command-line application over the mvra library.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "terminal.h"
+#include "text.h"
 
 #ifndef MVRA_VERSION
 #define MVRA_VERSION "0.0.0"
@@ -45,6 +48,11 @@ void PrintHelp(std::FILE* out) {
 
 int Main(int argc, char** argv) {
   const Output io{stdout, stderr};
+  // A terminal that does not take UTF-8 gets text past ASCII escaped.
+  if ((IsTerminal(io.out) || IsTerminal(io.err)) &&
+      !LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))) {
+    SetAsciiTerminal(true);
+  }
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     PrintHelp(io.err);

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -45,6 +46,32 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+bool g_ascii_terminal = false;
+
+// UTF-8 with every character past ASCII as "\u{XXXX}" (control
+// characters are escaped already).
+std::string AsciiOnly(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    char32_t cp = n == 4 ? c & 0x07 : n == 3 ? c & 0x0F : n == 2 ? c & 0x1F : 0xFFFD;
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+      cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\\u{%04X}", static_cast<unsigned>(cp));
+    out += buf;
+    i += n;
+  }
+  return out;
+}
+
 // UTF-8 with its control characters escaped.
 std::string EscapeControls(const std::string& utf8) {
   std::string out;
@@ -69,7 +96,27 @@ std::string EscapeControls(const std::string& utf8) {
 
 }  // namespace
 
-std::string ShowText(std::string_view cp932) { return EscapeControls(Cp932ToUtf8(cp932)); }
+std::string ShowText(std::string_view cp932) {
+  std::string shown = EscapeControls(Cp932ToUtf8(cp932));
+  return g_ascii_terminal ? AsciiOnly(shown) : shown;
+}
+
+std::string FileText(std::string_view cp932) { return EscapeControls(Cp932ToUtf8(cp932)); }
+
+bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+  for (const char* value : {lc_all, lc_ctype, lang}) {
+    if (value == nullptr || *value == '\0') continue;
+    std::string lower;
+    for (const char* p = value; *p != '\0'; ++p) {
+      if (*p != '-') lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+    }
+    return lower.find("utf8") != std::string::npos;
+  }
+  return true;
+}
+
+void SetAsciiTerminal(bool on) { g_ascii_terminal = on; }
+bool AsciiTerminal() { return g_ascii_terminal; }
 
 std::string PathText(std::string_view path) {
   return IsUtf8(path) ? std::string(path) : Cp932ToUtf8(path);
@@ -88,7 +135,10 @@ std::string DiskPath(const std::string& path) {
 #endif
 }
 
-std::string ShowPath(std::string_view path) { return EscapeControls(PathText(path)); }
+std::string ShowPath(std::string_view path) {
+  std::string shown = EscapeControls(PathText(path));
+  return g_ascii_terminal ? AsciiOnly(shown) : shown;
+}
 
 bool TypedText(std::string_view utf8, std::string* cp932) { return Utf8ToCp932(utf8, cp932); }
 

@@ -15,6 +15,24 @@ namespace mvra::cli {
 // change the terminal.
 std::string ShowText(std::string_view cp932);
 
+// ShowText for a file written as UTF-8 (an HTML report, an SVG chart):
+// control characters escaped, every other character as it is, whatever
+// the terminal takes.
+std::string FileText(std::string_view cp932);
+
+// Whether the locale the environment names takes UTF-8: the first of
+// LC_ALL, LC_CTYPE and LANG that is set and not empty decides ("C",
+// "POSIX" and 8-bit or other multi-byte locales do not); none set is
+// taken as UTF-8, as terminals are today. Null for an unset variable.
+bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang);
+
+// For a terminal that does not take UTF-8 (LANG=C, an 8-bit locale): the
+// bytes of UTF-8 would show as garbage there, and some of them (0x9B)
+// would start escape sequences. While on, ShowText and ShowPath show each
+// character past ASCII as "\u{XXXX}", and JSON text has it as "\uXXXX".
+void SetAsciiTerminal(bool on);
+bool AsciiTerminal();
+
 // Text typed by the user (UTF-8) in code page 932, for a field of the
 // library. Returns false when it holds a character the code page lacks.
 bool TypedText(std::string_view utf8, std::string* cp932);

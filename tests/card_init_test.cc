@@ -236,6 +236,23 @@ TEST_F(CardInitTest, ReadWriteTestFailures) {
   }
 }
 
+// A card whose speed slot runs past the card cannot be imported whole (the
+// import keeps it as it is): initialising it without force would erase a
+// recording nobody saved.
+TEST_F(CardInitTest, CardWithADamagedRecorderSlotIsRefusedUnlessForced) {
+  PutBlock(CardBlock("00000042")
+               .Slot(0, "DIGI_SPDDAT", kSpdStart, 0x7FFFFFF)
+               .Slot(1, "DIGI_24H001", kDay24Start, kDay24End));
+  Put(kSpdStart, RecorderData(15000));
+  OpenCard();
+  const Bytes8 before = ReadCard();
+  ClearLog();
+  EXPECT_EQ(MVRA_CardInit(1, 1, 12345678, 0, 0), kCardHoldsOperations);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{Usual("fnCardRead_DigiSpd(1)", "2021")});
+  EXPECT_EQ(ReadCard(), before);
+  ASSERT_EQ(MVRA_Close(nullptr), kOk);
+}
+
 TEST_F(CardInitTest, CardHoldingOperationsIsRefusedUnlessForced) {
   FormattedCard(15000);
   OpenCard();

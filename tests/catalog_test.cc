@@ -496,7 +496,7 @@ TEST_F(CatalogCliTest, ExportWritesTheLibrarysSeriesAndDistribution) {
   EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()), want);
 
   // A bound alone leaves the other end at the record's; a period outside the
-  // record holds no data, which is an error and not a series of empty days.
+  // record holds no data: nothing to do (exit 3), never a series of empty days.
   const std::uint32_t op_start = profile_.operations[0].StartPosition();
   const Result to_only = Run("export '" + op + "' --csv --to " + std::to_string(op_start / 2 + 10) + Ini());
   ASSERT_EQ(to_only.exit_code, 0) << to_only.err;
@@ -505,7 +505,7 @@ TEST_F(CatalogCliTest, ExportWritesTheLibrarysSeriesAndDistribution) {
   for (const char* outside : {" --to 2024-03-01", " --from 2024-05-01",
                               " --from 2024-03-01 --to 2024-03-02"}) {
     const Result none = Run("export '" + op + "' --json" + outside + Ini());
-    EXPECT_EQ(none.exit_code, 1) << outside;
+    EXPECT_EQ(none.exit_code, 3) << outside;  // nothing to do, as report says
     EXPECT_EQ(none.out, "") << outside;
     EXPECT_NE(none.err.find("holds no data between"), std::string::npos) << none.err;
   }

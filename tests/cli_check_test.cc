@@ -100,6 +100,20 @@ TEST_F(CliCheckTest, EveryFindingAtItsTimeAndNoneWhereTheRulesHold) {
       << r.out;
 }
 
+// A file that cannot be checked is named in the JSON, and the exit status
+// says the check is not complete.
+TEST_F(CliCheckTest, UnreadableFilesAreListedAndFailTheCheck) {
+  dir_.WriteFile("data/Data/Public/RecData/20240401/99999999_00000001_001.bin", "not a record");
+  const Result r = Run("check " + Data() + " --json --no-catalog" + Ini());
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(Findings(r.out).size(), 7u) << r.out;
+  const std::size_t list = r.out.find("\"unreadable\": [");
+  ASSERT_NE(list, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("99999999_00000001_001.bin\",\n      \"status\": 3003", list),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(CliCheckTest, TextReportShowsTheRulesTheStretchesAndNamedFindings) {
   // The path as the import lists it, with the library's backslashes.
   const Result r = Run("check '" + dir_.Path("data") +

@@ -462,7 +462,7 @@ TEST_F(CliRecordTest, ReportShowsTheFiguresOfEachOperation) {
     std::snprintf(driver, sizeof driver, "%08u", static_cast<unsigned>(op.driver_code));
     const std::string names = op.driver_code == kDriver       ? " Taro (Sales)"
                               : op.driver_code == 23456789u ? " Hanako (Haul)"
-                                                            : " unknown(" + std::string(driver) + ")";
+                                                            : " (not in the crew master)";
     EXPECT_EQ(ValueOf(r.out, "  driver:"), driver + names);
 
     // Stops of at least the 10-minute StopTime after the first movement, as

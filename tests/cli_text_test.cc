@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "../cli/json.h"
+#include "../cli/table.h"
 #include "../cli/text.h"
 #include "support/temp_dir.h"
 
@@ -71,6 +73,67 @@ TEST(CliJson, NestedValuesAndEscaping) {
   JsonWriter pretty(2);
   pretty.BeginObject().Field("a", 1).Key("b").BeginArray().Number(2).EndArray().EndObject();
   EXPECT_EQ(pretty.str(), "{\n  \"a\": 1,\n  \"b\": [\n    2\n  ]\n}\n");
+}
+
+TEST(CliText, TheLocaleSaysWhetherTheTerminalTakesUtf8) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  } cases[] = {
+      {nullptr, nullptr, "ja_JP.UTF-8", true}, {nullptr, nullptr, "en_US.utf8", true},
+      {nullptr, nullptr, "C", false},          {nullptr, nullptr, "POSIX", false},
+      {nullptr, nullptr, "ja_JP.eucJP", false}, {"C", nullptr, "ja_JP.UTF-8", false},
+      {"", "C.UTF-8", "C", true},              {nullptr, nullptr, nullptr, true},
+      {"", "", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LocaleIsUtf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}
+
+// On a terminal that takes ASCII only, no byte past 0x7F is printed: UTF-8
+// would show as garbage there, and its 0x9B would start an escape sequence.
+TEST(CliText, AnAsciiTerminalGetsCharactersPastAsciiEscaped) {
+  SetAsciiTerminal(true);
+  const std::string text = ShowText("A\x83\x5C\x1B");                // A, so, ESC
+  const std::string path = ShowPath("/d/\xE3\x82\xBD\xC2\x9B.bin");  // so, U+009B
+  JsonWriter json(0);
+  json.BeginArray().Text("\x83\x5C").String("\xF0\x9F\x9A\x9A").EndArray();
+  const std::string file = FileText("\x83\x5C");
+  SetAsciiTerminal(false);
+  EXPECT_EQ(text, "A\\u{30BD}\\x1B");
+  EXPECT_EQ(path, "/d/\\u{30BD}\\x9B.bin");
+  EXPECT_EQ(json.str(), "[\"\\u30BD\",\"\\uD83D\\uDE9A\"]\n");
+  EXPECT_EQ(file, "\xE3\x82\xBD") << "files are UTF-8 whatever the terminal";
+  EXPECT_EQ(ShowText("\x83\x5C"), "\xE3\x82\xBD");
+  // A C1 control in JSON is escaped on any terminal.
+  JsonWriter c1(0);
+  c1.BeginArray().String("a\xC2\x9B[2Jb\xC3\xA9").EndArray();
+  EXPECT_EQ(c1.str(), "[\"a\\u009B[2Jb\xC3\xA9\"]\n");
+}
+
+TEST(CliText, TablesAlignByTheColumnsATerminalShows) {
+  EXPECT_EQ(DisplayWidth("abc"), 3u);
+  EXPECT_EQ(DisplayWidth("\xE5\xB1\xB1\xE7\x94\xB0"), 4u);  // yamada: two wide
+  EXPECT_EQ(DisplayWidth("\xEF\xBD\xB1"), 1u);              // half-width a
+  Table table({"name", "km"}, {false, true});
+  table.Add({"\xE5\xB1\xB1\xE7\x94\xB0", "1.5"});
+  table.Add({"Sato", "12.25"});
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  table.Print(f);
+  std::rewind(f);
+  char buf[256] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n),
+            "name     km\n"
+            "\xE5\xB1\xB1\xE7\x94\xB0    1.5\n"
+            "Sato  12.25\n");
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ class QueryEnv final : public platform::Env {
   void* LoadDynamicLibrary(const std::string&) override { return nullptr; }
   void* FindSymbol(void*, const char*) override { return nullptr; }
   std::int64_t UtcSeconds() override { return 1796083200; }
+  void SleepMilliseconds(int) override {}
   platform::CivilTime LocalNow() override { return {2026, 12, 1, 9, 30, 0}; }
   platform::CivilTime ToLocal(std::int64_t) override { return LocalNow(); }
 

@@ -30,6 +30,10 @@ namespace {
 constexpr int kMaxSequence = 1000;
 constexpr const char* kCompanionSuffix = ".org";
 constexpr const char* kStoreLockName = "store.lock";
+// How long the removal of an older copy waits for a file another process
+// holds open: 20 times 50 ms.
+constexpr int kBusyRetries = 20;
+constexpr int kBusyRetryMs = 50;
 
 // One run of the store: the data folder's store lock, taken before the
 // first name is claimed and held to the end, and the record files written.
@@ -209,8 +213,16 @@ int RemoveOlderCopies(std::uint32_t start_time, std::uint8_t kind, const std::st
     if (other == name) continue;
     const std::string path = JoinPath({folder, other});
     if (WrittenByThisRun(path)) continue;
+    // A reader in another process (an application reading the basic info
+    // of what was just imported) may hold the file for a moment; a copy
+    // that cannot be looked into is kept.
     OptionPartOf file;
-    if (ReadOptionPartOf(path, &file) != kOk) continue;
+    Status read = ReadOptionPartOf(path, &file);
+    for (int retry = 0; read == kFileOpen && retry < kBusyRetries; ++retry) {
+      env->SleepMilliseconds(kBusyRetryMs);
+      read = ReadOptionPartOf(path, &file);
+    }
+    if (read != kOk) continue;
     if (file.part.size() < kOptionHeaderSize + kRecordBasicInfoSize) continue;
     const std::uint8_t* o = file.part.data();
     if (o[kOptRecKind] != kind) continue;

@@ -126,7 +126,20 @@ Status CheckRecordedOperations(const InitArgs& a, const char** step) {
     *step = "fnCardRead_DigiSpd(1)";
     return kCardHoldsOperations;
   }
-  if (read == kBadMagic || read == kDataMissing) return kOk;
+  if (read == kBadMagic) return kOk;
+  if (read == kDataMissing) {
+    // A recorder file the directory lists but that cannot be read whole
+    // (an area ending before it starts or past the card, a file listed
+    // twice) may hold a recording nobody could save: the card is treated
+    // as holding operations, so only a forced initialisation erases it.
+    for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
+      if (State().card.files[k].damaged) {
+        *step = "fnCardRead_DigiSpd(1)";
+        return kCardHoldsOperations;
+      }
+    }
+    return kOk;
+  }
   *step = "fnCardRead_DigiSpd(2)";
   return read;
 }

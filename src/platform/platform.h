@@ -125,6 +125,8 @@ class Env {
 
   // Clock.
   virtual std::int64_t UtcSeconds() = 0;  // seconds since 1970-01-01 UTC
+  // Waits about `milliseconds` (a short wait for another process).
+  virtual void SleepMilliseconds(int milliseconds) = 0;
   virtual CivilTime LocalNow() = 0;
   virtual CivilTime ToLocal(std::int64_t utc_seconds) = 0;
 };
@@ -173,6 +175,7 @@ class EnvWrapper : public Env {
     return base_->FindSymbol(library, name);
   }
   std::int64_t UtcSeconds() override { return base_->UtcSeconds(); }
+  void SleepMilliseconds(int milliseconds) override { base_->SleepMilliseconds(milliseconds); }
   CivilTime LocalNow() override { return base_->LocalNow(); }
   CivilTime ToLocal(std::int64_t utc_seconds) override { return base_->ToLocal(utc_seconds); }
 

@@ -92,6 +92,8 @@ class FaultEnv final : public platform::EnvWrapper {
   std::int64_t UtcSeconds() override;
   platform::CivilTime LocalNow() override;
   platform::CivilTime ToLocal(std::int64_t utc_seconds) override;
+  // Waits for other processes do not happen here: no time passes.
+  void SleepMilliseconds(int) override {}
 
   // For the files this Env opens: counts the call and returns the error
   // it is to fail with, kOk to let it through.

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -439,6 +441,10 @@ class PosixEnv final : public Env {
   }
 
   std::int64_t UtcSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+  void SleepMilliseconds(int milliseconds) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
 
   CivilTime LocalNow() override { return ToLocal(UtcSeconds()); }
 

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <string_view>
@@ -318,6 +320,10 @@ class WindowsEnv final : public Env {
   }
 
   std::int64_t UtcSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+  void SleepMilliseconds(int milliseconds) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
 
   CivilTime LocalNow() override {
     SYSTEMTIME st;
