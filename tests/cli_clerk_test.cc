@@ -99,6 +99,9 @@ class CliClerkTest : public testing::Test {
 // The library writes "<NoMatchDriver>(<code>)" cut to the name's field
 // ("Unknown driver(2345"); people read which master lacks the code.
 TEST_F(CliClerkTest, NamesTheMastersLackAreSaidInWords) {
+#ifdef _WIN32
+  GTEST_SKIP() << "goes through mvra list: the Windows cross build has no SQLite catalog";
+#endif
   ImportCard(Ini());
   const std::string known = RecordOf("12345678_00004321_");
   const std::string unknown = RecordOf("23456789_00005678_");
@@ -154,6 +157,9 @@ TEST_F(CliClerkTest, NamesTheMastersLackAreSaidInWords) {
 // The per-user settings file made on first use names the masters, so the
 // names in the data folder's log folder are found without --ini.
 TEST_F(CliClerkTest, ThePerUserSettingsFileFindsTheMasters) {
+#ifdef _WIN32
+  GTEST_SKIP() << "goes through mvra list: the Windows cross build has no SQLite catalog";
+#endif
   ASSERT_EQ(Run("settings").exit_code, 0);
   dir_.WriteFile("home/.local/share/mvra/log/Crew.csv", "12345678,Taro,x,Sales,y,1\n");
   dir_.WriteFile("home/.local/share/mvra/log/Car.csv", "4321,Truck A\n");
@@ -283,6 +289,10 @@ TEST_F(CliClerkTest, ExitCodesMeanTheSameInEveryCommand) {
 // File names (from the user or from a folder) and texts of records may
 // hold escape sequences; none reaches the terminal as it stands.
 TEST_F(CliClerkTest, ControlCharactersNeverReachTheTerminal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "file names holding control characters cannot exist on Windows, nor pass "
+                  "through cmd.exe";
+#endif
   ImportCard(Ini());
   const std::string good = RecordOf("12345678_00004321_");
   const std::string bytes = dir_.ReadFile(good.substr(dir_.path().size() + 1));
