@@ -14,6 +14,7 @@
 #include "frame/state.h"
 #include "library.h"
 #include "progress.h"
+#include "text.h"
 
 namespace mvra::cli {
 namespace fs = std::filesystem;
@@ -218,6 +219,30 @@ std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
                      : "");
   }
   return catalog;
+}
+
+int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Output& io,
+                         CatalogPlace* place, std::string* folder,
+                         std::vector<RecordFile>* files) {
+  *place = CatalogPlaceOf(parsed);
+  *folder = parsed.positional.empty() ? place->records_folder : CatalogKey(parsed.positional[0]);
+  // A FOLDER named but not there is a typo (or a share not mounted), never
+  // an empty fleet.
+  if (std::error_code ec; !parsed.positional.empty() && !fs::is_directory(*folder, ec)) {
+    return Failure(io, command, parsed.positional[0] + " is not a folder: check the path");
+  }
+  if (!CatalogBuiltIn()) {
+    std::string why;
+    (void)Catalog::Open(place->catalog_file, &why);
+    std::fprintf(io.err, "mvra %s: %s\n", command, why.c_str());
+    return kExitFailure;
+  }
+  std::string error;
+  if (!FindRecordFiles(*folder, files, &error)) {
+    std::fprintf(io.err, "mvra %s: %s\n", command, ShowPath(error).c_str());
+    return kExitFailure;
+  }
+  return kExitOk;
 }
 
 void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const char* command,

@@ -62,6 +62,15 @@ struct RefreshCounts {
 // Opens the catalog of `place` for `command`, printing on err why it
 // cannot be. With `start_afresh` an unreadable catalog file is moved
 // aside (kept beside it) and a new one made.
+// What `catalog` and `list` start from: the catalog's place, the folder
+// (FOLDER or the data folder's record folder) and its record files.
+// Returns kExitOk when all is there; otherwise says why on err and returns
+// the exit code (a FOLDER that is no folder, a catalog not built in, a
+// folder that cannot be listed).
+int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Output& io,
+                         CatalogPlace* place, std::string* folder,
+                         std::vector<RecordFile>* files);
+
 std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
                                      const CatalogPlace& place, bool start_afresh);
 

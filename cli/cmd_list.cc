@@ -252,24 +252,12 @@ int RunList(std::span<const std::string> args, const Output& io) {
   if (!ParseFilter(parsed, &filter, &error)) return UsageError(io, self, error);
   const std::string by = parsed.Get("--by", "");
   const bool json = parsed.HasFlag("--json");
-  const CatalogPlace place = CatalogPlaceOf(parsed);
-  const std::string folder =
-      parsed.positional.empty() ? place.records_folder : CatalogKey(parsed.positional[0]);
-  // A FOLDER named but not there is a typo (or a share not mounted), never
-  // an empty fleet.
-  if (std::error_code ec; !parsed.positional.empty() && !std::filesystem::is_directory(folder, ec)) {
-    return Failure(io, self.name, parsed.positional[0] + " is not a folder: check the path");
-  }
-  if (!CatalogBuiltIn()) {
-    std::string why;
-    (void)Catalog::Open(place.catalog_file, &why);
-    std::fprintf(io.err, "mvra %s: %s\n", self.name, why.c_str());
-    return kExitFailure;
-  }
+  CatalogPlace place;
+  std::string folder;
   std::vector<RecordFile> files;
-  if (!FindRecordFiles(folder, &files, &error)) {
-    std::fprintf(io.err, "mvra %s: %s\n", self.name, ShowPath(error).c_str());
-    return kExitFailure;
+  if (const int rc = PrepareCatalogFolder(self.name, parsed, io, &place, &folder, &files);
+      rc != kExitOk) {
+    return rc;
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
     const std::unique_ptr<Catalog> catalog = OpenCatalog(io, self.name, place, false);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "frame/settings.h"
 #include "frame/state.h"
@@ -242,25 +243,7 @@ bool IsNoMatchText(std::string_view name, std::string_view text, std::int32_t co
 
 std::string OsReason() { return std::strerror(errno); }
 
-std::string LocalPath(const std::string& path) {
-#if defined(_WIN32)
-  return path;
-#else
-  // A code page 932 double-byte character may end in 0x5C: lead bytes
-  // carry their follower along.
-  std::string out;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < path.size()) {
-      out += path[i];
-      out += path[++i];
-    } else {
-      out += c == '\\' ? '/' : path[i];
-    }
-  }
-  return out;
-#endif
-}
+std::string LocalPath(const std::string& path) { return NativeSeparators(path); }
 
 std::string UserSettingsPath() {
   if (const std::string xdg = Environment("XDG_CONFIG_HOME"); !xdg.empty()) {
