@@ -13,6 +13,7 @@
 #include "format.h"
 #include "library.h"
 #include "mvra.h"
+#include "svg_chart.h"
 #include "text.h"
 
 #ifndef MVRA_VERSION
@@ -110,25 +111,6 @@ std::string Figure(const rules::Finding& f) {
   return text;
 }
 
-// The smallest of 1, 2, 2.5, 5 times a power of ten at or above v.
-double NiceTop(double v, double minimum) {
-  v = std::max(v, minimum);
-  double step = 1;
-  while (step * 10 <= v) step *= 10;
-  while (step > v) step /= 10;
-  for (double m : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0}) {
-    if (step * m >= v) return step * m;
-  }
-  return step * 10;
-}
-
-std::string Num(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", v);
-  std::string s = text;
-  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-  return s;
-}
 
 std::string Clock(std::uint32_t position, bool with_date) {
   const CivilTime t = ToCivil(position / 2);

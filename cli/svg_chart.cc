@@ -30,26 +30,6 @@ constexpr Panel kPanels[] = {
     {"distance", "distance (km)", "#2ca02c", 0.01, 1},
 };
 
-// The smallest round number (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a
-// power of ten) at or above v.
-double NiceTop(double v, double minimum) {
-  if (v < minimum) v = minimum;
-  double step = 1;
-  while (step * 10 <= v) step *= 10;
-  while (step > v) step /= 10;
-  for (double m : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0}) {
-    if (step * m >= v) return step * m;
-  }
-  return step * 10;
-}
-
-std::string Num(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", v);
-  std::string s = text;
-  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-  return s;
-}
 
 // Tick spacing in seconds: at most eight ticks over the span.
 std::uint32_t TickStep(std::uint32_t span_seconds) {
@@ -83,6 +63,25 @@ void Append(std::string* out, const char* format, ...) {
 }
 
 }  // namespace
+
+double NiceTop(double v, double minimum) {
+  if (v < minimum) v = minimum;
+  double step = 1;
+  while (step * 10 <= v) step *= 10;
+  while (step > v) step /= 10;
+  for (double m : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0}) {
+    if (step * m >= v) return step * m;
+  }
+  return step * 10;
+}
+
+std::string Num(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", v);
+  std::string s = text;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+  return s;
+}
 
 std::string XmlText(const std::string& text) {
   std::string out;

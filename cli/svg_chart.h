@@ -35,6 +35,12 @@ std::string RenderSvgChart(const ChartData& data);
 // shown as '?'.
 std::string XmlText(const std::string& text);
 
+// The smallest round number (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a
+// power of ten) at or above max(v, minimum): the top of a chart's axis.
+double NiceTop(double v, double minimum);
+// A value for an axis label: one decimal, ".0" dropped.
+std::string Num(double v);
+
 }  // namespace mvra::cli
 
 #endif  // MVRA_CLI_SVG_CHART_H_
