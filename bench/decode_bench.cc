@@ -128,7 +128,7 @@ void ExpandRecording(std::int64_t which) {
 
 void BM_clear(benchmark::State& state) {
   F();
-  std::uint8_t* buf = mvra::State().gpWorkBuf.data();
+  std::uint8_t* buf = mvra::State().expand.gpWorkBuf.data();
   for (auto _ : state) {
     std::memset(buf, 0, mvra::kWorkBufferSize);
     benchmark::ClobberMemory();

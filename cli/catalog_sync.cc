@@ -26,11 +26,11 @@ constexpr std::size_t kBatch = 64;  // records written per transaction
 // library's own settings loader run on this process's copy of its state.
 std::string DataFolderSetting(const std::string& ini) {
   LibraryState& st = State();
-  std::memset(st.gszIniFile, 0, sizeof st.gszIniFile);
-  std::memcpy(st.gszIniFile, ini.data(), std::min(ini.size(), sizeof st.gszIniFile - 1));
-  std::memset(&st.settings, 0, sizeof st.settings);
+  std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
+  std::memcpy(st.frame.gszIniFile, ini.data(), std::min(ini.size(), sizeof st.frame.gszIniFile - 1));
+  std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
   (void)fnIniFileRead();
-  return std::string(FieldText(st.settings.szDataFolder));
+  return std::string(FieldText(st.frame.settings.szDataFolder));
 }
 
 }  // namespace

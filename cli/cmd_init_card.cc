@@ -36,12 +36,12 @@ constexpr std::int32_t kImageNotSaved = 3009;
 // folder of the settings file `ini`.
 std::filesystem::path ImageRoot(const std::string& ini) {
   LibraryState& st = State();
-  if (ini.size() >= sizeof st.gszIniFile) return {};
-  std::memset(st.gszIniFile, 0, sizeof st.gszIniFile);
-  std::memcpy(st.gszIniFile, ini.data(), ini.size());
-  std::memset(&st.settings, 0, sizeof st.settings);
+  if (ini.size() >= sizeof st.frame.gszIniFile) return {};
+  std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
+  std::memcpy(st.frame.gszIniFile, ini.data(), ini.size());
+  std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
   (void)fnIniFileRead();
-  const std::string_view folder = FieldText(st.settings.szDataFolder);
+  const std::string_view folder = FieldText(st.frame.settings.szDataFolder);
   if (folder.empty()) return {};
   return std::filesystem::path(std::string(folder)) / "Image";
 }

@@ -71,15 +71,15 @@ int RunSettings(std::span<const std::string> args, const Output& io) {
   std::string ini;
   if (!ResolveSettingsFile(self.name, as_ini, io, &ini)) return kExitFailure;
   LibraryState& st = State();
-  if (ini.size() >= sizeof st.gszIniFile) {
-    std::fprintf(io.err, "mvra settings: path longer than %zu bytes\n", sizeof st.gszIniFile - 1);
+  if (ini.size() >= sizeof st.frame.gszIniFile) {
+    std::fprintf(io.err, "mvra settings: path longer than %zu bytes\n", sizeof st.frame.gszIniFile - 1);
     return kExitUsage;
   }
-  std::memset(st.gszIniFile, 0, sizeof st.gszIniFile);
-  std::memcpy(st.gszIniFile, ini.data(), ini.size());
-  std::memset(&st.settings, 0, sizeof st.settings);
+  std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
+  std::memcpy(st.frame.gszIniFile, ini.data(), ini.size());
+  std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
   (void)fnIniFileRead();
-  Settings& s = st.settings;
+  Settings& s = st.frame.settings;
   (void)fnLanguageRead(s.szLanguageFile);
 
   Printer p(io, parsed.HasFlag(kJsonFlag));

@@ -211,18 +211,18 @@ bool CreateUserSettings(const std::string& path, const Output& io, const char* c
 // the library's own settings loader (on this process's copy of its state).
 void LoadFolders(Session* session) {
   LibraryState& st = State();
-  std::memset(st.gszIniFile, 0, sizeof st.gszIniFile);
-  CopyField(st.gszIniFile, session->ini);
-  std::memset(&st.settings, 0, sizeof st.settings);
+  std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
+  CopyField(st.frame.gszIniFile, session->ini);
+  std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
   (void)fnIniFileRead();
-  session->data_folder = std::string(FieldText(st.settings.szDataFolder));
-  session->log_folder = std::string(FieldText(st.settings.szFilePath));
-  session->stop_time = st.settings.lStopTime;
-  (void)fnLanguageRead(st.settings.szLanguageFile);
-  session->no_match_driver = std::string(FieldText(st.settings.szNoMatchDriver));
-  session->no_match_car = std::string(FieldText(st.settings.szNoMatchCar));
-  session->crew_master = std::string(FieldText(st.settings.szCrewMasterFile));
-  session->car_master = std::string(FieldText(st.settings.szCarMasterFile));
+  session->data_folder = std::string(FieldText(st.frame.settings.szDataFolder));
+  session->log_folder = std::string(FieldText(st.frame.settings.szFilePath));
+  session->stop_time = st.frame.settings.lStopTime;
+  (void)fnLanguageRead(st.frame.settings.szLanguageFile);
+  session->no_match_driver = std::string(FieldText(st.frame.settings.szNoMatchDriver));
+  session->no_match_car = std::string(FieldText(st.frame.settings.szNoMatchCar));
+  session->crew_master = std::string(FieldText(st.frame.settings.szCrewMasterFile));
+  session->car_master = std::string(FieldText(st.frame.settings.szCarMasterFile));
 }
 
 // Whether `name` is "<text>(<code as 8 digits>)" as the library writes it

@@ -91,9 +91,9 @@ struct Library {
     }
     Check(::ftruncate(fd, kImageSize) == 0);
     Check(MVRA_Open(nullptr, &rw, ini.c_str(), "fuzz") == 0);
-    real_read = State().driver.VexioReadData;
+    real_read = State().frame.driver.VexioReadData;
     Check(real_read != nullptr);
-    State().driver.VexioReadData = FailingRead;
+    State().frame.driver.VexioReadData = FailingRead;
   }
   ~Library() {
     (void)MVRA_Close(nullptr);
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (total > kMaxFilesTotal || erased_end - kFirstAreaAddress > kMaxFilesTotal) return 0;
 
   library.WriteImage(block, area, area_size, erased_end);
-  State().settings.lCardReadSize = chunk == 0xFF ? 0 : (chunk + 1) * 64;
+  State().frame.settings.lCardReadSize = chunk == 0xFF ? 0 : (chunk + 1) * 64;
   reads = 0;
   fail_at = fail;
 

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mvra;
-  if (!State().gpWorkBuf && !State().gpWorkBuf.Allocate(kWorkBufferSize)) return 0;
+  if (!State().expand.gpWorkBuf && !State().expand.gpWorkBuf.Allocate(kWorkBufferSize)) return 0;
   if (size < 1) return 0;
   const std::uint8_t mode = data[0];
   Bytes rest(data + 1, size - 1);

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mvra;
-  if (!State().gpWorkBuf && !State().gpWorkBuf.Allocate(kWorkBufferSize)) return 0;
+  if (!State().expand.gpWorkBuf && !State().expand.gpWorkBuf.Allocate(kWorkBufferSize)) return 0;
   const Bytes stream(data, size);
   (void)fn24HDataExpand(stream, true);
   if (fn24HDayTable(stream) == kOk) {

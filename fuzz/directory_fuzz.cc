@@ -168,11 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The same block read from the card, as an import does.
   LibraryState& st = State();
-  st.glOpen = 1;
-  st.glRWState = 0;
-  st.driver.VexioCardCheck = CardCheck;
-  st.driver.VexioReadData = ReadData;
-  st.settings.lCardReadSize = chunk == 0xFF ? 0 : (chunk + 1) * 64;
+  st.frame.glOpen = 1;
+  st.frame.glRWState = 0;
+  st.frame.driver.VexioCardCheck = CardCheck;
+  st.frame.driver.VexioReadData = ReadData;
+  st.frame.settings.lCardReadSize = chunk == 0xFF ? 0 : (chunk + 1) * 64;
   if (magic && card.fail_at == 0) {
     std::int32_t driver_code = -1;
     Check(MVRA_GetDriverCode(1, 1, &driver_code) == kOk);
@@ -191,6 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)fnCardRead_FreeMem();
   std::memset(st.card.files, 0, sizeof st.card.files);
-  st.glOpen = 0;
+  st.frame.glOpen = 0;
   return 0;
 }

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   LibraryState& st = State();
   // The block summary walks the speed data through the series.
-  if (!st.gpWorkBuf && !st.gpWorkBuf.Allocate(kWorkBufferSize)) return 0;
+  if (!st.expand.gpWorkBuf && !st.expand.gpWorkBuf.Allocate(kWorkBufferSize)) return 0;
   Reset();
   CardFileRecords& files = st.card.files;
   const std::size_t spd_bytes = size - event_bytes;

@@ -154,11 +154,11 @@ void LoadAsSettings(const std::uint8_t* data, std::size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   LibraryState& st = State();
-  std::memset(st.gszIniFile, 0, sizeof st.gszIniFile);
-  std::memcpy(st.gszIniFile, scratch.ini.data(), std::min(scratch.ini.size(), sizeof st.gszIniFile - 1));
-  std::memset(&st.settings, 0x5A, sizeof st.settings);
+  std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
+  std::memcpy(st.frame.gszIniFile, scratch.ini.data(), std::min(scratch.ini.size(), sizeof st.frame.gszIniFile - 1));
+  std::memset(&st.frame.settings, 0x5A, sizeof st.frame.settings);
   (void)fnIniFileRead();
-  const Settings& s = st.settings;
+  const Settings& s = st.frame.settings;
   for (int i = 0; i < 12; ++i) {
     Check(Terminated(s.szAdminName[i], kNameField) && Terminated(s.szAdminPass[i], kNameField));
   }

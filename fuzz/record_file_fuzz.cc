@@ -90,8 +90,8 @@ const std::string& FilePath() {
 
 void AsFile(const std::uint8_t* data, std::size_t size) {
   LibraryState& st = State();
-  if (!st.gpWorkBuf && !st.gpWorkBuf.Allocate(kWorkBufferSize)) return;
-  st.glOpen = 1;
+  if (!st.expand.gpWorkBuf && !st.expand.gpWorkBuf.Allocate(kWorkBufferSize)) return;
+  st.frame.glOpen = 1;
   {
     std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

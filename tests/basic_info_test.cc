@@ -105,7 +105,7 @@ TEST_F(BasicInfoTest, NothingHeldIs3700EvenWhenOpen) {
 TEST_F(BasicInfoTest, GetReturnsHostOrderAndWorksAfterTheLibraryCloses) {
   const std::string path = Write("r.bin", RecordFileKind::kOperation);
   ASSERT_EQ(MVRA_OptionDataRead(path.c_str()), kOk);
-  State().glOpen = 0;
+  State().frame.glOpen = 0;
   OptData_BasicInfo got{};
   ASSERT_EQ(MVRA_GetOpt_BasicInfo(&got), kOk);
   EXPECT_EQ(std::memcmp(&got, &info_, sizeof got), 0);

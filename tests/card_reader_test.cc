@@ -51,15 +51,15 @@ Bytes8 Join(std::initializer_list<Bytes8> parts) {
 class CardReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_read_size_ = State().settings.lCardReadSize;
-    State().settings.lCardReadSize = 10240;
+    saved_read_size_ = State().frame.settings.lCardReadSize;
+    State().frame.settings.lCardReadSize = 10240;
     std::memset(State().card.files, 0, sizeof(State().card.files));
   }
   void TearDown() override {
     FailAllocations(0, 0);
     (void)fnCardRead_FreeMem();
     std::memset(State().card.files, 0, sizeof(State().card.files));
-    State().settings.lCardReadSize = saved_read_size_;
+    State().frame.settings.lCardReadSize = saved_read_size_;
   }
 
   // Puts the block on the card, reads and parses it, allocates the buffers.
@@ -151,7 +151,7 @@ TEST_F(CardReaderTest, ChunkedReadEndsAtTheFirstErasedChunk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryCard card;
-    State().settings.lCardReadSize = c.read_size;
+    State().frame.settings.lCardReadSize = c.read_size;
     card.PutBlock(CardBlock().Slot(0, "DIGI_SPDDAT", kSpdStart, c.area_end));
     if (c.data > 0) card.Put(kSpdStart, RecorderData(c.data));
     ASSERT_EQ(fnCardRead_Manage(1, 1), kOk);

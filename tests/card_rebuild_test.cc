@@ -76,8 +76,8 @@ class CardRebuildTest : public ::testing::Test {
   void SetUp() override {
     env_.FixClock(kNow);
     platform::SetEnv(&env_);
-    std::memcpy(saved_folder_, State().settings.szDataFolder, sizeof(saved_folder_));
-    CopyField(State().settings.szDataFolder, dir_.path());
+    std::memcpy(saved_folder_, State().frame.settings.szDataFolder, sizeof(saved_folder_));
+    CopyField(State().frame.settings.szDataFolder, dir_.path());
     dir_.MakeFolder("Ins_File");
     std::memset(State().card.files, 0, sizeof(State().card.files));
     ASSERT_EQ(fnCardInit_GetMem(), kOk);
@@ -87,7 +87,7 @@ class CardRebuildTest : public ::testing::Test {
     (void)fnCardRead_FreeMem();
     std::memset(State().card.files, 0, sizeof(State().card.files));
     State().card.changed_install_files = 0;
-    std::memcpy(State().settings.szDataFolder, saved_folder_, sizeof(saved_folder_));
+    std::memcpy(State().frame.settings.szDataFolder, saved_folder_, sizeof(saved_folder_));
     platform::SetEnv(nullptr);
   }
 
@@ -418,9 +418,9 @@ class RealCardTest : public ::testing::Test {
   void Close() {
     (void)fnCardInit_FreeMem();
     (void)fnCardRead_FreeMem();
-    if (State().glOpen == 1) (void)MVRA_Close(nullptr);
+    if (State().frame.glOpen == 1) (void)MVRA_Close(nullptr);
     ResetLibraryState();
-    State().glOpen = 0;
+    State().frame.glOpen = 0;
   }
   // Rebuilds the card after a read, as the import does; the trace then
   // holds only the rebuild's calls.

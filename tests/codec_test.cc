@@ -480,7 +480,7 @@ TEST_F(CodecTest, BlockSummaryGivesTimesDistanceAndTheLastHeadersCodes) {
 }
 
 TEST_F(CodecTest, MissingWorkBufferIs9030) {
-  State().gpWorkBuf.Reset();
+  State().expand.gpWorkBuf.Reset();
   SpeedStream s;
   s.Header(Tv(kT0)).Item(1, 720).End();
   EXPECT_EQ(Expand(s), kNoMemory);

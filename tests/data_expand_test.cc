@@ -32,7 +32,7 @@ class DataExpandTest : public test::RecordTest {
  protected:
   void SetUp() override {
     RecordTest::SetUp();
-    ASSERT_TRUE(State().gpWorkBuf.Allocate(kWorkBufferSize));
+    ASSERT_TRUE(State().expand.gpWorkBuf.Allocate(kWorkBufferSize));
     // Three operations of ten samples each, 100 s apart, at 10, 20 and 30 km/h.
     speed_.Header(Tv(kT0), 11, 22).Item(1, 100).Item(9, 100);
     speed_.Header(Tv(kT0 + 100), 11, 22).Item(1, 200).Item(9, 200);
@@ -234,7 +234,7 @@ TEST_F(DataExpandTest, ArgumentsOpenFailuresAndMemory) {
   fnDataExpand_FreeMem();
   EXPECT_TRUE(State().expand.raw_speed.empty());
 
-  State().glOpen = 0;
+  State().frame.glOpen = 0;
   EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), kNotOpen);
   EXPECT_TRUE(LastLog().starts_with("MVRA_DataExpand,MVRA_DataExpand(1),rc=9020,psz"))
       << LastLog();

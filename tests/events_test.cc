@@ -156,7 +156,7 @@ TEST_F(EventsTest, ArgumentsAndUnreadableFiles) {
   EXPECT_EQ(MVRA_GetEvent_End(good.c_str(), &ev), kNoMemory);
   FailAllocations(0, 0);
 
-  State().glOpen = 0;
+  State().frame.glOpen = 0;
   EXPECT_EQ(MVRA_GetEvent_End(good.c_str(), &ev), kNotOpen);
   EXPECT_EQ(LastLog(), "MVRA_GetEvent_End,MVRA_GetEvent_End(1),rc=9020,pszDataPath=" + good +
                            ",NULL");

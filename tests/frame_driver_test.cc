@@ -97,13 +97,13 @@ TEST(FrameDriverTest, BindingOutcomes) {
     Fake().reader_count = c.count;
     std::int32_t rw = -7;
     EXPECT_EQ(MVRA_Open(nullptr, &rw, "missing.ini", "Lib"), c.rc) << c.what;
-    EXPECT_EQ(State().glOpen == 1, c.open) << c.what;
+    EXPECT_EQ(State().frame.glOpen == 1, c.open) << c.what;
     EXPECT_EQ(rw, c.rw_number) << c.what;
     ASSERT_EQ(driver.env.loaded, std::vector<std::string>{platform::DriverLibraryName()});
     if (c.open) {
-      EXPECT_EQ(State().glRWState, c.rc) << c.what;
+      EXPECT_EQ(State().frame.glRWState, c.rc) << c.what;
     } else {
-      EXPECT_FALSE(State().gpWorkBuf) << c.what;
+      EXPECT_FALSE(State().expand.gpWorkBuf) << c.what;
     }
   }
 }
@@ -119,11 +119,11 @@ TEST(FrameDriverTest, UnloadableOrIncompleteDriverOpensInState9010) {
     driver.env.missing_symbol = name;
     std::int32_t rw = -7;
     EXPECT_EQ(MVRA_Open(nullptr, &rw, "missing.ini", "Lib"), kNoDriver) << name;
-    EXPECT_EQ(State().glOpen, 1) << name;
-    EXPECT_EQ(State().glRWState, kNoDriver) << name;
+    EXPECT_EQ(State().frame.glOpen, 1) << name;
+    EXPECT_EQ(State().frame.glRWState, kNoDriver) << name;
     EXPECT_EQ(rw, -7) << name;
     EXPECT_TRUE(Fake().calls.empty()) << name;  // a partial binding is never called
-    EXPECT_EQ(State().driver.VexioReadData, nullptr) << name;
+    EXPECT_EQ(State().frame.driver.VexioReadData, nullptr) << name;
     std::uint8_t byte = 0;
     std::int32_t raw = -1;
     EXPECT_EQ(DriverRead(0, &byte, 1, &raw), kNoDriver) << name;
@@ -187,11 +187,11 @@ class RealDriverTest : public ::testing::Test {
     ::setenv("VEXIO_CARD2", dir_.Path("card.img").c_str(), 1);  // the same card in slot 2
   }
   void TearDown() override {
-    if (State().glOpen == 1) {
+    if (State().frame.glOpen == 1) {
       ::unsetenv("VEXIO_FAULT");
       (void)MVRA_Close(nullptr);
       ResetLibraryState();
-      State().glOpen = 0;
+      State().frame.glOpen = 0;
     }
     ::unsetenv("VEXIO_CARD");
     ::unsetenv("VEXIO_CARD2");
@@ -259,7 +259,7 @@ TEST_F(RealDriverTest, Faults) {
     std::int32_t rw = -7;
     ASSERT_EQ(Open(&rw), c.open_rc) << c.what;
     EXPECT_EQ(rw, c.rw) << c.what;
-    if (State().glOpen != 1) continue;
+    if (State().frame.glOpen != 1) continue;
     EXPECT_EQ(MVRA_CardCheck(1, 2), c.card_check) << c.what;
     std::int32_t code = -1;
     EXPECT_EQ(MVRA_GetDriverCode(1, 2, &code), c.driver_code) << c.what;
@@ -267,7 +267,7 @@ TEST_F(RealDriverTest, Faults) {
     EXPECT_EQ(MVRA_Close(nullptr), c.close_rc) << c.what;
     if (c.close_rc != kOk) {
       ::unsetenv("VEXIO_FAULT");
-      EXPECT_EQ(State().glOpen, 1) << c.what;
+      EXPECT_EQ(State().frame.glOpen, 1) << c.what;
     }
   }
 }

@@ -37,17 +37,17 @@ TEST_F(FrameLifecycleTest, CloseBeforeOpenIs9020) {
 TEST_F(FrameLifecycleTest, OpenHoldsAZeroedWorkBufferAndCloseReleasesIt) {
   ASSERT_EQ(Open(), kOk);
   EXPECT_EQ(rw_, 1);
-  EXPECT_EQ(State().glOpen, 1);
-  ASSERT_TRUE(State().gpWorkBuf);
-  ASSERT_EQ(State().gpWorkBuf.size(), kWorkBufferSize);
-  const std::uint8_t* w = State().gpWorkBuf.data();
+  EXPECT_EQ(State().frame.glOpen, 1);
+  ASSERT_TRUE(State().expand.gpWorkBuf);
+  ASSERT_EQ(State().expand.gpWorkBuf.size(), kWorkBufferSize);
+  const std::uint8_t* w = State().expand.gpWorkBuf.data();
   EXPECT_EQ(w[0], 0);
   EXPECT_EQ(w[kWorkBufferSize - 1], 0);
   EXPECT_EQ(Fake().calls, (std::vector<std::string>{"Open", "GetNum"}));
 
   EXPECT_EQ(MVRA_Close(nullptr), kOk);
-  EXPECT_EQ(State().glOpen, 0);
-  EXPECT_FALSE(State().gpWorkBuf);
+  EXPECT_EQ(State().frame.glOpen, 0);
+  EXPECT_FALSE(State().expand.gpWorkBuf);
   EXPECT_EQ(Fake().calls.back(), "Close");
   EXPECT_EQ(MVRA_Close(nullptr), kNotOpen);
 }
@@ -55,7 +55,7 @@ TEST_F(FrameLifecycleTest, OpenHoldsAZeroedWorkBufferAndCloseReleasesIt) {
 TEST_F(FrameLifecycleTest, NoDriverOpensAndClosesWithoutCallingIt) {
   driver_.env.load_fails = true;
   EXPECT_EQ(Open(), kNoDriver);
-  EXPECT_EQ(State().glOpen, 1);
+  EXPECT_EQ(State().frame.glOpen, 1);
   EXPECT_EQ(MVRA_Close(nullptr), kOk);
   EXPECT_TRUE(Fake().calls.empty());
 }
@@ -71,8 +71,8 @@ TEST_F(FrameLifecycleTest, TwoReadersLeaveTheLibraryClosedEvenWhenItWasOpen) {
   ASSERT_EQ(Open(), kOk);
   Fake().reader_count = 2;
   EXPECT_EQ(Open(), kManyReaders);
-  EXPECT_EQ(State().glOpen, 0);
-  EXPECT_FALSE(State().gpWorkBuf);
+  EXPECT_EQ(State().frame.glOpen, 0);
+  EXPECT_FALSE(State().expand.gpWorkBuf);
   EXPECT_EQ(MVRA_Close(nullptr), kNotOpen);
 }
 
@@ -83,8 +83,8 @@ TEST_F(FrameLifecycleTest, WorkBufferAllocationFailureIs9030AndClosed) {
   FailAllocations(AllocationCount() - 1, 1);
   EXPECT_EQ(Open(), kNoMemory);
   FailAllocations(0, 0);
-  EXPECT_EQ(State().glOpen, 0);
-  EXPECT_FALSE(State().gpWorkBuf);
+  EXPECT_EQ(State().frame.glOpen, 0);
+  EXPECT_FALSE(State().expand.gpWorkBuf);
   EXPECT_EQ(MVRA_Close(nullptr), kNotOpen);
   // The driver was not bound again by the failed open.
   EXPECT_EQ(Fake().calls, (std::vector<std::string>{"Open", "GetNum"}));
@@ -92,7 +92,7 @@ TEST_F(FrameLifecycleTest, WorkBufferAllocationFailureIs9030AndClosed) {
   FailAllocations(0, -1);
   EXPECT_EQ(Open(), kNoMemory);
   FailAllocations(0, 0);
-  EXPECT_EQ(State().glOpen, 0);
+  EXPECT_EQ(State().frame.glOpen, 0);
 }
 
 TEST_F(FrameLifecycleTest, FailedDriverCloseKeepsTheLibraryOpen) {
@@ -106,8 +106,8 @@ TEST_F(FrameLifecycleTest, FailedDriverCloseKeepsTheLibraryOpen) {
     ASSERT_EQ(Open(), kOk);
     Fake().close_result = c.raw;
     EXPECT_EQ(MVRA_Close(nullptr), c.rc) << c.raw;
-    EXPECT_EQ(State().glOpen, c.rc == kOk ? 0 : 1) << c.raw;
-    EXPECT_FALSE(State().gpWorkBuf) << c.raw;
+    EXPECT_EQ(State().frame.glOpen, c.rc == kOk ? 0 : 1) << c.raw;
+    EXPECT_FALSE(State().expand.gpWorkBuf) << c.raw;
   }
 }
 
@@ -172,15 +172,15 @@ TEST_F(FrameLifecycleTest, RefusedArgumentsChangeNothing) {
     Fake().calls.clear();
     std::int32_t rw = -7;
     EXPECT_EQ(MVRA_Open(nullptr, c.null_rw ? nullptr : &rw, c.ini, c.log), c.rc) << c.what;
-    EXPECT_EQ(State().glOpen, 1) << c.what;
-    EXPECT_TRUE(State().gpWorkBuf) << c.what;
-    EXPECT_STREQ(State().gszIniFile, "missing.ini") << c.what;
+    EXPECT_EQ(State().frame.glOpen, 1) << c.what;
+    EXPECT_TRUE(State().expand.gpWorkBuf) << c.what;
+    EXPECT_STREQ(State().frame.gszIniFile, "missing.ini") << c.what;
     EXPECT_TRUE(Fake().calls.empty()) << c.what;
   }
   std::int32_t rw = -7;
   ASSERT_EQ(MVRA_Open(nullptr, &rw, fitting.c_str(), fitting.c_str()), kOk);
-  EXPECT_EQ(std::string(State().gszIniFile), fitting);
-  EXPECT_EQ(std::string(State().gszLogFile), fitting);
+  EXPECT_EQ(std::string(State().frame.gszIniFile), fitting);
+  EXPECT_EQ(std::string(State().frame.gszLogFile), fitting);
 }
 
 TEST_F(FrameLifecycleTest, ClosedLibraryRefusesTheReaderFunctions) {

@@ -94,7 +94,7 @@ TEST_F(FrameLogTest, MissingFolderLosesLinesButNotStatuses) {
                      "[PathName]\r\nFilePath=" + log_.dir.Path("absent") + "\r\n");
   log_.driver.env.load_fails = true;
   EXPECT_EQ(log_.Open(), kNoDriver);
-  EXPECT_EQ(State().glOpen, 1);
+  EXPECT_EQ(State().frame.glOpen, 1);
   EXPECT_EQ(LogWrite("nowhere"), kFileCreate);
   EXPECT_EQ(MVRA_ControlLed(1, 1, 1, 1, 0), kNoDriver);
   EXPECT_FALSE(log_.dir.Exists("absent"));

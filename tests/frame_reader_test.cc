@@ -44,7 +44,7 @@ TEST(FrameReaderTest, CardCheckOutcomes) {
   for (const Case& c : cases) {
     ScopedFakeDriver driver;
     (void)OpenWith(0, c.load_fails, driver);
-    ASSERT_EQ(State().glOpen, 1);
+    ASSERT_EQ(State().frame.glOpen, 1);
     Fake().card_check_result = c.card_check;
     Fake().calls.clear();
     EXPECT_EQ(MVRA_CardCheck(1, c.slot), c.rc) << c.what;
@@ -72,7 +72,7 @@ TEST(FrameReaderTest, ControlLedChecksArgumentsInOrderAndReportsTheReaderState) 
   for (const Case& c : cases) {
     ScopedFakeDriver driver;
     (void)OpenWith(c.open_result, c.load_fails, driver);
-    ASSERT_EQ(State().glOpen, 1);
+    ASSERT_EQ(State().frame.glOpen, 1);
     Fake().calls.clear();
     EXPECT_EQ(MVRA_ControlLed(1, c.slot, c.kind, c.set, c.auto_reset), c.rc) << c.what;
     EXPECT_TRUE(Fake().calls.empty()) << c.what;  // no LED is driven

@@ -26,9 +26,9 @@ class FrameSettingsTest : public ::testing::Test {
   // Writes the settings file and loads it the way MVRA_Open does.
   const Settings& Load(const std::string& contents) {
     dir_.WriteFile("s.ini", contents);
-    CopyField(State().gszIniFile, dir_.Path("s.ini"));
+    CopyField(State().frame.gszIniFile, dir_.Path("s.ini"));
     EXPECT_EQ(fnIniFileRead(), kOk);
-    return State().settings;
+    return State().frame.settings;
   }
 
   TempDir dir_;
@@ -37,9 +37,9 @@ class FrameSettingsTest : public ::testing::Test {
 };
 
 TEST_F(FrameSettingsTest, MissingFileGivesTheDefaults) {
-  CopyField(State().gszIniFile, dir_.Path("absent.ini"));
+  CopyField(State().frame.gszIniFile, dir_.Path("absent.ini"));
   ASSERT_EQ(fnIniFileRead(), kOk);
-  const Settings& s = State().settings;
+  const Settings& s = State().frame.settings;
   const std::string folder = dir_.path() + kPathSeparator + "VelmoraData";
   EXPECT_EQ(FieldText(s.szDataFolder), folder);
   EXPECT_EQ(FieldText(s.szFilePath), folder);
@@ -186,19 +186,19 @@ TEST_F(FrameSettingsTest, OpenReadsSettingsAndLanguageAndReopenReadsThemAgain) {
   std::int32_t rw = 0;
   const std::string ini = dir_.Path("s.ini");
   ASSERT_EQ(MVRA_Open(nullptr, &rw, ini.c_str(), "Lib"), kOk);
-  EXPECT_EQ(State().settings.lStopTime, 20);
-  EXPECT_EQ(FieldText(State().settings.szNoMatchDriver), std::string(16, 'd'));
-  EXPECT_STREQ(State().settings.szNoMatchCar, "unknown car");
+  EXPECT_EQ(State().frame.settings.lStopTime, 20);
+  EXPECT_EQ(FieldText(State().frame.settings.szNoMatchDriver), std::string(16, 'd'));
+  EXPECT_STREQ(State().frame.settings.szNoMatchCar, "unknown car");
 
   dir_.WriteFile("s.ini", settings + "30\r\n");
   ASSERT_EQ(MVRA_Open(nullptr, &rw, ini.c_str(), "Lib"), kOk);
-  EXPECT_EQ(State().settings.lStopTime, 30);
+  EXPECT_EQ(State().frame.settings.lStopTime, 30);
 
   // A missing language file gives empty texts.
   dir_.WriteFile("s.ini", "[PathName]\r\nLanguageFile=" + dir_.Path("none.txt") + "\r\n");
   ASSERT_EQ(MVRA_Open(nullptr, &rw, ini.c_str(), "Lib"), kOk);
-  EXPECT_STREQ(State().settings.szNoMatchDriver, "");
-  EXPECT_STREQ(State().settings.szNoMatchCar, "");
+  EXPECT_STREQ(State().frame.settings.szNoMatchDriver, "");
+  EXPECT_STREQ(State().frame.settings.szNoMatchCar, "");
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(ImageSaveTest, RefusalsCreateNoImage) {
     PutBlock(block);
     if (c.speed_bytes != 0) Put(kSpdStart, RecorderData(c.speed_bytes));
     OpenCard(c.fault);
-    State().settings.lCardReadSize = c.card_read_size;  // as loaded, 0 gives the default
+    State().frame.settings.lCardReadSize = c.card_read_size;  // as loaded, 0 gives the default
     EXPECT_EQ(fnCardImageSave(1, 1), c.rc);
     EXPECT_FALSE(std::filesystem::exists(ImageRoot()));
     ASSERT_EQ(MVRA_Close(nullptr), kOk);

@@ -70,10 +70,10 @@ class InitCardTest : public ::testing::Test {
   void TearDown() override {
     FailAllocations(0, 0);
     ::unsetenv("VEXIO_FAULT");
-    if (State().glOpen == 1) {
+    if (State().frame.glOpen == 1) {
       (void)MVRA_Close(nullptr);
       ResetLibraryState();
-      State().glOpen = 0;
+      State().frame.glOpen = 0;
     }
     ::unsetenv("VEXIO_CARD");
     ::unsetenv("VEXIO_CARD2");

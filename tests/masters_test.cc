@@ -115,8 +115,8 @@ class MasterLookup : public ::testing::Test {
     platform::SetEnv(&env_);
     env_.read_cut = SIZE_MAX;
     env_.fail_size = false;
-    State().glOpen = 1;
-    CopyField(State().gszIniFile, "set.ini");
+    State().frame.glOpen = 1;
+    CopyField(State().frame.gszIniFile, "set.ini");
     QueryEnv::RouteLog();
     Set("PathName", "FilePath", "MD");
     Set("FileName", "CrewMasterFile", "crew.csv");
@@ -127,10 +127,10 @@ class MasterLookup : public ::testing::Test {
   void TearDown() override {
     FailAllocations(0, 0);
     platform::SetEnv(nullptr);
-    State().glOpen = 0;
-    CopyField(State().gszIniFile, "");
-    CopyField(State().settings.szFilePath, "");
-    CopyField(State().gszLogFile, "");
+    State().frame.glOpen = 0;
+    CopyField(State().frame.gszIniFile, "");
+    CopyField(State().frame.settings.szFilePath, "");
+    CopyField(State().frame.gszLogFile, "");
   }
   void Set(const char* section, const char* key, const std::string& value) {
     env_.profile[{"set.ini", section, key}] = value;
@@ -252,7 +252,7 @@ struct FailureCase {
 
 TEST_F(MasterLookup, FailuresLeaveTheRecordAndLogTheirStep) {
   const FailureCase cases[] = {
-      {"not_open", [](QueryEnv&) { State().glOpen = 0; }, 5, false, kNotOpen,
+      {"not_open", [](QueryEnv&) { State().frame.glOpen = 0; }, 5, false, kNotOpen,
        "MVRA_GetCrewMaster,MVRA_GetCrewMaster(1),rc=9020,lCrewCode=5,NULL", kNotOpen,
        "MVRA_GetCarMaster,MVRA_GetCarMaster(1),rc=9020,lCarNumber=00000005,NULL"},
       {"null_record", [](QueryEnv&) {}, 5, true, kBadArgument,

@@ -39,10 +39,10 @@ struct StreamBuilder {
 class OperationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(State().gpWorkBuf.Allocate(kWorkBufferSize));
+    ASSERT_TRUE(State().expand.gpWorkBuf.Allocate(kWorkBufferSize));
   }
   void TearDown() override {
-    State().gpWorkBuf.Reset();
+    State().expand.gpWorkBuf.Reset();
     State().card.speed_data.Reset();
     State().import.event_records.Reset();
     State().import.operations.reset();

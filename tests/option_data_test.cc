@@ -145,16 +145,16 @@ TEST_F(OptionDataTest, ReadFailuresHoldNothingAndLog) {
   ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
   EXPECT_EQ(MVRA_OptionDataRead(nullptr), kBadArgument);
   EXPECT_EQ(LastLog(), "MVRA_OptionDataRead,MVRA_OptionDataRead(1),rc=8000,pszDataPath=(null),NULL");
-  State().glOpen = 0;
+  State().frame.glOpen = 0;
   EXPECT_EQ(MVRA_OptionDataRead(path_.c_str()), kNotOpen);
   EXPECT_TRUE(State().option.held);
 }
 
 TEST_F(OptionDataTest, EveryFailedWriteDropsTheHeldPart) {
   ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
-  State().glOpen = 0;
+  State().frame.glOpen = 0;
   EXPECT_EQ(MVRA_OptionDataWrite(path_.c_str()), kNotOpen);
-  State().glOpen = 1;
+  State().frame.glOpen = 1;
   EXPECT_EQ(MVRA_OptionDataWrite(path_.c_str()), kNoOptionHeld);
   EXPECT_EQ(LastLog(),
             "MVRA_OptionDataWrite,MVRA_OptionDataWrite(1),rc=3700,pszDataPath=" + path_ + ",NULL");

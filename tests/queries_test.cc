@@ -50,22 +50,22 @@ class QueriesTest : public ::testing::Test {
     platform::SetEnv(&env_);
     QueryEnv::RouteLog();
     LibraryState& st = State();
-    ASSERT_TRUE(st.gpWorkBuf.Allocate(kWorkBufferSize));
-    st.glOpen = 1;
-    st.settings.lStopTime = 10;
+    ASSERT_TRUE(st.expand.gpWorkBuf.Allocate(kWorkBufferSize));
+    st.frame.glOpen = 1;
+    st.frame.settings.lStopTime = 10;
     st.expand.expansion = {};
   }
   void TearDown() override {
     LibraryState& st = State();
-    st.glOpen = 0;
-    st.gpWorkBuf.Reset();
+    st.frame.glOpen = 0;
+    st.expand.gpWorkBuf.Reset();
     st.expand.expansion = {};
     st.expand.block_index.reset();
     std::memset(st.expand.basic_info_copy, 0, sizeof st.expand.basic_info_copy);
     std::memset(&st.expand.distribution, 0, sizeof st.expand.distribution);
-    st.settings = {};
-    CopyField(st.gszIniFile, "");
-    CopyField(st.gszLogFile, "");
+    st.frame.settings = {};
+    CopyField(st.frame.gszIniFile, "");
+    CopyField(st.frame.gszLogFile, "");
     platform::SetEnv(nullptr);
   }
 
@@ -218,7 +218,7 @@ Status PlainStop(std::uint64_t a, std::int32_t select, MVRA_STOP_TIME* out) {
   const Sample* s = Series();
   const std::int64_t base = e.base_position;
   const std::int64_t count = e.sample_count;
-  const std::int64_t t = State().settings.lStopTime * 120;
+  const std::int64_t t = State().frame.settings.lStopTime * 120;
   *out = MVRA_STOP_TIME{};
   auto report = [&](std::int64_t start, std::int64_t end, std::int64_t length) {
     *out = {static_cast<std::int32_t>(start / 2), static_cast<std::int32_t>(start % 2),
@@ -264,14 +264,14 @@ TEST_F(QueriesTest, StopSearchFollowsTheSampleBySampleRule) {
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
     const std::int32_t stop_times[] = {1, 2, 10, 15};
-    State().settings.lStopTime = stop_times[next(4)];
+    State().frame.settings.lStopTime = stop_times[next(4)];
     std::vector<Segment> runs;
     if (next(2)) runs.push_back({0, 1 + next(2500)});
     for (std::uint32_t j = 1 + next(12); j > 0; --j) {
       runs.push_back({static_cast<std::uint16_t>(1 + next(900)), 1 + next(400)});
       // Short stops, long ones, and ones of the threshold's length give or
       // take a sample.
-      const std::uint32_t t = static_cast<std::uint32_t>(State().settings.lStopTime) * kMinute;
+      const std::uint32_t t = static_cast<std::uint32_t>(State().frame.settings.lStopTime) * kMinute;
       const std::uint32_t kind = next(3);
       runs.push_back({0, kind == 0   ? 1 + next(200)
                          : kind == 1 ? 100 + next(2500)
@@ -305,9 +305,9 @@ TEST_F(QueriesTest, StopSearchBeforeTheDataGivesAnEmptyStop) {
 TEST_F(QueriesTest, StopThresholdFollowsTheSetting) {
   Lay({Drive(5), Stop(11), Drive(5)});
   MVRA_STOP_TIME st{};
-  State().settings.lStopTime = 12;
+  State().frame.settings.lStopTime = 12;
   EXPECT_EQ(MVRA_GetStopTime(Sec(kFirst), 0, 3, &st), kNothingFound);
-  State().settings.lStopTime = 11;
+  State().frame.settings.lStopTime = 11;
   EXPECT_EQ(MVRA_GetStopTime(Sec(kFirst), 0, 3, &st), kOk);
   EXPECT_EQ(st.lStopLength, static_cast<std::int32_t>(11 * kMinute));
 }
@@ -360,7 +360,7 @@ TEST_F(QueriesTest, LongestContinuousDriving) {
   };
   for (const ContCase& c : cases) {
     SCOPED_TRACE(c.name);
-    State().settings.lStopTime = c.stop_time;
+    State().frame.settings.lStopTime = c.stop_time;
     Lay(c.runs);
     State().expand.expansion.running_distance = 12345;
     MVRA_EXPAND_INFO_TIME t;
@@ -431,7 +431,7 @@ TEST_F(QueriesTest, OnePassSummaryFollowsTheStepByStepRule) {
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     const std::int32_t stop_times[] = {1, 2, 5, 10, 15, 30};
-    State().settings.lStopTime = stop_times[next(6)];
+    State().frame.settings.lStopTime = stop_times[next(6)];
     // Runs of moving and stopped samples: many short ones, some of several
     // minutes to an hour.
     std::vector<Segment> runs;
@@ -447,7 +447,7 @@ TEST_F(QueriesTest, OnePassSummaryFollowsTheStepByStepRule) {
     if (round == 0) {
       // More one-minute stops than the scan looks at, then 30 minutes of
       // breaks: that stretch of driving lies past the limit.
-      State().settings.lStopTime = 1;
+      State().frame.settings.lStopTime = 1;
       runs.clear();
       for (int j = 0; j < 2200; ++j) runs.insert(runs.end(), {{300, 30}, {0, 121}});
       runs.insert(runs.end(), {{300, 30000}, {0, 1300}, {300, 30}, {0, 1300}, {300, 30},
@@ -487,7 +487,7 @@ class QueryNamesTest : public QueriesTest {
  protected:
   void SetUp() override {
     QueriesTest::SetUp();
-    CopyField(State().gszIniFile, "set.ini");
+    CopyField(State().frame.gszIniFile, "set.ini");
     env_.profile[{"set.ini", "PathName", "FilePath"}] = "MD";
     env_.profile[{"set.ini", "FileName", "CrewMasterFile"}] = "crew.csv";
     env_.profile[{"set.ini", "FileName", "CarMasterFile"}] = "car.csv";
@@ -527,8 +527,8 @@ TEST_F(QueryNamesTest, FoundInTheMasters) {
 }
 
 TEST_F(QueryNamesTest, NotFoundGivesTheFallbackTextsCutToTheirFields) {
-  CopyField(State().settings.szNoMatchDriver, "Unknown");
-  CopyField(State().settings.szNoMatchCar, "No car");
+  CopyField(State().frame.settings.szNoMatchDriver, "Unknown");
+  CopyField(State().frame.settings.szNoMatchCar, "No car");
   Codes(1234, 999, 42);
   MVRA_EXPAND_INFO_CREW c = Info();
   EXPECT_STREQ(c.szDriverName, "Unknown(00001234)");
@@ -539,8 +539,8 @@ TEST_F(QueryNamesTest, NotFoundGivesTheFallbackTextsCutToTheirFields) {
 
   // The longest texts: the driver's is cut to 19 bytes and the car's to
   // 35, each NUL-terminated inside its own field.
-  CopyField(State().settings.szNoMatchDriver, std::string(16, 'D'));
-  CopyField(State().settings.szNoMatchCar, std::string(32, 'C'));
+  CopyField(State().frame.settings.szNoMatchDriver, std::string(16, 'D'));
+  CopyField(State().frame.settings.szNoMatchCar, std::string(32, 'C'));
   c = Info();
   EXPECT_EQ(std::string(c.szDriverName, sizeof c.szDriverName),
             std::string(16, 'D') + "(00" + std::string(1, '\0'));
@@ -657,9 +657,9 @@ TEST_F(QueriesTest, ChecksAndTheirLogLines) {
   for (const CheckCase& k : cases) {
     SCOPED_TRACE(k.name);
     env_.files.erase(QueryEnv::kLogPath);
-    State().glOpen = 0;
+    State().frame.glOpen = 0;
     EXPECT_EQ(k.call(), k.closed_rc);
-    State().glOpen = 1;
+    State().frame.glOpen = 1;
     State().expand.expansion = {};
     EXPECT_EQ(k.call(), k.empty_rc);
     const std::vector<std::string> want = {k.closed_line, k.empty_line};
@@ -683,7 +683,7 @@ TEST_F(QueriesTest, NullOutputsAreRefused) {
 
 TEST_F(QueriesTest, ReleasedWorkBufferCountsAsNotOpen) {
   Lay({Drive(1)});
-  State().gpWorkBuf.Reset();
+  State().expand.gpWorkBuf.Reset();
   MVRA_MAX_SPEED m{};
   EXPECT_EQ(MVRA_GetMaxSpeed(0, 0, &m), kNotOpen);
 }

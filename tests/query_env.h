@@ -34,8 +34,8 @@ class QueryEnv final : public platform::Env {
 
   // Points the library's log at this Env (folder "logs", stem "test").
   static void RouteLog() {
-    CopyField(State().settings.szFilePath, "logs");
-    CopyField(State().gszLogFile, "test");
+    CopyField(State().frame.settings.szFilePath, "logs");
+    CopyField(State().frame.gszLogFile, "test");
   }
 
   std::vector<std::string> LogLines() const {

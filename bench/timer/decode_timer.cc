@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   const sim::ByteVector day24 = sim::EncodeDay24Stream(sim::MakeProfile(one_day));
 
   const sim::ByteVector end_mark(sim::kEndMark, sim::kEndMark + 4);  // no engine data
-  std::uint8_t* buf = mvra::State().gpWorkBuf.data();
+  std::uint8_t* buf = mvra::State().expand.gpWorkBuf.data();
   MVRA_EXPAND_INFO_TIME t;
   MVRA_EXPAND_INFO_CREW c;
   std::int32_t distance = 0;

@@ -5,6 +5,7 @@
 #define MVRA_CARD_CARD_STATE_H_
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/memory.h"
 #include "card/layout.h"
@@ -35,6 +36,10 @@ struct CardState {
   CardFilePlanRow plan[kKnownFileCount];  // working copy of the plan
   bool plan_held;                          // between fnCardInit_GetMem and its release
   std::int32_t changed_install_files;
+
+  // The reset of an open: the card file records. The buffers belong to the
+  // step that allocated them and are released by it.
+  void Clear() { std::memset(files, 0, sizeof(files)); }
 };
 
 }  // namespace mvra

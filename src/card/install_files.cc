@@ -108,7 +108,7 @@ Status fnCardInit_MakeWriteFile(ConstMgmtBlock block) {
   // rebuild into a full rewrite.
   card.changed_install_files = 0;
   const std::string folder =
-      JoinPath({FieldText(State().settings.szDataFolder), "Ins_File", ""});
+      JoinPath({FieldText(State().frame.settings.szDataFolder), "Ins_File", ""});
   bool userappl9 = false;
   for (int row = kFileFirstInstall; row <= kFileLastInstall; ++row) {
     if (row > kFileUserAppl9 && userappl9) break;  // USERAPPL.009 replaces 01-06

@@ -45,7 +45,7 @@ Status ReadDataFile(std::int32_t lRWNumber, std::int32_t lSlot, int file, ByteBu
 }  // namespace
 
 std::uint32_t CardReadChunk() {
-  const std::int32_t q = State().settings.lCardReadSize;
+  const std::int32_t q = State().frame.settings.lCardReadSize;
   return q > 0 ? static_cast<std::uint32_t>(q)
                : static_cast<std::uint32_t>(kDefaultCardReadSize);
 }

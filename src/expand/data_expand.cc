@@ -225,7 +225,7 @@ using namespace mvra;
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataExpand(const char* pszDataPath,
                                                          const MVRA_RANGE_TIME* pstRangeTime) {
-  if (!State().glOpen) {
+  if (!State().frame.glOpen) {
     LogExpand("MVRA_DataExpand(1)", kNotOpen, pszDataPath, pstRangeTime);
     return kNotOpen;
   }

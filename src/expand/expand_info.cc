@@ -169,7 +169,7 @@ void Names(MVRA_EXPAND_INFO_CREW* c) {
   if (MVRA_GetCrewMaster(&crew, c->lDriverCode) == kOk) {
     CopyField(c->szDriverName, FieldText(crew.szCrewName));
   } else {
-    NoMatchName(c->szDriverName, FieldText(st.settings.szNoMatchDriver), c->lDriverCode);
+    NoMatchName(c->szDriverName, FieldText(st.frame.settings.szNoMatchDriver), c->lDriverCode);
   }
   CopyField(c->szDriverPostName, FieldText(crew.szCrewPostName));
 
@@ -184,7 +184,7 @@ void Names(MVRA_EXPAND_INFO_CREW* c) {
   if (MVRA_GetCarMaster(&car_rec, c->lCarCode) == kOk) {
     CopyField(c->szCarName, FieldText(car_rec.szCarName));
   } else {
-    NoMatchName(c->szCarName, FieldText(st.settings.szNoMatchCar), c->lCarCode);
+    NoMatchName(c->szCarName, FieldText(st.frame.settings.szNoMatchCar), c->lCarCode);
   }
 }
 

@@ -5,6 +5,7 @@
 #define MVRA_EXPAND_EXPAND_STATE_H_
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/memory.h"
 #include "base/path.h"
@@ -20,6 +21,7 @@ struct EventList {
 };
 
 struct ExpandState {
+  ByteBuffer gpWorkBuf;  // the series, 20,736,000 bytes
   ExpansionState expansion;
   HeapPtr<BlockIndex> block_index;
   // Held only while an import keeps its speed stream frozen.
@@ -31,6 +33,17 @@ struct ExpandState {
   ByteBuffer raw_engine;
   ByteBuffer raw_24h;
   EventList events;
+
+  // The reset of an open: the expansion, the event list with its path, the
+  // block index object and the work buffer released.
+  void Clear() {
+    expansion = ExpansionState{};
+    events.records.Reset();
+    events.count = 0;
+    std::memset(events.path, 0, sizeof(events.path));
+    block_index.reset();
+    gpWorkBuf.Reset();
+  }
 };
 
 }  // namespace mvra

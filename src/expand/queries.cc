@@ -101,7 +101,7 @@ std::uint32_t NextStopped(const Sample* s, std::uint32_t k, std::uint32_t end) {
 #endif
 
 Status QueryReady() {
-  if (State().glOpen != 1 || Series() == nullptr) return kNotOpen;
+  if (State().frame.glOpen != 1 || Series() == nullptr) return kNotOpen;
   if (Expansion().start_position == 0) return kNoData;
   return kOk;
 }

@@ -16,7 +16,7 @@ constexpr std::uint32_t kRatioClassBounds[28] = {150, 140, 130, 120, 110, 100, 9
 }  // namespace
 
 Sample* FullSeries() {
-  ByteBuffer& buf = State().gpWorkBuf;
+  ByteBuffer& buf = State().expand.gpWorkBuf;
   if (!buf || buf.size() < kWorkBufferSize) return nullptr;
   return Series();
 }

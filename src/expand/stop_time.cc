@@ -25,7 +25,7 @@ void Report(std::uint64_t start, std::uint64_t end, std::int64_t length, MVRA_ST
 std::uint32_t StopThreshold() {
   // The settings loader keeps StopTime within 1-100 minutes.
   constexpr std::uint32_t kSamplesPerMinute = 120;
-  return static_cast<std::uint32_t>(std::max(State().settings.lStopTime, 1)) * kSamplesPerMinute;
+  return static_cast<std::uint32_t>(std::max(State().frame.settings.lStopTime, 1)) * kSamplesPerMinute;
 }
 
 Status FindStop(std::int32_t lSearchStart, std::int32_t lSearchStart05sec,

@@ -85,7 +85,7 @@ Status MapReaderCount(std::int32_t raw, std::int32_t count) {
 }
 
 Status fnRWDriverInit(std::int32_t* plRWNumber) {
-  DriverBinding& binding = State().driver;
+  DriverBinding& binding = State().frame.driver;
   if (!BindDriver(&binding)) return kNoDriver;
 
   const std::int32_t opened = binding.VexioOpen();
@@ -102,7 +102,7 @@ Status fnRWDriverInit(std::int32_t* plRWNumber) {
 }
 
 Status DriverRead(std::uint32_t address, void* buffer, std::uint32_t length, std::int32_t* raw) {
-  const DriverBinding& b = State().driver;
+  const DriverBinding& b = State().frame.driver;
   if (raw != nullptr) *raw = 0;
   if (b.VexioReadData == nullptr) return kNoDriver;
   return Report(b.VexioReadData(address, buffer, length), raw);
@@ -110,14 +110,14 @@ Status DriverRead(std::uint32_t address, void* buffer, std::uint32_t length, std
 
 Status DriverWrite(std::uint32_t address, const void* buffer, std::uint32_t length,
                    std::int32_t* raw) {
-  const DriverBinding& b = State().driver;
+  const DriverBinding& b = State().frame.driver;
   if (raw != nullptr) *raw = 0;
   if (b.VexioWriteData == nullptr) return kNoDriver;
   return Report(b.VexioWriteData(address, buffer, length), raw);
 }
 
 Status DriverErase(std::uint32_t address, std::uint32_t blocks, std::int32_t* raw) {
-  const DriverBinding& b = State().driver;
+  const DriverBinding& b = State().frame.driver;
   if (raw != nullptr) *raw = 0;
   if (b.VexioEraseData == nullptr) return kNoDriver;
   return Report(b.VexioEraseData(address, blocks), raw);

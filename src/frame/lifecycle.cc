@@ -12,7 +12,7 @@
 namespace mvra {
 namespace {
 
-constexpr std::size_t kPathFieldSize = sizeof(LibraryState::gszIniFile);
+constexpr std::size_t kPathFieldSize = sizeof(FrameState::gszIniFile);
 
 // The length of `path` when it fits a 260-byte path field with its
 // terminator; -1 when it is null or too long. Never reads past the field.
@@ -36,24 +36,10 @@ const char* Printable(const char* path) { return path != nullptr ? path : "NULL"
 
 void ResetLibraryState() {
   LibraryState& st = State();
-  st.driver = DriverBinding{};
-  st.glRWState = 0;
-  std::memset(st.card.files, 0, sizeof(st.card.files));
-  std::memset(&st.settings, 0, sizeof(st.settings));
-  std::memset(st.import.saved_path, 0, sizeof(st.import.saved_path));
-  st.import.saved_count = 0;
-  st.import.unlisted.clear();
-  st.import.unsaved_files = 0;
-  st.expand.expansion = ExpansionState{};
-  EventList& events = st.expand.events;
-  events.records.Reset();
-  events.count = 0;
-  std::memset(events.path, 0, sizeof(events.path));
-  st.import.operations.reset();
-  st.import.operation_entries.Reset();
-  st.import.event_records.Reset();
-  st.expand.block_index.reset();
-  st.gpWorkBuf.Reset();
+  st.frame.Clear();
+  st.card.Clear();
+  st.import.Clear();
+  st.expand.Clear();
 }
 
 }  // namespace mvra
@@ -85,57 +71,57 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Open(HWND hWnd, int32_t* plRWNumbe
   }
 
   LibraryState& st = State();
-  st.ghWnd = hWnd;
-  StorePath(st.gszIniFile, pszIniFile, ini_length);
-  StorePath(st.gszLogFile, pszLogFile, log_length);
+  st.frame.ghWnd = hWnd;
+  StorePath(st.frame.gszIniFile, pszIniFile, ini_length);
+  StorePath(st.frame.gszLogFile, pszLogFile, log_length);
   ResetLibraryState();
   (void)fnIniFileRead();
-  LogRetention(st.gszLogFile, st.settings.lDllLogPeriod);
-  (void)fnLanguageRead(st.settings.szLanguageFile);
+  LogRetention(st.frame.gszLogFile, st.frame.settings.lDllLogPeriod);
+  (void)fnLanguageRead(st.frame.settings.szLanguageFile);
 
-  if (!st.gpWorkBuf.Allocate(kWorkBufferSize, 0)) {
-    st.glOpen = 0;
+  if (!st.expand.gpWorkBuf.Allocate(kWorkBufferSize, 0)) {
+    st.frame.glOpen = 0;
     LogF("MVRA_Open,fnGetMem(1),rc=%d,HWND=%d:pszIniFile=%s:pszLogFile=%s,NULL", kNoMemory, hwnd,
-         st.gszIniFile, st.gszLogFile);
+         st.frame.gszIniFile, st.frame.gszLogFile);
     return kNoMemory;
   }
 
   const Status rc = fnRWDriverInit(plRWNumber);
-  st.glRWState = rc;
+  st.frame.glRWState = rc;
   if (rc == kOk || rc == kNoReader || rc == kNoDriver) {
-    st.glOpen = 1;
+    st.frame.glOpen = 1;
     if (rc != kOk) {
       LogF("MVRA_Open,MVRA_Open(1),rc=%d,HWND=%d:pszIniFile=%s:pszLogFile=%s,NULL", rc, hwnd,
-           st.gszIniFile, st.gszLogFile);
+           st.frame.gszIniFile, st.frame.gszLogFile);
     }
     return rc;
   }
-  st.glOpen = 0;
+  st.frame.glOpen = 0;
   LogF("MVRA_Open,fnRWDriverInit(1),rc=%d,HWND=%d:pszIniFile=%s:pszLogFile=%s,NULL", rc, hwnd,
-       st.gszIniFile, st.gszLogFile);
-  st.gpWorkBuf.Reset();
+       st.frame.gszIniFile, st.frame.gszLogFile);
+  st.expand.gpWorkBuf.Reset();
   return rc;
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(HWND hWnd) {
   LibraryState& st = State();
   const std::int32_t hwnd = LogHandle(hWnd);
-  if (st.glOpen != 1) {
+  if (st.frame.glOpen != 1) {
     LogF("MVRA_Close,MVRA_Close(1),rc=%d,HWND=%d,NULL", kNotOpen, hwnd);
     return kNotOpen;
   }
-  st.gpWorkBuf.Reset();
+  st.expand.gpWorkBuf.Reset();
   EventList& events = st.expand.events;
   events.records.Reset();
   events.count = 0;
 
-  if (st.glRWState == kOk && st.driver.VexioClose != nullptr) {
-    const std::int32_t raw = st.driver.VexioClose();
+  if (st.frame.glRWState == kOk && st.frame.driver.VexioClose != nullptr) {
+    const std::int32_t raw = st.frame.driver.VexioClose();
     if (raw != VEXIO_OK && raw != VEXIO_NOT_OPEN) {
       LogF("MVRA_Close,Lumox2_Close(1),rc=%d,HWND=%d,NULL", raw, hwnd);
       return OtherDriverStatus(raw);
     }
   }
-  st.glOpen = 0;
+  st.frame.glOpen = 0;
   return kOk;
 }

@@ -10,7 +10,7 @@ namespace mvra {
 // True while the library is open (between a successful MVRA_Open and
 // MVRA_Close). Every exported function but MVRA_Open and the two basic-info
 // functions returns 9020 when this is false.
-inline bool LibraryOpen() { return State().glOpen == 1; }
+inline bool LibraryOpen() { return State().frame.glOpen == 1; }
 
 // The reset of MVRA_Open: clears the driver binding and state, the card
 // file records, the settings, the saved-path list, the expansion state and

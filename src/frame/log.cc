@@ -55,7 +55,7 @@ Status LogWrite(std::string_view message) {
 
   const LibraryState& st = State();
   const std::string path =
-      LogFileName(FieldText(st.settings.szFilePath), FieldText(st.gszLogFile), now);
+      LogFileName(FieldText(st.frame.settings.szFilePath), FieldText(st.frame.gszLogFile), now);
   if (path.empty()) return kFileCreate;
 
   std::unique_ptr<platform::File> file;
@@ -88,7 +88,7 @@ void LogRetention(const char* stem, std::int32_t period_days) {
   platform::Env* env = platform::GetEnv();
   const std::int64_t day = env->UtcSeconds() / kSecondsPerDay;
   const platform::CivilTime expired = env->ToLocal((day - period_days) * kSecondsPerDay);
-  const std::string path = LogFileName(FieldText(State().settings.szFilePath), stem, expired);
+  const std::string path = LogFileName(FieldText(State().frame.settings.szFilePath), stem, expired);
   if (path.empty()) return;
   (void)env->RemoveFile(path);  // a missing file is no error
 }

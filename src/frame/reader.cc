@@ -22,13 +22,13 @@ Status fnCardCheck(std::int32_t lRWNumber, std::int32_t lSlot) {
   if (!LibraryOpen()) return kNotOpen;
   if (!ValidSlot(lSlot)) return kBadArgument;
   const LibraryState& st = State();
-  if (st.glRWState == kNoDriver || st.driver.VexioCardCheck == nullptr) return kNoDriver;
+  if (st.frame.glRWState == kNoDriver || st.frame.driver.VexioCardCheck == nullptr) return kNoDriver;
   // Every card call checks the card first: the slot chosen here is the one
   // the calls that follow read and write.
-  if (st.driver.VexioSelectSlot != nullptr && st.driver.VexioSelectSlot(lSlot) != 0) {
+  if (st.frame.driver.VexioSelectSlot != nullptr && st.frame.driver.VexioSelectSlot(lSlot) != 0) {
     return kNoCard;
   }
-  const std::int32_t raw = st.driver.VexioCardCheck();
+  const std::int32_t raw = st.frame.driver.VexioCardCheck();
   if (raw == 0) return kOk;
   return raw == VEXIO_DEVICE_ERROR ? kDriverStatus1002 : kNoCard;
 }
@@ -66,7 +66,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_ControlLed(int32_t lRWNumber, int3
          kBadArgument, lLedSet, lRWNumber, lSlot, lLedKind, AutoReset);
     return kBadArgument;
   }
-  const Status state = State().glRWState;
+  const Status state = State().frame.glRWState;
   if (state != kOk) {
     LogF("MVRA_ControlLed,MVRA_ControlLed(5),rc=%d,lRWNumber=%d:lSlot=%d:lLedKind=%d:lLedSet=%d:"
          "AutoReset=%d,NULL",

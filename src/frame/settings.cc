@@ -136,21 +136,21 @@ void ReadTextRow(const std::string& file, const TextSettingRow& row, Settings& s
 
 Status fnIniFileRead() {
   LibraryState& st = State();
-  const std::string file(FieldText(st.gszIniFile));
-  for (const TextSettingRow& row : kTextSettings) ReadTextRow(file, row, st.settings);
+  const std::string file(FieldText(st.frame.gszIniFile));
+  for (const TextSettingRow& row : kTextSettings) ReadTextRow(file, row, st.frame.settings);
   for (const IntSettingRow& row : kIntSettings) {
     const std::int32_t v = platform::GetEnv()->ProfileInt(file, row.section, row.key, row.fallback);
     const bool in_range = v >= row.lower && !(row.has_upper && v > row.upper);
-    *IntField(st.settings, row) = in_range ? v : row.fallback;
+    *IntField(st.frame.settings, row) = in_range ? v : row.fallback;
   }
-  if (st.settings.lCardReadSize == 0) st.settings.lCardReadSize = kDefaultCardReadSize;
+  if (st.frame.settings.lCardReadSize == 0) st.frame.settings.lCardReadSize = kDefaultCardReadSize;
   return kOk;
 }
 
 Status fnLanguageRead(const char* language_file) {
   LibraryState& st = State();
   const std::string file(language_file != nullptr ? language_file : "");
-  for (const TextSettingRow& row : kLanguageTexts) ReadTextRow(file, row, st.settings);
+  for (const TextSettingRow& row : kLanguageTexts) ReadTextRow(file, row, st.frame.settings);
   return kOk;
 }
 

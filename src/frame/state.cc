@@ -10,7 +10,7 @@ LibraryState& State() {
 }
 
 Sample* Series() {
-  ByteBuffer& buf = State().gpWorkBuf;
+  ByteBuffer& buf = State().expand.gpWorkBuf;
   return buf ? reinterpret_cast<Sample*>(buf.data()) : nullptr;
 }
 

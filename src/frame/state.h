@@ -1,31 +1,22 @@
-// The one process-wide library state. Every field starts zero or empty
-// when the library is loaded. Each subsystem owns its part.
+// The one process-wide library state that the C interface needs: one
+// object per subsystem, each with its own Clear. Every field starts zero
+// or empty when the library is loaded. Only the exported functions reach
+// it; they hand each internal step the parts that step works on.
 #ifndef MVRA_FRAME_STATE_H_
 #define MVRA_FRAME_STATE_H_
 
 #include <cstdint>
 
-#include "base/memory.h"
-#include "base/path.h"
 #include "card/card_state.h"
 #include "expand/expand_state.h"
-#include "frame/driver.h"
-#include "frame/settings.h"
+#include "frame/frame_state.h"
 #include "import/import_state.h"
 #include "option/option_state.h"
 
 namespace mvra {
 
 struct LibraryState {
-  std::int32_t glOpen;        // 1 while open
-  const void* ghWnd;          // caller's window handle, only logged
-  char gszIniFile[kMaxPathLength];
-  char gszLogFile[kMaxPathLength];  // log-file stem
-  Settings settings;
-  DriverBinding driver;
-  std::int32_t glRWState;     // driver state at open: 0, 9000 or 9010
-  ByteBuffer gpWorkBuf;       // the series, 20,736,000 bytes
-
+  FrameState frame;
   CardState card;
   ImportState import;
   ExpandState expand;

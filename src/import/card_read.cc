@@ -63,7 +63,7 @@ void NoteDamagedFiles() {
 // Steps 2-8 of the card variant; the caller rebuilds and releases.
 Status LoadAndStoreCard(std::int32_t lRWNumber, std::int32_t lSlot) {
   std::int32_t count = 0;
-  const std::int32_t raw = State().driver.VexioGetNum(&count);
+  const std::int32_t raw = State().frame.driver.VexioGetNum(&count);
   Status st = MapReaderCount(raw, count);
   if (st != kOk) return st;
   st = fnCardRead_Manage(lRWNumber, lSlot);

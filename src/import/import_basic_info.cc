@@ -87,7 +87,7 @@ Status FillMaxSpeed(const OperationEntry& op, OptData_BasicInfo* info) {
 
 void FillNames(std::uint32_t driver_code, std::uint32_t car_code, bool with_crew_extras,
                OptData_BasicInfo* info) {
-  const Settings& s = State().settings;
+  const Settings& s = State().frame.settings;
   info->lReadTime = State().import.lReadTime;
   info->lDriverCode = static_cast<std::int32_t>(driver_code);
   CrewMasterRec crew{};

@@ -60,16 +60,16 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_
          kBadArgument, lRWNumber, lSlot);
     return kBadArgument;
   }
-  if (State().glRWState != kOk) {
-    LogF("MVRA_CardRead,MVRA_CardRead(3),rc=%d,lRWNumber=%d:lSlot=%d,NULL", State().glRWState,
+  if (State().frame.glRWState != kOk) {
+    LogF("MVRA_CardRead,MVRA_CardRead(3),rc=%d,lRWNumber=%d:lSlot=%d,NULL", State().frame.glRWState,
          lRWNumber, lSlot);
-    return State().glRWState;
+    return State().frame.glRWState;
   }
   TakeImportTime();
   Status st = fnIniFileRead();
   if (st != kOk) {
     LogF("MVRA_CardRead,fnIniFileRead(1),rc=%d,lRWNumber=%d:lSlot=%d:gszIniFile=%s,NULL", st,
-         lRWNumber, lSlot, State().gszIniFile);
+         lRWNumber, lSlot, State().frame.gszIniFile);
     return st;
   }
   ClearSavedPaths();
@@ -112,7 +112,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char* pszReadDataPa
   TakeImportTime();
   Status st = fnIniFileRead();
   if (st != kOk) {
-    LogF("MVRA_DataRead,fnIniFileRead(1),rc=%d,gszIniFile=%s", st, State().gszIniFile);
+    LogF("MVRA_DataRead,fnIniFileRead(1),rc=%d,gszIniFile=%s", st, State().frame.gszIniFile);
     return st;
   }
   ClearSavedPaths();

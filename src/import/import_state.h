@@ -4,6 +4,7 @@
 #define MVRA_IMPORT_IMPORT_STATE_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,18 @@ struct ImportState {
   // (a damaged directory slot, or more blocks than can be told apart). The
   // card is not rebuilt while any bit is set.
   std::uint32_t unsaved_files;
+
+  // The reset of an open: the saved-path list and what the last import
+  // left, the operation list and the event-record buffer released.
+  void Clear() {
+    std::memset(saved_path, 0, sizeof(saved_path));
+    saved_count = 0;
+    unlisted.clear();
+    unsaved_files = 0;
+    operations.reset();
+    operation_entries.Reset();
+    event_records.Reset();
+  }
 };
 
 }  // namespace mvra

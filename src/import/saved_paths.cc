@@ -39,7 +39,7 @@ void TakeImportTime() {
 
 Status fnGetSavedPath(std::int32_t lNum, char* pszDataPath) {
   const ImportState& im = State().import;
-  if (State().glOpen != 1) return kNotOpen;
+  if (State().frame.glOpen != 1) return kNotOpen;
   if (im.saved_count == 0) return kNothingFound;
   if (lNum < 1 || lNum > im.saved_count) return kBadArgument;
   if (pszDataPath == nullptr) return kBadArgument;

@@ -111,7 +111,7 @@ Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std
   char date[16];
   std::snprintf(date, sizeof date, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
   const std::string folder =
-      JoinPath({FieldText(State().settings.szDataFolder), "Data", "Public", "RecData", date});
+      JoinPath({FieldText(State().frame.settings.szDataFolder), "Data", "Public", "RecData", date});
   Status st = fnCreateFolders(folder);
   if (st != kOk) return st;
   TakeStoreLock();
@@ -346,7 +346,7 @@ Status Store24HourData() {
 
 platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock) {
   const std::string path = JoinPath(
-      {FieldText(State().settings.szDataFolder), "Data", "Public", "RecData", kStoreLockName});
+      {FieldText(State().frame.settings.szDataFolder), "Data", "Public", "RecData", kStoreLockName});
   const platform::IoError e = platform::GetEnv()->AcquireLock(path, lock);
   if (e != platform::IoError::kOk) lock->reset();
   return e;

@@ -154,13 +154,13 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardInit(int32_t lRWNumber, int32_
   const Status args = CheckArguments(a);
   if (args != kOk) return args;
   LibraryState& st = State();
-  if (st.glRWState != kOk) return Fail(a, "MVRA_CardInit(6)", st.glRWState);
-  if (st.driver.VexioGetNum == nullptr || st.driver.VexioNGBlockTblChk == nullptr) {
+  if (st.frame.glRWState != kOk) return Fail(a, "MVRA_CardInit(6)", st.frame.glRWState);
+  if (st.frame.driver.VexioGetNum == nullptr || st.frame.driver.VexioNGBlockTblChk == nullptr) {
     return Fail(a, "MVRA_CardInit(6)", kNoDriver);
   }
 
   std::int32_t count = 0;
-  const std::int32_t counted = st.driver.VexioGetNum(&count);
+  const std::int32_t counted = st.frame.driver.VexioGetNum(&count);
   const Status readers = MapReaderCount(counted, count);
   if (readers != kOk) return FailDriver(a, "Lumox2_GetNum(1)", readers, counted);
 
@@ -173,7 +173,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardInit(int32_t lRWNumber, int32_
   const MgmtBlock block(st.card.init_block.data(), kMgmtSize);
 
   // The bad-block table check reports the driver's own status.
-  const std::int32_t bad_blocks = st.driver.VexioNGBlockTblChk();
+  const std::int32_t bad_blocks = st.frame.driver.VexioNGBlockTblChk();
   if (bad_blocks != 0) return Fail(a, "Lumox2_NGBlockTblChk(1)", bad_blocks);
 
   std::int32_t raw = 0;

@@ -285,12 +285,12 @@ Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot) {
   if (recorded != kOk) return recorded;
   (void)fnCardRead_FreeMem();
 
-  const std::int32_t chunk = State().settings.lCardReadSize;
+  const std::int32_t chunk = State().frame.settings.lCardReadSize;
   const Status copyable = CheckCopyable(block, chunk);
   if (copyable != kOk) return copyable;
 
   const platform::CivilTime now = platform::GetEnv()->LocalNow();
-  folder = ImageFolderName(std::string(FieldText(State().settings.szDataFolder)), now);
+  folder = ImageFolderName(std::string(FieldText(State().frame.settings.szDataFolder)), now);
   const Status made = fnCreateFolders(folder);
   if (made != kOk) return made;
   const Status created = CreateImage(folder, code, now, &image);

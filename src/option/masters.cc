@@ -128,7 +128,7 @@ void CopyText(char* dst, std::size_t width, std::size_t chars, std::string_view 
 // leaves the folder as written (as the settings loader does at open).
 Failure MasterPath(const MasterKind& kind, std::string* path) {
   platform::Env* env = platform::GetEnv();
-  const std::string ini(FieldText(State().gszIniFile));
+  const std::string ini(FieldText(State().frame.gszIniFile));
   char folder[kMaxMasterPath + 2];
   const std::size_t n = env->ProfileString(ini, "PathName", "FilePath", "-", folder);
   if (n == 1 || n > kMaxMasterPath) return {kMasterSetting, "GetPrivateProfileString(1)"};
@@ -199,7 +199,7 @@ Status FindCarLine(Bytes master, std::int32_t code, CarMasterRec* out) {
 
 Status MVRA_GetCrewMaster(CrewMasterRec* pstCrew, std::int32_t lCrewCode) {
   Failure f;
-  if (State().glOpen != 1) {
+  if (State().frame.glOpen != 1) {
     f = {kNotOpen, "MVRA_GetCrewMaster(1)"};
   } else if (pstCrew == nullptr) {
     f = {kBadArgument, "MVRA_GetCrewMaster(2)"};
@@ -221,7 +221,7 @@ Status MVRA_GetCrewMaster(CrewMasterRec* pstCrew, std::int32_t lCrewCode) {
 
 Status MVRA_GetCarMaster(CarMasterRec* pstCar, std::int32_t lCarNumber) {
   Failure f;
-  if (State().glOpen != 1) {
+  if (State().frame.glOpen != 1) {
     f = {kNotOpen, "MVRA_GetCarMaster(1)"};
   } else if (pstCar == nullptr) {
     f = {kBadArgument, "MVRA_GetCarMaster(2)"};

@@ -202,7 +202,7 @@ using namespace mvra;
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataRead(const char* pszDataPath) {
   StepResult r;
-  if (!State().glOpen) {
+  if (!State().frame.glOpen) {
     r = {kNotOpen, "MVRA_OptionDataRead(1)"};
   } else if (pszDataPath == nullptr) {
     r = {kBadArgument, "MVRA_OptionDataRead(1)"};
@@ -216,7 +216,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataRead(const char* pszData
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataWrite(const char* pszDataPath) {
   StepResult r;
-  if (!State().glOpen) {
+  if (!State().frame.glOpen) {
     r = {kNotOpen, "MVRA_OptionDataWrite(1)"};
   } else if (pszDataPath == nullptr) {
     r = {kBadArgument, "MVRA_OptionDataWrite(1)"};

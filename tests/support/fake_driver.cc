@@ -123,7 +123,7 @@ ScopedFakeDriver::ScopedFakeDriver(platform::Env* base)
 }
 
 ScopedFakeDriver::~ScopedFakeDriver() {
-  if (State().glOpen == 1) {
+  if (State().frame.glOpen == 1) {
     g_fake.close_result = 0;
     (void)MVRA_Close(nullptr);
   }

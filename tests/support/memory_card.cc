@@ -59,25 +59,25 @@ std::ostream& operator<<(std::ostream& os, const CardCall& c) {
 
 MemoryCard::MemoryCard() {
   LibraryState& st = State();
-  saved_driver_ = st.driver;
-  saved_open_ = st.glOpen;
-  saved_rw_state_ = st.glRWState;
-  st.driver = DriverBinding{};
-  st.driver.VexioCardCheck = CardCheck;
-  st.driver.VexioReadData = ReadData;
-  st.driver.VexioWriteData = WriteData;
-  st.driver.VexioEraseData = EraseData;
-  st.glOpen = 1;
-  st.glRWState = 0;
+  saved_driver_ = st.frame.driver;
+  saved_open_ = st.frame.glOpen;
+  saved_rw_state_ = st.frame.glRWState;
+  st.frame.driver = DriverBinding{};
+  st.frame.driver.VexioCardCheck = CardCheck;
+  st.frame.driver.VexioReadData = ReadData;
+  st.frame.driver.VexioWriteData = WriteData;
+  st.frame.driver.VexioEraseData = EraseData;
+  st.frame.glOpen = 1;
+  st.frame.glRWState = 0;
   saved_card_ = g_card;
   g_card = this;
 }
 
 MemoryCard::~MemoryCard() {
   LibraryState& st = State();
-  st.driver = saved_driver_;
-  st.glOpen = saved_open_;
-  st.glRWState = saved_rw_state_;
+  st.frame.driver = saved_driver_;
+  st.frame.glOpen = saved_open_;
+  st.frame.glRWState = saved_rw_state_;
   g_card = saved_card_;
 }
 

@@ -18,16 +18,16 @@ void RecordTest::SetUp() {
   env_.FixClock(kFixedUtc);
   platform::SetEnv(&env_);
   LibraryState& st = State();
-  st.glOpen = 1;
-  CopyField(st.settings.szFilePath, dir_.path());
-  CopyField(st.gszLogFile, "Lib");
+  st.frame.glOpen = 1;
+  CopyField(st.frame.settings.szFilePath, dir_.path());
+  CopyField(st.frame.gszLogFile, "Lib");
 }
 
 void RecordTest::TearDown() {
   LibraryState& st = State();
-  st.glOpen = 0;
-  std::memset(st.settings.szFilePath, 0, sizeof st.settings.szFilePath);
-  std::memset(st.gszLogFile, 0, sizeof st.gszLogFile);
+  st.frame.glOpen = 0;
+  std::memset(st.frame.settings.szFilePath, 0, sizeof st.frame.settings.szFilePath);
+  std::memset(st.frame.gszLogFile, 0, sizeof st.frame.gszLogFile);
   ResetLibraryState();  // work buffer, expansion, block index, event list
   st.expand.raw_speed.Reset();
   st.expand.raw_engine.Reset();

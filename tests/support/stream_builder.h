@@ -147,12 +147,12 @@ class Day24Stream : public StreamBytes {
 class ExpansionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(State().gpWorkBuf.Allocate(kWorkBufferSize));
-    State().glOpen = 1;
+    ASSERT_TRUE(State().expand.gpWorkBuf.Allocate(kWorkBufferSize));
+    State().frame.glOpen = 1;
   }
   void TearDown() override {
     ResetLibraryState();
-    State().glOpen = 0;
+    State().frame.glOpen = 0;
   }
   static Sample* S() { return Series(); }
   static ExpansionState& X() { return State().expand.expansion; }

@@ -1,0 +1,35 @@
+// The frame's own state: the open flag, the two paths given to MVRA_Open,
+// the settings loaded from the settings file and the driver binding.
+#ifndef MVRA_FRAME_FRAME_STATE_H_
+#define MVRA_FRAME_FRAME_STATE_H_
+
+#include <cstdint>
+#include <cstring>
+
+#include "base/path.h"
+#include "frame/driver.h"
+#include "frame/settings.h"
+
+namespace mvra {
+
+struct FrameState {
+  std::int32_t glOpen;        // 1 while open
+  const void* ghWnd;          // caller's window handle, only logged
+  char gszIniFile[kMaxPathLength];
+  char gszLogFile[kMaxPathLength];  // log-file stem
+  Settings settings;
+  DriverBinding driver;
+  std::int32_t glRWState;     // driver state at open: 0, 9000 or 9010
+
+  // The reset of an open: the driver binding, its state and the settings.
+  // The open flag, the window handle and the two paths stay.
+  void Clear() {
+    driver = DriverBinding{};
+    glRWState = 0;
+    std::memset(&settings, 0, sizeof(settings));
+  }
+};
+
+}  // namespace mvra
+
+#endif  // MVRA_FRAME_FRAME_STATE_H_
