@@ -38,30 +38,17 @@ namespace {
 
 // What the loaders leave before the parse: the first block header with
 // its first six words in host order (zero when the data holds none).
-void CopyFirstHeader(Bytes spd, std::uint32_t size) {
-  CardState& card = State().card;
-  std::memset(card.first_header, 0, sizeof card.first_header);
+void CopyFirstHeader(Bytes spd, std::uint32_t size, LoadedRecording* rec) {
+  std::memset(rec->first_header, 0, sizeof rec->first_header);
   const std::int64_t at = FindFirstBlockHeader(spd, size);
   if (at < 0) return;
-  std::memcpy(card.first_header, spd.data() + at, sizeof card.first_header);
-  for (int i = 0; i < 6; ++i) {
-    const std::uint32_t w = LoadBe32(card.first_header + 4 * i);
-    std::memcpy(card.first_header + 4 * i, &w, 4);
-  }
+  for (int i = 0; i < 6; ++i) rec->first_header[i] = LoadBe32(spd.data() + at + 4 * i);
 }
 
 bool Load(ByteBuffer& buffer, const std::uint8_t* data, std::size_t size) {
   if (!buffer.Allocate(size)) return false;
   if (size > 0) std::memcpy(buffer.data(), data, size);
   return true;
-}
-
-void Reset() {
-  LibraryState& st = State();
-  st.card.speed_data.Reset();
-  st.import.event_records.Reset();
-  st.import.operations.reset();
-  std::memset(st.card.files, 0, sizeof st.card.files);
 }
 
 }  // namespace
@@ -78,27 +65,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LibraryState& st = State();
   // The block summary walks the speed data through the series.
   if (!st.expand.gpWorkBuf && !st.expand.gpWorkBuf.Allocate(kWorkBufferSize)) return 0;
-  Reset();
-  CardFileRecords& files = st.card.files;
+  ImportState im{};
+  ByteBuffer speed;
   const std::size_t spd_bytes = size - event_bytes;
-  if (!Load(st.card.speed_data, data + event_bytes, spd_bytes)) return 0;
-  files[kFileSpdDat].present = 1;
-  files[kFileSpdDat].size = static_cast<std::uint32_t>((mode & 4) ? spd_bytes & ~std::size_t{63} : spd_bytes);
-  CopyFirstHeader(st.card.speed_data.span(), files[kFileSpdDat].size);
+  if (!Load(speed, data + event_bytes, spd_bytes)) return 0;
+  LoadedRecording rec;
+  rec.speed = speed.span().first((mode & 4) ? spd_bytes & ~std::size_t{63} : spd_bytes);
+  CopyFirstHeader(speed.span(), static_cast<std::uint32_t>(rec.speed.size()), &rec);
   if (card_variant && event_bytes > 0) {
-    if (!Load(st.import.event_records, data, event_bytes)) return 0;
-    files[kFileEveReco].present = 1;
-    files[kFileEveReco].size =
+    if (!Load(im.event_records, data, event_bytes)) return 0;
+    im.event_size =
         static_cast<std::uint32_t>((mode & 2) ? event_bytes & ~std::size_t{63} : event_bytes);
   }
 
-  const Status parsed = card_variant ? ParseOperationsCard() : ParseOperationsFile();
+  const Status parsed = card_variant ? ParseOperationsCard(im, rec) : ParseOperationsFile(im, rec);
   Check(parsed == kOk || parsed == kNoData || parsed == kDataMissing || parsed == kNoMemory);
   if (parsed == kOk) {
-    const ByteBuffer& events = st.import.event_records;
-    const OperationList& list = *st.import.operations;
+    const ByteBuffer& events = im.event_records;
+    const OperationList& list = *im.operations;
     Check(list.count <= list.capacity);
-    Check(files[kFileEveReco].size <= events.size());
+    Check(im.event_size <= events.size());
     for (std::uint32_t i = 0; i < list.count; ++i) {
       const OperationEntry& op = list.entry[i];
       Check(op.lEventStart % kEventRecordSize == 0);
@@ -107,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(events.data()[op.lEventStart] == kEventStart);
 
       OptData_BasicInfo info{};
-      FillTimesFromRecords(op, &info);
+      FillTimesFromRecords(im.Events(), op, &info);
       Check(info.lWorkTime >= 0);
       if (info.lRecEndTime != 0 || info.lWorkDayNum != 0) {
         Check(info.lWorkDayNum == info.lWorkTime / 86400 + 1);
@@ -118,9 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     beyond.lEventStart = 0xFFFFFFF0u;
     beyond.lEventEnd = 0xFFFFFFFFu;
     OptData_BasicInfo none{};
-    FillTimesFromRecords(beyond, &none);
+    FillTimesFromRecords(im.Events(), beyond, &none);
     Check(none.lRecStartTime == 0 && none.lRecEndTime == 0);
   }
-  Reset();
   return 0;
 }

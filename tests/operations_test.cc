@@ -7,6 +7,7 @@
 #include "base/bytes.h"
 #include "card/layout.h"
 #include "frame/state.h"
+#include "import/import_state.h"
 #include "import/operations.h"
 
 namespace mvra {
@@ -43,31 +44,32 @@ class OperationsTest : public ::testing::Test {
   }
   void TearDown() override {
     State().expand.gpWorkBuf.Reset();
-    State().card.speed_data.Reset();
-    State().import.event_records.Reset();
-    State().import.operations.reset();
-    std::memset(State().card.files, 0, sizeof State().card.files);
     State().expand.expansion = {};
   }
   void Load(const StreamBuilder& s) {
-    ASSERT_TRUE(State().card.speed_data.Allocate(s.bytes.size(), 0xFF));
-    std::memcpy(State().card.speed_data.data(), s.bytes.data(), s.bytes.size());
-    State().card.files[kFileSpdDat] = {1, 0, 0, static_cast<std::uint32_t>(s.bytes.size()), 0, 0};
+    speed_ = s.bytes;
+    rec_ = {};
+    rec_.speed = speed_;
     // The loader keeps the first header with its first six words in host order.
     for (int i = 0; i < 6 && 4 * i + 4 <= static_cast<int>(s.bytes.size()); ++i) {
-      std::uint32_t w = LoadBe32(s.bytes.data() + 4 * i);
-      std::memcpy(State().card.first_header + 4 * i, &w, 4);
+      rec_.first_header[i] = LoadBe32(s.bytes.data() + 4 * i);
     }
   }
   void LoadEvents(const std::vector<std::uint8_t>& ev) {
-    ASSERT_TRUE(State().import.event_records.Allocate(ev.size()));
-    std::memcpy(State().import.event_records.data(), ev.data(), ev.size());
-    State().card.files[kFileEveReco] = {1, 0, 0, static_cast<std::uint32_t>(ev.size()), 0, 0};
+    ASSERT_TRUE(im_.event_records.Allocate(ev.size()));
+    std::memcpy(im_.event_records.data(), ev.data(), ev.size());
+    im_.event_size = static_cast<std::uint32_t>(ev.size());
   }
-  const std::uint8_t* Event(std::uint32_t offset) {
-    return State().import.event_records.data() + offset;
+  void DropEvents() {
+    im_.event_records.Reset();
+    im_.event_size = 0;
   }
-  const OperationList& List() { return *State().import.operations; }
+  const std::uint8_t* Event(std::uint32_t offset) { return im_.event_records.data() + offset; }
+  const OperationList& List() { return *im_.operations; }
+
+  ImportState im_{};
+  std::vector<std::uint8_t> speed_;
+  LoadedRecording rec_;
 };
 
 std::vector<std::uint8_t> Record(std::uint8_t kind, std::uint32_t a, std::uint32_t b) {
@@ -89,9 +91,9 @@ TEST_F(OperationsTest, OneOperationPerBlockWithStartInfoAndEndRecords) {
   s.Block(0x13, 1000100, 0xFFFFFFFFu, 56, 6000, 1);
   s.End();
   Load(s);
-  ASSERT_EQ(ParseOperationsFile(), kOk);
+  ASSERT_EQ(ParseOperationsFile(im_, rec_), kOk);
   ASSERT_EQ(List().count, 2u);
-  EXPECT_EQ(State().card.files[kFileEveReco].size, 96u);
+  EXPECT_EQ(im_.event_size, 96u);
 
   const std::uint8_t* start = Event(0);
   EXPECT_EQ(start[0], kEventStart);
@@ -123,8 +125,8 @@ TEST_F(OperationsTest, EveryOneOf130BlocksIsAnOperation) {
   for (int i = 0; i < 130; ++i) s.Block(static_cast<std::uint16_t>(i), 2000000 + 100 * i, 1, 2, 0, 1);
   s.End();
   Load(s);
-  State().import.unsaved_files = 0;
-  ASSERT_EQ(ParseOperationsFile(), kOk);
+  im_.unsaved_files = 0;
+  ASSERT_EQ(ParseOperationsFile(im_, rec_), kOk);
   ASSERT_EQ(List().count, 130u);
   for (std::uint32_t k = 0; k < 130; ++k) {
     EXPECT_EQ(List().entry[k].lBlockTag, k) << k;
@@ -132,8 +134,8 @@ TEST_F(OperationsTest, EveryOneOf130BlocksIsAnOperation) {
     EXPECT_EQ(Event(48 * k)[0], kEventStart) << k;
     EXPECT_EQ(Event(48 * k + 32)[0], kEventEnd) << k;
   }
-  EXPECT_EQ(State().card.files[kFileEveReco].size, 130u * 48);
-  EXPECT_EQ(State().import.unsaved_files, 0u);
+  EXPECT_EQ(im_.event_size, 130u * 48);
+  EXPECT_EQ(im_.unsaved_files, 0u);
 }
 
 // The block index keeps the 1,024 most recent blocks: the older ones get
@@ -147,10 +149,10 @@ TEST_F(OperationsTest, BlocksBeyondTheIndexLeaveTheSpeedDataUnsaved) {
     }
     s.End();
     Load(s);
-    State().import.unsaved_files = 0;
-    ASSERT_EQ(ParseOperationsFile(), kOk) << blocks;
+    im_.unsaved_files = 0;
+    ASSERT_EQ(ParseOperationsFile(im_, rec_), kOk) << blocks;
     EXPECT_EQ(List().count, 1024u) << blocks;
-    EXPECT_EQ(State().import.unsaved_files, blocks > 1024 ? 1u << kFileSpdDat : 0u) << blocks;
+    EXPECT_EQ(im_.unsaved_files, blocks > 1024 ? 1u << kFileSpdDat : 0u) << blocks;
     // The same when the recorder's records delimit the operations: their
     // decodes see only the blocks the index holds.
     std::vector<std::uint8_t> ev;
@@ -159,13 +161,11 @@ TEST_F(OperationsTest, BlocksBeyondTheIndexLeaveTheSpeedDataUnsaved) {
     Append(&ev, Record(kEventEnd, 2000000 + 100 * blocks, 0));
     Append(&ev, Record(kEventNone, 0, 0));
     LoadEvents(ev);
-    State().import.unsaved_files = 0;
-    ASSERT_EQ(ParseOperationsCard(), kOk) << blocks;
+    im_.unsaved_files = 0;
+    ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk) << blocks;
     EXPECT_EQ(List().count, 1u) << blocks;
-    EXPECT_EQ(State().import.unsaved_files, blocks > 1024 ? 1u << kFileSpdDat : 0u) << blocks;
-    State().import.event_records.Reset();
-    State().card.files[kFileEveReco] = {};
-    State().card.speed_data.Reset();
+    EXPECT_EQ(im_.unsaved_files, blocks > 1024 ? 1u << kFileSpdDat : 0u) << blocks;
+    DropEvents();
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(OperationsTest, NoBlockHeaderIsNoData) {
   s.Word(0x00010000u);
   s.End();
   Load(s);
-  EXPECT_EQ(ParseOperationsFile(), kNoData);
+  EXPECT_EQ(ParseOperationsFile(im_, rec_), kNoData);
 }
 
 TEST_F(OperationsTest, EventFileStartingWithFfGivesOneOperationOverTheWholeSpeedData) {
@@ -185,7 +185,7 @@ TEST_F(OperationsTest, EventFileStartingWithFfGivesOneOperationOverTheWholeSpeed
   Load(s);
   std::vector<std::uint8_t> ev(4096, 0xFF);
   LoadEvents(ev);
-  ASSERT_EQ(ParseOperationsCard(), kOk);
+  ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk);
   ASSERT_EQ(List().count, 1u);
   EXPECT_EQ(List().entry[0].lEventStart, 0u);
   EXPECT_EQ(List().entry[0].lDriverCode, 77u);  // from the first block header
@@ -204,7 +204,7 @@ TEST_F(OperationsTest, FallbackNeverWritesPastASmallEventBuffer) {
   s.End();
   Load(s);
   LoadEvents(std::vector<std::uint8_t>(64, 0xFF));
-  ASSERT_EQ(ParseOperationsCard(), kOk);
+  ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk);
   ASSERT_EQ(List().count, 1u);
   EXPECT_LE(List().entry[0].lEventEnd, 64u);
   EXPECT_EQ(Event(0)[0], kEventStart);
@@ -227,7 +227,7 @@ TEST_F(OperationsTest, EventRecordsDelimitOperationsAndRepairAMissingEnd) {
   Append(&ev, Record(kEventNone, 0, 0));       // 128
   Append(&ev, Record(kEventNone, 0, 0));       // 144
   LoadEvents(ev);
-  ASSERT_EQ(ParseOperationsCard(), kOk);
+  ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk);
   ASSERT_EQ(List().count, 2u);
   // The first operation ends at an end record written where the record
   // before the second start stood, with that record's time and value.
@@ -259,7 +259,7 @@ TEST_F(OperationsTest, EventRecordsOfMoreThan128OperationsAreAllKept) {
   }
   Append(&ev, Record(kEventNone, 0, 0));
   LoadEvents(ev);
-  ASSERT_EQ(ParseOperationsCard(), kOk);
+  ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk);
   ASSERT_EQ(List().count, kOps);
   EXPECT_GE(List().capacity, kOps);
   for (std::uint32_t i = 0; i < kOps; ++i) {
@@ -280,7 +280,7 @@ TEST_F(OperationsTest, WalkEndingInsideAnOperationClosesItAtTheLastRecord) {
   Append(&ev, Record(0x20, 170, 17));
   Append(&ev, Record(kEventNone, 0, 0));
   LoadEvents(ev);
-  ASSERT_EQ(ParseOperationsCard(), kOk);
+  ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk);
   ASSERT_EQ(List().count, 1u);
   EXPECT_EQ(Event(32)[0], kEventEnd);
   EXPECT_EQ(LoadBe32(Event(32) + 1), 170u);

@@ -1,14 +1,13 @@
 #include "import/import_basic_info.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "base/text.h"
-#include "card/layout.h"
 #include "expand/codec.h"
 #include "expand/queries.h"
-#include "frame/state.h"
+#include "expand/series.h"
+#include "frame/settings.h"
 #include "import/operations.h"
 #include "option/masters.h"
 
@@ -22,19 +21,10 @@ void NoMatchText(char* field, std::size_t width, const char* text, std::uint32_t
   CopyField(field, width, buf);
 }
 
-Bytes LoadedEngineData() {
-  const ByteBuffer& eng = State().card.engine_data;
-  const CardFileRecord& rec = State().card.files[kFileEngDat];
-  if (!rec.present) return {};
-  return {eng.data(), std::min<std::size_t>(eng.size(), rec.size)};
-}
-
 }  // namespace
 
-void FillTimesFromRecords(const OperationEntry& op, OptData_BasicInfo* info) {
-  const ByteBuffer& events = State().import.event_records;
-  const std::size_t size =
-      std::min<std::size_t>(events.size(), State().card.files[kFileEveReco].size);
+void FillTimesFromRecords(Bytes events, const OperationEntry& op, OptData_BasicInfo* info) {
+  const std::size_t size = events.size();
   for (std::size_t off = op.lEventStart & ~std::size_t{15};
        off <= op.lEventEnd && off + kEventRecordSize <= size; off += kEventRecordSize) {
     const std::uint8_t* rec = events.data() + off;
@@ -71,30 +61,29 @@ Status FillMaxSpeedOf(std::int32_t search_start, std::int32_t search_end,
   return kOk;
 }
 
-Status FillMaxSpeed(const OperationEntry& op, OptData_BasicInfo* info) {
+Status FillMaxSpeed(const LoadedRecording& rec, const ExpansionState& expansion,
+                    const OperationEntry& op, OptData_BasicInfo* info) {
   const auto start = static_cast<std::uint32_t>(info->lRecStartTime);
   const auto end = static_cast<std::uint32_t>(info->lRecEndTime);
   MVRA_RANGE_TIME range{info->lRecStartTime, 0, info->lRecEndTime, 0};
   const std::uint32_t option[2] = {op.lCarCode, op.lBlockTag};
-  Status st = fnDataExpand(LoadedSpeedData(), LoadedEngineData(), start, end, range, option);
+  Status st = fnDataExpand(rec.speed, rec.engine, start, end, range, option);
   if (st != kOk) return st;
-  const ExpansionState& ex = State().expand.expansion;
   // A failure leaves the three fields 0.
-  (void)FillMaxSpeedOf(static_cast<std::int32_t>(ex.start_position / 2),
-                       static_cast<std::int32_t>(ex.end_position / 2), info);
+  (void)FillMaxSpeedOf(static_cast<std::int32_t>(expansion.start_position / 2),
+                       static_cast<std::int32_t>(expansion.end_position / 2), info);
   return kOk;
 }
 
-void FillNames(std::uint32_t driver_code, std::uint32_t car_code, bool with_crew_extras,
-               OptData_BasicInfo* info) {
-  const Settings& s = State().frame.settings;
-  info->lReadTime = State().import.lReadTime;
+void FillNames(const Settings& settings, std::int32_t read_time, std::uint32_t driver_code,
+               std::uint32_t car_code, bool with_crew_extras, OptData_BasicInfo* info) {
+  info->lReadTime = read_time;
   info->lDriverCode = static_cast<std::int32_t>(driver_code);
   CrewMasterRec crew{};
   if (MVRA_GetCrewMaster(&crew, static_cast<std::int32_t>(driver_code)) == kOk) {
     std::memcpy(info->szDriverName, crew.szCrewName, 16);
   } else {
-    NoMatchText(info->szDriverName, sizeof info->szDriverName, s.szNoMatchDriver, driver_code);
+    NoMatchText(info->szDriverName, sizeof info->szDriverName, settings.szNoMatchDriver, driver_code);
   }
   if (with_crew_extras) {
     std::memcpy(info->szDriverPostName, crew.szCrewPostName, 32);
@@ -108,7 +97,7 @@ void FillNames(std::uint32_t driver_code, std::uint32_t car_code, bool with_crew
   if (MVRA_GetCarMaster(&car, static_cast<std::int32_t>(car_code)) == kOk) {
     std::memcpy(info->szCarName, car.szCarName, 32);
   } else {
-    NoMatchText(info->szCarName, sizeof info->szCarName, s.szNoMatchCar, car_code);
+    NoMatchText(info->szCarName, sizeof info->szCarName, settings.szNoMatchCar, car_code);
   }
 }
 

@@ -1,19 +1,160 @@
 // MVRA_CardRead and MVRA_DataRead: a card, or a saved data file, imported
-// into record files.
+// into record files; MVRA_GetCardReadSaveFilePath: the paths they saved.
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "card/layout.h"
+#include "card/reader.h"
+#include "card/rebuild.h"
 #include "frame/lifecycle.h"
 #include "frame/log.h"
 #include "frame/settings.h"
 #include "frame/state.h"
 #include "import/card_read.h"
+#include "import/operations.h"
 #include "import/saved_paths.h"
+#include "import/store.h"
 #include "mvra.h"
 
 using namespace mvra;
 
 namespace {
+
+// The parts of the library state an import works on.
+ImportContext ContextOf(LibraryState& s) {
+  return {s.import, s.frame.settings, s.expand.expansion};
+}
+
+// A loaded card file: its buffer up to the size its record gives.
+Bytes Loaded(const ByteBuffer& buf, const CardFileRecord& rec) {
+  if (!rec.present || !buf) return {};
+  return {buf.data(), std::min<std::size_t>(buf.size(), rec.size)};
+}
+
+// The recording as the card reader has loaded it so far.
+LoadedRecording RecordingOf(const CardState& card) {
+  LoadedRecording rec;
+  rec.mgmt_block = card.mgmt_block.span();
+  rec.speed = {card.speed_data.data(),
+               std::min<std::size_t>(card.speed_data.size(), card.files[kFileSpdDat].size)};
+  rec.engine = Loaded(card.engine_data, card.files[kFileEngDat]);
+  rec.day24 = Loaded(card.data_24h, card.files[kFile24H]);
+  rec.speed_stamp = card.files[kFileSpdDat].stamp;
+  rec.engine_stamp = card.files[kFileEngDat].stamp;
+  rec.day24_stamp = card.files[kFile24H].stamp;
+  std::memcpy(rec.first_header, card.first_header, sizeof rec.first_header);
+  return rec;
+}
+
+// The buffers of the card variant: the card reader's, the rebuild's and
+// the operation list.
+void ReleaseImportBuffers(ImportState& im) {
+  (void)fnCardRead_FreeMem();
+  (void)fnCardInit_FreeMem();
+  im.ReleaseOperations();
+}
+
+// The recorder's event-record file, when the card lists one, delimits the
+// operations itself; a file that cannot be held is taken as absent, and
+// as a file that cannot be saved whole.
+Status LoadEventRecords(const CardState& card, ImportState& im) {
+  const CardFileRecord& eve = card.files[kFileEveReco];
+  im.event_records.Reset();
+  im.event_size = 0;
+  im.event_stamp = eve.stamp;
+  if (!eve.present || eve.size == 0) return kOk;
+  if (eve.start < kFirstAreaAddress || eve.start >= kCardAreaEnd ||
+      eve.size > kCardAreaEnd - eve.start) {
+    im.event_stamp = 0;
+    im.unsaved_files |= 1u << kFileEveReco;
+    return kOk;
+  }
+  if (!im.event_records.Allocate(eve.size, 0xFF)) return kNoMemory;
+  const Status st = fnCardRead_File(kFileEveReco, im.event_records.span());
+  im.event_size = eve.size;  // the bytes read
+  return st;
+}
+
+// The recorder's data files whose directory slots are damaged cannot be
+// saved whole: they keep the card from being rebuilt.
+void NoteDamagedFiles(const CardState& card, ImportState& im) {
+  for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
+    if (card.files[k].damaged) im.unsaved_files |= 1u << k;
+  }
+}
+
+// Steps 2-8 of the card variant; the caller rebuilds and releases.
+Status LoadAndStoreCard(CardState& card, const ImportContext& ctx, DriverBinding& driver,
+                        std::int32_t lRWNumber, std::int32_t lSlot) {
+  std::int32_t count = 0;
+  const std::int32_t raw = driver.VexioGetNum(&count);
+  Status st = MapReaderCount(raw, count);
+  if (st != kOk) return st;
+  st = fnCardRead_Manage(lRWNumber, lSlot);
+  if (st != kOk) return st;
+  st = fnCardRead_GetMem();
+  if (st != kOk) return st;
+  st = fnCardInit_GetMem();
+  if (st != kOk) return st;
+  st = fnCardRead_DigiSpd(lRWNumber, lSlot);
+  if (st != kOk && st != kDataMissing) return st;
+  st = LoadEventRecords(card, ctx.im);
+  if (st != kOk) return st;
+  NoteDamagedFiles(card, ctx.im);
+  st = ParseOperationsCard(ctx.im, RecordingOf(card));
+  if (st != kOk && st != kNoData) return st;
+  st = fnCardRead_Digi24H(lRWNumber, lSlot);
+  if (st != kOk && st != kDataMissing) return st;
+  st = fnCardRead_DigiEng(lRWNumber, lSlot);
+  if (st != kOk && st != kDataMissing) return st;
+  return StoreRecordFiles(ctx, RecordingOf(card));
+}
+
+// Lays the card out anew in the management block copy and writes it.
+Status RebuildCard(CardState& card) {
+  MgmtBlock block(card.mgmt_block.data(), kMgmtSize);
+  Status st = fnCardInit_MakeWriteFile(block);
+  if (st != kOk) return st;
+  st = fnCardInit_Manage(BlockDriverCode(block), block, 0);
+  if (st != kOk) return st;
+  st = fnCardInit_WriteBlock(block);
+  if (st != kOk) return st;
+  return fnCardInit_Data(block);
+}
+
+// Card variant: loads the card's recording, stores the record files and
+// rebuilds the card for a fresh recording period. The card is rebuilt only
+// when every operation and every day the card holds has its record file:
+// when a data file could not be read whole (ImportState::unsaved_files)
+// the files that could be made are saved and reported, the card is left as
+// it was and 2020 returned. When the rebuild fails the recorded data is
+// erased anyway (it is saved) and 9050 or 9051 returned.
+StepStatus ImportCard(CardState& card, const ImportContext& ctx, DriverBinding& driver,
+                      std::int32_t lRWNumber, std::int32_t lSlot, SavedReport* report) {
+  ImportState& im = ctx.im;
+  ReleaseImportBuffers(im);
+  im.unsaved_files = 0;
+  const Status st = LoadAndStoreCard(card, ctx, driver, lRWNumber, lSlot);
+  if (st != kOk) {
+    ReleaseImportBuffers(im);
+    return ImportOutcome(st, im);
+  }
+  ReportSaved(im, report);
+  if (im.unsaved_files != 0) {
+    // What could be read is saved; the rest is still only on the card,
+    // which therefore keeps its recording.
+    ReleaseImportBuffers(im);
+    return ImportOutcome(kDataMissing, im);
+  }
+  const Status rebuilt = RebuildCard(card);
+  ReleaseImportBuffers(im);
+  if (rebuilt == kOk) return {};
+  // The recording is saved: erase it so that it is not imported twice.
+  (void)fnCardInit_EraseRecorded();
+  return ImportOutcome(rebuilt == kLayoutTooLarge ? kLayoutTooLarge : kCardRebuild, im);
+}
 
 // After a failed import the path buffer holds whatever the caller left in
 // it (the first path is returned only on success): it is logged cut to the
@@ -27,19 +168,45 @@ const char* SavedPathForLog(const std::int32_t* plSaveFileNum, const char* pszDa
 
 // The recorder's data files the last import could not save whole, for a
 // log line: their card names joined by '+'.
-std::string UnsavedFileNames() {
+std::string UnsavedFileNames(const ImportState& im) {
   std::string names;
   for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
-    if ((State().import.unsaved_files & (1u << k)) == 0) continue;
+    if ((im.unsaved_files & (1u << k)) == 0) continue;
     if (!names.empty()) names += '+';
     names += kKnownCardFiles[k].name;
   }
   return names;
 }
 
-// Whether a failed import's status tells of data left unsaved (its own log
-// line) rather than of a failing step.
-bool LeftUnsaved(Status st) { return st == kDataMissing && State().import.unsaved_files != 0; }
+// The log line of MVRA_GetCardReadSaveFilePath for a failure `rc` of
+// fnGetSavedPath. The import, which hands back its first path the same
+// way, writes it too.
+void LogGetSavedPathFailure(const ImportState& im, Status rc, std::int32_t lNum) {
+  if (rc == kNotOpen) {
+    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(1),rc=%d,lNum=%d,NULL", rc,
+         lNum);
+  } else if (rc == kNothingFound) {
+    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(2),rc=%d,lNum=%d,NULL", rc,
+         lNum);
+  } else if (lNum < 1 || lNum > im.saved_count) {
+    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(3),rc=%d,lNum=%d,NULL", rc,
+         lNum);
+  } else {
+    LogF("MVRA_GetCardReadSaveFilePath,MVRA_GetCardReadSaveFilePath(4),rc=%d,pszDataPath=NULL:"
+         "lNum=%d,NULL",
+         rc, lNum);
+  }
+}
+
+void LogReportFailure(const ImportState& im, const SavedReport& report) {
+  if (report.copied != kOk && report.copied != kMorePaths) {
+    LogGetSavedPathFailure(im, report.copied, 1);
+  }
+}
+
+bool LeftUnsaved(const StepStatus& run) {
+  return std::string_view(run.step()) == kStepLeftUnsaved;
+}
 
 }  // namespace
 
@@ -60,38 +227,42 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_
          kBadArgument, lRWNumber, lSlot);
     return kBadArgument;
   }
-  if (State().frame.glRWState != kOk) {
-    LogF("MVRA_CardRead,MVRA_CardRead(3),rc=%d,lRWNumber=%d:lSlot=%d,NULL", State().frame.glRWState,
+  LibraryState& s = State();
+  if (s.frame.glRWState != kOk) {
+    LogF("MVRA_CardRead,MVRA_CardRead(3),rc=%d,lRWNumber=%d:lSlot=%d,NULL", s.frame.glRWState,
          lRWNumber, lSlot);
-    return State().frame.glRWState;
+    return s.frame.glRWState;
   }
-  TakeImportTime();
-  Status st = fnIniFileRead();
-  if (st != kOk) {
-    LogF("MVRA_CardRead,fnIniFileRead(1),rc=%d,lRWNumber=%d:lSlot=%d:gszIniFile=%s,NULL", st,
-         lRWNumber, lSlot, State().frame.gszIniFile);
-    return st;
+  ImportState& im = s.import;
+  TakeImportTime(im);
+  const Status ini = fnIniFileRead();
+  if (ini != kOk) {
+    LogF("MVRA_CardRead,fnIniFileRead(1),rc=%d,lRWNumber=%d:lSlot=%d:gszIniFile=%s,NULL", ini,
+         lRWNumber, lSlot, s.frame.gszIniFile);
+    return ini;
   }
-  ClearSavedPaths();
-  st = fnCardReadRun(lRWNumber, lSlot, plSaveFileNum, pszDataPath);
-  const ImportState& im = State().import;
+  ClearSavedPaths(im);
+  SavedReport report{plSaveFileNum, pszDataPath};
+  const StepStatus run = ImportCard(s.card, ContextOf(s), s.frame.driver, lRWNumber, lSlot, &report);
+  LogReportFailure(im, report);
   if (!im.unlisted.empty()) {
     LogF("MVRA_CardRead,AddSavedPath(1),rc=%d,lRWNumber=%d:lSlot=%d,lSaveFileNum=%d:"
          "lUnlisted=%d:pszUnlisted=%.259s",
          kSavedListFull, lRWNumber, lSlot, im.saved_count,
          static_cast<std::int32_t>(im.unlisted.size()), im.unlisted.front().c_str());
   }
-  if (LeftUnsaved(st)) {
-    LogF("MVRA_CardRead,fnCardReadRun(2),rc=%d,lRWNumber=%d:lSlot=%d:szCardFile=%s,"
+  if (LeftUnsaved(run)) {
+    LogF("MVRA_CardRead,%s,rc=%d,lRWNumber=%d:lSlot=%d:szCardFile=%s,"
          "plSaveFileNum=%d:pszDataPath=%.259s",
-         st, lRWNumber, lSlot, UnsavedFileNames().c_str(), *plSaveFileNum,
+         run.step(), run.code(), lRWNumber, lSlot, UnsavedFileNames(im).c_str(), *plSaveFileNum,
          SavedPathForLog(plSaveFileNum, pszDataPath));
-  } else if (st != kOk) {
-    LogF("MVRA_CardRead,fnCardReadRun(1),rc=%d,lRWNumber=%d:lSlot=%d,plSaveFileNum=%d:"
+  } else if (!run.ok()) {
+    LogF("MVRA_CardRead,%s,rc=%d,lRWNumber=%d:lSlot=%d,plSaveFileNum=%d:"
          "pszDataPath=%.259s",
-         st, lRWNumber, lSlot, *plSaveFileNum, SavedPathForLog(plSaveFileNum, pszDataPath));
+         run.step(), run.code(), lRWNumber, lSlot, *plSaveFileNum,
+         SavedPathForLog(plSaveFileNum, pszDataPath));
   }
-  return st;
+  return run.code();
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char* pszReadDataPath,
@@ -109,30 +280,42 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char* pszReadDataPa
          kBadArgument, pszReadDataPath);
     return kBadArgument;
   }
-  TakeImportTime();
-  Status st = fnIniFileRead();
-  if (st != kOk) {
-    LogF("MVRA_DataRead,fnIniFileRead(1),rc=%d,gszIniFile=%s", st, State().frame.gszIniFile);
-    return st;
+  LibraryState& s = State();
+  ImportState& im = s.import;
+  TakeImportTime(im);
+  const Status ini = fnIniFileRead();
+  if (ini != kOk) {
+    LogF("MVRA_DataRead,fnIniFileRead(1),rc=%d,gszIniFile=%s", ini, s.frame.gszIniFile);
+    return ini;
   }
-  ClearSavedPaths();
-  st = fnCardReadRun(pszReadDataPath, plSaveFileNum, pszDataPath);
-  const ImportState& im = State().import;
+  ClearSavedPaths(im);
+  SavedReport report{plSaveFileNum, pszDataPath};
+  const StepStatus run = ImportSavedFile(ContextOf(s), pszReadDataPath, &report);
+  LogReportFailure(im, report);
   if (!im.unlisted.empty()) {
     LogF("MVRA_DataRead,AddSavedPath(1),rc=%d,pszReadDataPath=%s,lSaveFileNum=%d:"
          "lUnlisted=%d:pszUnlisted=%.259s",
          kSavedListFull, pszReadDataPath, im.saved_count,
          static_cast<std::int32_t>(im.unlisted.size()), im.unlisted.front().c_str());
   }
-  if (LeftUnsaved(st)) {
-    LogF("MVRA_DataRead,fnCardReadRun(2),rc=%d,pszReadDataPath=%s:szCardFile=%s,"
+  if (LeftUnsaved(run)) {
+    LogF("MVRA_DataRead,%s,rc=%d,pszReadDataPath=%s:szCardFile=%s,"
          "plSaveFileNum=%d:pszDataPath=%.259s",
-         st, pszReadDataPath, UnsavedFileNames().c_str(), *plSaveFileNum,
+         run.step(), run.code(), pszReadDataPath, UnsavedFileNames(im).c_str(), *plSaveFileNum,
          SavedPathForLog(plSaveFileNum, pszDataPath));
-  } else if (st != kOk) {
-    LogF("MVRA_DataRead,fnCardReadRun(1),rc=%d,pszReadDataPath=%s,plSaveFileNum=%d:"
+  } else if (!run.ok()) {
+    LogF("MVRA_DataRead,%s,rc=%d,pszReadDataPath=%s,plSaveFileNum=%d:"
          "pszDataPath=%.259s",
-         st, pszReadDataPath, *plSaveFileNum, SavedPathForLog(plSaveFileNum, pszDataPath));
+         run.step(), run.code(), pszReadDataPath, *plSaveFileNum,
+         SavedPathForLog(plSaveFileNum, pszDataPath));
   }
-  return st;
+  return run.code();
+}
+
+extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetCardReadSaveFilePath(int32_t lNum,
+                                                                     char* pszDataPath) {
+  const ImportState& im = State().import;
+  const Status rc = fnGetSavedPath(im, LibraryOpen(), lNum, pszDataPath);
+  if (rc != kOk && rc != kMorePaths) LogGetSavedPathFailure(im, rc, lNum);
+  return rc;
 }

@@ -3,11 +3,13 @@
 #ifndef MVRA_IMPORT_IMPORT_STATE_H_
 #define MVRA_IMPORT_IMPORT_STATE_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/memory.h"
 #include "base/path.h"
 
@@ -34,9 +36,15 @@ struct OperationList {
 };
 
 struct ImportState {
-  HeapPtr<OperationList> operations;  // allocated with the card read buffers
+  HeapPtr<OperationList> operations;  // held for the length of one import
   ByteBuffer operation_entries;       // the entries `operations` points to
   ByteBuffer event_records;           // 16-byte operation records (start, info, end)
+  // Bytes of event_records the recording holds: the event-record file as
+  // read from the card, or the records made from the speed data. 0: none.
+  std::uint32_t event_size;
+  // The event-record file's stamp word (card byte order), as the record
+  // files carry it; 0 when the card lists no usable file.
+  std::uint32_t event_stamp;
   std::int32_t lReadTime;             // import time, local seconds since 1970
   char saved_path[kSavedPathMax][kMaxPathLength];
   std::int32_t saved_count;
@@ -47,6 +55,17 @@ struct ImportState {
   // card is not rebuilt while any bit is set.
   std::uint32_t unsaved_files;
 
+  // The recording's event records, never past the buffer.
+  Bytes Events() const {
+    return {event_records.data(), std::min<std::size_t>(event_records.size(), event_size)};
+  }
+
+  // Drops the operation list and its entries (the end of every import).
+  void ReleaseOperations() {
+    operations.reset();
+    operation_entries.Reset();
+  }
+
   // The reset of an open: the saved-path list and what the last import
   // left, the operation list and the event-record buffer released.
   void Clear() {
@@ -54,9 +73,10 @@ struct ImportState {
     saved_count = 0;
     unlisted.clear();
     unsaved_files = 0;
-    operations.reset();
-    operation_entries.Reset();
+    ReleaseOperations();
     event_records.Reset();
+    event_size = 0;
+    event_stamp = 0;
   }
 };
 

@@ -7,7 +7,7 @@
 #include "card/layout.h"
 #include "card/reader.h"
 #include "expand/codec.h"
-#include "frame/state.h"
+#include "expand/series.h"
 
 namespace mvra {
 namespace {
@@ -17,16 +17,10 @@ constexpr std::uint32_t kOperationBytes = kRecordsPerOperation * kEventRecordSiz
 
 void FinishRecord(std::uint8_t* rec) { rec[15] = EventCheckByte(rec); }
 
-std::uint32_t FirstHeaderWord(int i) {
-  std::uint32_t w;
-  std::memcpy(&w, State().card.first_header + 4 * i, 4);
-  return w;
-}
-
 constexpr std::uint32_t kFirstOperationCapacity = 128;
 
-[[nodiscard]] Status EnsureOperationList() {
-  auto& ops = State().import.operations;
+[[nodiscard]] Status EnsureOperationList(ImportState& im) {
+  auto& ops = im.operations;
   if (!ops) {
     ops = AllocateZeroed<OperationList>();
     if (!ops) return kNoMemory;
@@ -35,16 +29,16 @@ constexpr std::uint32_t kFirstOperationCapacity = 128;
 }
 
 // Adds an operation; the list grows as the recording needs.
-[[nodiscard]] Status AddOperation(const OperationEntry& e) {
-  OperationList& list = *State().import.operations;
+[[nodiscard]] Status AddOperation(ImportState& im, const OperationEntry& e) {
+  OperationList& list = *im.operations;
   if (list.count == list.capacity) {
     const std::uint32_t grown =
         list.capacity < kFirstOperationCapacity ? kFirstOperationCapacity : list.capacity * 2;
     ByteBuffer bigger;
     if (!bigger.Allocate(std::size_t{grown} * sizeof(OperationEntry))) return kNoMemory;
     if (list.count > 0) std::memcpy(bigger.data(), list.entry, list.count * sizeof(OperationEntry));
-    State().import.operation_entries = std::move(bigger);
-    list.entry = reinterpret_cast<OperationEntry*>(State().import.operation_entries.data());
+    im.operation_entries = std::move(bigger);
+    list.entry = reinterpret_cast<OperationEntry*>(im.operation_entries.data());
     list.capacity = grown;
   }
   list.entry[list.count++] = e;
@@ -52,38 +46,35 @@ constexpr std::uint32_t kFirstOperationCapacity = 128;
 }
 
 // Empties the list, keeping its entries' room.
-void ClearOperations() { State().import.operations->count = 0; }
+void ClearOperations(ImportState& im) { im.operations->count = 0; }
 
 // The block index keeps the most recent blocks only: when the one just
 // built over `spd` has dropped older ones, the operations in them can be
 // neither listed nor decoded, and the speed data counts as not saved whole.
-void NoteBlocksBeyondIndex(Bytes spd) {
-  const BlockIndex& index = *State().expand.block_index;
+// `index` is the one just built.
+void NoteBlocksBeyondIndex(ImportState& im, const BlockIndex& index, Bytes spd) {
   if (index.count >= kBlockIndexCapacity &&
       static_cast<std::int64_t>(index.entry[0][kBlockOffset]) !=
           FindFirstBlockHeader(spd, static_cast<std::uint32_t>(spd.size()))) {
-    State().import.unsaved_files |= 1u << kFileSpdDat;
+    im.unsaved_files |= 1u << kFileSpdDat;
   }
 }
 
 // One operation per block of the speed data.
-Status ParseFromSpeedData() {
-  const Bytes spd = LoadedSpeedData();
+Status ParseFromSpeedData(ImportState& im, Bytes spd) {
   Status st = fnSpdBlockIndex(spd);
   if (st != kOk) return st;
-  NoteBlocksBeyondIndex(spd);
-  const BlockIndex& index = *State().expand.block_index;
+  const BlockIndex& index = *AcquireBlockIndex();
+  NoteBlocksBeyondIndex(im, index, spd);
   const std::uint32_t n = std::min<std::uint32_t>(index.count, kBlockIndexCapacity);
 
-  ByteBuffer& events = State().import.event_records;
+  ByteBuffer& events = im.event_records;
   if (!events.Allocate(static_cast<std::size_t>(kOperationBytes) * n)) return kNoMemory;
-  CardFileRecord& eve = State().card.files[kFileEveReco];
-  eve.present = 1;
-  eve.size = kOperationBytes * n;
+  im.event_size = kOperationBytes * n;
 
-  st = ReserveOperations(n);
+  st = ReserveOperations(im, n);
   if (st != kOk) return st;
-  OperationList& list = *State().import.operations;
+  OperationList& list = *im.operations;
   for (std::uint32_t k = 0; k < n; ++k) {
     const std::uint32_t* entry = index.entry[k];
     const std::uint32_t offset = entry[kBlockOffset];
@@ -109,8 +100,9 @@ Status ParseFromSpeedData() {
 
 // The event-record file holds no complete operation: one operation over
 // the whole speed data, its records put around what the file held.
-Status Fallback(std::uint8_t* buf, std::uint32_t size) {
-  const Bytes spd = LoadedSpeedData();
+Status Fallback(ImportState& im, const LoadedRecording& rec, std::uint8_t* buf,
+                std::uint32_t size) {
+  const Bytes spd = rec.speed;
   if (spd.empty()) return kDataMissing;
   BlockSummary sum{};
   if (fnSpdBlockSummary(spd, 0, spd.size() - 1, &sum) != kOk) return kDataMissing;
@@ -119,29 +111,28 @@ Status Fallback(std::uint8_t* buf, std::uint32_t size) {
   // The three records must fit the buffer whatever the speed data's length.
   w = std::min(w, (size - kOperationBytes) & ~(kEventRecordSize - 1));
   std::memmove(buf + 32, buf, w);
-  WriteStartAndInfo(buf, FirstHeaderWord(1), FirstHeaderWord(5), FirstHeaderWord(2),
-                    FirstHeaderWord(3), static_cast<std::uint16_t>(FirstHeaderWord(0) & 0xFFFF));
+  const std::uint32_t* header = rec.first_header;
+  WriteStartAndInfo(buf, header[1], header[5], header[2], header[3],
+                    static_cast<std::uint16_t>(header[0] & 0xFFFF));
   const std::uint32_t end_at = (w & ~(kEventRecordSize - 1)) + 32;
   WriteEndRecord(buf + end_at, sum.end_seconds, sum.end_distance);
   OperationEntry e{};
   e.lEventStart = 0;
   e.lEventEnd = w + kOperationBytes;
-  e.lDriverCode = FirstHeaderWord(2);
-  e.lCarCode = FirstHeaderWord(3);
+  e.lDriverCode = header[2];
+  e.lCarCode = header[3];
   e.lBlockTag = 0;
-  ClearOperations();
-  return AddOperation(e);
+  ClearOperations(im);
+  return AddOperation(im, e);
 }
 
 // Delimits operations by the recorder's own start, info and end records.
-Status ParseFromEventRecords() {
-  ByteBuffer& events = State().import.event_records;
+Status ParseFromEventRecords(ImportState& im, const LoadedRecording& rec) {
   const std::uint32_t size =
-      static_cast<std::uint32_t>(std::min<std::size_t>(events.size(), State().card.files[kFileEveReco].size)) &
-      ~(kEventRecordSize - 1);
-  std::uint8_t* buf = events.data();
-  ClearOperations();
-  if (buf[0] == kEventNone) return Fallback(buf, size);
+      static_cast<std::uint32_t>(im.Events().size()) & ~(kEventRecordSize - 1);
+  std::uint8_t* buf = im.event_records.data();
+  ClearOperations(im);
+  if (buf[0] == kEventNone) return Fallback(im, rec, buf, size);
 
   bool in_operation = false;
   bool ended_at_marker = false;
@@ -170,7 +161,7 @@ Status ParseFromEventRecords() {
     }
     if (kind == kEventEnd) {
       open.lEventEnd = off;
-      if (const Status added = AddOperation(open); added != kOk) return added;
+      if (const Status added = AddOperation(im, open); added != kOk) return added;
       in_operation = false;
     } else if (kind == kEventStart) {
       // An operation that never got its end record: close it with the
@@ -181,23 +172,23 @@ Status ParseFromEventRecords() {
       std::memmove(buf + p + kEventRecordSize, buf + p, size - p - kEventRecordSize);
       WriteEndRecord(buf + p, time, value);
       open.lEventEnd = p + kEventRecordSize;
-      if (const Status added = AddOperation(open); added != kOk) return added;
+      if (const Status added = AddOperation(im, open); added != kOk) return added;
       in_operation = false;
       // The walk goes on between operations at the moved start record.
       off = p + kEventRecordSize;
       continue;
     }
   }
-  const OperationList& list = *State().import.operations;
+  const OperationList& list = *im.operations;
   if (!in_operation) {
-    if (list.count == 0) return Fallback(buf, size);
+    if (list.count == 0) return Fallback(im, rec, buf, size);
     return kOk;
   }
   const std::uint32_t q = last;
   std::uint32_t time, value;
   ReadTimeAndValue(buf + q, &time, &value);
   if (!ended_at_marker) {
-    const Bytes spd = LoadedSpeedData();
+    const Bytes spd = rec.speed;
     BlockSummary sum{};
     if (!spd.empty() && fnSpdBlockSummary(spd, 0, spd.size() - 1, &sum) == kOk) {
       open.lDriverCode = sum.driver_code;
@@ -210,7 +201,7 @@ Status ParseFromEventRecords() {
   }
   WriteEndRecord(buf + q, time, value);
   open.lEventEnd = q + kEventRecordSize;
-  return AddOperation(open);
+  return AddOperation(im, open);
 }
 
 }  // namespace
@@ -249,11 +240,11 @@ void ReadTimeAndValue(const std::uint8_t* record, std::uint32_t* time, std::uint
   *value = LoadBe32(record + 5);
 }
 
-Status ReserveOperations(std::uint32_t capacity) {
-  Status st = EnsureOperationList();
+Status ReserveOperations(ImportState& im, std::uint32_t capacity) {
+  Status st = EnsureOperationList(im);
   if (st != kOk) return st;
-  OperationList& list = *State().import.operations;
-  ByteBuffer& room = State().import.operation_entries;
+  OperationList& list = *im.operations;
+  ByteBuffer& room = im.operation_entries;
   list.count = 0;
   if (!room.Allocate(std::size_t{capacity} * sizeof(OperationEntry))) {
     list.capacity = 0;
@@ -265,33 +256,26 @@ Status ReserveOperations(std::uint32_t capacity) {
   return kOk;
 }
 
-Bytes LoadedSpeedData() {
-  const ByteBuffer& spd = State().card.speed_data;
-  const std::size_t size = std::min<std::size_t>(spd.size(), State().card.files[kFileSpdDat].size);
-  return {spd.data(), size};
-}
-
-Status ParseOperationsCard() {
-  Status st = EnsureOperationList();
+Status ParseOperationsCard(ImportState& im, const LoadedRecording& rec) {
+  Status st = EnsureOperationList(im);
   if (st != kOk) return st;
-  const CardFileRecord& eve = State().card.files[kFileEveReco];
-  const ByteBuffer& events = State().import.event_records;
   // Fewer than three records cannot hold the fallback's records: such a
   // file is taken as absent.
-  if (eve.present && eve.size >= kOperationBytes && events.size() >= kOperationBytes) {
-    st = ParseFromEventRecords();
+  if (im.Events().size() >= kOperationBytes) {
+    st = ParseFromEventRecords(im, rec);
     // The operations' decodes see the blocks the index holds.
-    const Bytes spd = LoadedSpeedData();
-    if (st == kOk && fnSpdBlockIndex(spd) == kOk) NoteBlocksBeyondIndex(spd);
+    if (st == kOk && fnSpdBlockIndex(rec.speed) == kOk) {
+      NoteBlocksBeyondIndex(im, *AcquireBlockIndex(), rec.speed);
+    }
     return st;
   }
-  return ParseFromSpeedData();
+  return ParseFromSpeedData(im, rec.speed);
 }
 
-Status ParseOperationsFile() {
-  Status st = EnsureOperationList();
+Status ParseOperationsFile(ImportState& im, const LoadedRecording& rec) {
+  Status st = EnsureOperationList(im);
   if (st != kOk) return st;
-  return ParseFromSpeedData();
+  return ParseFromSpeedData(im, rec.speed);
 }
 
 }  // namespace mvra

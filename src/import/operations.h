@@ -9,6 +9,8 @@
 #include "base/bytes.h"
 #include "base/status.h"
 #include "import/event_record.h"
+#include "import/import_state.h"
+#include "import/recording.h"
 
 namespace mvra {
 
@@ -25,20 +27,18 @@ void WriteEndRecord(std::uint8_t* dst, std::uint32_t end_time, std::uint32_t end
 // Bytes 1..4 with bit 31 cleared, and bytes 5..8, in host order.
 void ReadTimeAndValue(const std::uint8_t* record, std::uint32_t* time, std::uint32_t* value);
 
-// Makes the operation list empty with room for `capacity` entries (all
-// zero). Returns 0 or 9030 (the list then has no room).
-[[nodiscard]] Status ReserveOperations(std::uint32_t capacity);
+// Makes the operation list of `im` empty with room for `capacity` entries
+// (all zero). Returns 0 or 9030 (the list then has no room).
+[[nodiscard]] Status ReserveOperations(ImportState& im, std::uint32_t capacity);
 
-// The loaded speed data: the speed-data buffer up to DIGI_SPDDAT's size.
-Bytes LoadedSpeedData();
-
-// Card import: uses the event-record file when it was loaded with at
-// least three records' worth of bytes, else the speed data. Returns 0,
-// 3501 (no block header), 2020 or 9030.
-Status ParseOperationsCard();
+// Card import: uses the event records of `im` (ImportState::Events) when
+// the card's event-record file gave at least three records' worth of
+// bytes, else the speed data. Returns 0, 3501 (no block header), 2020 or
+// 9030.
+[[nodiscard]] Status ParseOperationsCard(ImportState& im, const LoadedRecording& rec);
 
 // Import from a saved data file: always from the speed data.
-Status ParseOperationsFile();
+[[nodiscard]] Status ParseOperationsFile(ImportState& im, const LoadedRecording& rec);
 
 }  // namespace mvra
 

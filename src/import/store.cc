@@ -16,7 +16,8 @@
 #include "card/layout.h"
 #include "expand/block_index_cache.h"
 #include "expand/day24.h"
-#include "frame/state.h"
+#include "expand/codec.h"
+#include "frame/settings.h"
 #include "import/import_basic_info.h"
 #include "import/operations.h"
 #include "import/saved_paths.h"
@@ -35,47 +36,41 @@ constexpr const char* kStoreLockName = "store.lock";
 constexpr int kBusyRetries = 20;
 constexpr int kBusyRetryMs = 50;
 
-// One run of the store: the data folder's store lock, taken before the
-// first name is claimed and held to the end, and the record files written.
+// One run of the store over a loaded recording: the data folder's store
+// lock, taken before the first name is claimed and held to the end, and
+// the record files written.
 struct StoreRun {
+  StoreRun(const ImportContext& c, const LoadedRecording& r) : ctx(c), rec(r) {}
+
+  const ImportContext& ctx;
+  const LoadedRecording& rec;
   bool lock_tried = false;
   std::unique_ptr<platform::FileLock> lock;
   std::vector<std::string> written;
 };
-StoreRun* g_run = nullptr;
 
-// Makes `run` the current run for the life of the scope.
-class ScopedStoreRun {
- public:
-  explicit ScopedStoreRun(StoreRun* run) { g_run = run; }
-  ~ScopedStoreRun() { g_run = nullptr; }
-  ScopedStoreRun(const ScopedStoreRun&) = delete;
-  ScopedStoreRun& operator=(const ScopedStoreRun&) = delete;
-};
-
-// A loaded card file: its buffer up to the size its record gives.
-Bytes Loaded(const ByteBuffer& buf, int file) {
-  const CardFileRecord& rec = State().card.files[file];
-  if (!rec.present || !buf) return {};
-  return {buf.data(), std::min<std::size_t>(buf.size(), rec.size)};
-}
-
-// The sections of everything loaded, in record-file entry order.
-RecordFileContents LoadedContents(RecordFileKind kind) {
-  CardState& card = State().card;
+// The sections of everything loaded, in record-file entry order. Day
+// entries carry no event records: their companions leave them out.
+RecordFileContents LoadedContents(const StoreRun& run, RecordFileKind kind, bool with_events) {
+  const LoadedRecording& rec = run.rec;
   RecordFileContents c;
   c.kind = kind;
-  c.read_time = static_cast<std::uint32_t>(State().import.lReadTime);
-  c.section[kSectionMgmt] = card.mgmt_block.span();
-  c.section[kSectionSpeed] = LoadedSpeedData();
-  c.section[kSectionEngine] = Loaded(card.engine_data, kFileEngDat);
-  c.section[kSectionEvents] = Loaded(State().import.event_records, kFileEveReco);
-  c.section[kSection24H] = Loaded(card.data_24h, kFile24H);
-  c.stamp[kSectionSpeed] = StampBytes(card.files[kFileSpdDat].stamp);
-  c.stamp[kSectionEngine] = StampBytes(card.files[kFileEngDat].stamp);
-  c.stamp[kSectionEvents] = StampBytes(card.files[kFileEveReco].stamp);
-  c.stamp[kSection24H] = StampBytes(card.files[kFile24H].stamp);
+  c.read_time = static_cast<std::uint32_t>(run.ctx.im.lReadTime);
+  c.section[kSectionMgmt] = rec.mgmt_block;
+  c.section[kSectionSpeed] = rec.speed;
+  c.section[kSectionEngine] = rec.engine;
+  if (with_events) c.section[kSectionEvents] = run.ctx.im.Events();
+  c.section[kSection24H] = rec.day24;
+  c.stamp[kSectionSpeed] = StampBytes(rec.speed_stamp);
+  c.stamp[kSectionEngine] = StampBytes(rec.engine_stamp);
+  c.stamp[kSectionEvents] = StampBytes(run.ctx.im.event_stamp);
+  c.stamp[kSection24H] = StampBytes(rec.day24_stamp);
   return c;
+}
+
+// The folder of the dated record folders below the data folder.
+std::string RecordRoot(const Settings& settings) {
+  return JoinPath({FieldText(settings.szDataFolder), "Data", "Public", "RecData"});
 }
 
 // Makes the folder and its parents up to the data folder durable, so that
@@ -96,25 +91,24 @@ void SyncFolderChain(const std::string& folder) {
 // beside the dated folders, which exist by now. When it cannot be had,
 // names are still claimed one by one, so every file is written whole under
 // a name of its own; only older copies stay.
-void TakeStoreLock() {
-  if (g_run == nullptr || g_run->lock_tried) return;
-  g_run->lock_tried = true;
-  (void)LockDataFolder(&g_run->lock);
+void TakeStoreLock(StoreRun& run) {
+  if (run.lock_tried) return;
+  run.lock_tried = true;
+  (void)LockDataFolder(run.ctx.settings, &run.lock);
 }
 
 // Picks the folder and the record file name for a start time and codes,
-// and writes the companion file of everything loaded. On success
-// *record_path holds the record file's name.
-Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std::uint32_t car,
-                             std::string* record_path) {
+// and writes the companion file of everything loaded (`with_events`: the
+// event records too). On success *record_path holds the record file's name.
+Status NameAndWriteCompanion(StoreRun& run, std::uint32_t start_time, std::uint32_t driver,
+                             std::uint32_t car, bool with_events, std::string* record_path) {
   const CalendarTime t = SecondsToCalendar(TimeValueSeconds(start_time));
   char date[16];
   std::snprintf(date, sizeof date, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
-  const std::string folder =
-      JoinPath({FieldText(State().frame.settings.szDataFolder), "Data", "Public", "RecData", date});
+  const std::string folder = JoinPath({RecordRoot(run.ctx.settings), date});
   Status st = fnCreateFolders(folder);
   if (st != kOk) return st;
-  TakeStoreLock();
+  TakeStoreLock(run);
   platform::Env* env = platform::GetEnv();
   for (int seq = 1; seq <= kMaxSequence; ++seq) {
     char file[64];
@@ -141,7 +135,7 @@ Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std
       if (claimed != platform::IoError::kOk) return kFileCreate;
     }
     *record_path = name;
-    st = WriteRecordFile(companion, LoadedContents(RecordFileKind::kCompanion),
+    st = WriteRecordFile(companion, LoadedContents(run, RecordFileKind::kCompanion, with_events),
                          WriteMode::kReplace);
     // An empty claim holds nothing; the number is free again.
     if (st != kOk) (void)env->RemoveFile(companion);
@@ -152,9 +146,8 @@ Status NameAndWriteCompanion(std::uint32_t start_time, std::uint32_t driver, std
 }
 
 // True when this run of the store wrote `path`.
-bool WrittenByThisRun(const std::string& path) {
-  if (g_run == nullptr) return false;
-  return std::find(g_run->written.begin(), g_run->written.end(), path) != g_run->written.end();
+bool WrittenByThisRun(const StoreRun& run, const std::string& path) {
+  return std::find(run.written.begin(), run.written.end(), path) != run.written.end();
 }
 
 // True when a record file's option part is exactly as an import writes it.
@@ -199,8 +192,9 @@ bool AsImported(const OptionPartOf& file) {
 // (two blocks may share codes and start time) and stay. Without the store
 // lock nothing is deleted: two imports of one recording side by side would
 // each delete the other's file.
-int RemoveOlderCopies(std::uint32_t start_time, std::uint8_t kind, const std::string& new_path) {
-  if (g_run == nullptr || !g_run->lock) return 0;
+int RemoveOlderCopies(const StoreRun& run, std::uint32_t start_time, std::uint8_t kind,
+                      const std::string& new_path) {
+  if (!run.lock) return 0;
   const std::string folder = FolderOf(new_path);
   std::string name = new_path.substr(folder.size() + 1);
   const std::size_t cut = name.rfind('_');
@@ -212,7 +206,7 @@ int RemoveOlderCopies(std::uint32_t start_time, std::uint8_t kind, const std::st
   for (const std::string& other : names) {
     if (other == name) continue;
     const std::string path = JoinPath({folder, other});
-    if (WrittenByThisRun(path)) continue;
+    if (WrittenByThisRun(run, path)) continue;
     // A reader in another process (an application reading the basic info
     // of what was just imported) may hold the file for a moment; a copy
     // that cannot be looked into is kept.
@@ -238,134 +232,129 @@ int RemoveOlderCopies(std::uint32_t start_time, std::uint8_t kind, const std::st
   return 0;
 }
 
-// Notes a record file this run wrote.
-void NoteWritten(const std::string& path) {
-  if (g_run != nullptr) g_run->written.push_back(path);
-}
-
-Status WriteOperationRecordFile(const std::string& record_path, const OptData_BasicInfo& info) {
-  RecordFileContents c = LoadedContents(RecordFileKind::kOperation);
-  c.basic_info = &info;
-  Status st = WriteRecordFile(record_path, c, WriteMode::kCreateNew);
+// Writes a record file under the name its companion claimed, notes and
+// lists it, and removes the older copies it replaces. A full list leaves
+// the file complete on disk, unlisted.
+Status WriteListedRecordFile(StoreRun& run, const std::string& record_path,
+                             const RecordFileContents& c, std::uint32_t start_time,
+                             std::uint8_t kind) {
+  const Status st = WriteRecordFile(record_path, c, WriteMode::kCreateNew);
   if (st != kOk) return st;
-  NoteWritten(record_path);
-  // A full list leaves the file complete on disk, unlisted.
-  (void)AddSavedPath(record_path);
-  (void)RemoveOlderCopies(static_cast<std::uint32_t>(info.lRecStartTime), kRecKindOperation,
-                          record_path);
+  run.written.push_back(record_path);
+  (void)AddSavedPath(run.ctx.im, record_path);
+  (void)RemoveOlderCopies(run, start_time, kind, record_path);
   return kOk;
 }
 
-Status StoreOperation(const OperationEntry& op) {
-  const ByteBuffer& events = State().import.event_records;
+Status StoreOperation(StoreRun& run, const OperationEntry& op) {
+  const ImportContext& ctx = run.ctx;
+  const Bytes events = ctx.im.Events();
   const std::size_t start_at = op.lEventStart & ~std::size_t{15};
-  if (start_at + kEventRecordSize > Loaded(events, kFileEveReco).size()) return kDataMissing;
+  if (start_at + kEventRecordSize > events.size()) return kDataMissing;
   std::uint32_t start_time, start_distance;
   ReadTimeAndValue(events.data() + start_at, &start_time, &start_distance);
 
   std::string record_path;
-  Status st = NameAndWriteCompanion(start_time, op.lDriverCode, op.lCarCode, &record_path);
+  Status st = NameAndWriteCompanion(run, start_time, op.lDriverCode, op.lCarCode,
+                                    /*with_events=*/true, &record_path);
   if (st != kOk) return st;
   OptData_BasicInfo info{};
-  FillTimesFromRecords(op, &info);
-  st = FillMaxSpeed(op, &info);
+  FillTimesFromRecords(events, op, &info);
+  st = FillMaxSpeed(run.rec, ctx.expansion, op, &info);
   if (st == kNoData) return kOk;  // nothing in the operation's range: companion only
   if (st != kOk) return st;
-  FillNames(op.lDriverCode, op.lCarCode, /*with_crew_extras=*/true, &info);
-  return WriteOperationRecordFile(record_path, info);
+  FillNames(ctx.settings, ctx.im.lReadTime, op.lDriverCode, op.lCarCode,
+            /*with_crew_extras=*/true, &info);
+  RecordFileContents c = LoadedContents(run, RecordFileKind::kOperation, /*with_events=*/true);
+  c.basic_info = &info;
+  return WriteListedRecordFile(run, record_path, c, static_cast<std::uint32_t>(info.lRecStartTime),
+                               kRecKindOperation);
+}
+
+// The record file of day entry `e` (a row of the day table) of the 24-hour
+// data: its companion, the decode of its samples for the basic info, the
+// file itself. A day whose samples cannot be decoded, or give no maximum,
+// is saved all the same, its basic info without what the decode would
+// give. Returns 0, 9030 or the failure of a write.
+Status StoreDay(StoreRun& run, const std::uint32_t* e, Bytes entry) {
+  const ImportContext& ctx = run.ctx;
+  std::string record_path;
+  Status st = NameAndWriteCompanion(run, e[kBlockStartTime], e[kBlockDriverCode],
+                                    e[kBlockCarCode], /*with_events=*/false, &record_path);
+  if (st != kOk) return st;
+  const Status decoded = fn24HDataExpand(entry, /*with_table=*/false);
+  if (decoded == kNoMemory) return decoded;
+  OptData_BasicInfo info{};
+  info.lRecStartTime = static_cast<std::int32_t>(e[kBlockStartTime]);
+  FillNames(ctx.settings, ctx.im.lReadTime, e[kBlockDriverCode], e[kBlockCarCode],
+            /*with_crew_extras=*/false, &info);
+  if (decoded == kOk) {
+    info.lRecEndTime = static_cast<std::int32_t>(ctx.expansion.end_position / 2);
+    info.lRecEndDistance = static_cast<std::int32_t>(ctx.expansion.running_distance);
+    (void)FillMaxSpeedOf(info.lRecStartTime, info.lRecEndTime, &info);
+  }
+
+  RecordFileContents c;
+  c.kind = RecordFileKind::kDay24;
+  c.read_time = static_cast<std::uint32_t>(ctx.im.lReadTime);
+  c.section[kSectionMgmt] = run.rec.mgmt_block;
+  c.section[kSection24H] = entry;
+  c.stamp[kSection24H] = StampBytes(run.rec.day24_stamp);
+  c.basic_info = &info;
+  return WriteListedRecordFile(run, record_path, c, e[kBlockStartTime], kRecKindDay24);
 }
 
 // One record file per day entry of the 24-hour data. A failure to write
 // ends the phase with its status: the card must then keep its 24-hour data.
 // 24-hour data that cannot be taken apart into days is not saved whole.
-Status Store24HourData() {
-  CardState& card = State().card;
-  const Bytes data = Loaded(card.data_24h, kFile24H);
+Status Store24HourData(StoreRun& run) {
+  const Bytes data = run.rec.day24;
   if (data.empty()) return kOk;
-  Status st = fn24HDayTable(data);
+  ImportState& im = run.ctx.im;
+  const Status st = fn24HDayTable(data);
   if (st == kNoMemory) return st;
   if (st != kOk) {
-    State().import.unsaved_files |= 1u << kFile24H;
+    im.unsaved_files |= 1u << kFile24H;
     return kOk;
   }
-  // Day entries carry no event records: their companions leave them out.
-  CardFileRecord& eve = card.files[kFileEveReco];
-  const std::uint8_t eve_present = eve.present;
-  eve.present = 0;
-  const BlockIndex& table = *State().expand.block_index;
+  const BlockIndex& table = *AcquireBlockIndex();
   const std::uint32_t count = std::min<std::uint32_t>(table.count, kBlockIndexCapacity);
-  for (std::uint32_t i = 0; i < count && st == kOk; ++i) {
+  for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t* e = table.entry[i];
     const std::uint32_t offset = e[kBlockOffset];
     const std::uint32_t length = e[kBlockLength];
     if (offset > data.size() || data.size() - offset < length || length == 0) {
-      State().import.unsaved_files |= 1u << kFile24H;
+      im.unsaved_files |= 1u << kFile24H;
       continue;
     }
-    std::string record_path;
-    st = NameAndWriteCompanion(e[kBlockStartTime], e[kBlockDriverCode], e[kBlockCarCode],
-                               &record_path);
-    if (st != kOk) break;
-    const Bytes entry = data.subspan(offset, length);
-    const Status decoded = fn24HDataExpand(entry, /*with_table=*/false);
-    if (decoded == kNoMemory) {
-      st = decoded;
-      break;
-    }
-    OptData_BasicInfo info{};
-    info.lRecStartTime = static_cast<std::int32_t>(e[kBlockStartTime]);
-    FillNames(e[kBlockDriverCode], e[kBlockCarCode], /*with_crew_extras=*/false, &info);
-    // A day whose samples cannot be decoded, or give no maximum, is saved
-    // all the same, its basic info without what the decode would give.
-    if (decoded == kOk) {
-      const ExpansionState& ex = State().expand.expansion;
-      info.lRecEndTime = static_cast<std::int32_t>(ex.end_position / 2);
-      info.lRecEndDistance = static_cast<std::int32_t>(ex.running_distance);
-      (void)FillMaxSpeedOf(info.lRecStartTime, info.lRecEndTime, &info);
-    }
-
-    RecordFileContents c;
-    c.kind = RecordFileKind::kDay24;
-    c.read_time = static_cast<std::uint32_t>(State().import.lReadTime);
-    c.section[kSectionMgmt] = card.mgmt_block.span();
-    c.section[kSection24H] = entry;
-    c.stamp[kSection24H] = StampBytes(card.files[kFile24H].stamp);
-    c.basic_info = &info;
-    st = WriteRecordFile(record_path, c, WriteMode::kCreateNew);
-    if (st != kOk) break;
-    NoteWritten(record_path);
-    // A full list leaves the file complete on disk, unlisted.
-    (void)AddSavedPath(record_path);
-    (void)RemoveOlderCopies(e[kBlockStartTime], kRecKindDay24, record_path);
+    const Status stored = StoreDay(run, e, data.subspan(offset, length));
+    if (stored != kOk) return stored;
   }
-  eve.present = eve_present;
-  return st;
+  return kOk;
 }
 
 }  // namespace
 
-platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock) {
-  const std::string path = JoinPath(
-      {FieldText(State().frame.settings.szDataFolder), "Data", "Public", "RecData", kStoreLockName});
+platform::IoError LockDataFolder(const Settings& settings,
+                                 std::unique_ptr<platform::FileLock>* lock) {
+  const std::string path = JoinPath({RecordRoot(settings), kStoreLockName});
   const platform::IoError e = platform::GetEnv()->AcquireLock(path, lock);
   if (e != platform::IoError::kOk) lock->reset();
   return e;
 }
 
-Status StoreRecordFiles() {
-  StoreRun run;
-  const ScopedStoreRun current(&run);
-  const HeapPtr<OperationList>& ops = State().import.operations;
-  if (ops) {
+Status StoreRecordFiles(const ImportContext& ctx, const LoadedRecording& rec) {
+  StoreRun run(ctx, rec);
+  if (const HeapPtr<OperationList>& ops = ctx.im.operations) {
     // The speed data stays as loaded while the operations are stored, so
     // their decodes share one block index.
-    const FrozenSpeedStream frozen(LoadedSpeedData());
+    const FrozenSpeedStream frozen(rec.speed);
     for (std::uint32_t i = 0; i < ops->count; ++i) {
-      Status st = StoreOperation(ops->entry[i]);
+      const Status st = StoreOperation(run, ops->entry[i]);
       if (st != kOk) return st;
     }
   }
-  return Store24HourData();
+  return Store24HourData(run);
 }
 
 }  // namespace mvra

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/status.h"
+#include "import/recording.h"
 #include "platform/platform.h"
 
 namespace mvra {
@@ -17,16 +18,17 @@ namespace mvra {
 // own, so that an import never removes an older copy while a person's
 // edits are being written into it. Returns the IoError; *lock is empty
 // unless it is kOk (kNotFound: no record folder yet).
-[[nodiscard]] platform::IoError LockDataFolder(std::unique_ptr<platform::FileLock>* lock);
+[[nodiscard]] platform::IoError LockDataFolder(const Settings& settings,
+                                               std::unique_ptr<platform::FileLock>* lock);
 
-// Runs over the operation list, then the 24-hour phase: a record file for
-// every operation and every day. Paths that do not fit the saved-path list
-// are kept as unlisted (AddSavedPath). Returns 0, 3000, 3001, 3002, 9030
+// Runs over the operation list of ctx.im, then the 24-hour phase: a record
+// file for every operation and every day of `rec`. Paths that do not fit
+// the saved-path list are kept as unlisted (AddSavedPath). Returns 0, 3000, 3001, 3002, 9030
 // or the status of a decode that failed with anything but 3501, from
 // either phase. 24-hour data that cannot be taken apart into days sets its
 // bit in ImportState::unsaved_files. Every file written is whole and
 // flushed, and its folders are flushed, before this returns.
-Status StoreRecordFiles();
+[[nodiscard]] Status StoreRecordFiles(const ImportContext& ctx, const LoadedRecording& rec);
 
 }  // namespace mvra
 

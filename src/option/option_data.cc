@@ -142,7 +142,7 @@ StepResult WriteBackupAndFile(const std::string& path, const FileAsRead& file,
   // there once anything was imported into the data folder; a file kept
   // elsewhere is written without it.
   std::unique_ptr<platform::FileLock> lock;
-  (void)LockDataFolder(&lock);
+  (void)LockDataFolder(State().frame.settings, &lock);
   const Bytes backup[] = {file.whole.span()};
   if (!WriteFileWhole(path + ".bak", backup, WriteMode::kReplace).ok()) {
     return {kFileWrite, "CopyFile(1)"};
