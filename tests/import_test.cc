@@ -16,6 +16,7 @@
 #include "base/bytes.h"
 #include "base/calendar.h"
 #include "base/path.h"
+#include "card/layout.h"
 #include "card_image.h"
 #include "expand/codec.h"
 #include "expand/series.h"
@@ -280,6 +281,43 @@ TEST_F(ImportTest, FailingWriteBackStillErasesTheSavedRecordingAndReports9050) {
   EXPECT_NE(dir_.ReadFile(log).find("MVRA_CardRead,fnCardReadRun(1),rc=9050,lRWNumber=1:lSlot=1,"
                                     "plSaveFileNum=3:pszDataPath=" + std::string(first)),
             std::string::npos);
+}
+
+// The erase after a failed rebuild reaches what the recorder's files hold
+// and no further. An event-record file that reads empty has nothing to
+// erase, however many records the import made from the speed data for its
+// operations: the install file laid out right behind it keeps its bytes.
+TEST_F(ImportTest, FailedRebuildErasesNothingPastAnEmptyEventFile) {
+  sim::ProfileShape shape;
+  shape.operations = 342;  // their records (48 bytes each) span more than two blocks
+  shape.drive_minutes = 1;
+  shape.pause_minutes = 24 * 60;  // a day apart: few files to look into per folder
+  shape.with_gaps = false;
+  shape.start_seconds = At(2026, 1, 1, 6, 0);
+  sim::RecorderCardOptions options;
+  options.with_24h = false;
+  options.with_engine = false;
+  options.event_records = sim::ByteVector(16, 0xFF);  // listed, erased
+  options.installs = {{"NRMFIRMA", 0, 8, 10000, 77}};
+  WriteCard(sim::MakeRecorderCard(sim::MakeProfile(shape), options));
+  const std::vector<std::uint8_t> block = CardBytes(0x80000, 8192);
+  CardFileRecords files{};
+  ASSERT_EQ(ParseDirectory(std::span<const std::uint8_t, kMgmtSize>(block.data(), kMgmtSize), files),
+            0);
+  const CardFileRecord& eve = files[kFileEveReco];
+  const CardFileRecord& install = files[kFileFirstInstall];
+  ASSERT_TRUE(eve.present && install.present);
+  ASSERT_EQ(install.start, eve.end + 1);
+  const std::vector<std::uint8_t> install_bytes = CardBytes(install.start, install.size);
+  ASSERT_FALSE(AllErased(install_bytes));
+
+  ::setenv("VEXIO_FAULT", "write:1=1007", 1);
+  Open();
+  std::int32_t count = 0;
+  EXPECT_EQ(MVRA_CardRead(1, 1, &count, nullptr), 9050);
+  EXPECT_EQ(count, 128);
+  EXPECT_TRUE(AllErased(CardBytes(files[kFileSpdDat].start, 8192)));  // the saved recording
+  EXPECT_EQ(CardBytes(install.start, install.size), install_bytes);
 }
 
 TEST_F(ImportTest, UnwritableDataFolderLeavesTheCardUntouched) {
