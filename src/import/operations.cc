@@ -126,6 +126,32 @@ Status Fallback(ImportState& im, const LoadedRecording& rec, std::uint8_t* buf,
   return AddOperation(im, e);
 }
 
+// The walk of the event records `buf` ended inside operation `open`: its
+// last record (at offset `last`) becomes its end record, with that record's
+// time and value. When the records ran to the buffer's end rather than to
+// the no-more-records marker, the recording went on past them: the codes
+// and, when later, the end come from the speed data.
+Status CloseUnendedOperation(ImportState& im, const LoadedRecording& rec, std::uint8_t* buf,
+                             std::uint32_t last, bool ended_at_marker, OperationEntry open) {
+  std::uint32_t time, value;
+  ReadTimeAndValue(buf + last, &time, &value);
+  if (!ended_at_marker) {
+    const Bytes spd = rec.speed;
+    BlockSummary sum{};
+    if (!spd.empty() && fnSpdBlockSummary(spd, 0, spd.size() - 1, &sum) == kOk) {
+      open.lDriverCode = sum.driver_code;
+      open.lCarCode = sum.car_code;
+      if (sum.end_seconds > time) {
+        time = sum.end_seconds;
+        value = sum.end_distance;
+      }
+    }
+  }
+  WriteEndRecord(buf + last, time, value);
+  open.lEventEnd = last + kEventRecordSize;
+  return AddOperation(im, open);
+}
+
 // Delimits operations by the recorder's own start, info and end records.
 Status ParseFromEventRecords(ImportState& im, const LoadedRecording& rec) {
   const std::uint32_t size =
@@ -184,24 +210,7 @@ Status ParseFromEventRecords(ImportState& im, const LoadedRecording& rec) {
     if (list.count == 0) return Fallback(im, rec, buf, size);
     return kOk;
   }
-  const std::uint32_t q = last;
-  std::uint32_t time, value;
-  ReadTimeAndValue(buf + q, &time, &value);
-  if (!ended_at_marker) {
-    const Bytes spd = rec.speed;
-    BlockSummary sum{};
-    if (!spd.empty() && fnSpdBlockSummary(spd, 0, spd.size() - 1, &sum) == kOk) {
-      open.lDriverCode = sum.driver_code;
-      open.lCarCode = sum.car_code;
-      if (sum.end_seconds > time) {
-        time = sum.end_seconds;
-        value = sum.end_distance;
-      }
-    }
-  }
-  WriteEndRecord(buf + q, time, value);
-  open.lEventEnd = q + kEventRecordSize;
-  return AddOperation(im, open);
+  return CloseUnendedOperation(im, rec, buf, last, ended_at_marker, open);
 }
 
 }  // namespace

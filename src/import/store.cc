@@ -97,18 +97,21 @@ void TakeStoreLock(StoreRun& run) {
   (void)LockDataFolder(run.ctx.settings, &run.lock);
 }
 
-// Picks the folder and the record file name for a start time and codes,
-// and writes the companion file of everything loaded (`with_events`: the
-// event records too). On success *record_path holds the record file's name.
-Status NameAndWriteCompanion(StoreRun& run, std::uint32_t start_time, std::uint32_t driver,
-                             std::uint32_t car, bool with_events, std::string* record_path) {
+// The dated folder of a record starting at time value `start_time`,
+// made with its parents.
+Status MakeDatedFolder(const Settings& settings, std::uint32_t start_time, std::string* folder) {
   const CalendarTime t = SecondsToCalendar(TimeValueSeconds(start_time));
   char date[16];
   std::snprintf(date, sizeof date, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
-  const std::string folder = JoinPath({RecordRoot(run.ctx.settings), date});
-  Status st = fnCreateFolders(folder);
-  if (st != kOk) return st;
-  TakeStoreLock(run);
+  *folder = JoinPath({RecordRoot(settings), date});
+  return fnCreateFolders(*folder);
+}
+
+// Claims the first free sequence number of the codes in `folder`: on
+// success *record_path holds the record file's name and its companion's
+// name exists, created empty by this call.
+Status ClaimRecordName(const std::string& folder, std::uint32_t driver, std::uint32_t car,
+                       std::string* record_path) {
   platform::Env* env = platform::GetEnv();
   for (int seq = 1; seq <= kMaxSequence; ++seq) {
     char file[64];
@@ -126,23 +129,36 @@ Status NameAndWriteCompanion(StoreRun& run, std::uint32_t start_time, std::uint3
     if (env->FileExists(name) || env->FileExists(companion)) continue;
     // The number is claimed by creating the companion's name, which only
     // one writer can do; a writer that loses the race takes the next one.
-    {
-      std::unique_ptr<platform::File> claim;
-      const platform::IoError claimed =
-          env->OpenFile(companion, platform::Access::kWrite, platform::Share::kNone,
-                        platform::Disposition::kCreateNew, &claim);
-      if (claimed == platform::IoError::kExists) continue;
-      if (claimed != platform::IoError::kOk) return kFileCreate;
-    }
+    std::unique_ptr<platform::File> claim;
+    const platform::IoError claimed =
+        env->OpenFile(companion, platform::Access::kWrite, platform::Share::kNone,
+                      platform::Disposition::kCreateNew, &claim);
+    if (claimed == platform::IoError::kExists) continue;
+    if (claimed != platform::IoError::kOk) return kFileCreate;
     *record_path = name;
-    st = WriteRecordFile(companion, LoadedContents(run, RecordFileKind::kCompanion, with_events),
-                         WriteMode::kReplace);
-    // An empty claim holds nothing; the number is free again.
-    if (st != kOk) (void)env->RemoveFile(companion);
-    SyncFolderChain(folder);
-    return st;
+    return kOk;
   }
   return kFileCreate;
+}
+
+// Picks the folder and the record file name for a start time and codes,
+// and writes the companion file of everything loaded (`with_events`: the
+// event records too). On success *record_path holds the record file's name.
+Status NameAndWriteCompanion(StoreRun& run, std::uint32_t start_time, std::uint32_t driver,
+                             std::uint32_t car, bool with_events, std::string* record_path) {
+  std::string folder;
+  Status st = MakeDatedFolder(run.ctx.settings, start_time, &folder);
+  if (st != kOk) return st;
+  TakeStoreLock(run);
+  st = ClaimRecordName(folder, driver, car, record_path);
+  if (st != kOk) return st;
+  const std::string companion = *record_path + kCompanionSuffix;
+  st = WriteRecordFile(companion, LoadedContents(run, RecordFileKind::kCompanion, with_events),
+                       WriteMode::kReplace);
+  // An empty claim holds nothing; the number is free again.
+  if (st != kOk) (void)platform::GetEnv()->RemoveFile(companion);
+  SyncFolderChain(folder);
+  return st;
 }
 
 // True when this run of the store wrote `path`.
