@@ -27,7 +27,7 @@ class FrameSettingsTest : public ::testing::Test {
   const Settings& Load(const std::string& contents) {
     dir_.WriteFile("s.ini", contents);
     CopyField(State().frame.gszIniFile, dir_.Path("s.ini"));
-    EXPECT_EQ(fnIniFileRead(), kOk);
+    EXPECT_EQ(fnIniFileRead(State().frame.gszIniFile, State().frame.settings), kOk);
     return State().frame.settings;
   }
 
@@ -38,7 +38,7 @@ class FrameSettingsTest : public ::testing::Test {
 
 TEST_F(FrameSettingsTest, MissingFileGivesTheDefaults) {
   CopyField(State().frame.gszIniFile, dir_.Path("absent.ini"));
-  ASSERT_EQ(fnIniFileRead(), kOk);
+  ASSERT_EQ(fnIniFileRead(State().frame.gszIniFile, State().frame.settings), kOk);
   const Settings& s = State().frame.settings;
   const std::string folder = dir_.path() + kPathSeparator + "VelmoraData";
   EXPECT_EQ(FieldText(s.szDataFolder), folder);

@@ -21,6 +21,8 @@ struct FrameState {
   DriverBinding driver;
   std::int32_t glRWState;     // driver state at open: 0, 9000 or 9010
 
+  bool IsOpen() const { return glOpen == 1; }
+
   // The reset of an open: the driver binding, its state and the settings.
   // The open flag, the window handle and the two paths stay.
   void Clear() {
