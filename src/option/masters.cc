@@ -36,10 +36,19 @@ struct MasterKind {
   const char* file_key;  // key in section FileName
   Status open_failed;
   Status read_failed;
+  Status not_found;
+  // The steps of the checks and of the match, as the log line names them.
+  const char* not_open_step;
+  const char* no_record_step;
+  const char* not_found_step;
 };
 
-constexpr MasterKind kCrewMaster = {"CrewMasterFile", kCrewMasterOpen, kCrewMasterRead};
-constexpr MasterKind kCarMaster = {"CarMasterFile", kCarMasterOpen, kCarMasterRead};
+constexpr MasterKind kCrewMaster = {
+    "CrewMasterFile",        kCrewMasterOpen,         kCrewMasterRead,        kCrewNotFound,
+    "MVRA_GetCrewMaster(1)", "MVRA_GetCrewMaster(2)", "MVRA_GetCrewMaster(3)"};
+constexpr MasterKind kCarMaster = {
+    "CarMasterFile",        kCarMasterOpen,         kCarMasterRead,        kCarNotFound,
+    "MVRA_GetCarMaster(1)", "MVRA_GetCarMaster(2)", "MVRA_GetCarMaster(3)"};
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -190,43 +199,38 @@ Status FindCarLine(Bytes master, std::int32_t code, CarMasterRec* out) {
   return kOk;
 }
 
+namespace {
+
+// One look-up: the checks, the master file read and the match (`find`),
+// which fills *out only when it finds the line.
+template <typename Record>
+StepStatus LookUp(const char* ini_file, const MasterKind& kind, std::int32_t code, Record* out,
+                  Status (*find)(Bytes, std::int32_t, Record*)) {
+  if (ini_file == nullptr) return {kNotOpen, kind.not_open_step};
+  if (out == nullptr) return {kBadArgument, kind.no_record_step};
+  ByteBuffer contents;
+  if (const StepStatus f = ReadMaster(ini_file, kind, &contents); !f.ok()) return f;
+  if (find(contents.span(), code, out) != kOk) return {kind.not_found, kind.not_found_step};
+  return {};
+}
+
+}  // namespace
+
 Status MVRA_GetCrewMaster(const char* ini_file, CrewMasterRec* pstCrew, std::int32_t lCrewCode) {
-  StepStatus f;
-  if (ini_file == nullptr) {
-    f = {kNotOpen, "MVRA_GetCrewMaster(1)"};
-  } else if (pstCrew == nullptr) {
-    f = {kBadArgument, "MVRA_GetCrewMaster(2)"};
-  } else {
-    ByteBuffer contents;
-    f = ReadMaster(ini_file, kCrewMaster, &contents);
-    if (f.ok()) {
-      if (FindCrewLine(contents.span(), lCrewCode, pstCrew) == kOk) return kOk;
-      f = {kCrewNotFound, "MVRA_GetCrewMaster(3)"};
-    }
-  }
+  const StepStatus f = LookUp(ini_file, kCrewMaster, lCrewCode, pstCrew, FindCrewLine);
   // Code 0 stands for "no crew member": not finding it is no fault.
   const bool quiet = lCrewCode == 0 && (f.code() == kCrewMasterRead || f.code() == kCrewNotFound);
-  if (!quiet) {
+  if (!f.ok() && !quiet) {
     LogF("MVRA_GetCrewMaster,%s,rc=%d,lCrewCode=%d,NULL", f.step(), f.code(), lCrewCode);
   }
   return f.code();
 }
 
 Status MVRA_GetCarMaster(const char* ini_file, CarMasterRec* pstCar, std::int32_t lCarNumber) {
-  StepStatus f;
-  if (ini_file == nullptr) {
-    f = {kNotOpen, "MVRA_GetCarMaster(1)"};
-  } else if (pstCar == nullptr) {
-    f = {kBadArgument, "MVRA_GetCarMaster(2)"};
-  } else {
-    ByteBuffer contents;
-    f = ReadMaster(ini_file, kCarMaster, &contents);
-    if (f.ok()) {
-      if (FindCarLine(contents.span(), lCarNumber, pstCar) == kOk) return kOk;
-      f = {kCarNotFound, "MVRA_GetCarMaster(3)"};
-    }
+  const StepStatus f = LookUp(ini_file, kCarMaster, lCarNumber, pstCar, FindCarLine);
+  if (!f.ok()) {
+    LogF("MVRA_GetCarMaster,%s,rc=%d,lCarNumber=%8.8d,NULL", f.step(), f.code(), lCarNumber);
   }
-  LogF("MVRA_GetCarMaster,%s,rc=%d,lCarNumber=%8.8d,NULL", f.step(), f.code(), lCarNumber);
   return f.code();
 }
 
