@@ -58,9 +58,8 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Open(HWND hWnd, int32_t* plRWNumbe
 
   LibraryState& st = State();
   FrameState& frame = st.frame;
-  TakeOpenArguments(frame, hWnd,
-                    std::string_view(pszIniFile, static_cast<std::size_t>(ini_length)),
-                    std::string_view(pszLogFile, static_cast<std::size_t>(log_length)));
+  TakeOpenPaths(frame, std::string_view(pszIniFile, static_cast<std::size_t>(ini_length)),
+                std::string_view(pszLogFile, static_cast<std::size_t>(log_length)));
   ResetLibraryState();
   LoadSettings(frame);
 

@@ -14,7 +14,6 @@ namespace mvra {
 
 struct FrameState {
   std::int32_t glOpen;        // 1 while open
-  const void* ghWnd;          // caller's window handle, only logged
   char gszIniFile[kMaxPathLength];
   char gszLogFile[kMaxPathLength];  // log-file stem
   Settings settings;
@@ -24,7 +23,7 @@ struct FrameState {
   bool IsOpen() const { return glOpen == 1; }
 
   // The reset of an open: the driver binding, its state and the settings.
-  // The open flag, the window handle and the two paths stay.
+  // The open flag and the two paths stay.
   void Clear() {
     driver = DriverBinding{};
     glRWState = 0;

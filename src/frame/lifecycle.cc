@@ -19,9 +19,7 @@ void StorePath(char (&field)[kMaxPathLength], std::string_view path) {
 
 }  // namespace
 
-void TakeOpenArguments(FrameState& frame, const void* hwnd, std::string_view ini_file,
-                       std::string_view log_stem) {
-  frame.ghWnd = hwnd;
+void TakeOpenPaths(FrameState& frame, std::string_view ini_file, std::string_view log_stem) {
   StorePath(frame.gszIniFile, ini_file);
   StorePath(frame.gszLogFile, log_stem);
 }

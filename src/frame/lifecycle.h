@@ -12,10 +12,8 @@ namespace mvra {
 
 struct FrameState;
 
-// Keeps the caller's window handle (only logged) and the two paths of an
-// open, each shorter than a path field.
-void TakeOpenArguments(FrameState& frame, const void* hwnd, std::string_view ini_file,
-                       std::string_view log_stem);
+// Keeps the two paths of an open, each shorter than a path field.
+void TakeOpenPaths(FrameState& frame, std::string_view ini_file, std::string_view log_stem);
 
 // Loads the settings from the settings file of the open, removes the log
 // file that fell out of the retention period and loads the language texts.
