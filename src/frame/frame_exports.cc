@@ -70,15 +70,13 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Open(HWND hWnd, int32_t* plRWNumbe
     return kNoMemory;
   }
 
-  const Status rc = OpenDriver(frame, plRWNumber);
-  if (rc != kOk) {
-    // No reader or no driver still opens the library.
-    LogF("MVRA_Open,%s,rc=%d,HWND=%d:pszIniFile=%s:pszLogFile=%s,NULL",
-         frame.IsOpen() ? "MVRA_Open(1)" : "fnRWDriverInit(1)", rc, hwnd, frame.gszIniFile,
-         frame.gszLogFile);
+  const StepStatus r = OpenDriver(frame, plRWNumber);
+  if (!r.ok()) {
+    LogF("MVRA_Open,%s,rc=%d,HWND=%d:pszIniFile=%s:pszLogFile=%s,NULL", r.step(), r.code(), hwnd,
+         frame.gszIniFile, frame.gszLogFile);
   }
   if (!frame.IsOpen()) st.expand.ReleaseAtClose();
-  return rc;
+  return r.code();
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(HWND hWnd) {

@@ -30,11 +30,19 @@ void LoadSettings(FrameState& frame) {
   (void)fnLanguageRead(frame.settings.szLanguageFile, frame.settings);
 }
 
-Status OpenDriver(FrameState& frame, std::int32_t* plRWNumber) {
+StepStatus OpenDriver(FrameState& frame, std::int32_t* plRWNumber) {
   const Status rc = fnRWDriverInit(frame.driver, plRWNumber);
   frame.glRWState = rc;
-  frame.glOpen = rc == kOk || rc == kNoReader || rc == kNoDriver ? 1 : 0;
-  return rc;
+  if (rc == kOk) {
+    frame.glOpen = 1;
+    return {};
+  }
+  if (rc == kNoReader || rc == kNoDriver) {
+    frame.glOpen = 1;
+    return {rc, "MVRA_Open(1)"};
+  }
+  frame.glOpen = 0;
+  return {rc, "fnRWDriverInit(1)"};
 }
 
 }  // namespace mvra

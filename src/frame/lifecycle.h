@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/status.h"
+#include "base/step_status.h"
 
 namespace mvra {
 
@@ -22,8 +22,9 @@ void LoadSettings(FrameState& frame);
 // Binds and opens the driver and keeps its state. The library is open
 // afterwards when the driver opened (0), or no reader (9000) or no driver
 // (9010) was found: a caller may still import saved data files. Returns
-// that state.
-Status OpenDriver(FrameState& frame, std::int32_t* plRWNumber);
+// that state, with the step "MVRA_Open(1)" when the library opened without
+// the reader and "fnRWDriverInit(1)" when it did not open.
+StepStatus OpenDriver(FrameState& frame, std::int32_t* plRWNumber);
 
 }  // namespace mvra
 
