@@ -75,12 +75,13 @@ Status FillMaxSpeed(const LoadedRecording& rec, const ExpansionState& expansion,
   return kOk;
 }
 
-void FillNames(const Settings& settings, std::int32_t read_time, std::uint32_t driver_code,
-               std::uint32_t car_code, bool with_crew_extras, OptData_BasicInfo* info) {
-  info->lReadTime = read_time;
+void FillNames(const ImportContext& ctx, std::uint32_t driver_code, std::uint32_t car_code,
+               bool with_crew_extras, OptData_BasicInfo* info) {
+  const Settings& settings = ctx.settings;
+  info->lReadTime = ctx.im.lReadTime;
   info->lDriverCode = static_cast<std::int32_t>(driver_code);
   CrewMasterRec crew{};
-  if (MVRA_GetCrewMaster(&crew, static_cast<std::int32_t>(driver_code)) == kOk) {
+  if (MVRA_GetCrewMaster(ctx.ini_file, &crew, static_cast<std::int32_t>(driver_code)) == kOk) {
     std::memcpy(info->szDriverName, crew.szCrewName, 16);
   } else {
     NoMatchText(info->szDriverName, sizeof info->szDriverName, settings.szNoMatchDriver, driver_code);
@@ -88,13 +89,13 @@ void FillNames(const Settings& settings, std::int32_t read_time, std::uint32_t d
   if (with_crew_extras) {
     std::memcpy(info->szDriverPostName, crew.szCrewPostName, 32);
     CrewMasterRec share{};
-    if (MVRA_GetCrewMaster(&share, info->lShareCode) == kOk) {
+    if (MVRA_GetCrewMaster(ctx.ini_file, &share, info->lShareCode) == kOk) {
       std::memcpy(info->szShareName, share.szCrewName, 16);
     }
   }
   info->lCarCode = static_cast<std::int32_t>(car_code);
   CarMasterRec car{};
-  if (MVRA_GetCarMaster(&car, static_cast<std::int32_t>(car_code)) == kOk) {
+  if (MVRA_GetCarMaster(ctx.ini_file, &car, static_cast<std::int32_t>(car_code)) == kOk) {
     std::memcpy(info->szCarName, car.szCarName, 32);
   } else {
     NoMatchText(info->szCarName, sizeof info->szCarName, settings.szNoMatchCar, car_code);

@@ -36,8 +36,8 @@ void FillTimesFromRecords(Bytes events, const OperationEntry& op, OptData_BasicI
 // Import time, codes and names from the masters (the settings' no-match
 // texts when a code is not found). `with_crew_extras` also fills the post
 // name and the share name (operations, not day entries).
-void FillNames(const Settings& settings, std::int32_t read_time, std::uint32_t driver_code,
-               std::uint32_t car_code, bool with_crew_extras, OptData_BasicInfo* info);
+void FillNames(const ImportContext& ctx, std::uint32_t driver_code, std::uint32_t car_code,
+               bool with_crew_extras, OptData_BasicInfo* info);
 
 }  // namespace mvra
 

@@ -24,7 +24,7 @@ namespace {
 
 // The parts of the library state an import works on.
 ImportContext ContextOf(LibraryState& s) {
-  return {s.import, s.frame.settings, s.expand.expansion};
+  return {s.import, s.frame.gszIniFile, s.frame.settings, s.expand.expansion};
 }
 
 // A loaded card file: its buffer up to the size its record gives.
@@ -235,7 +235,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_
   }
   ImportState& im = s.import;
   TakeImportTime(im);
-  const Status ini = fnIniFileRead();
+  const Status ini = fnIniFileRead(s.frame.gszIniFile, s.frame.settings);
   if (ini != kOk) {
     LogF("MVRA_CardRead,fnIniFileRead(1),rc=%d,lRWNumber=%d:lSlot=%d:gszIniFile=%s,NULL", ini,
          lRWNumber, lSlot, s.frame.gszIniFile);
@@ -283,7 +283,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char* pszReadDataPa
   LibraryState& s = State();
   ImportState& im = s.import;
   TakeImportTime(im);
-  const Status ini = fnIniFileRead();
+  const Status ini = fnIniFileRead(s.frame.gszIniFile, s.frame.settings);
   if (ini != kOk) {
     LogF("MVRA_DataRead,fnIniFileRead(1),rc=%d,gszIniFile=%s", ini, s.frame.gszIniFile);
     return ini;

@@ -30,10 +30,12 @@ struct ImportState;
 struct Settings;
 
 // What the steps of one import work on besides the recording, handed down
-// by the export: the import's own state, the settings (data folder,
-// no-match texts) and the expansion the import's decodes leave.
+// by the export: the import's own state, the settings file (which names the
+// masters) and the settings loaded from it (data folder, no-match texts),
+// and the expansion the import's decodes leave.
 struct ImportContext {
   ImportState& im;
+  const char* ini_file;
   const Settings& settings;
   const ExpansionState& expansion;
 };

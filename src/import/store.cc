@@ -279,8 +279,7 @@ Status StoreOperation(StoreRun& run, const OperationEntry& op) {
   st = FillMaxSpeed(run.rec, ctx.expansion, op, &info);
   if (st == kNoData) return kOk;  // nothing in the operation's range: companion only
   if (st != kOk) return st;
-  FillNames(ctx.settings, ctx.im.lReadTime, op.lDriverCode, op.lCarCode,
-            /*with_crew_extras=*/true, &info);
+  FillNames(ctx, op.lDriverCode, op.lCarCode, /*with_crew_extras=*/true, &info);
   RecordFileContents c = LoadedContents(run, RecordFileKind::kOperation, /*with_events=*/true);
   c.basic_info = &info;
   return WriteListedRecordFile(run, record_path, c, static_cast<std::uint32_t>(info.lRecStartTime),
@@ -302,8 +301,7 @@ Status StoreDay(StoreRun& run, const std::uint32_t* e, Bytes entry) {
   if (decoded == kNoMemory) return decoded;
   OptData_BasicInfo info{};
   info.lRecStartTime = static_cast<std::int32_t>(e[kBlockStartTime]);
-  FillNames(ctx.settings, ctx.im.lReadTime, e[kBlockDriverCode], e[kBlockCarCode],
-            /*with_crew_extras=*/false, &info);
+  FillNames(ctx, e[kBlockDriverCode], e[kBlockCarCode], /*with_crew_extras=*/false, &info);
   if (decoded == kOk) {
     info.lRecEndTime = static_cast<std::int32_t>(ctx.expansion.end_position / 2);
     info.lRecEndDistance = static_cast<std::int32_t>(ctx.expansion.running_distance);
