@@ -46,7 +46,7 @@ class DataExpandTest : public test::RecordTest {
     speed_bytes_.assign(speed_.span().begin(), speed_.span().end());
     return WriteRecord("op.bin", test::OperationFile(mgmt_, speed_bytes_, {}, {}, &info_));
   }
-  static std::uint16_t Speed(std::uint32_t index) { return Series()[index].speed; }
+  static std::uint16_t Speed(std::uint32_t index) { return State().expand.Series()[index].speed; }
   static const ExpansionState& X() { return State().expand.expansion; }
 
   std::vector<std::uint8_t> mgmt_ = test::MgmtBlock(1);
@@ -224,14 +224,14 @@ TEST_F(DataExpandTest, ArgumentsOpenFailuresAndMemory) {
   EXPECT_TRUE(LastLog().starts_with("MVRA_DataExpand,fnDataExpand_GetMem(1),rc=9030,ps"))
       << LastLog();
 
-  EXPECT_EQ(fnDataExpand_GetMem(10, 0, 20), kOk);
+  EXPECT_EQ(fnDataExpand_GetMem(State().expand, 10, 0, 20), kOk);
   EXPECT_EQ(State().expand.raw_speed.size(), 10u);
   EXPECT_TRUE(State().expand.raw_engine.empty());
   FailAllocations(1, 1);
-  EXPECT_EQ(fnDataExpand_GetMem(10, 5, 20), kNoMemory);
+  EXPECT_EQ(fnDataExpand_GetMem(State().expand, 10, 5, 20), kNoMemory);
   FailAllocations(0, 0);
   EXPECT_EQ(State().expand.raw_speed.size(), 10u) << "kept until the release";
-  fnDataExpand_FreeMem();
+  fnDataExpand_FreeMem(State().expand);
   EXPECT_TRUE(State().expand.raw_speed.empty());
 
   State().frame.glOpen = 0;
@@ -263,12 +263,12 @@ TEST_F(DataExpandTest, SimulatedRecordingExpandsTheNamedOperation) {
   const std::uint32_t base = X().base_position;
   for (std::uint32_t i = 0; i < alone.samples.size(); ++i) {
     const std::uint32_t position = alone.first_position + i;
-    const Sample& got = Series()[position - base];
+    const Sample& got = State().expand.Series()[position - base];
     ASSERT_EQ(got.speed, alone.samples[i].speed) << i;
     ASSERT_EQ(got.distance, alone.samples[i].distance) << i;
     ASSERT_EQ(got.engine, all.At(position)->engine) << i;
   }
-  EXPECT_EQ(Series()[all.operations[0].end_position - 1 - base].speed, 0);
+  EXPECT_EQ(State().expand.Series()[all.operations[0].end_position - 1 - base].speed, 0);
 }
 
 TEST_F(DataExpandTest, SimulatedDayRecordExpandsItsWholeSection) {
@@ -284,7 +284,7 @@ TEST_F(DataExpandTest, SimulatedDayRecordExpandsItsWholeSection) {
   EXPECT_EQ(X().start_position, want.first_position);
   EXPECT_EQ(X().end_position, want.EndPosition() - 1);  // the last sample
   for (std::uint32_t i = 0; i < want.samples.size(); ++i) {
-    const Sample& got = Series()[want.FirstIndex() + i];
+    const Sample& got = State().expand.Series()[want.FirstIndex() + i];
     ASSERT_EQ(got.speed, want.samples[i].speed) << i;
     ASSERT_EQ(got.distance, want.samples[i].distance) << i;
   }

@@ -6,20 +6,14 @@
 #include "expand/codec.h"
 #include "base/time_value.h"
 #include "expand/codec_steps.h"
-#include "frame/state.h"
+#include "expand/expand_state.h"
 
 namespace mvra {
 
 using namespace codec_internal;
 
-BlockIndex* AcquireBlockIndex() {
-  HeapPtr<BlockIndex>& index = State().expand.block_index;
-  if (!index) index = AllocateZeroed<BlockIndex>();
-  return index.get();
-}
-
-Status fnSpdBlockIndex(Bytes stream) {
-  BlockIndex* index = AcquireBlockIndex();
+Status fnSpdBlockIndex(ExpandState& x, Bytes stream) {
+  BlockIndex* index = x.AcquireBlockIndex();
   if (index == nullptr) return kNoMemory;
   const std::size_t size = stream.size();
   if (size == 0) return kNoData;
@@ -75,16 +69,16 @@ Status fnSpdBlockIndex(Bytes stream) {
   return kOk;
 }
 
-Status fnSpdBlockSummary(Bytes stream, std::size_t header, std::size_t block_last,
-                         BlockSummary* summary) {
+Status fnSpdBlockSummary(ExpandState& state, Bytes stream, std::size_t header,
+                         std::size_t block_last, BlockSummary* summary) {
   const std::uint8_t* p = stream.data();
   const std::size_t size = stream.size();
   if (header >= size || size - header < kBlockHeaderSize || !IsBlockHeader(p + header, 2))
     return kNoData;
-  Sample* series = FullSeries();
+  Sample* series = state.FullSeries();
   if (series == nullptr) return kNoMemory;
 
-  ExpansionState& x = State().expand.expansion;
+  ExpansionState& x = state.expansion;
   x = ExpansionState{};
   const std::uint8_t* h = p + header;
   const std::uint32_t start_seconds = TimeValueSeconds(LoadBe32(h + 4));

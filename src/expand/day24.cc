@@ -7,7 +7,7 @@
 #include "expand/codec.h"
 #include "expand/codec_steps.h"
 #include "expand/series.h"
-#include "frame/state.h"
+#include "expand/expand_state.h"
 
 namespace mvra {
 
@@ -284,8 +284,8 @@ std::uint32_t HoldToDayEnd(Sample* series, ExpansionState& x) {
 
 }  // namespace
 
-Status fn24HDayTable(Bytes stream) {
-  BlockIndex* index = AcquireBlockIndex();
+Status fn24HDayTable(ExpandState& x, Bytes stream) {
+  BlockIndex* index = x.AcquireBlockIndex();
   if (index == nullptr) return kNoMemory;
   std::memset(index, 0, sizeof *index);
 
@@ -314,20 +314,20 @@ Status fn24HDayTable(Bytes stream) {
   return kOk;
 }
 
-Status fn24HDataExpand(Bytes stream, bool with_table) {
-  Sample* series = FullSeries();
+Status fn24HDataExpand(ExpandState& state, Bytes stream, bool with_table) {
+  Sample* series = state.FullSeries();
   if (series == nullptr) return kNoMemory;
   // The state and the table now; the series as the decode goes.
-  State().expand.expansion = ExpansionState{};
-  std::memset(&State().expand.distribution, 0, sizeof(DistributionTable));
+  state.expansion = ExpansionState{};
+  std::memset(&state.distribution, 0, sizeof(DistributionTable));
   if (with_table) {
-    const Status st = fn24HDayTable(stream);
+    const Status st = fn24HDayTable(state, stream);
     if (st != kOk) {
       std::memset(series, 0, kWorkBufferSize);
       return st;
     }
   }
-  ExpansionState& x = State().expand.expansion;
+  ExpansionState& x = state.expansion;
   Expander ex{series, &x};
   const Status st = Walk(stream, 0, ex);
   ex.Store();

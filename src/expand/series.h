@@ -61,16 +61,6 @@ enum BlockWord : int {
   kBlockSerial = 8,     // day table: the last value record
 };
 
-// The series in the work buffer; null while no work buffer is held.
-Sample* Series();
-
-// The series when the work buffer is held at its full size, else null.
-Sample* FullSeries();
-
-// Clears the expansion state, the distribution table and the whole
-// series (when held): the start of every decode.
-void ClearExpansion();
-
 // Ratio of a sample: revolutions per unit of 1 km/h, 150 when the vehicle
 // stands (speed under 1 km/h) or the engine value is 0.
 inline std::uint32_t SampleRatio(const Sample& s) {
