@@ -1,7 +1,6 @@
 // The block index (the table of block headers of a speed stream) and the
 // block summary, with which the import describes each block.
 #include <algorithm>
-#include <cstring>
 
 #include "expand/codec.h"
 #include "base/time_value.h"
@@ -41,8 +40,6 @@ Status fnSpdBlockIndex(ExpandState& x, Bytes stream) {
       e[kBlockStartTime] = LoadBe32(h + 4);
       e[kBlockDriverCode] = LoadBe32(h + 8);
       e[kBlockCarCode] = LoadBe32(h + 12);
-      e[6] = 0;
-      e[7] = 0;
       e[kBlockSerial] = LoadBe32(h + 16);
       ++found;
       offset += kBlockHeaderSize;
@@ -61,7 +58,8 @@ Status fnSpdBlockIndex(ExpandState& x, Bytes stream) {
   if (found > kBlockIndexCapacity) {
     std::uint32_t* words = &index->entry[0][0];
     const std::size_t oldest = (last + 1) % kBlockIndexCapacity;
-    std::rotate(words, words + oldest * 9, words + std::size_t{kBlockIndexCapacity} * 9);
+    std::rotate(words, words + oldest * kBlockWords,
+                words + std::size_t{kBlockIndexCapacity} * kBlockWords);
     index->count = kBlockIndexCapacity;
   } else {
     index->count = found;

@@ -3,7 +3,6 @@
 #include "expand/queries.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "expand/expand_state.h"
 #include "expand/series.h"

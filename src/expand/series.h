@@ -45,11 +45,6 @@ struct DistributionTable {
 // the library reset.
 inline constexpr int kBlockIndexCapacity = 1024;
 
-struct BlockIndex {
-  std::uint32_t count;
-  std::uint32_t entry[kBlockIndexCapacity][9];
-};
-
 // Block index entry words.
 enum BlockWord : int {
   kBlockTagWord = 0,    // header bytes 0-3 (F000tttt); day table: marker number
@@ -58,7 +53,13 @@ enum BlockWord : int {
   kBlockStartTime = 3,  // time value (day table: seconds)
   kBlockDriverCode = 4,
   kBlockCarCode = 5,
-  kBlockSerial = 8,     // day table: the last value record
+  kBlockSerial = 6,     // day table: the last value record
+  kBlockWords = 7,      // words per entry
+};
+
+struct BlockIndex {
+  std::uint32_t count;
+  std::uint32_t entry[kBlockIndexCapacity][kBlockWords];
 };
 
 // Ratio of a sample: revolutions per unit of 1 km/h, 150 when the vehicle
