@@ -9,6 +9,7 @@
 
 #include "base/bytes.h"
 #include "base/memory.h"
+#include "card/layout.h"
 #include "expand/series.h"
 #include "frame/state.h"
 #include "record/record_file.h"
@@ -200,6 +201,78 @@ TEST_F(DataExpandTest, DamagedFilesFailBeforeAnythingIsAllocated) {
                              ":pstRangeTime->lStart=0:pstRangeTime->lStart_05sec=0:"
                              "pstRangeTime->lEnd=0:pstRangeTime->lEnd_05sec=0,NULL")
         << c.what;
+  }
+}
+
+// The card file records of the speed and 24-hour data take the places the
+// file's section table gives as soon as it is read, whatever fails later;
+// a file whose table is not read, or names neither section, leaves them.
+TEST_F(DataExpandTest, CardFileRecordsTakeTheSectionPlacesRead) {
+  const std::string good = ReadBytes(WriteOperation(kT0 + 100, kT0 + 105));
+  const auto word = [&](std::size_t at) {
+    return LoadBe32(reinterpret_cast<const std::uint8_t*>(good.data()) + at);
+  };
+  const std::size_t table = 48;
+  const std::uint32_t o = word(32);
+  struct Case {
+    const char* what;
+    std::size_t at;  // big-endian word to overwrite; npos: cut the file to `value`
+    std::uint32_t value;
+    Status rc;
+    bool noted;
+  };
+  const std::size_t cut = std::string::npos;
+  const Case cases[] = {
+      {"whole file", 0, word(0), kOk, true},
+      {"section table cut short", cut, 100, kFileRead, false},
+      {"option part past the end", 32, 0x10000000u, kFileRead, true},
+      {"engine past the end", table + 32 + 4, 0x01000000u, kFileRead, true},
+      {"basic info cut off", cut, o + 16 + 100, kFileRead, true},
+      {"no speed and 24-hour size FFFFFFFF", table + 16 + 4, 0, kDataMissing, false},
+  };
+  const std::string path = dir_.Path("places.bin");
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    if (c.at == cut) {
+      bytes.resize(c.value);
+    } else {
+      std::uint8_t be[4];
+      StoreBe32(be, c.value);
+      bytes.replace(c.at, 4, reinterpret_cast<const char*>(be), 4);
+    }
+    if (c.rc == kDataMissing) bytes.replace(table + 64 + 4, 4, std::string(4, '\xFF'));
+    WriteBytes(path, bytes);
+    const CardFileRecord before{1, 0xA1, 0xA2, 0xA3, 0xA4, 0};
+    CardFileRecord* files = State().card.files;
+    files[kFileSpdDat] = before;
+    files[kFile24H] = before;
+    files[kFileEngDat] = before;
+    EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), c.rc) << c.what;
+    const auto at = [&](std::size_t k) {
+      return LoadBe32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + k);
+    };
+    const CardFileRecord& spd = files[kFileSpdDat];
+    const CardFileRecord& day = files[kFile24H];
+    if (c.noted) {
+      EXPECT_EQ(spd.start, at(table + 16)) << c.what;
+      EXPECT_EQ(spd.size, at(table + 16 + 4)) << c.what;
+      EXPECT_EQ(day.start, at(table + 64)) << c.what;
+      EXPECT_EQ(day.size, at(table + 64 + 4)) << c.what;
+    } else {
+      EXPECT_EQ(spd.start, before.start) << c.what;
+      EXPECT_EQ(spd.size, before.size) << c.what;
+      EXPECT_EQ(day.start, before.start) << c.what;
+      EXPECT_EQ(day.size, before.size) << c.what;
+    }
+    // Only the place and size change: the rest of each record, and the
+    // other files' records, stay as they were.
+    for (const CardFileRecord* r : {&spd, &day}) {
+      EXPECT_EQ(r->present, before.present) << c.what;
+      EXPECT_EQ(r->end, before.end) << c.what;
+      EXPECT_EQ(r->stamp, before.stamp) << c.what;
+    }
+    EXPECT_EQ(files[kFileEngDat].start, before.start) << c.what;
+    EXPECT_EQ(files[kFileEngDat].size, before.size) << c.what;
   }
 }
 
