@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t i = 0; i < index.count && i < 8; ++i) {
       BlockSummary sum{};
       const std::uint32_t* e = index.entry[i];
-      (void)fnSpdBlockSummary(State().expand, spd, e[kBlockOffset], std::size_t{e[kBlockOffset]} + e[kBlockLength] - 1, &sum);
+      (void)fnSpdBlockSummary(State().expand, spd, e[kBlockOffset],
+                              std::size_t{e[kBlockOffset]} + e[kBlockLength] - 1, &sum);
     }
   }
   return 0;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t i = 0; i < count && i < 8; ++i) {
       const std::uint32_t* e = index.entry[i];
       if (e[kBlockOffset] > size || e[kBlockLength] > size - e[kBlockOffset]) __builtin_trap();
-      (void)fn24HDataExpand(State().expand, stream.subspan(e[kBlockOffset], e[kBlockLength]), false);
+      (void)fn24HDataExpand(State().expand, stream.subspan(e[kBlockOffset], e[kBlockLength]),
+                            false);
     }
   }
   return 0;

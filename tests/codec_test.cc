@@ -475,8 +475,10 @@ TEST_F(CodecTest, BlockSummaryGivesTimesDistanceAndTheLastHeadersCodes) {
   EXPECT_EQ(sum.end_distance, 1100u);
 
   EXPECT_EQ(fnSpdBlockSummary(State().expand, s.span(), 32, s.size() - 1, &sum), kNoData);
-  EXPECT_EQ(fnSpdBlockSummary(State().expand, s.span(), s.size() - 2, s.size() + 100, &sum), kNoData);
-  EXPECT_EQ(fnSpdBlockSummary(State().expand, s.span(), s.size() + 8, s.size() + 100, &sum), kNoData);
+  EXPECT_EQ(fnSpdBlockSummary(State().expand, s.span(), s.size() - 2, s.size() + 100, &sum),
+            kNoData);
+  EXPECT_EQ(fnSpdBlockSummary(State().expand, s.span(), s.size() + 8, s.size() + 100, &sum),
+            kNoData);
 }
 
 TEST_F(CodecTest, MissingWorkBufferIs9030) {
@@ -521,7 +523,9 @@ TEST_F(CodecTest, SimulatedRecordingsDecodeToTheirProfile) {
     const sim::ByteVector eng = sim::EncodeEngineStream(profile);
     const sim::Expected want = sim::ExpectSpeed(profile);
     const std::uint32_t option[2] = {0, 0};
-    ASSERT_EQ(fnDataExpand(State().expand, Bytes(spd), Bytes(eng), 0, kAll, MVRA_RANGE_TIME{}, option), kOk)
+    ASSERT_EQ(
+        fnDataExpand(State().expand, Bytes(spd), Bytes(eng), 0, kAll, MVRA_RANGE_TIME{}, option),
+        kOk)
         << sh.what;
     EXPECT_EQ(X().base_position, want.BasePosition()) << sh.what;
     EXPECT_EQ(X().start_position, want.first_position) << sh.what;
@@ -567,7 +571,9 @@ TEST_F(CodecTest, SimulatedOperationSelectedAndClippedAlone) {
   const MVRA_RANGE_TIME range{static_cast<std::int32_t>(op.start_seconds), 0,
                               static_cast<std::int32_t>(op.end_seconds), 0};
   const std::uint32_t option[2] = {0, 0};
-  ASSERT_EQ(fnDataExpand(State().expand, Bytes(spd), {}, op.start_seconds, op.end_seconds, range, option), kOk);
+  ASSERT_EQ(
+      fnDataExpand(State().expand, Bytes(spd), {}, op.start_seconds, op.end_seconds, range, option),
+      kOk);
   EXPECT_EQ(X().serial, op.serial);
   EXPECT_EQ(X().base_position, alone.BasePosition());
   const std::uint32_t lo = alone.FirstIndex();

@@ -92,7 +92,8 @@ TEST_F(Day24Test, RecordsOutOfPlaceAre2500) {
        Day24Stream().Group(1, Tv(kT0)).Samples(3, 720).Raw({0x50, 0x01, 0x52, 0x00})},
       {"a data pair with a high nibble of 7", Day24Stream().Group(1, Tv(kT0)).Raw({0x70, 0x00})},
   };
-  for (Case& c : cases) EXPECT_EQ(fn24HDataExpand(State().expand, c.stream.span(), false), kBad24HData) << c.what;
+  for (Case& c : cases)
+    EXPECT_EQ(fn24HDataExpand(State().expand, c.stream.span(), false), kBad24HData) << c.what;
   // What was decoded before the error stays.
   EXPECT_EQ(X().sample_count, kI0);
   Day24Stream partial = Day24Stream().Group(1, Tv(kT0)).Samples(3, 720).Raw({0x60, 0x00, 0x00, 0x00, 0x62, 0, 0, 0, 0, 0});

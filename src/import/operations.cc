@@ -90,7 +90,8 @@ Status ParseFromSpeedData() {
     const std::uint32_t length = entry[kBlockLength];
     if (length < 32 || offset > spd.size() || spd.size() - offset < length) return kDataMissing;
     BlockSummary sum{};
-    if (fnSpdBlockSummary(State().expand, spd, offset, offset + length - 1, &sum) != kOk) return kDataMissing;
+    if (fnSpdBlockSummary(State().expand, spd, offset, offset + length - 1, &sum) != kOk)
+      return kDataMissing;
     const std::uint32_t start_distance = LoadBe32(spd.data() + offset + 20);
     const auto tag = static_cast<std::uint16_t>(entry[kBlockTagWord] & 0xFFFF);
     std::uint8_t* d = events.data() + kOperationBytes * k;
