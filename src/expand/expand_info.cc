@@ -167,7 +167,7 @@ void DrivingTimes(const ExpandState& x, std::uint32_t stop_threshold, std::uint3
   }
 }
 
-void CrewNames(const ExpandState& x, std::string_view no_match_driver,
+void CrewNames(const ExpandState& x, const char* ini_file, std::string_view no_match_driver,
                std::string_view no_match_car, MVRA_EXPAND_INFO_CREW* c) {
   const BlockIndex* index = x.block_index.get();
   const std::uint32_t driver = index ? index->entry[0][kBlockDriverCode] : 0;
@@ -175,7 +175,7 @@ void CrewNames(const ExpandState& x, std::string_view no_match_driver,
 
   c->lDriverCode = static_cast<std::int32_t>(driver);
   CrewMasterRec crew{};
-  if (MVRA_GetCrewMaster(&crew, c->lDriverCode) == kOk) {
+  if (MVRA_GetCrewMaster(ini_file, &crew, c->lDriverCode) == kOk) {
     CopyField(c->szDriverName, FieldText(crew.szCrewName));
   } else {
     NoMatchName(c->szDriverName, no_match_driver, c->lDriverCode);
@@ -184,13 +184,13 @@ void CrewNames(const ExpandState& x, std::string_view no_match_driver,
 
   c->lShareCode = static_cast<std::int32_t>(LoadBe32(x.basic_info_copy + 64));
   CrewMasterRec share{};
-  if (MVRA_GetCrewMaster(&share, c->lShareCode) == kOk) {
+  if (MVRA_GetCrewMaster(ini_file, &share, c->lShareCode) == kOk) {
     CopyField(c->szShareName, FieldText(share.szCrewName));
   }
 
   c->lCarCode = static_cast<std::int32_t>(car);
   CarMasterRec car_rec{};
-  if (MVRA_GetCarMaster(&car_rec, c->lCarCode) == kOk) {
+  if (MVRA_GetCarMaster(ini_file, &car_rec, c->lCarCode) == kOk) {
     CopyField(c->szCarName, FieldText(car_rec.szCarName));
   } else {
     NoMatchName(c->szCarName, no_match_car, c->lCarCode);

@@ -23,9 +23,10 @@ void DrivingTimes(const ExpandState& x, std::uint32_t stop_threshold, std::uint3
                   MVRA_EXPAND_INFO_TIME* t);
 
 // The driver and car of the first block or day entry, the share of the
-// basic-info copy, with their master names; a driver or car the master
-// does not know is named "<no_match text>(<code>)".
-void CrewNames(const ExpandState& x, std::string_view no_match_driver,
+// basic-info copy, with their names in the masters that the settings file
+// `ini_file` names; a driver or car the master does not know is named
+// "<no_match text>(<code>)".
+void CrewNames(const ExpandState& x, const char* ini_file, std::string_view no_match_driver,
                std::string_view no_match_car, MVRA_EXPAND_INFO_CREW* c);
 
 }  // namespace mvra

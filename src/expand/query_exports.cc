@@ -87,10 +87,10 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataInfo(
          rc, t->lStart, t->lStart_05sec, t->lEnd, t->lEnd_05sec, t->lRecTime, t->lDrvDay);
     return rc;
   }
-  const Settings& settings = State().frame.settings;
-  DrivingTimes(x, StopThreshold(settings.lStopTime), first_moving, t);
-  CrewNames(x, FieldText(settings.szNoMatchDriver), FieldText(settings.szNoMatchCar),
-            pstExpandDataInfo_Crew);
+  const FrameState& frame = State().frame;
+  DrivingTimes(x, StopThreshold(frame.settings.lStopTime), first_moving, t);
+  CrewNames(x, frame.gszIniFile, FieldText(frame.settings.szNoMatchDriver),
+            FieldText(frame.settings.szNoMatchCar), pstExpandDataInfo_Crew);
   *plDistance = static_cast<std::int32_t>(x.expansion.running_distance);
   return kOk;
 }

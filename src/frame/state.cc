@@ -7,4 +7,12 @@ LibraryState& State() {
   return state;
 }
 
+void ResetLibraryState() {
+  LibraryState& st = State();
+  st.frame.Clear();
+  st.card.Clear();
+  st.import.Clear();
+  st.expand.Clear();
+}
+
 }  // namespace mvra
