@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<std::uint32_t>((mode & 2) ? event_bytes & ~std::size_t{63} : event_bytes);
   }
 
-  const Status parsed = card_variant ? ParseOperationsCard(im, rec) : ParseOperationsFile(im, rec);
+  const ImportContext ctx{im, st.frame.gszIniFile, st.frame.settings, st.expand,
+                          st.expand.block_index, st.expand.expansion};
+  const Status parsed = card_variant ? ParseOperationsCard(ctx, rec) : ParseOperationsFile(ctx, rec);
   Check(parsed == kOk || parsed == kNoData || parsed == kDataMissing || parsed == kNoMemory);
   if (parsed == kOk) {
     const ByteBuffer& events = im.event_records;

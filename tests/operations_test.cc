@@ -66,6 +66,11 @@ class OperationsTest : public ::testing::Test {
   }
   const std::uint8_t* Event(std::uint32_t offset) { return im_.event_records.data() + offset; }
   const OperationList& List() { return *im_.operations; }
+  ImportContext Ctx() {
+    LibraryState& s = State();
+    return {im_, s.frame.gszIniFile, s.frame.settings, s.expand, s.expand.block_index,
+            s.expand.expansion};
+  }
 
   ImportState im_{};
   std::vector<std::uint8_t> speed_;
@@ -91,7 +96,7 @@ TEST_F(OperationsTest, OneOperationPerBlockWithStartInfoAndEndRecords) {
   s.Block(0x13, 1000100, 0xFFFFFFFFu, 56, 6000, 1);
   s.End();
   Load(s);
-  ASSERT_EQ(ParseOperationsFile(im_, rec_), kOk);
+  ASSERT_EQ(ParseOperationsFile(Ctx(), rec_), kOk);
   ASSERT_EQ(List().count, 2u);
   EXPECT_EQ(im_.event_size, 96u);
 
@@ -126,7 +131,7 @@ TEST_F(OperationsTest, EveryOneOf130BlocksIsAnOperation) {
   s.End();
   Load(s);
   im_.unsaved_files = 0;
-  ASSERT_EQ(ParseOperationsFile(im_, rec_), kOk);
+  ASSERT_EQ(ParseOperationsFile(Ctx(), rec_), kOk);
   ASSERT_EQ(List().count, 130u);
   for (std::uint32_t k = 0; k < 130; ++k) {
     EXPECT_EQ(List().entry[k].lBlockTag, k) << k;
@@ -150,7 +155,7 @@ TEST_F(OperationsTest, BlocksBeyondTheIndexLeaveTheSpeedDataUnsaved) {
     s.End();
     Load(s);
     im_.unsaved_files = 0;
-    ASSERT_EQ(ParseOperationsFile(im_, rec_), kOk) << blocks;
+    ASSERT_EQ(ParseOperationsFile(Ctx(), rec_), kOk) << blocks;
     EXPECT_EQ(List().count, 1024u) << blocks;
     EXPECT_EQ(im_.unsaved_files, blocks > 1024 ? 1u << kFileSpdDat : 0u) << blocks;
     // The same when the recorder's records delimit the operations: their
@@ -162,7 +167,7 @@ TEST_F(OperationsTest, BlocksBeyondTheIndexLeaveTheSpeedDataUnsaved) {
     Append(&ev, Record(kEventNone, 0, 0));
     LoadEvents(ev);
     im_.unsaved_files = 0;
-    ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk) << blocks;
+    ASSERT_EQ(ParseOperationsCard(Ctx(), rec_), kOk) << blocks;
     EXPECT_EQ(List().count, 1u) << blocks;
     EXPECT_EQ(im_.unsaved_files, blocks > 1024 ? 1u << kFileSpdDat : 0u) << blocks;
     DropEvents();
@@ -174,7 +179,7 @@ TEST_F(OperationsTest, NoBlockHeaderIsNoData) {
   s.Word(0x00010000u);
   s.End();
   Load(s);
-  EXPECT_EQ(ParseOperationsFile(im_, rec_), kNoData);
+  EXPECT_EQ(ParseOperationsFile(Ctx(), rec_), kNoData);
 }
 
 TEST_F(OperationsTest, EventFileStartingWithFfGivesOneOperationOverTheWholeSpeedData) {
@@ -185,7 +190,7 @@ TEST_F(OperationsTest, EventFileStartingWithFfGivesOneOperationOverTheWholeSpeed
   Load(s);
   std::vector<std::uint8_t> ev(4096, 0xFF);
   LoadEvents(ev);
-  ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk);
+  ASSERT_EQ(ParseOperationsCard(Ctx(), rec_), kOk);
   ASSERT_EQ(List().count, 1u);
   EXPECT_EQ(List().entry[0].lEventStart, 0u);
   EXPECT_EQ(List().entry[0].lDriverCode, 77u);  // from the first block header
@@ -204,7 +209,7 @@ TEST_F(OperationsTest, FallbackNeverWritesPastASmallEventBuffer) {
   s.End();
   Load(s);
   LoadEvents(std::vector<std::uint8_t>(64, 0xFF));
-  ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk);
+  ASSERT_EQ(ParseOperationsCard(Ctx(), rec_), kOk);
   ASSERT_EQ(List().count, 1u);
   EXPECT_LE(List().entry[0].lEventEnd, 64u);
   EXPECT_EQ(Event(0)[0], kEventStart);
@@ -227,7 +232,7 @@ TEST_F(OperationsTest, EventRecordsDelimitOperationsAndRepairAMissingEnd) {
   Append(&ev, Record(kEventNone, 0, 0));       // 128
   Append(&ev, Record(kEventNone, 0, 0));       // 144
   LoadEvents(ev);
-  ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk);
+  ASSERT_EQ(ParseOperationsCard(Ctx(), rec_), kOk);
   ASSERT_EQ(List().count, 2u);
   // The first operation ends at an end record written where the record
   // before the second start stood, with that record's time and value.
@@ -259,7 +264,7 @@ TEST_F(OperationsTest, EventRecordsOfMoreThan128OperationsAreAllKept) {
   }
   Append(&ev, Record(kEventNone, 0, 0));
   LoadEvents(ev);
-  ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk);
+  ASSERT_EQ(ParseOperationsCard(Ctx(), rec_), kOk);
   ASSERT_EQ(List().count, kOps);
   EXPECT_GE(List().capacity, kOps);
   for (std::uint32_t i = 0; i < kOps; ++i) {
@@ -280,7 +285,7 @@ TEST_F(OperationsTest, WalkEndingInsideAnOperationClosesItAtTheLastRecord) {
   Append(&ev, Record(0x20, 170, 17));
   Append(&ev, Record(kEventNone, 0, 0));
   LoadEvents(ev);
-  ASSERT_EQ(ParseOperationsCard(im_, rec_), kOk);
+  ASSERT_EQ(ParseOperationsCard(Ctx(), rec_), kOk);
   ASSERT_EQ(List().count, 1u);
   EXPECT_EQ(Event(32)[0], kEventEnd);
   EXPECT_EQ(LoadBe32(Event(32) + 1), 170u);

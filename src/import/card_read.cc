@@ -104,7 +104,7 @@ Status LoadAndStoreSavedFile(const ImportContext& ctx, const char* path) {
   const std::int64_t at = FindFirstBlockHeader(rec.speed, spd.size);
   if (at < 0) return kDataMissing;
   for (int i = 0; i < 6; ++i) rec.first_header[i] = LoadBe32(rec.speed.data() + at + 4 * i);
-  st = ParseOperationsFile(ctx.im, rec);
+  st = ParseOperationsFile(ctx, rec);
   if (st != kOk) return st;
 
   if (eng.size != 0) {

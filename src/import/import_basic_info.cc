@@ -47,10 +47,10 @@ void FillTimesFromRecords(Bytes events, const OperationEntry& op, OptData_BasicI
   }
 }
 
-Status FillMaxSpeedOf(std::int32_t search_start, std::int32_t search_end,
-                      OptData_BasicInfo* info) {
+Status FillMaxSpeedOf(const ExpandState& ex, bool library_open, std::int32_t search_start,
+                      std::int32_t search_end, OptData_BasicInfo* info) {
   MVRA_MAX_SPEED max{};
-  const Status st = MaxSpeed(search_start, search_end, &max);
+  const Status st = MaxSpeed(library_open, ex, search_start, search_end, &max);
   if (st != kOk) {
     LogMaxSpeedFailure(st, search_start, search_end);
     return st;
@@ -61,17 +61,18 @@ Status FillMaxSpeedOf(std::int32_t search_start, std::int32_t search_end,
   return kOk;
 }
 
-Status FillMaxSpeed(const LoadedRecording& rec, const ExpansionState& expansion,
+Status FillMaxSpeed(const ImportContext& ctx, const LoadedRecording& rec,
                     const OperationEntry& op, OptData_BasicInfo* info) {
   const auto start = static_cast<std::uint32_t>(info->lRecStartTime);
   const auto end = static_cast<std::uint32_t>(info->lRecEndTime);
   MVRA_RANGE_TIME range{info->lRecStartTime, 0, info->lRecEndTime, 0};
   const std::uint32_t option[2] = {op.lCarCode, op.lBlockTag};
-  Status st = fnDataExpand(rec.speed, rec.engine, start, end, range, option);
+  Status st = fnDataExpand(ctx.ex, rec.speed, rec.engine, start, end, range, option);
   if (st != kOk) return st;
   // A failure leaves the three fields 0.
-  (void)FillMaxSpeedOf(static_cast<std::int32_t>(expansion.start_position / 2),
-                       static_cast<std::int32_t>(expansion.end_position / 2), info);
+  (void)FillMaxSpeedOf(ctx.ex, /*library_open=*/true,
+                       static_cast<std::int32_t>(ctx.expansion.start_position / 2),
+                       static_cast<std::int32_t>(ctx.expansion.end_position / 2), info);
   return kOk;
 }
 

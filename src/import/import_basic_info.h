@@ -19,18 +19,19 @@ namespace mvra {
 // and distances, working time and days.
 void FillTimesFromRecords(Bytes events, const OperationEntry& op, OptData_BasicInfo* info);
 
-// The maximum speed of the expanded series within [search_start,
+// The maximum speed of the series expanded in `ex` within [search_start,
 // search_end) (whole seconds) into the three maximum-speed fields. Returns
-// 0, or the query's failure, logged as MVRA_GetMaxSpeed logs it (the
-// import asks the same question for every record it writes, and the line
-// is due whichever asked); the fields are then left as they were.
-[[nodiscard]] Status FillMaxSpeedOf(std::int32_t search_start, std::int32_t search_end,
+// 0, or the query's failure (9020 unless `library_open`), logged as
+// MVRA_GetMaxSpeed logs it (the import asks the same question for every
+// record it writes, and the line is due whichever asked); the fields are
+// then left as they were.
+[[nodiscard]] Status FillMaxSpeedOf(const ExpandState& ex, bool library_open,
+                                    std::int32_t search_start, std::int32_t search_end,
                                     OptData_BasicInfo* info);
 
 // Decodes the operation's time range of the recording and asks for its
-// maximum speed; `expansion` is what the decode leaves. Returns the
-// decode's status (3501: nothing in the range).
-[[nodiscard]] Status FillMaxSpeed(const LoadedRecording& rec, const ExpansionState& expansion,
+// maximum speed. Returns the decode's status (3501: nothing in the range).
+[[nodiscard]] Status FillMaxSpeed(const ImportContext& ctx, const LoadedRecording& rec,
                                   const OperationEntry& op, OptData_BasicInfo* info);
 
 // Import time, codes and names from the masters (the settings' no-match

@@ -24,7 +24,8 @@ namespace {
 
 // The parts of the library state an import works on.
 ImportContext ContextOf(LibraryState& s) {
-  return {s.import, s.frame.gszIniFile, s.frame.settings, s.expand.expansion};
+  return {s.import,  s.frame.gszIniFile,     s.frame.settings,
+          s.expand,  s.expand.block_index,  s.expand.expansion};
 }
 
 // A loaded card file: its buffer up to the size its record gives.
@@ -103,7 +104,7 @@ Status LoadAndStoreCard(CardState& card, const ImportContext& ctx, DriverBinding
   st = LoadEventRecords(card, ctx.im);
   if (st != kOk) return st;
   NoteDamagedFiles(card, ctx.im);
-  st = ParseOperationsCard(ctx.im, RecordingOf(card));
+  st = ParseOperationsCard(ctx, RecordingOf(card));
   if (st != kOk && st != kNoData) return st;
   st = fnCardRead_Digi24H(lRWNumber, lSlot);
   if (st != kOk && st != kDataMissing) return st;

@@ -61,10 +61,11 @@ void NoteBlocksBeyondIndex(ImportState& im, const BlockIndex& index, Bytes spd) 
 }
 
 // One operation per block of the speed data.
-Status ParseFromSpeedData(ImportState& im, Bytes spd) {
-  Status st = fnSpdBlockIndex(spd);
+Status ParseFromSpeedData(const ImportContext& ctx, Bytes spd) {
+  ImportState& im = ctx.im;
+  Status st = fnSpdBlockIndex(ctx.ex, spd);
   if (st != kOk) return st;
-  const BlockIndex& index = *AcquireBlockIndex();
+  const BlockIndex& index = *ctx.block_index;
   NoteBlocksBeyondIndex(im, index, spd);
   const std::uint32_t n = std::min<std::uint32_t>(index.count, kBlockIndexCapacity);
 
@@ -81,7 +82,9 @@ Status ParseFromSpeedData(ImportState& im, Bytes spd) {
     const std::uint32_t length = entry[kBlockLength];
     if (length < 32 || offset > spd.size() || spd.size() - offset < length) return kDataMissing;
     BlockSummary sum{};
-    if (fnSpdBlockSummary(spd, offset, offset + length - 1, &sum) != kOk) return kDataMissing;
+    if (fnSpdBlockSummary(ctx.ex, spd, offset, offset + length - 1, &sum) != kOk) {
+      return kDataMissing;
+    }
     const std::uint32_t start_distance = LoadBe32(spd.data() + offset + 20);
     const auto tag = static_cast<std::uint16_t>(entry[kBlockTagWord] & 0xFFFF);
     std::uint8_t* d = events.data() + kOperationBytes * k;
@@ -100,12 +103,13 @@ Status ParseFromSpeedData(ImportState& im, Bytes spd) {
 
 // The event-record file holds no complete operation: one operation over
 // the whole speed data, its records put around what the file held.
-Status Fallback(ImportState& im, const LoadedRecording& rec, std::uint8_t* buf,
+Status Fallback(const ImportContext& ctx, const LoadedRecording& rec, std::uint8_t* buf,
                 std::uint32_t size) {
+  ImportState& im = ctx.im;
   const Bytes spd = rec.speed;
   if (spd.empty()) return kDataMissing;
   BlockSummary sum{};
-  if (fnSpdBlockSummary(spd, 0, spd.size() - 1, &sum) != kOk) return kDataMissing;
+  if (fnSpdBlockSummary(ctx.ex, spd, 0, spd.size() - 1, &sum) != kOk) return kDataMissing;
   std::uint32_t w = sum.bytes_walked;
   if (size <= w + 32) w = w >= kOperationBytes ? w - kOperationBytes : 0;
   // The three records must fit the buffer whatever the speed data's length.
@@ -131,14 +135,15 @@ Status Fallback(ImportState& im, const LoadedRecording& rec, std::uint8_t* buf,
 // time and value. When the records ran to the buffer's end rather than to
 // the no-more-records marker, the recording went on past them: the codes
 // and, when later, the end come from the speed data.
-Status CloseUnendedOperation(ImportState& im, const LoadedRecording& rec, std::uint8_t* buf,
-                             std::uint32_t last, bool ended_at_marker, OperationEntry open) {
+Status CloseUnendedOperation(const ImportContext& ctx, const LoadedRecording& rec,
+                             std::uint8_t* buf, std::uint32_t last, bool ended_at_marker,
+                             OperationEntry open) {
   std::uint32_t time, value;
   ReadTimeAndValue(buf + last, &time, &value);
   if (!ended_at_marker) {
     const Bytes spd = rec.speed;
     BlockSummary sum{};
-    if (!spd.empty() && fnSpdBlockSummary(spd, 0, spd.size() - 1, &sum) == kOk) {
+    if (!spd.empty() && fnSpdBlockSummary(ctx.ex, spd, 0, spd.size() - 1, &sum) == kOk) {
       open.lDriverCode = sum.driver_code;
       open.lCarCode = sum.car_code;
       if (sum.end_seconds > time) {
@@ -149,16 +154,17 @@ Status CloseUnendedOperation(ImportState& im, const LoadedRecording& rec, std::u
   }
   WriteEndRecord(buf + last, time, value);
   open.lEventEnd = last + kEventRecordSize;
-  return AddOperation(im, open);
+  return AddOperation(ctx.im, open);
 }
 
 // Delimits operations by the recorder's own start, info and end records.
-Status ParseFromEventRecords(ImportState& im, const LoadedRecording& rec) {
+Status ParseFromEventRecords(const ImportContext& ctx, const LoadedRecording& rec) {
+  ImportState& im = ctx.im;
   const std::uint32_t size =
       static_cast<std::uint32_t>(im.Events().size()) & ~(kEventRecordSize - 1);
   std::uint8_t* buf = im.event_records.data();
   ClearOperations(im);
-  if (buf[0] == kEventNone) return Fallback(im, rec, buf, size);
+  if (buf[0] == kEventNone) return Fallback(ctx, rec, buf, size);
 
   bool in_operation = false;
   bool ended_at_marker = false;
@@ -207,10 +213,10 @@ Status ParseFromEventRecords(ImportState& im, const LoadedRecording& rec) {
   }
   const OperationList& list = *im.operations;
   if (!in_operation) {
-    if (list.count == 0) return Fallback(im, rec, buf, size);
+    if (list.count == 0) return Fallback(ctx, rec, buf, size);
     return kOk;
   }
-  return CloseUnendedOperation(im, rec, buf, last, ended_at_marker, open);
+  return CloseUnendedOperation(ctx, rec, buf, last, ended_at_marker, open);
 }
 
 }  // namespace
@@ -265,26 +271,27 @@ Status ReserveOperations(ImportState& im, std::uint32_t capacity) {
   return kOk;
 }
 
-Status ParseOperationsCard(ImportState& im, const LoadedRecording& rec) {
+Status ParseOperationsCard(const ImportContext& ctx, const LoadedRecording& rec) {
+  ImportState& im = ctx.im;
   Status st = EnsureOperationList(im);
   if (st != kOk) return st;
   // Fewer than three records cannot hold the fallback's records: such a
   // file is taken as absent.
   if (im.Events().size() >= kOperationBytes) {
-    st = ParseFromEventRecords(im, rec);
+    st = ParseFromEventRecords(ctx, rec);
     // The operations' decodes see the blocks the index holds.
-    if (st == kOk && fnSpdBlockIndex(rec.speed) == kOk) {
-      NoteBlocksBeyondIndex(im, *AcquireBlockIndex(), rec.speed);
+    if (st == kOk && fnSpdBlockIndex(ctx.ex, rec.speed) == kOk) {
+      NoteBlocksBeyondIndex(im, *ctx.block_index, rec.speed);
     }
     return st;
   }
-  return ParseFromSpeedData(im, rec.speed);
+  return ParseFromSpeedData(ctx, rec.speed);
 }
 
-Status ParseOperationsFile(ImportState& im, const LoadedRecording& rec) {
-  Status st = EnsureOperationList(im);
+Status ParseOperationsFile(const ImportContext& ctx, const LoadedRecording& rec) {
+  Status st = EnsureOperationList(ctx.im);
   if (st != kOk) return st;
-  return ParseFromSpeedData(im, rec.speed);
+  return ParseFromSpeedData(ctx, rec.speed);
 }
 
 }  // namespace mvra

@@ -31,14 +31,14 @@ void ReadTimeAndValue(const std::uint8_t* record, std::uint32_t* time, std::uint
 // (all zero). Returns 0 or 9030 (the list then has no room).
 [[nodiscard]] Status ReserveOperations(ImportState& im, std::uint32_t capacity);
 
-// Card import: uses the event records of `im` (ImportState::Events) when
-// the card's event-record file gave at least three records' worth of
-// bytes, else the speed data. Returns 0, 3501 (no block header), 2020 or
-// 9030.
-[[nodiscard]] Status ParseOperationsCard(ImportState& im, const LoadedRecording& rec);
+// Card import: uses the event records of ctx.im (ImportState::Events)
+// when the card's event-record file gave at least three records' worth of
+// bytes, else the speed data of `rec`. Fills the operation list of ctx.im.
+// Returns 0, 3501 (no block header), 2020 or 9030.
+[[nodiscard]] Status ParseOperationsCard(const ImportContext& ctx, const LoadedRecording& rec);
 
 // Import from a saved data file: always from the speed data.
-[[nodiscard]] Status ParseOperationsFile(ImportState& im, const LoadedRecording& rec);
+[[nodiscard]] Status ParseOperationsFile(const ImportContext& ctx, const LoadedRecording& rec);
 
 }  // namespace mvra
 

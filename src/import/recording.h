@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/bytes.h"
+#include "base/memory.h"
 
 namespace mvra {
 
@@ -25,18 +26,24 @@ struct LoadedRecording {
   std::uint32_t first_header[6] = {};
 };
 
+struct BlockIndex;
+struct ExpandState;
 struct ExpansionState;
 struct ImportState;
 struct Settings;
 
 // What the steps of one import work on besides the recording, handed down
-// by the export: the import's own state, the settings file (which names the
-// masters) and the settings loaded from it (data folder, no-match texts),
-// and the expansion the import's decodes leave.
+// by the export: the import's own state; the settings file (which names the
+// masters) and the settings loaded from it (data folder, no-match texts);
+// the expansion's state, which the decodes the import runs work in, with
+// the two of its parts the import reads after them: the block index object
+// the last index build filled, and the expansion the last decode left.
 struct ImportContext {
   ImportState& im;
   const char* ini_file;
   const Settings& settings;
+  ExpandState& ex;
+  const HeapPtr<BlockIndex>& block_index;
   const ExpansionState& expansion;
 };
 

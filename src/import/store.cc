@@ -276,7 +276,7 @@ Status StoreOperation(StoreRun& run, const OperationEntry& op) {
   if (st != kOk) return st;
   OptData_BasicInfo info{};
   FillTimesFromRecords(events, op, &info);
-  st = FillMaxSpeed(run.rec, ctx.expansion, op, &info);
+  st = FillMaxSpeed(ctx, run.rec, op, &info);
   if (st == kNoData) return kOk;  // nothing in the operation's range: companion only
   if (st != kOk) return st;
   FillNames(ctx, op.lDriverCode, op.lCarCode, /*with_crew_extras=*/true, &info);
@@ -297,7 +297,7 @@ Status StoreDay(StoreRun& run, const std::uint32_t* e, Bytes entry) {
   Status st = NameAndWriteCompanion(run, e[kBlockStartTime], e[kBlockDriverCode],
                                     e[kBlockCarCode], /*with_events=*/false, &record_path);
   if (st != kOk) return st;
-  const Status decoded = fn24HDataExpand(entry, /*with_table=*/false);
+  const Status decoded = fn24HDataExpand(ctx.ex, entry, /*with_table=*/false);
   if (decoded == kNoMemory) return decoded;
   OptData_BasicInfo info{};
   info.lRecStartTime = static_cast<std::int32_t>(e[kBlockStartTime]);
@@ -305,7 +305,8 @@ Status StoreDay(StoreRun& run, const std::uint32_t* e, Bytes entry) {
   if (decoded == kOk) {
     info.lRecEndTime = static_cast<std::int32_t>(ctx.expansion.end_position / 2);
     info.lRecEndDistance = static_cast<std::int32_t>(ctx.expansion.running_distance);
-    (void)FillMaxSpeedOf(info.lRecStartTime, info.lRecEndTime, &info);
+    (void)FillMaxSpeedOf(ctx.ex, /*library_open=*/true, info.lRecStartTime, info.lRecEndTime,
+                         &info);
   }
 
   RecordFileContents c;
@@ -325,13 +326,13 @@ Status Store24HourData(StoreRun& run) {
   const Bytes data = run.rec.day24;
   if (data.empty()) return kOk;
   ImportState& im = run.ctx.im;
-  const Status st = fn24HDayTable(data);
+  const Status st = fn24HDayTable(run.ctx.ex, data);
   if (st == kNoMemory) return st;
   if (st != kOk) {
     im.unsaved_files |= 1u << kFile24H;
     return kOk;
   }
-  const BlockIndex& table = *AcquireBlockIndex();
+  const BlockIndex& table = *run.ctx.block_index;
   const std::uint32_t count = std::min<std::uint32_t>(table.count, kBlockIndexCapacity);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint32_t* e = table.entry[i];
@@ -362,7 +363,7 @@ Status StoreRecordFiles(const ImportContext& ctx, const LoadedRecording& rec) {
   if (const HeapPtr<OperationList>& ops = ctx.im.operations) {
     // The speed data stays as loaded while the operations are stored, so
     // their decodes share one block index.
-    const FrozenSpeedStream frozen(rec.speed);
+    const FrozenSpeedStream frozen(ctx.ex, rec.speed);
     for (std::uint32_t i = 0; i < ops->count; ++i) {
       const Status st = StoreOperation(run, ops->entry[i]);
       if (st != kOk) return st;
