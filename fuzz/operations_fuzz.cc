@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const ImportContext ctx{im, st.frame.gszIniFile, st.frame.settings, st.expand,
                           st.expand.block_index, st.expand.expansion};
-  const Status parsed = card_variant ? ParseOperationsCard(ctx, rec) : ParseOperationsFile(ctx, rec);
+  const Status parsed =
+      card_variant ? ParseOperationsCard(ctx, rec) : ParseOperationsFile(ctx, rec);
   Check(parsed == kOk || parsed == kNoData || parsed == kDataMissing || parsed == kNoMemory);
   if (parsed == kOk) {
     const ByteBuffer& events = im.event_records;

@@ -302,8 +302,8 @@ TEST_F(ImportTest, FailedRebuildErasesNothingPastAnEmptyEventFile) {
   WriteCard(sim::MakeRecorderCard(sim::MakeProfile(shape), options));
   const std::vector<std::uint8_t> block = CardBytes(0x80000, 8192);
   CardFileRecords files{};
-  ASSERT_EQ(ParseDirectory(std::span<const std::uint8_t, kMgmtSize>(block.data(), kMgmtSize), files),
-            0);
+  const std::span<const std::uint8_t, kMgmtSize> mgmt(block.data(), kMgmtSize);
+  ASSERT_EQ(ParseDirectory(mgmt, files), 0);
   const CardFileRecord& eve = files[kFileEveReco];
   const CardFileRecord& install = files[kFileFirstInstall];
   ASSERT_TRUE(eve.present && install.present);

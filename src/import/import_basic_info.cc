@@ -85,7 +85,8 @@ void FillNames(const ImportContext& ctx, std::uint32_t driver_code, std::uint32_
   if (MVRA_GetCrewMaster(ctx.ini_file, &crew, static_cast<std::int32_t>(driver_code)) == kOk) {
     std::memcpy(info->szDriverName, crew.szCrewName, 16);
   } else {
-    NoMatchText(info->szDriverName, sizeof info->szDriverName, settings.szNoMatchDriver, driver_code);
+    NoMatchText(info->szDriverName, sizeof info->szDriverName, settings.szNoMatchDriver,
+                driver_code);
   }
   if (with_crew_extras) {
     std::memcpy(info->szDriverPostName, crew.szCrewPostName, 32);

@@ -24,8 +24,8 @@ namespace {
 
 // The parts of the library state an import works on.
 ImportContext ContextOf(LibraryState& s) {
-  return {s.import,  s.frame.gszIniFile,     s.frame.settings,
-          s.expand,  s.expand.block_index,  s.expand.expansion};
+  return {s.import, s.frame.gszIniFile, s.frame.settings, s.expand, s.expand.block_index,
+          s.expand.expansion};
 }
 
 // A loaded card file: its buffer up to the size its record gives.
@@ -244,7 +244,8 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_
   }
   ClearSavedPaths(im);
   SavedReport report{plSaveFileNum, pszDataPath};
-  const StepStatus run = ImportCard(s.card, ContextOf(s), s.frame.driver, lRWNumber, lSlot, &report);
+  const StepStatus run =
+      ImportCard(s.card, ContextOf(s), s.frame.driver, lRWNumber, lSlot, &report);
   LogReportFailure(im, report);
   if (!im.unlisted.empty()) {
     LogF("MVRA_CardRead,AddSavedPath(1),rc=%d,lRWNumber=%d:lSlot=%d,lSaveFileNum=%d:"
