@@ -1,14 +1,11 @@
 #include "settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <system_error>
 
 #include "base/path.h"
 #include "base/text.h"
@@ -33,19 +30,25 @@ class FileSettingsSource final : public SettingsSource {
   }
 
  private:
-  // The file's text; none when it is no regular file, is larger than a
-  // settings file can be, or cannot be read.
+  // The file's text; none when it cannot be read (a folder cannot) or is
+  // larger than a settings file can be. Opened by the C library, which
+  // takes the name in the system's code page, as the library does.
   static std::optional<std::string> LoadText(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    const std::string native = NativeSeparators(path);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(native, ec)) return std::nullopt;
-    const auto size = std::filesystem::file_size(native, ec);
-    if (ec || size > kMaxSettingsFileSize) return std::nullopt;
-    std::ifstream in(native, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
+    std::FILE* f = std::fopen(NativeSeparators(path).c_str(), "rb");
+    if (f == nullptr) return std::nullopt;
+    std::string bytes;
+    char chunk[8192];
+    bool failed = false;
+    for (;;) {
+      const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+      bytes.append(chunk, n);
+      if (bytes.size() > kMaxSettingsFileSize) failed = true;
+      if (n < sizeof chunk || failed) break;
+    }
+    failed = failed || std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return std::nullopt;
     return SettingsFileText(bytes);
   }
 

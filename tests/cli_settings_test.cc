@@ -134,6 +134,18 @@ TEST_F(CliSettingsTest, ApplicationReadsWhatTheLibraryLoads) {
   }
 }
 
+TEST_F(CliSettingsTest, ANameInTheCodePageIsTheFileTheLibraryReads) {
+  // "設定.ini": names are code page 932, as the library takes them.
+  const std::string name = "\x90\xDD\x92\xE8.ini";
+  dir_.WriteFile(name, "[Setting]\r\nStopTime=33\r\n[FileName]\r\nCarMasterFile=Cars.csv\r\n");
+  const Settings library = LibraryLoad(dir_.Path(name));
+  Settings application;
+  cli::ReadSettingsFile(dir_.Path(name), &application);
+  EXPECT_EQ(application.lStopTime, 33);
+  EXPECT_STREQ(application.szCarMasterFile, "Cars.csv");
+  EXPECT_EQ(std::memcmp(&library, &application, sizeof library), 0);
+}
+
 TEST_F(CliSettingsTest, ADirectoryOrAFolderNameIsNoSettingsFile) {
   dir_.MakeFolder("folder.ini");
   for (const std::string& ini : {dir_.Path("folder.ini"), std::string()}) {
