@@ -327,7 +327,7 @@ std::string MasterName(Master master, std::int32_t code, std::string_view name,
 std::string LogFile() {
   const Session& s = CurrentSession();
   if (s.log_folder.empty()) return "";
-  // The library names its log by the local month, as the C library gives it.
+  // The library names its log by the local month (here the C library's).
   const std::time_t t = std::time(nullptr);
   const std::tm* now = std::localtime(&t);
   const int year = now != nullptr ? now->tm_year + 1900 : 0;
