@@ -234,6 +234,18 @@ bool IsNoMatchText(std::string_view name, std::string_view text, std::int32_t co
   return name == expected || name.size() + 2 >= width;
 }
 
+// Whether `path` names a file the library can read: opened by the C
+// library, which takes the name in the system's code page as the library
+// does (std::filesystem takes a narrow name on Windows as UTF-8). A folder
+// opens on POSIX but gives a read error.
+bool IsReadableFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  const bool readable = std::fgetc(f) != EOF || std::ferror(f) == 0;
+  std::fclose(f);
+  return readable;
+}
+
 }  // namespace
 
 std::string OsReason() { return std::strerror(errno); }
@@ -301,8 +313,7 @@ std::vector<std::string> MissingMasters() {
   for (const auto& [what, file] : masters) {
     if (file->empty()) continue;
     const std::string path = LocalPath(s.log_folder + "/" + *file);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!IsReadableFile(path)) {
       missing.push_back(std::string("the ") + what + " master " + path);
     }
   }
