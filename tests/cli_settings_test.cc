@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "frame/settings.h"
-#include "frame/state.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
@@ -45,15 +45,15 @@ class CliSettingsTest : public testing::Test {
     }
   }
 
-  // The settings as MVRA_Open loads them from `ini`.
+  // The settings as MVRA_Open loads them from `ini` (held in a path buffer).
   static Settings LibraryLoad(const std::string& ini) {
-    LibraryState& st = State();
-    std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
-    CopyField(st.frame.gszIniFile, ini);
-    std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
-    EXPECT_EQ(fnIniFileRead(), kOk);
-    EXPECT_EQ(fnLanguageRead(st.frame.settings.szLanguageFile), kOk);
-    return st.frame.settings;
+    char held[kMaxPathLength];
+    CopyField(held, ini);
+    Settings s;
+    std::memset(&s, 0, sizeof s);
+    EXPECT_EQ(fnIniFileRead(held, s), kOk);
+    EXPECT_EQ(fnLanguageRead(s.szLanguageFile, s), kOk);
+    return s;
   }
 
   TempDir dir_;

@@ -5,8 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "base/text.h"
-#include "frame/state.h"
 #include "platform/platform.h"
 
 namespace mvra {
@@ -35,17 +33,15 @@ bool EnvVariable(const std::string& name, std::string* value) {
 
 }  // namespace
 
-Status fnIniFileRead() {
-  LibraryState& st = State();
-  EnvSettingsSource file{std::string(FieldText(st.frame.gszIniFile))};
-  ReadSettings(file, EnvVariable, &st.frame.settings);
+Status fnIniFileRead(const char* ini_file, Settings& settings) {
+  EnvSettingsSource file{std::string(ini_file != nullptr ? ini_file : "")};
+  ReadSettings(file, EnvVariable, &settings);
   return kOk;
 }
 
-Status fnLanguageRead(const char* language_file) {
-  LibraryState& st = State();
+Status fnLanguageRead(const char* language_file, Settings& settings) {
   EnvSettingsSource file{std::string(language_file != nullptr ? language_file : "")};
-  ReadLanguageTexts(file, &st.frame.settings);
+  ReadLanguageTexts(file, &settings);
   return kOk;
 }
 

@@ -1,5 +1,7 @@
 // Settings loaded from the settings file named at open, and the two
 // language texts. Loaded by fnIniFileRead at open and at every import.
+// The record and its reading are base/settings_file.h; these read through
+// the platform's profile functions and environment.
 #ifndef MVRA_FRAME_SETTINGS_H_
 #define MVRA_FRAME_SETTINGS_H_
 
@@ -13,14 +15,15 @@
 
 namespace mvra {
 
-// Loads the 31 text and 4 integer settings from gszIniFile into the
-// library state; anything missing takes its default, an integer out of its
-// range takes its default, and a CardReadSize of 0 (a read that never
-// advances) takes the default 10240. Always returns 0.
-Status fnIniFileRead();
+// Loads the 31 text and 4 integer settings from the settings file
+// `ini_file` into `settings`; anything missing takes its default, an
+// integer out of its range takes its default, and a CardReadSize of 0 (a
+// read that never advances) takes the default 10240. Always returns 0.
+Status fnIniFileRead(const char* ini_file, Settings& settings);
 
-// Loads NoMatchDriver and NoMatchCar from the language file.
-Status fnLanguageRead(const char* language_file);
+// Loads NoMatchDriver and NoMatchCar from the language file into
+// `settings`.
+Status fnLanguageRead(const char* language_file, Settings& settings);
 
 // LeadingVariable and ExpandEnvironment (base/settings_file.h) with the
 // platform's environment.

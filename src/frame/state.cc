@@ -1,7 +1,5 @@
 #include "frame/state.h"
 
-#include "expand/series.h"
-
 namespace mvra {
 
 LibraryState& State() {
@@ -9,9 +7,12 @@ LibraryState& State() {
   return state;
 }
 
-Sample* Series() {
-  ByteBuffer& buf = State().expand.gpWorkBuf;
-  return buf ? reinterpret_cast<Sample*>(buf.data()) : nullptr;
+void ResetLibraryState() {
+  LibraryState& st = State();
+  st.frame.Clear();
+  st.card.Clear();
+  st.import.Clear();
+  st.expand.Clear();
 }
 
 }  // namespace mvra

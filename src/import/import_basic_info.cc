@@ -60,7 +60,8 @@ void FillTimesFromRecords(const OperationEntry& op, OptData_BasicInfo* info) {
 Status FillMaxSpeedOf(std::int32_t search_start, std::int32_t search_end,
                       OptData_BasicInfo* info) {
   MVRA_MAX_SPEED max{};
-  const Status st = MaxSpeed(search_start, search_end, &max);
+  const Status st =
+      MaxSpeed(State().frame.glOpen == 1, State().expand, search_start, search_end, &max);
   if (st != kOk) {
     LogMaxSpeedFailure(st, search_start, search_end);
     return st;
@@ -76,7 +77,8 @@ Status FillMaxSpeed(const OperationEntry& op, OptData_BasicInfo* info) {
   const auto end = static_cast<std::uint32_t>(info->lRecEndTime);
   MVRA_RANGE_TIME range{info->lRecStartTime, 0, info->lRecEndTime, 0};
   const std::uint32_t option[2] = {op.lCarCode, op.lBlockTag};
-  Status st = fnDataExpand(LoadedSpeedData(), LoadedEngineData(), start, end, range, option);
+  Status st = fnDataExpand(State().expand, LoadedSpeedData(), LoadedEngineData(), start, end, range,
+                           option);
   if (st != kOk) return st;
   const ExpansionState& ex = State().expand.expansion;
   // A failure leaves the three fields 0.
@@ -91,7 +93,7 @@ void FillNames(std::uint32_t driver_code, std::uint32_t car_code, bool with_crew
   info->lReadTime = State().import.lReadTime;
   info->lDriverCode = static_cast<std::int32_t>(driver_code);
   CrewMasterRec crew{};
-  if (MVRA_GetCrewMaster(&crew, static_cast<std::int32_t>(driver_code)) == kOk) {
+  if (MVRA_GetCrewMaster(State().frame.gszIniFile, &crew, static_cast<std::int32_t>(driver_code)) == kOk) {
     std::memcpy(info->szDriverName, crew.szCrewName, 16);
   } else {
     NoMatchText(info->szDriverName, sizeof info->szDriverName, s.szNoMatchDriver, driver_code);
@@ -99,13 +101,13 @@ void FillNames(std::uint32_t driver_code, std::uint32_t car_code, bool with_crew
   if (with_crew_extras) {
     std::memcpy(info->szDriverPostName, crew.szCrewPostName, 32);
     CrewMasterRec share{};
-    if (MVRA_GetCrewMaster(&share, info->lShareCode) == kOk) {
+    if (MVRA_GetCrewMaster(State().frame.gszIniFile, &share, info->lShareCode) == kOk) {
       std::memcpy(info->szShareName, share.szCrewName, 16);
     }
   }
   info->lCarCode = static_cast<std::int32_t>(car_code);
   CarMasterRec car{};
-  if (MVRA_GetCarMaster(&car, static_cast<std::int32_t>(car_code)) == kOk) {
+  if (MVRA_GetCarMaster(State().frame.gszIniFile, &car, static_cast<std::int32_t>(car_code)) == kOk) {
     std::memcpy(info->szCarName, car.szCarName, 32);
   } else {
     NoMatchText(info->szCarName, sizeof info->szCarName, s.szNoMatchCar, car_code);
