@@ -20,7 +20,7 @@
 namespace mvra {
 namespace {
 
-using testing::ExpansionTest;
+using test::ExpansionTest;
 
 constexpr std::uint32_t kMax = kSeriesSamples;
 constexpr std::uint32_t kDay = kPositionsPerDay;
@@ -441,8 +441,8 @@ TEST_F(CodecReferenceTest, SimulatedRecordingsAgreeWholeSelectedAndClipped) {
 // Blocks whose samples meet the end of the series, where a block's day-end
 // fill, the next block's gap and a distance mark on the last sample meet.
 TEST_F(CodecReferenceTest, BlocksAtTheSeriesEndAgree) {
-  using testing::SpeedStream;
-  using testing::Tv;
+  using test::SpeedStream;
+  using test::Tv;
   constexpr std::uint32_t kT = 19000u * 86400u + 36000;  // 10:00 of a day
   constexpr std::uint32_t kLastDay = kT + 14 * 86400;
   struct Case {

@@ -16,10 +16,10 @@
 namespace mvra {
 namespace {
 
-using testing::EngineStream;
-using testing::ExpansionTest;
-using testing::SpeedStream;
-using testing::Tv;
+using test::EngineStream;
+using test::ExpansionTest;
+using test::SpeedStream;
+using test::Tv;
 
 constexpr std::uint32_t kDay = 86400u * 19000u;  // a day start, in seconds
 constexpr std::uint32_t kT0 = kDay + 3600;       // 01:00:00 that day

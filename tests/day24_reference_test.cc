@@ -20,7 +20,7 @@
 namespace mvra {
 namespace {
 
-using testing::ExpansionTest;
+using test::ExpansionTest;
 
 constexpr std::uint32_t kMax = kSeriesSamples;
 constexpr std::uint32_t kDay = kPositionsPerDay;

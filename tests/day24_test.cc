@@ -14,9 +14,9 @@
 namespace mvra {
 namespace {
 
-using testing::Day24Stream;
-using testing::ExpansionTest;
-using testing::Tv;
+using test::Day24Stream;
+using test::ExpansionTest;
+using test::Tv;
 
 constexpr std::uint32_t kDay = 86400u * 19000u;
 constexpr std::uint32_t kT0 = kDay + 3600;

@@ -13,9 +13,9 @@
 namespace mvra {
 namespace {
 
-using testing::EngineStream;
-using testing::SpeedStream;
-using testing::Tv;
+using test::EngineStream;
+using test::SpeedStream;
+using test::Tv;
 
 constexpr std::uint32_t kDay = 86400u * 19000u;
 constexpr std::uint32_t kT0 = kDay + 3600;

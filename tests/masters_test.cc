@@ -12,13 +12,13 @@
 #include "base/path.h"
 #include "frame/state.h"
 #include "mvra.h"
-#include "query_env.h"
+#include "support/query_env.h"
 #include "support/log_capture.h"
 
 namespace mvra {
 namespace {
 
-using testing_support::QueryEnv;
+using test::QueryEnv;
 
 Bytes AsBytes(const std::string& s) {
   return Bytes(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());

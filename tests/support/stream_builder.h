@@ -15,7 +15,7 @@
 #include "frame/lifecycle.h"
 #include "frame/state.h"
 
-namespace mvra::testing {
+namespace mvra::test {
 
 // A time value: seconds with the half-second flag in bit 31.
 inline std::uint32_t Tv(std::uint32_t seconds, bool half = false) {
@@ -159,6 +159,6 @@ class ExpansionTest : public ::testing::Test {
   static BlockIndex& Index() { return *State().expand.block_index; }
 };
 
-}  // namespace mvra::testing
+}  // namespace mvra::test
 
 #endif  // MVRA_TESTS_SUPPORT_STREAM_BUILDER_H_
