@@ -3,8 +3,8 @@
 // file of the test's folder (log there, data folder "data" below it), a
 // fixed local clock, VEXIO_CARD naming "card.img", the driver's call trace
 // in "trace.txt" and faults from VEXIO_FAULT.
-#ifndef MVRA_TESTS_INIT_CARD_ENV_H_
-#define MVRA_TESTS_INIT_CARD_ENV_H_
+#ifndef MVRA_TESTS_SUPPORT_INIT_CARD_ENV_H_
+#define MVRA_TESTS_SUPPORT_INIT_CARD_ENV_H_
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -156,4 +156,4 @@ class InitCardTest : public ::testing::Test {
 
 }  // namespace mvra::test
 
-#endif  // MVRA_TESTS_INIT_CARD_ENV_H_
+#endif  // MVRA_TESTS_SUPPORT_INIT_CARD_ENV_H_
