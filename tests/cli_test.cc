@@ -24,6 +24,7 @@ namespace mvra {
 namespace {
 
 using Result = test::CliResult;
+using test::Lines;
 
 class CliTest : public testing::Test {
  protected:
@@ -252,19 +253,6 @@ TEST_F(CliTest, CardFailuresExitWithTheStatus) {
 }
 
 
-// Text helpers for the application's output.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t nl = text.find('\n', at);
-    const std::size_t end = nl == std::string::npos ? text.size() : nl;
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
 // The rest of the first line that begins with `key` (indentation included),
 // without the spaces after the key.
 std::string ValueOf(const std::string& out, const std::string& key) {
@@ -353,12 +341,11 @@ class CliRecordTest : public CliTest {
 
   void SetUp() override {
     CliTest::SetUp();
-    dir_.WriteFile("log/Crew.csv", "12345678,Taro,x,Sales,y,1\r\n23456789,Hanako,x,Haul,y,2\r\n");
-    dir_.WriteFile("log/Car.csv", "4321,Truck A\r\n");
-    dir_.WriteFile("lang.txt", "[Velmora_Dll]\nNoMatchDriver=unknown\nNoMatchCar=unknown\n");
-    dir_.WriteFile("lib.ini", "[PathName]\nFilePath=" + dir_.Path("log") + "\nDataFolder=" +
-                                  dir_.Path("data") + "\nLanguageFile=" + dir_.Path("lang.txt") +
-                                  "\n[FileName]\nCrewMasterFile=Crew.csv\nCarMasterFile=Car.csv\n");
+    test::WriteCliSettings(dir_, {.crew = "12345678,Taro,x,Sales,y,1\r\n"
+                                          "23456789,Hanako,x,Haul,y,2\r\n",
+                                  .cars = "4321,Truck A\r\n",
+                                  .no_driver = "unknown",
+                                  .no_car = "unknown"});
     profile_ = cli::SimulatedRecording(kDays, kSeed, kDriver);
     ASSERT_FALSE(profile_.operations.empty());
   }
