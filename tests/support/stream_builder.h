@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "base/bytes.h"
@@ -155,6 +156,20 @@ class ExpansionTest : public ::testing::Test {
     State().frame.glOpen = 0;
   }
   static Sample* S() { return Series(); }
+  // Fails the test at the first of the series' samples whose speed, engine
+  // or distance differs from `want`'s, naming `what`.
+  static void ExpectSeries(const std::vector<Sample>& want, const std::string& what) {
+    const Sample* s = S();
+    for (std::uint32_t i = 0; i < want.size(); ++i) {
+      const Sample& w = want[i];
+      if (s[i].speed != w.speed || s[i].engine != w.engine || s[i].distance != w.distance) {
+        ADD_FAILURE() << what << ": sample " << i << " is " << s[i].speed << "/" << s[i].engine
+                      << "/" << s[i].distance << ", want " << w.speed << "/" << w.engine << "/"
+                      << w.distance;
+        return;
+      }
+    }
+  }
   static ExpansionState& X() { return State().expand.expansion; }
   static BlockIndex& Index() { return *State().expand.block_index; }
 };
