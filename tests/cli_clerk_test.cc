@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/run_cli.h"
+#include "support/saved_variables.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
@@ -29,8 +30,7 @@ class CliClerkTest : public testing::Test {
   void SetUp() override {
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "VEXIO_CARD",
                              "VEXIO_CARD2", "VEXIO_FAULT", "VEXIO_TRACE"}) {
-      const char* value = std::getenv(name);
-      saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      saved_env_.Save(name);
       ::unsetenv(name);
     }
     ::setenv("HOME", dir_.Path("home").c_str(), 1);
@@ -42,13 +42,7 @@ class CliClerkTest : public testing::Test {
                                   .no_car = "Unknown car"});
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_env_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
+    saved_env_.Restore();
   }
 
   Result Run(const std::string& args) { return test::RunCli(dir_, args); }
@@ -85,7 +79,7 @@ class CliClerkTest : public testing::Test {
   std::string Folder() { return Quote(dir_.Path("data") + "/Data/Public/RecData"); }
 
   test::TempDir dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  test::SavedVariables saved_env_;
 };
 
 // The library writes "<NoMatchDriver>(<code>)" cut to the name's field

@@ -18,6 +18,7 @@
 #include "expected.h"
 #include "streams.h"
 #include "support/run_cli.h"
+#include "support/saved_variables.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
@@ -32,10 +33,7 @@ class CliTest : public testing::Test {
     ::unsetenv("VEXIO_CARD");
     ::unsetenv("VEXIO_CARD2");
     // The per-user settings and data live in the test's folder.
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      const char* value = std::getenv(name);
-      saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) saved_env_.Save(name);
     ::setenv("HOME", dir_.Path("home").c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_DATA_HOME");
@@ -47,13 +45,7 @@ class CliTest : public testing::Test {
                                   "\nDataFolder=" + dir_.Path("data") + "\n");
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_env_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
+    saved_env_.Restore();
     ::unsetenv("VEXIO_CARD");
     ::unsetenv("VEXIO_CARD2");
     ::unsetenv("VEXIO_TRACE");
@@ -72,7 +64,7 @@ class CliTest : public testing::Test {
   std::string CardArgs() { return "card --ini '" + dir_.Path("lib.ini") + "' --log t"; }
 
   test::TempDir dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  test::SavedVariables saved_env_;
 };
 
 TEST_F(CliTest, HelpListsEveryCommandAndVersionPrints) {

@@ -21,10 +21,10 @@ using test::EngineStream;
 using test::ExpansionTest;
 using test::SpeedStream;
 using test::Tv;
+using test::kDay;
+using test::kI0;
+using test::kT0;
 
-constexpr std::uint32_t kDay = 86400u * 19000u;  // a day start, in seconds
-constexpr std::uint32_t kT0 = kDay + 3600;       // 01:00:00 that day
-constexpr std::uint32_t kI0 = 7200;              // index of kT0 in the series
 constexpr std::uint32_t kAll = 0x7FFFFFFF;       // selection end that takes every block
 
 class CodecTest : public ExpansionTest {

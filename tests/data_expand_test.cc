@@ -23,10 +23,9 @@ namespace {
 
 using test::SpeedStream;
 using test::Tv;
-
-constexpr std::uint32_t kDay = 86400u * 19000u;  // a day start, in seconds
-constexpr std::uint32_t kT0 = kDay + 3600;       // 01:00:00 that day
-constexpr std::uint32_t kI0 = 7200;              // series index of kT0
+using test::kDay;
+using test::kI0;
+using test::kT0;
 
 class DataExpandTest : public test::RecordTest {
  protected:

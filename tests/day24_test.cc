@@ -18,10 +18,9 @@ namespace {
 using test::Day24Stream;
 using test::ExpansionTest;
 using test::Tv;
-
-constexpr std::uint32_t kDay = 86400u * 19000u;
-constexpr std::uint32_t kT0 = kDay + 3600;
-constexpr std::uint32_t kI0 = 7200;
+using test::kDay;
+using test::kI0;
+using test::kT0;
 
 class Day24Test : public ExpansionTest {};
 

@@ -18,6 +18,12 @@
 
 namespace mvra::test {
 
+// The times the hand-built streams use: a day start in seconds, one
+// o'clock that day, and that time's index in the series.
+inline constexpr std::uint32_t kDay = 86400u * 19000u;
+inline constexpr std::uint32_t kT0 = kDay + 3600;
+inline constexpr std::uint32_t kI0 = 7200;
+
 // A time value: seconds with the half-second flag in bit 31.
 inline std::uint32_t Tv(std::uint32_t seconds, bool half = false) {
   return mvra::MakeTimeValue(seconds, half);
