@@ -26,6 +26,7 @@
 #include "platform/platform.h"
 #include "profile.h"
 #include "support/fault_env.h"
+#include "support/real_driver.h"
 #include "support/temp_dir.h"
 #include "support/write_counting_env.h"
 
@@ -77,10 +78,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 class ImportFaultLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(MVRA_TEST_LIB_DIR) + "/" +
-                                 platform::DriverLibraryName())) {
-      GTEST_SKIP() << "the card driver library is not built";
-    }
+    if (!test::RealDriverBuilt()) GTEST_SKIP() << "the card driver library is not built";
     data_ = dir_.Path("data");
     dir_.MakeFolder("log");
     dir_.WriteFile("mvra.ini", "[PathName]\r\nDataFolder=" + data_ + "\r\nFilePath=" +
