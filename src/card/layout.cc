@@ -7,6 +7,7 @@
 #include "frame/driver.h"
 #include "frame/log.h"
 #include "frame/reader.h"
+#include "frame/state.h"
 #include "mvra.h"
 
 namespace mvra {
@@ -72,7 +73,7 @@ using namespace mvra;
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetDriverCode(int32_t lRWNumber, int32_t lSlot,
                                                             int32_t* plDriverCode) {
-  const Status checked = fnCardCheck(lRWNumber, lSlot);
+  const Status checked = fnCardCheck(State().frame, lRWNumber, lSlot);
   if (checked != kOk) {
     LogF("MVRA_GetDriverCode,MVRA_CardCheck(1),rc=%d,lRWNumber=%d:lSlot=%d,NULL", checked,
          lRWNumber, lSlot);
@@ -90,7 +91,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetDriverCode(int32_t lRWNumber, i
     return kNoMemory;
   }
   std::int32_t raw = 0;
-  const Status read = DriverRead(kMgmtAddress, block.data(), kMgmtSize, &raw);
+  const Status read = DriverRead(State().frame.driver, kMgmtAddress, block.data(), kMgmtSize, &raw);
   if (read != kOk) {
     LogF("MVRA_GetDriverCode,Lumox2_ReadData(1),rc=%d:usb=%d,lRWNumber=%d:lSlot=%d,NULL", read,
          raw, lRWNumber, lSlot);

@@ -37,7 +37,7 @@ Status ReadDataFile(std::int32_t lRWNumber, std::int32_t lSlot, int file, ByteBu
                     std::int32_t* raw) {
   SetRaw(raw, 0);
   if (FileSize(file) == 0) return kDataMissing;
-  const Status check = fnCardCheck(lRWNumber, lSlot);
+  const Status check = fnCardCheck(State().frame, lRWNumber, lSlot);
   if (check != kOk) return check;
   return fnCardRead_File(file, buffer.span(), raw);
 }
@@ -52,11 +52,11 @@ std::uint32_t CardReadChunk() {
 
 Status fnCardRead_Manage(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* raw) {
   SetRaw(raw, 0);
-  const Status check = fnCardCheck(lRWNumber, lSlot);
+  const Status check = fnCardCheck(State().frame, lRWNumber, lSlot);
   if (check != kOk) return check;
   CardState& card = State().card;
   if (!card.mgmt_block.Allocate(kMgmtSize, 0x00)) return kNoMemory;
-  const Status read = DriverRead(kMgmtAddress, card.mgmt_block.data(), kMgmtSize, raw);
+  const Status read = DriverRead(State().frame.driver, kMgmtAddress, card.mgmt_block.data(), kMgmtSize, raw);
   if (read != kOk) return read;
   if (!HasMagic(card.mgmt_block.span())) return kBadMagic;
   std::memset(card.files, 0, sizeof(card.files));
@@ -104,7 +104,7 @@ Status fnCardRead_File(int file, MutableBytes dest, std::int32_t* raw) {
   while (offset < size) {
     const std::uint32_t n = static_cast<std::uint32_t>(std::min(chunk, size - offset));
     std::uint8_t* at = dest.data() + offset;
-    const Status read = DriverRead(r.start + static_cast<std::uint32_t>(offset), at, n, raw);
+    const Status read = DriverRead(State().frame.driver, r.start + static_cast<std::uint32_t>(offset), at, n, raw);
     if (read != kOk) return read;
     if (ErasedWord(Bytes(at, n))) break;  // erased space: the file's data ends here
     taken += n;
@@ -128,7 +128,7 @@ Status fnCardRead_DigiSpd(std::int32_t lRWNumber, std::int32_t lSlot, std::int32
   SetRaw(raw, 0);
   CardState& card = State().card;
   if (FileSize(kFileSpdDat) == 0 && FileSize(kFileDat001) == 0) return kDataMissing;
-  const Status check = fnCardCheck(lRWNumber, lSlot);
+  const Status check = fnCardCheck(State().frame, lRWNumber, lSlot);
   if (check != kOk) return check;
 
   CardFileRecord& spd = card.files[kFileSpdDat];

@@ -48,7 +48,7 @@ Status RewriteAll(ConstMgmtBlock block, std::int32_t* raw) {
     if (row.size == 0) continue;
     const std::uint32_t start = LoadBe32(Slot(block, k) + kSlotStartOffset);
     const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(row.size, row.data.size()));
-    const Status wrote = DriverWrite(start, row.data.data(), length, raw);
+    const Status wrote = DriverWrite(State().frame.driver, start, row.data.data(), length, raw);
     if (wrote != kOk) return wrote;
   }
   return kOk;
@@ -136,7 +136,7 @@ Status fnCardInit_Manage(std::uint32_t driver_code, MgmtBlock block, std::int32_
 }
 
 Status fnCardInit_WriteBlock(ConstMgmtBlock block, std::int32_t* raw) {
-  return DriverWrite(kMgmtAddress, block.data(), kMgmtSize, raw);
+  return DriverWrite(State().frame.driver, kMgmtAddress, block.data(), kMgmtSize, raw);
 }
 
 Status fnCardInit_Data(ConstMgmtBlock block, std::int32_t* raw) {
@@ -156,7 +156,7 @@ Status fnCardInit_EraseBlocks(std::uint32_t blocks, std::uint32_t address, std::
   std::uint32_t at = address;
   while (blocks > 0) {
     const std::uint32_t n = std::min(blocks, kMaxEraseBlocks);
-    const Status erased = DriverErase(at, n, raw);
+    const Status erased = DriverErase(State().frame.driver, at, n, raw);
     if (erased != kOk) return erased;
     blocks -= n;
     at += kEraseStride;

@@ -35,9 +35,9 @@ Status fnCardInit_RWTest(std::int32_t l24HDataRec) {
       std::memset(written.data(), pattern, size);
       // A read that fills nothing must not pass on what the buffer held.
       std::memset(read_back.data(), static_cast<std::uint8_t>(~pattern), size);
-      const Status wrote = DriverWrite(position, written.data(), size, nullptr);
+      const Status wrote = DriverWrite(State().frame.driver, position, written.data(), size, nullptr);
       if (wrote != kOk) return wrote;
-      const Status read = DriverRead(position, read_back.data(), size, nullptr);
+      const Status read = DriverRead(State().frame.driver, position, read_back.data(), size, nullptr);
       if (read != kOk) return read;
       if (std::memcmp(written.data(), read_back.data(), size) != 0) return kRwTestMismatch;
     }
@@ -164,7 +164,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardInit(int32_t lRWNumber, int32_
   const Status readers = MapReaderCount(counted, count);
   if (readers != kOk) return FailDriver(a, "Lumox2_GetNum(1)", readers, counted);
 
-  const Status card_check = fnCardCheck(lRWNumber, lSlot);
+  const Status card_check = fnCardCheck(State().frame, lRWNumber, lSlot);
   if (card_check != kOk) return Fail(a, "MVRA_CardCheck(1)", card_check);
 
   Cleanup release([] { (void)fnCardInit_FreeMem(); });
@@ -177,7 +177,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardInit(int32_t lRWNumber, int32_
   if (bad_blocks != 0) return Fail(a, "Lumox2_NGBlockTblChk(1)", bad_blocks);
 
   std::int32_t raw = 0;
-  const Status read = DriverRead(kMgmtAddress, block.data(), kMgmtSize, &raw);
+  const Status read = DriverRead(State().frame.driver, kMgmtAddress, block.data(), kMgmtSize, &raw);
   if (read != kOk) return FailDriver(a, "Lumox2_ReadData(1)", read, raw);
 
   const bool formatted = HasMagic(block);

@@ -196,7 +196,7 @@ Status CopySlots(std::uint8_t* block, MutableBytes transfer, std::uint32_t chunk
       // Install files are copied whole, in one transfer.
       const std::uint32_t n = e - s + 1;
       if (p + n > kMaxImagePosition) return kFileWrite;
-      const Status read = DriverRead(s, transfer.data(), n, nullptr);
+      const Status read = DriverRead(State().frame.driver, s, transfer.data(), n, nullptr);
       if (read != kOk) return read;
       const Status wrote = image.Write(Bytes(transfer.data(), n));
       if (wrote != kOk) return wrote;
@@ -209,7 +209,7 @@ Status CopySlots(std::uint8_t* block, MutableBytes transfer, std::uint32_t chunk
     // that starts erased; the last may run past the slot's end.
     std::uint64_t a = s;
     do {
-      const Status read = DriverRead(static_cast<std::uint32_t>(a), transfer.data(), chunk, nullptr);
+      const Status read = DriverRead(State().frame.driver, static_cast<std::uint32_t>(a), transfer.data(), chunk, nullptr);
       if (read != kOk) return read;
       if (Erased(transfer.data())) {
         if (a == s) {
@@ -274,9 +274,9 @@ Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot) {
   std::uint8_t* block = work.data();
   const MutableBytes transfer(work.data() + kMgmtSize, kImageTransferSize);
 
-  const Status check = fnCardCheck(lRWNumber, lSlot);
+  const Status check = fnCardCheck(State().frame, lRWNumber, lSlot);
   if (check != kOk) return check;
-  const Status read = DriverRead(kMgmtAddress, block, kMgmtSize, nullptr);
+  const Status read = DriverRead(State().frame.driver, kMgmtAddress, block, kMgmtSize, nullptr);
   if (read != kOk) return read;
   if (!HasMagic(Bytes(block, kMgmtSize))) return kBadMagic;
   const std::string code = ImageCardCode(Bytes(block, kMgmtSize));
