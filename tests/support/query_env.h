@@ -3,8 +3,8 @@
 // fixed clock, with a few read faults. The log lines the library writes
 // land in a file of it and can be read back one by one. It serves the
 // file system, the settings, the environment and the clock itself and
-// forwards the rest (libraries, sleeping) to the Env below it. One thread
-// at a time: only the locks may be waited for from several.
+// forwards the rest (libraries, sleeping) to the Env below it. It is for
+// one thread at a time.
 #ifndef MVRA_TESTS_SUPPORT_QUERY_ENV_H_
 #define MVRA_TESTS_SUPPORT_QUERY_ENV_H_
 
