@@ -161,7 +161,7 @@ class ExpansionTest : public ::testing::Test {
     ResetLibraryState();
     State().frame.glOpen = 0;
   }
-  static Sample* S() { return Series(); }
+  static Sample* S() { return State().expand.Series(); }
   // Fails the test at the first of the series' samples whose speed, engine
   // or distance differs from `want`'s, naming `what`.
   static void ExpectSeries(const std::vector<Sample>& want, const std::string& what) {
