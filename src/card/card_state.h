@@ -20,6 +20,8 @@ struct CardFilePlanRow {
   std::uint32_t stamp;
 };
 
+using CardFilePlan = CardFilePlanRow[kKnownFileCount];
+
 struct CardState {
   CardFileRecords files;  // one per known card file
 
@@ -33,8 +35,8 @@ struct CardState {
 
   // Card rebuild.
   ByteBuffer init_block;          // management block buffer of the rebuild
-  CardFilePlanRow plan[kKnownFileCount];  // working copy of the plan
-  bool plan_held;                          // between fnCardInit_GetMem and its release
+  CardFilePlan plan;     // working copy of the plan
+  bool plan_held;        // between fnCardInit_GetMem and its release
   std::int32_t changed_install_files;
 
   // The reset of an open: the card file records. The buffers belong to the

@@ -35,6 +35,9 @@ inline constexpr std::uint32_t kSlotEndOffset = 20;
 
 inline constexpr int kKnownFileCount = 17;
 
+using MgmtBlock = std::span<std::uint8_t, kMgmtSize>;
+using ConstMgmtBlock = std::span<const std::uint8_t, kMgmtSize>;
+
 // Indices of the known card files.
 enum KnownFile : int {
   kFileSpdDat = 0,   // DIGI_SPDDAT: speed data
@@ -104,11 +107,11 @@ using CardFileRecords = CardFileRecord[kKnownFileCount];
 // Such a slot, one whose area runs past the 64 MiB card area, and every
 // later slot of a file already listed mark the file damaged (a later slot
 // still replaces the earlier one).
-Status ParseDirectory(std::span<const std::uint8_t, kMgmtSize> block, CardFileRecords& records);
+Status ParseDirectory(ConstMgmtBlock block, CardFileRecords& records);
 
 // The driver code of a management block: its eight digits at offset 8
 // read as a decimal number.
-std::uint32_t BlockDriverCode(std::span<const std::uint8_t, kMgmtSize> block);
+std::uint32_t BlockDriverCode(ConstMgmtBlock block);
 
 // Whether a management block begins with the layout's magic.
 inline bool HasMagic(std::span<const std::uint8_t> block) {

@@ -7,7 +7,6 @@
 #include "base/bytes.h"
 #include "base/text.h"
 #include "frame/driver.h"
-#include "frame/state.h"
 #include "platform/platform.h"
 
 namespace mvra {
@@ -25,8 +24,7 @@ const std::uint8_t* Slot(ConstMgmtBlock block, int k) {
 // Whether an install file laid out by the rebuilt block lies elsewhere than
 // on the card as read. Its old copy is then not where the new directory
 // points, and it has to be written again.
-bool InstallFilesMoved(ConstMgmtBlock block) {
-  const CardState& card = State().card;
+bool InstallFilesMoved(const CardState& card, ConstMgmtBlock block) {
   for (int k = kFileFirstInstall; k <= kFileLastInstall; ++k) {
     if (card.plan[k].size == 0) continue;
     const std::uint8_t* slot = Slot(block, k);
@@ -39,12 +37,11 @@ bool InstallFilesMoved(ConstMgmtBlock block) {
   return false;
 }
 
-Status RewriteAll(ConstMgmtBlock block, std::int32_t* raw) {
+Status RewriteAll(const CardFilePlan& plan, ConstMgmtBlock block, std::int32_t* raw) {
   const Status erased = fnCardInit_EraseBlocks(kFullRewriteBlocks, kFirstAreaAddress, raw);
   if (erased != kOk) return erased;
-  CardState& card = State().card;
   for (int k = kFileFirstInstall; k <= kFileLastInstall; ++k) {
-    const CardFilePlanRow& row = card.plan[k];
+    const CardFilePlanRow& row = plan[k];
     if (row.size == 0) continue;
     const std::uint32_t start = LoadBe32(Slot(block, k) + kSlotStartOffset);
     const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(row.size, row.data.size()));
@@ -71,8 +68,7 @@ Status EraseDataAreas(ConstMgmtBlock block, std::int32_t* raw) {
 
 }  // namespace
 
-Status fnCardInit_GetMem() {
-  CardState& card = State().card;
+Status fnCardInit_GetMem(CardState& card) {
   if (!card.init_block.Allocate(kMgmtSize, 0x00)) return kNoMemory;
   for (int k = 0; k < kKnownFileCount; ++k) {
     CardFilePlanRow& row = card.plan[k];
@@ -85,8 +81,7 @@ Status fnCardInit_GetMem() {
   return kOk;
 }
 
-Status fnCardInit_FreeMem() {
-  CardState& card = State().card;
+Status fnCardInit_FreeMem(CardState& card) {
   card.init_block.Reset();
   for (CardFilePlanRow& row : card.plan) {
     row.data.Reset();
@@ -98,7 +93,8 @@ Status fnCardInit_FreeMem() {
   return kOk;
 }
 
-Status fnCardInit_Manage(std::uint32_t driver_code, MgmtBlock block, std::int32_t l24HDataRec) {
+Status fnCardInit_Manage(CardState& card, std::uint32_t driver_code, MgmtBlock block,
+                         std::int32_t l24HDataRec) {
   if (driver_code > kMaxDriverCode) return kBadArgument;
   std::memset(block.data(), 0, block.size());
   std::memcpy(block.data(), kMgmtMagic, sizeof(kMgmtMagic));
@@ -109,7 +105,6 @@ Status fnCardInit_Manage(std::uint32_t driver_code, MgmtBlock block, std::int32_
       static_cast<std::uint32_t>(platform::GetEnv()->UtcSeconds() + kLayoutTimeOffset);
   StoreBe32(block.data() + kMgmtStampOffset, layout_time);
 
-  CardState& card = State().card;
   std::uint64_t next = kFirstAreaAddress;
   for (int k = 0; k < kKnownFileCount; ++k) {
     CardFilePlanRow& row = card.plan[k];
@@ -139,10 +134,10 @@ Status fnCardInit_WriteBlock(ConstMgmtBlock block, std::int32_t* raw) {
   return DriverWrite(kMgmtAddress, block.data(), kMgmtSize, raw);
 }
 
-Status fnCardInit_Data(ConstMgmtBlock block, std::int32_t* raw) {
+Status fnCardInit_Data(const CardState& card, ConstMgmtBlock block, std::int32_t* raw) {
   if (raw != nullptr) *raw = 0;
-  if (State().card.changed_install_files != 0 || InstallFilesMoved(block)) {
-    return RewriteAll(block, raw);
+  if (card.changed_install_files != 0 || InstallFilesMoved(card, block)) {
+    return RewriteAll(card.plan, block, raw);
   }
   return EraseDataAreas(block, raw);
 }
@@ -164,11 +159,10 @@ Status fnCardInit_EraseBlocks(std::uint32_t blocks, std::uint32_t address, std::
   return kOk;
 }
 
-Status fnCardInit_EraseRecorded(std::int32_t* raw) {
+Status fnCardInit_EraseRecorded(const CardFileRecords& files, std::int32_t* raw) {
   if (raw != nullptr) *raw = 0;
-  const CardState& card = State().card;
   for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
-    const CardFileRecord& r = card.files[k];
+    const CardFileRecord& r = files[k];
     if (r.size < kCardBlockSize) continue;
     if (r.start < kFirstAreaAddress || r.start >= kCardAreaEnd) continue;
     const std::uint32_t room = (kCardAreaEnd - r.start) / kCardBlockSize;

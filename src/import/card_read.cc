@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/text.h"
 #include "card/layout.h"
 #include "card/reader.h"
 #include "card/rebuild.h"
@@ -22,8 +23,16 @@ namespace {
 constexpr std::uint32_t kSavedHeaderSize = 256;
 
 void ReleaseImportBuffers() {
-  (void)fnCardRead_FreeMem();
-  (void)fnCardInit_FreeMem();
+  (void)fnCardRead_FreeMem(State().card);
+  (void)fnCardInit_FreeMem(State().card);
+  State().import.operations.reset();
+  State().import.operation_entries.Reset();
+}
+
+// The operation list of the loaded recording, held with the card buffers.
+Status AllocateOperations() {
+  State().import.operations = AllocateZeroed<OperationList>();
+  return State().import.operations ? kOk : kNoMemory;
 }
 
 // Reports what was saved: the count and the first path.
@@ -49,7 +58,7 @@ Status LoadEventRecords() {
     return kOk;
   }
   if (!buf.Allocate(eve.size, 0xFF)) return kNoMemory;
-  return fnCardRead_File(kFileEveReco, buf.span());
+  return fnCardRead_File(eve, CardReadChunk(State().frame.settings.lCardReadSize), buf.span());
 }
 
 // The recorder's data files whose directory slots are damaged cannot be
@@ -66,22 +75,24 @@ Status LoadAndStoreCard(std::int32_t lRWNumber, std::int32_t lSlot) {
   const std::int32_t raw = State().frame.driver.VexioGetNum(&count);
   Status st = MapReaderCount(raw, count);
   if (st != kOk) return st;
-  st = fnCardRead_Manage(lRWNumber, lSlot);
+  const std::uint32_t chunk = CardReadChunk(State().frame.settings.lCardReadSize);
+  st = fnCardRead_Manage(State().card, lRWNumber, lSlot);
   if (st != kOk) return st;
-  st = fnCardRead_GetMem();
+  st = fnCardRead_GetMem(State().card);
+  if (st == kOk) st = AllocateOperations();
   if (st != kOk) return st;
-  st = fnCardInit_GetMem();
+  st = fnCardInit_GetMem(State().card);
   if (st != kOk) return st;
-  st = fnCardRead_DigiSpd(lRWNumber, lSlot);
+  st = fnCardRead_DigiSpd(State().card, chunk, lRWNumber, lSlot);
   if (st != kOk && st != kDataMissing) return st;
   st = LoadEventRecords();
   if (st != kOk) return st;
   NoteDamagedFiles();
   st = ParseOperationsCard();
   if (st != kOk && st != kNoData) return st;
-  st = fnCardRead_Digi24H(lRWNumber, lSlot);
+  st = fnCardRead_Digi24H(State().card, chunk, lRWNumber, lSlot);
   if (st != kOk && st != kDataMissing) return st;
-  st = fnCardRead_DigiEng(lRWNumber, lSlot);
+  st = fnCardRead_DigiEng(State().card, chunk, lRWNumber, lSlot);
   if (st != kOk && st != kDataMissing) return st;
   return StoreRecordFiles();
 }
@@ -89,13 +100,14 @@ Status LoadAndStoreCard(std::int32_t lRWNumber, std::int32_t lSlot) {
 // Lays the card out anew in the management block copy and writes it.
 Status RebuildCard() {
   MgmtBlock block(State().card.mgmt_block.data(), kMgmtSize);
-  Status st = fnCardInit_MakeWriteFile(block);
+  Status st = fnCardInit_MakeWriteFile(State().card,
+                                       FieldText(State().frame.settings.szDataFolder), block);
   if (st != kOk) return st;
-  st = fnCardInit_Manage(BlockDriverCode(block), block, 0);
+  st = fnCardInit_Manage(State().card, BlockDriverCode(block), block, 0);
   if (st != kOk) return st;
   st = fnCardInit_WriteBlock(block);
   if (st != kOk) return st;
-  return fnCardInit_Data(block);
+  return fnCardInit_Data(State().card, block);
 }
 
 // Opens a saved data file for reading; others may read it too.
@@ -161,9 +173,10 @@ Status ReadSavedHeader(const char* path) {
 Status LoadAndStoreSavedFile(const char* path) {
   Status st = ReadSavedHeader(path);
   if (st != kOk) return st;
-  st = fnCardRead_GetMem();
+  st = fnCardRead_GetMem(State().card);
+  if (st == kOk) st = AllocateOperations();
   if (st != kOk) return st;
-  st = fnCardInit_GetMem();
+  st = fnCardInit_GetMem(State().card);
   if (st != kOk) return st;
   CardState& card = State().card;
 
@@ -214,7 +227,7 @@ Status fnCardReadRun(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* p
   ReleaseImportBuffers();
   if (rebuilt == kOk) return kOk;
   // The recording is saved: erase it so that it is not imported twice.
-  (void)fnCardInit_EraseRecorded();
+  (void)fnCardInit_EraseRecorded(State().card.files);
   return rebuilt == kLayoutTooLarge ? kLayoutTooLarge : kCardRebuild;
 }
 

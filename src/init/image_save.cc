@@ -14,14 +14,11 @@
 #include "base/cleanup.h"
 #include "base/memory.h"
 #include "base/path.h"
-#include "base/text.h"
 #include "card/folders.h"
 #include "card/layout.h"
 #include "card/reader.h"
 #include "frame/driver.h"
 #include "frame/reader.h"
-#include "frame/state.h"
-#include "mvra.h"
 
 namespace mvra {
 namespace {
@@ -33,7 +30,6 @@ using platform::IoError;
 constexpr char kModelText[8] = {'M', 'V', 'R', '-', 'A', ' ', ' ', ' '};
 constexpr std::uint32_t kModelOffset = 20;
 constexpr std::uint32_t kModelEndOffset = 28;
-constexpr std::uint32_t kSpeedNameCompare = 11;
 constexpr std::uint64_t kMaxImagePosition = 0x100000000ull;  // slot fields are 32 bits
 
 std::uint8_t* SlotAt(std::uint8_t* block, int j) { return block + kDirOffset + kDirSlotSize * j; }
@@ -64,32 +60,6 @@ std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-// Whether the speed data holds recorded operations: each speed-data slot
-// of the directory is read as the card read does it. 0 when it does (or
-// when no slot names speed data), 2020 when it holds none, or the read's
-// status.
-Status RecordingCheck(std::int32_t lRWNumber, std::int32_t lSlot, std::uint8_t* block) {
-  CardState& card = State().card;
-  for (int j = 0; j < kDirSlotsParsed; ++j) {
-    const std::uint8_t* slot = SlotAt(block, j);
-    if (!SlotInUse(slot)) continue;
-    if (std::memcmp(slot, kKnownCardFiles[kFileSpdDat].name, kSpeedNameCompare) != 0) continue;
-    std::memset(card.files, 0, sizeof(card.files));
-    CardFileRecord& spd = card.files[kFileSpdDat];
-    spd.present = 1;
-    spd.start = LoadBe32(slot + kSlotStartOffset);
-    spd.end = LoadBe32(slot + kSlotEndOffset);
-    // A slot ending before it starts wraps here; the read memory step
-    // takes such an area as empty.
-    spd.size = spd.end - spd.start + 1;
-    const Status mem = fnCardRead_GetMem();
-    if (mem != kOk) return mem;
-    const Status read = fnCardRead_DigiSpd(lRWNumber, lSlot);
-    if (read != kOk) return read;
-  }
-  return kOk;
 }
 
 // What cannot be copied whole is refused before any file is created: a
@@ -136,7 +106,8 @@ class ImageFile {
     return synced == IoError::kOk ? kOk : kFileWrite;
   }
 
-  // After a failure: keep what was written, as far as it goes.
+  // After a failure: keep what was written, as far as it goes. Nothing to
+  // do once finished.
   void Abandon() {
     if (file_) (void)file_->Sync();
     file_.reset();
@@ -254,20 +225,12 @@ std::string ImageFileName(const std::string& code, const platform::CivilTime& no
                 kImageFixedNumber, sequence);
 }
 
-Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot) {
-  CardState& card = State().card;
-  // The recording check borrows the card file records; the caller's
-  // parsed directory is put back on every exit.
-  CardFileRecords saved_files;
-  std::memcpy(saved_files, card.files, sizeof(saved_files));
+Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t card_read_size,
+                       std::string_view data_folder) {
   ImageFile image;
-  bool finished = false;
   std::string folder;
-  Cleanup release([&] {
-    if (!finished) image.Abandon();
-    (void)fnCardRead_FreeMem();
-    std::memcpy(card.files, saved_files, sizeof(saved_files));
-  });
+  // After a failure the part written stays on disk, as far as it goes.
+  Cleanup abandon([&] { image.Abandon(); });
 
   ByteBuffer work;
   if (!work.Allocate(kImageWorkSize, 0x00)) return kNoMemory;
@@ -281,16 +244,16 @@ Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot) {
   if (!HasMagic(Bytes(block, kMgmtSize))) return kBadMagic;
   const std::string code = ImageCardCode(Bytes(block, kMgmtSize));
 
-  const Status recorded = RecordingCheck(lRWNumber, lSlot, block);
+  const Status recorded = fnCardRead_SpeedSlots(ConstMgmtBlock(block, kMgmtSize),
+                                                CardReadChunk(card_read_size), lRWNumber, lSlot);
   if (recorded != kOk) return recorded;
-  (void)fnCardRead_FreeMem();
 
-  const std::int32_t chunk = State().frame.settings.lCardReadSize;
+  const std::int32_t chunk = card_read_size;
   const Status copyable = CheckCopyable(block, chunk);
   if (copyable != kOk) return copyable;
 
   const platform::CivilTime now = platform::GetEnv()->LocalNow();
-  folder = ImageFolderName(std::string(FieldText(State().frame.settings.szDataFolder)), now);
+  folder = ImageFolderName(std::string(data_folder), now);
   const Status made = fnCreateFolders(folder);
   if (made != kOk) return made;
   const Status created = CreateImage(folder, code, now, &image);
@@ -309,7 +272,6 @@ Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot) {
 
   // The card is wiped next: the image and its folder entry must be on
   // stable storage first.
-  finished = true;
   step = image.Finish();
   if (step != kOk) return step;
   if (platform::GetEnv()->SyncFolder(folder) != IoError::kOk) return kFileWrite;

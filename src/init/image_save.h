@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/bytes.h"
 #include "base/status.h"
@@ -41,7 +42,9 @@ std::string ImageFolderName(const std::string& data_folder, const platform::Civi
 std::string ImageFileName(const std::string& code, const platform::CivilTime& now,
                           int sequence);
 
-// Copies the card in the reader into a new image file. Returns 0 when an
+// Copies the card in the reader into a new image file below
+// `data_folder`, reading in transfers of `card_read_size` bytes (the
+// CardReadSize setting as loaded). Returns 0 when an
 // image was written and made durable (file and folder entry synced);
 // 2020 when the speed data holds no operation (nothing is created); else
 // 9030, the card check's status, a mapped driver status, 2001 (no magic),
@@ -51,9 +54,10 @@ std::string ImageFileName(const std::string& code, const platform::CivilTime& no
 // larger than the transfer buffer, or an install file is longer than the
 // transfer buffer: the card cannot be copied as a whole; checked before
 // any file is created). A failure once the file exists leaves the part
-// written on disk. The card is never written; the card file records are
-// restored as they were.
-[[nodiscard]] Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot);
+// written on disk. The card is never written, and no state of the caller
+// is touched.
+[[nodiscard]] Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot,
+                                     std::int32_t card_read_size, std::string_view data_folder);
 
 }  // namespace mvra
 
