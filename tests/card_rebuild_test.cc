@@ -384,7 +384,6 @@ TEST_F(CardRebuildTest, FreeMemReleasesLoadedInstallFiles) {
   (void)fnCardInit_FreeMem(State().card);
   EXPECT_FALSE(State().card.init_block);
   EXPECT_FALSE(State().card.plan[5].data);
-  EXPECT_FALSE(State().card.plan_held);
   (void)fnCardInit_FreeMem(State().card);  // nothing held: still fine
   FailAllocations(0, 1);
   EXPECT_EQ(fnCardInit_GetMem(State().card), kNoMemory);

@@ -77,7 +77,6 @@ Status fnCardInit_GetMem(CardState& card) {
     row.size = kKnownCardFiles[k].plan;
     row.stamp = 0;
   }
-  card.plan_held = true;
   return kOk;
 }
 
@@ -89,7 +88,6 @@ Status fnCardInit_FreeMem(CardState& card) {
     row.size = 0;
     row.stamp = 0;
   }
-  card.plan_held = false;
   return kOk;
 }
 

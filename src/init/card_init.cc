@@ -14,6 +14,8 @@
 namespace mvra {
 namespace {
 
+constexpr std::uint8_t kRwTestPatterns[2] = {0x55, 0xAA};
+
 // The reader count and the card, checked before anything is allocated.
 StepStatus CheckReaderAndCard(const CardInitRequest& r, const DriverBinding& driver,
                               std::optional<std::int32_t>* usb) {

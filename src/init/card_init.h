@@ -14,8 +14,6 @@ namespace mvra {
 
 struct CardState;
 
-inline constexpr std::uint8_t kRwTestPatterns[2] = {0x55, 0xAA};
-
 // The arguments of one initialisation, as the caller checked them: a slot
 // of 1 or 2, a driver code of 0 to 99,999,999, and flags of 0 or 1.
 struct CardInitRequest {

@@ -143,6 +143,48 @@ Status CreateImage(const std::string& folder, const std::string& code,
   return kFileCreate;
 }
 
+// Install files are copied whole, in one transfer, behind position *p.
+Status CopyInstallSlot(std::uint8_t* slot, std::uint32_t s, std::uint32_t e, MutableBytes transfer,
+                       ImageFile& image, std::uint64_t* p) {
+  if (e < s) return kOk;  // damaged: no data, the card end kept
+  const std::uint32_t n = e - s + 1;
+  if (*p + n > kMaxImagePosition) return kFileWrite;
+  const Status read = DriverRead(s, transfer.data(), n, nullptr);
+  if (read != kOk) return read;
+  const Status wrote = image.Write(Bytes(transfer.data(), n));
+  if (wrote != kOk) return wrote;
+  StoreBe32(slot + kSlotEndOffset, static_cast<std::uint32_t>(*p + (e - s)));
+  *p += n;
+  return kOk;
+}
+
+// Recording files are copied in whole transfers of `chunk` bytes up to
+// the first one that starts erased; the last may run past the slot's end.
+Status CopyRecordingSlot(std::uint8_t* slot, std::uint32_t s, std::uint32_t e,
+                         MutableBytes transfer, std::uint32_t chunk, ImageFile& image,
+                         std::uint64_t* p) {
+  if (s >= e) return kOk;  // no data: the new start, the card end kept
+  std::uint64_t a = s;
+  do {
+    const Status read = DriverRead(static_cast<std::uint32_t>(a), transfer.data(), chunk, nullptr);
+    if (read != kOk) return read;
+    if (Erased(transfer.data())) {
+      if (a == s) {
+        StoreBe32(slot + kSlotStartOffset, 0);
+        StoreBe32(slot + kSlotEndOffset, 0);
+      }
+      break;
+    }
+    if (*p + chunk > kMaxImagePosition) return kFileWrite;
+    const Status wrote = image.Write(Bytes(transfer.data(), chunk));
+    if (wrote != kOk) return wrote;
+    *p += chunk;
+    StoreBe32(slot + kSlotEndOffset, static_cast<std::uint32_t>(*p - 1));
+    a += chunk;
+  } while (a < e);
+  return kOk;
+}
+
 // Copies the data of every slot in use behind the head, rewriting the
 // slots of the copy in `block` to their positions in the image.
 Status CopySlots(std::uint8_t* block, MutableBytes transfer, std::uint32_t chunk,
@@ -155,48 +197,68 @@ Status CopySlots(std::uint8_t* block, MutableBytes transfer, std::uint32_t chunk
     const std::uint32_t e = LoadBe32(slot + kSlotEndOffset);
     if (p >= kMaxImagePosition) return kFileWrite;
     StoreBe32(slot + kSlotStartOffset, static_cast<std::uint32_t>(p));
-
     if (e >= kCardAreaEnd) {
       // Past the card's file space: damaged, nothing is copied.
       StoreBe32(slot + kSlotStartOffset, 0);
       StoreBe32(slot + kSlotEndOffset, 0);
       continue;
     }
-    if (InstallSlot(j)) {
-      if (e < s) continue;  // damaged: no data, the card end kept
-      // Install files are copied whole, in one transfer.
-      const std::uint32_t n = e - s + 1;
-      if (p + n > kMaxImagePosition) return kFileWrite;
-      const Status read = DriverRead(s, transfer.data(), n, nullptr);
-      if (read != kOk) return read;
-      const Status wrote = image.Write(Bytes(transfer.data(), n));
-      if (wrote != kOk) return wrote;
-      StoreBe32(slot + kSlotEndOffset, static_cast<std::uint32_t>(p + (e - s)));
-      p += n;
-      continue;
-    }
-    if (s >= e) continue;  // no data: the new start, the card end kept
-    // Recording files are copied in whole transfers up to the first one
-    // that starts erased; the last may run past the slot's end.
-    std::uint64_t a = s;
-    do {
-      const Status read = DriverRead(static_cast<std::uint32_t>(a), transfer.data(), chunk, nullptr);
-      if (read != kOk) return read;
-      if (Erased(transfer.data())) {
-        if (a == s) {
-          StoreBe32(slot + kSlotStartOffset, 0);
-          StoreBe32(slot + kSlotEndOffset, 0);
-        }
-        break;
-      }
-      if (p + chunk > kMaxImagePosition) return kFileWrite;
-      const Status wrote = image.Write(Bytes(transfer.data(), chunk));
-      if (wrote != kOk) return wrote;
-      p += chunk;
-      StoreBe32(slot + kSlotEndOffset, static_cast<std::uint32_t>(p - 1));
-      a += chunk;
-    } while (a < e);
+    const Status copied = InstallSlot(j)
+                              ? CopyInstallSlot(slot, s, e, transfer, image, &p)
+                              : CopyRecordingSlot(slot, s, e, transfer, chunk, image, &p);
+    if (copied != kOk) return copied;
   }
+  return kOk;
+}
+
+// Reads the management block of the card into `block` and checks that
+// the card is to be imaged and can be: it has the recorder's layout, its
+// speed data holds operations, and it can be copied in transfers of
+// `card_read_size` bytes.
+Status ReadImagedBlock(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t card_read_size,
+                       std::uint8_t* block) {
+  const Status check = fnCardCheck(lRWNumber, lSlot);
+  if (check != kOk) return check;
+  const Status read = DriverRead(kMgmtAddress, block, kMgmtSize, nullptr);
+  if (read != kOk) return read;
+  if (!HasMagic(Bytes(block, kMgmtSize))) return kBadMagic;
+  const Status recorded = fnCardRead_SpeedSlots(ConstMgmtBlock(block, kMgmtSize),
+                                                CardReadChunk(card_read_size), lRWNumber, lSlot);
+  if (recorded != kOk) return recorded;
+  return CheckCopyable(block, card_read_size);
+}
+
+// Writes the image of the card whose management block `block` holds into
+// a new file of the dated folder below `data_folder`, and makes it durable.
+Status WriteImage(std::uint8_t* block, MutableBytes transfer, std::uint32_t chunk,
+                  std::string_view data_folder) {
+  const std::string code = ImageCardCode(Bytes(block, kMgmtSize));
+  const platform::CivilTime now = platform::GetEnv()->LocalNow();
+  const std::string folder = ImageFolderName(std::string(data_folder), now);
+  const Status made = fnCreateFolders(folder);
+  if (made != kOk) return made;
+  ImageFile image;
+  // After a failure the part written stays on disk, as far as it goes.
+  Cleanup abandon([&] { image.Abandon(); });
+  const Status created = CreateImage(folder, code, now, &image);
+  if (created != kOk) return created;
+
+  Status step = image.Write(Bytes(block, kMgmtSize));
+  if (step != kOk) return step;
+  std::memcpy(block + kModelOffset, kModelText, sizeof(kModelText));
+  block[kModelEndOffset] = 0;
+  step = image.Write(Bytes(block, kImageHeadSize));
+  if (step != kOk) return step;
+  step = CopySlots(block, transfer, chunk, image);
+  if (step != kOk) return step;
+  step = image.Rewrite(kMgmtSize, Bytes(block, kImageHeadSize));
+  if (step != kOk) return step;
+
+  // The card is wiped next: the image and its folder entry must be on
+  // stable storage first.
+  step = image.Finish();
+  if (step != kOk) return step;
+  if (platform::GetEnv()->SyncFolder(folder) != IoError::kOk) return kFileWrite;
   return kOk;
 }
 
@@ -227,55 +289,13 @@ std::string ImageFileName(const std::string& code, const platform::CivilTime& no
 
 Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t card_read_size,
                        std::string_view data_folder) {
-  ImageFile image;
-  std::string folder;
-  // After a failure the part written stays on disk, as far as it goes.
-  Cleanup abandon([&] { image.Abandon(); });
-
   ByteBuffer work;
   if (!work.Allocate(kImageWorkSize, 0x00)) return kNoMemory;
   std::uint8_t* block = work.data();
+  const Status checked = ReadImagedBlock(lRWNumber, lSlot, card_read_size, block);
+  if (checked != kOk) return checked;
   const MutableBytes transfer(work.data() + kMgmtSize, kImageTransferSize);
-
-  const Status check = fnCardCheck(lRWNumber, lSlot);
-  if (check != kOk) return check;
-  const Status read = DriverRead(kMgmtAddress, block, kMgmtSize, nullptr);
-  if (read != kOk) return read;
-  if (!HasMagic(Bytes(block, kMgmtSize))) return kBadMagic;
-  const std::string code = ImageCardCode(Bytes(block, kMgmtSize));
-
-  const Status recorded = fnCardRead_SpeedSlots(ConstMgmtBlock(block, kMgmtSize),
-                                                CardReadChunk(card_read_size), lRWNumber, lSlot);
-  if (recorded != kOk) return recorded;
-
-  const std::int32_t chunk = card_read_size;
-  const Status copyable = CheckCopyable(block, chunk);
-  if (copyable != kOk) return copyable;
-
-  const platform::CivilTime now = platform::GetEnv()->LocalNow();
-  folder = ImageFolderName(std::string(data_folder), now);
-  const Status made = fnCreateFolders(folder);
-  if (made != kOk) return made;
-  const Status created = CreateImage(folder, code, now, &image);
-  if (created != kOk) return created;
-
-  Status step = image.Write(Bytes(block, kMgmtSize));
-  if (step != kOk) return step;
-  std::memcpy(block + kModelOffset, kModelText, sizeof(kModelText));
-  block[kModelEndOffset] = 0;
-  step = image.Write(Bytes(block, kImageHeadSize));
-  if (step != kOk) return step;
-  step = CopySlots(block, transfer, static_cast<std::uint32_t>(chunk), image);
-  if (step != kOk) return step;
-  step = image.Rewrite(kMgmtSize, Bytes(block, kImageHeadSize));
-  if (step != kOk) return step;
-
-  // The card is wiped next: the image and its folder entry must be on
-  // stable storage first.
-  step = image.Finish();
-  if (step != kOk) return step;
-  if (platform::GetEnv()->SyncFolder(folder) != IoError::kOk) return kFileWrite;
-  return kOk;
+  return WriteImage(block, transfer, static_cast<std::uint32_t>(card_read_size), data_folder);
 }
 
 }  // namespace mvra
