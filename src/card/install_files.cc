@@ -80,7 +80,7 @@ Status Probe(const std::string& folder, const char* base, Candidate* c) {
 // Counts the candidate against what the card lists in slot `row`.
 void Compare(CardState& card, ConstMgmtBlock block, int row, const Candidate& c) {
   const CardFileRecord& r = card.files[row];
-  const std::uint8_t* slot = block.data() + kDirOffset + kDirSlotSize * row;
+  const std::uint8_t* slot = DirSlot(block, row);
   if (r.present && std::memcmp(slot, c.card_name, kSlotNameSize) == 0) {
     if (RecordStamp(r) != c.stamp) ++card.changed_install_files;
   } else if (c.exists) {

@@ -23,8 +23,8 @@ int MatchKnownFile(const std::uint8_t* slot_name) {
 Status ParseDirectory(ConstMgmtBlock block, CardFileRecords& records) {
   int listed_data_files = 0;
   for (int k = 0; k < kDirSlotsParsed; ++k) {
-    const std::uint8_t* slot = block.data() + kDirOffset + kDirSlotSize * k;
-    if (slot[0] == 0x00 || slot[0] == 0xFF) continue;  // empty or erased
+    const std::uint8_t* slot = DirSlot(block, k);
+    if (!SlotInUse(slot)) continue;
     const int row = MatchKnownFile(slot);
     if (row < 0) continue;
     const std::uint32_t start = LoadBe32(slot + kSlotStartOffset);

@@ -113,6 +113,18 @@ Status ParseDirectory(ConstMgmtBlock block, CardFileRecords& records);
 // read as a decimal number.
 std::uint32_t BlockDriverCode(ConstMgmtBlock block);
 
+// Directory slot `k` (0 to 99) of a management block.
+inline std::uint8_t* DirSlot(MgmtBlock block, int k) {
+  return block.data() + kDirOffset + kDirSlotSize * k;
+}
+inline const std::uint8_t* DirSlot(ConstMgmtBlock block, int k) {
+  return block.data() + kDirOffset + kDirSlotSize * k;
+}
+
+// Whether a directory slot is in use: neither empty (0x00) nor erased
+// (0xFF) at its first byte.
+inline bool SlotInUse(const std::uint8_t* slot) { return slot[0] != 0x00 && slot[0] != 0xFF; }
+
 // Whether a management block begins with the layout's magic.
 inline bool HasMagic(std::span<const std::uint8_t> block) {
   return block.size() >= sizeof(kMgmtMagic) &&

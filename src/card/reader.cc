@@ -178,8 +178,8 @@ Status fnCardRead_SpeedSlots(ConstMgmtBlock block, std::uint32_t chunk, std::int
                              std::int32_t lSlot) {
   const KnownCardFile& name = kKnownCardFiles[kFileSpdDat];
   for (int j = 0; j < kDirSlotsParsed; ++j) {
-    const std::uint8_t* slot = block.data() + kDirOffset + kDirSlotSize * j;
-    if (slot[0] == 0x00 || slot[0] == 0xFF) continue;  // empty or erased
+    const std::uint8_t* slot = DirSlot(block, j);
+    if (!SlotInUse(slot)) continue;
     if (std::memcmp(slot, name.name, name.compare) != 0) continue;
     CardState speed{};
     CardFileRecord& spd = speed.files[kFileSpdDat];

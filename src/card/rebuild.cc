@@ -16,10 +16,6 @@ namespace {
 constexpr std::uint32_t kMaxDriverCode = 99999999;
 constexpr std::uint32_t kEraseStride = kMaxEraseBlocks * kCardBlockSize;  // 0x500000
 
-std::uint8_t* Slot(MgmtBlock block, int k) { return block.data() + kDirOffset + kDirSlotSize * k; }
-const std::uint8_t* Slot(ConstMgmtBlock block, int k) {
-  return block.data() + kDirOffset + kDirSlotSize * k;
-}
 
 // Whether an install file laid out by the rebuilt block lies elsewhere than
 // on the card as read. Its old copy is then not where the new directory
@@ -27,7 +23,7 @@ const std::uint8_t* Slot(ConstMgmtBlock block, int k) {
 bool InstallFilesMoved(const CardState& card, ConstMgmtBlock block) {
   for (int k = kFileFirstInstall; k <= kFileLastInstall; ++k) {
     if (card.plan[k].size == 0) continue;
-    const std::uint8_t* slot = Slot(block, k);
+    const std::uint8_t* slot = DirSlot(block, k);
     const CardFileRecord& old = card.files[k];
     if (!old.present || old.start != LoadBe32(slot + kSlotStartOffset) ||
         old.end != LoadBe32(slot + kSlotEndOffset)) {
@@ -43,7 +39,7 @@ Status RewriteAll(const CardFilePlan& plan, ConstMgmtBlock block, std::int32_t* 
   for (int k = kFileFirstInstall; k <= kFileLastInstall; ++k) {
     const CardFilePlanRow& row = plan[k];
     if (row.size == 0) continue;
-    const std::uint32_t start = LoadBe32(Slot(block, k) + kSlotStartOffset);
+    const std::uint32_t start = LoadBe32(DirSlot(block, k) + kSlotStartOffset);
     const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(row.size, row.data.size()));
     const Status wrote = DriverWrite(start, row.data.data(), length, raw);
     if (wrote != kOk) return wrote;
@@ -53,7 +49,7 @@ Status RewriteAll(const CardFilePlan& plan, ConstMgmtBlock block, std::int32_t* 
 
 Status EraseDataAreas(ConstMgmtBlock block, std::int32_t* raw) {
   for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
-    const std::uint8_t* slot = Slot(block, k);
+    const std::uint8_t* slot = DirSlot(block, k);
     if (slot[0] == 0x00) continue;  // not laid out
     const std::uint32_t start = LoadBe32(slot + kSlotStartOffset);
     const std::uint32_t end = LoadBe32(slot + kSlotEndOffset);
@@ -118,7 +114,7 @@ Status fnCardInit_Manage(CardState& card, std::uint32_t driver_code, MgmtBlock b
     next = end + 1;
     if (next > kCardAreaEnd) return kLayoutTooLarge;
     if (k <= kFileEveReco) row.stamp = layout_time;
-    std::uint8_t* slot = Slot(block, k);
+    std::uint8_t* slot = DirSlot(block, k);
     const std::string_view name = FieldText(row.name);
     std::memcpy(slot, name.data(), std::min<std::size_t>(name.size(), kSlotNameSize));
     StoreBe32(slot + kSlotStampOffset, row.stamp);

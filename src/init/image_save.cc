@@ -32,9 +32,7 @@ constexpr std::uint32_t kModelOffset = 20;
 constexpr std::uint32_t kModelEndOffset = 28;
 constexpr std::uint64_t kMaxImagePosition = 0x100000000ull;  // slot fields are 32 bits
 
-std::uint8_t* SlotAt(std::uint8_t* block, int j) { return block + kDirOffset + kDirSlotSize * j; }
 
-bool SlotInUse(const std::uint8_t* slot) { return slot[0] != 0x00 && slot[0] != 0xFF; }
 
 bool InstallSlot(int j) { return j >= kFileFirstInstall && j <= kFileLastInstall; }
 
@@ -65,12 +63,12 @@ std::string Lower(std::string_view s) {
 // What cannot be copied whole is refused before any file is created: a
 // transfer size that makes no progress or does not fit the transfer
 // buffer, and an install file that does not fit it in one transfer.
-Status CheckCopyable(std::uint8_t* block, std::int32_t transfer) {
+Status CheckCopyable(ConstMgmtBlock block, std::int32_t transfer) {
   if (transfer <= 0 || static_cast<std::uint32_t>(transfer) > kImageTransferSize) {
     return kBadArgument;
   }
   for (int j = kFileFirstInstall; j <= kFileLastInstall; ++j) {
-    const std::uint8_t* slot = SlotAt(block, j);
+    const std::uint8_t* slot = DirSlot(block, j);
     if (!SlotInUse(slot)) continue;
     const std::uint32_t s = LoadBe32(slot + kSlotStartOffset);
     const std::uint32_t e = LoadBe32(slot + kSlotEndOffset);
@@ -187,11 +185,11 @@ Status CopyRecordingSlot(std::uint8_t* slot, std::uint32_t s, std::uint32_t e,
 
 // Copies the data of every slot in use behind the head, rewriting the
 // slots of the copy in `block` to their positions in the image.
-Status CopySlots(std::uint8_t* block, MutableBytes transfer, std::uint32_t chunk,
+Status CopySlots(MgmtBlock block, MutableBytes transfer, std::uint32_t chunk,
                  ImageFile& image) {
   std::uint64_t p = kImageDataOffset;
   for (int j = 0; j < kDirSlotsParsed; ++j) {
-    std::uint8_t* slot = SlotAt(block, j);
+    std::uint8_t* slot = DirSlot(block, j);
     if (!SlotInUse(slot)) continue;
     const std::uint32_t s = LoadBe32(slot + kSlotStartOffset);
     const std::uint32_t e = LoadBe32(slot + kSlotEndOffset);
@@ -216,23 +214,23 @@ Status CopySlots(std::uint8_t* block, MutableBytes transfer, std::uint32_t chunk
 // speed data holds operations, and it can be copied in transfers of
 // `card_read_size` bytes.
 Status ReadImagedBlock(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t card_read_size,
-                       std::uint8_t* block) {
+                       MgmtBlock block) {
   const Status check = fnCardCheck(lRWNumber, lSlot);
   if (check != kOk) return check;
-  const Status read = DriverRead(kMgmtAddress, block, kMgmtSize, nullptr);
+  const Status read = DriverRead(kMgmtAddress, block.data(), kMgmtSize, nullptr);
   if (read != kOk) return read;
-  if (!HasMagic(Bytes(block, kMgmtSize))) return kBadMagic;
-  const Status recorded = fnCardRead_SpeedSlots(ConstMgmtBlock(block, kMgmtSize),
-                                                CardReadChunk(card_read_size), lRWNumber, lSlot);
+  if (!HasMagic(block)) return kBadMagic;
+  const Status recorded =
+      fnCardRead_SpeedSlots(block, CardReadChunk(card_read_size), lRWNumber, lSlot);
   if (recorded != kOk) return recorded;
   return CheckCopyable(block, card_read_size);
 }
 
 // Writes the image of the card whose management block `block` holds into
 // a new file of the dated folder below `data_folder`, and makes it durable.
-Status WriteImage(std::uint8_t* block, MutableBytes transfer, std::uint32_t chunk,
+Status WriteImage(MgmtBlock block, MutableBytes transfer, std::uint32_t chunk,
                   std::string_view data_folder) {
-  const std::string code = ImageCardCode(Bytes(block, kMgmtSize));
+  const std::string code = ImageCardCode(block);
   const platform::CivilTime now = platform::GetEnv()->LocalNow();
   const std::string folder = ImageFolderName(std::string(data_folder), now);
   const Status made = fnCreateFolders(folder);
@@ -243,15 +241,15 @@ Status WriteImage(std::uint8_t* block, MutableBytes transfer, std::uint32_t chun
   const Status created = CreateImage(folder, code, now, &image);
   if (created != kOk) return created;
 
-  Status step = image.Write(Bytes(block, kMgmtSize));
+  Status step = image.Write(block);
   if (step != kOk) return step;
-  std::memcpy(block + kModelOffset, kModelText, sizeof(kModelText));
+  std::memcpy(block.data() + kModelOffset, kModelText, sizeof(kModelText));
   block[kModelEndOffset] = 0;
-  step = image.Write(Bytes(block, kImageHeadSize));
+  step = image.Write(block.first(kImageHeadSize));
   if (step != kOk) return step;
   step = CopySlots(block, transfer, chunk, image);
   if (step != kOk) return step;
-  step = image.Rewrite(kMgmtSize, Bytes(block, kImageHeadSize));
+  step = image.Rewrite(kMgmtSize, block.first(kImageHeadSize));
   if (step != kOk) return step;
 
   // The card is wiped next: the image and its folder entry must be on
@@ -291,7 +289,7 @@ Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t 
                        std::string_view data_folder) {
   ByteBuffer work;
   if (!work.Allocate(kImageWorkSize, 0x00)) return kNoMemory;
-  std::uint8_t* block = work.data();
+  const MgmtBlock block(work.data(), kMgmtSize);
   const Status checked = ReadImagedBlock(lRWNumber, lSlot, card_read_size, block);
   if (checked != kOk) return checked;
   const MutableBytes transfer(work.data() + kMgmtSize, kImageTransferSize);
