@@ -19,14 +19,16 @@
 
 #include "base/bytes.h"
 #include "base/status.h"
+#include "card/layout.h"
 #include "platform/platform.h"
 
 namespace mvra {
 
 inline constexpr std::uint32_t kImageWorkSize = 8216576;  // block + transfer buffer
-inline constexpr std::uint32_t kImageTransferSize = kImageWorkSize - 8192;
-inline constexpr std::uint32_t kImageHeadSize = 3232;     // head and 100 slots
-inline constexpr std::uint32_t kImageDataOffset = 8192 + kImageHeadSize;  // 11424
+inline constexpr std::uint32_t kImageTransferSize = kImageWorkSize - kMgmtSize;
+inline constexpr std::uint32_t kImageHeadSize =  // 3232: head and 100 slots
+    kDirOffset + kDirSlotSize * kDirSlotsParsed;
+inline constexpr std::uint32_t kImageDataOffset = kMgmtSize + kImageHeadSize;  // 11424
 inline constexpr std::int32_t kImageFixedNumber = 99999;
 inline constexpr int kImageMaxSequence = 1000;
 
