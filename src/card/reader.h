@@ -2,9 +2,9 @@
 // read from the card into the card read buffers of a CardState.
 //
 // The buffers are allocated by fnCardRead_GetMem and held until
-// fnCardRead_FreeMem, which the caller runs at the end of every import,
-// initialisation and image save, on success and failure alike. Every step
-// returns a status and writes no log line. `chunk` is the size of one
+// fnCardRead_FreeMem, which the caller runs at the end of every import
+// and initialisation, on success and failure alike. Every step returns a
+// status and writes no log line. `chunk` is the size of one
 // driver read (see CardReadChunk).
 #ifndef MVRA_CARD_READER_H_
 #define MVRA_CARD_READER_H_
@@ -26,17 +26,18 @@ std::uint32_t CardReadChunk(std::int32_t card_read_size);
 
 // Checks the card, allocates the management block copy, reads the 8192
 // bytes at 0x80000 into it, clears the card file records and parses the
-// directory into them. Returns 0, 2020 (none of files 0-2 listed), 2001 (bad magic),
-// the card check's status, 9030 or a mapped driver status; *raw receives
-// the driver's own status of the block read (0 when not reached).
+// directory into them. Returns 0, 2020 (none of files 0-2 listed), 2001
+// (bad magic), the card check's status, 9030 or a mapped driver status;
+// *raw receives the driver's own status of the block read (0 when not
+// reached).
 [[nodiscard]] Status fnCardRead_Manage(CardState& card, std::int32_t lRWNumber,
                                        std::int32_t lSlot, std::int32_t* raw = nullptr);
 
 // Allocates the speed-data buffer (DIGI_SPDDAT plus DIGI_DAT001, 0xFF)
 // and the 24-hour, engine (0x00) and packet (0xFF) buffers from the card
-// file records. A data file whose area runs
-// past the 64 MiB card area is damaged: its size is set to 0, so that it
-// is neither allocated nor read. Returns 0 or 9030.
+// file records. A data file whose area runs past the 64 MiB card area is
+// damaged: its size is set to 0, so that it is neither allocated nor
+// read. Returns 0 or 9030.
 [[nodiscard]] Status fnCardRead_GetMem(CardState& card);
 
 // Clears the card file records and parses the directory of `block` into
