@@ -22,6 +22,7 @@ inline constexpr char kMgmtMagic[8] = {'M', 'V', 'R', 'S', 'D', 'C', 'A', 'D'};
 
 // Management block offsets.
 inline constexpr std::uint32_t kMgmtDriverCodeOffset = 8;   // 8 ASCII digits
+inline constexpr std::uint32_t kMaxDriverCode = 99999999;   // the most 8 digits hold
 inline constexpr std::uint32_t kMgmtStampOffset = 16;       // layout time, BE
 inline constexpr std::uint32_t kDirOffset = 32;
 inline constexpr std::uint32_t kDirSlotSize = 32;

@@ -13,9 +13,7 @@ namespace mvra {
 
 namespace {
 
-constexpr std::uint32_t kMaxDriverCode = 99999999;
 constexpr std::uint32_t kEraseStride = kMaxEraseBlocks * kCardBlockSize;  // 0x500000
-
 
 // Whether an install file laid out by the rebuilt block lies elsewhere than
 // on the card as read. Its old copy is then not where the new directory

@@ -2,6 +2,7 @@
 // card without the recorder's layout, refuses a card that still holds
 // recorded operations unless forced (and then images it first), and lays
 // the card out anew for one driver.
+#include "card/layout.h"
 #include "frame/lifecycle.h"
 #include "frame/log.h"
 #include "frame/state.h"
@@ -11,8 +12,6 @@
 using namespace mvra;
 
 namespace {
-
-constexpr std::uint32_t kMaxDriverCode = 99999999;
 
 // The usual line: the step, the status (and the driver's own beside it
 // when the step's line carries it) and the five arguments in order.
