@@ -29,7 +29,7 @@ std::string DataFolderSetting(const std::string& ini) {
   std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
   std::memcpy(st.frame.gszIniFile, ini.data(), std::min(ini.size(), sizeof st.frame.gszIniFile - 1));
   std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
-  (void)fnIniFileRead();
+  (void)fnIniFileRead(st.frame.gszIniFile, st.frame.settings);
   return std::string(FieldText(st.frame.settings.szDataFolder));
 }
 

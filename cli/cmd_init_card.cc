@@ -40,7 +40,7 @@ std::filesystem::path ImageRoot(const std::string& ini) {
   std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
   std::memcpy(st.frame.gszIniFile, ini.data(), ini.size());
   std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
-  (void)fnIniFileRead();
+  (void)fnIniFileRead(st.frame.gszIniFile, st.frame.settings);
   const std::string_view folder = FieldText(st.frame.settings.szDataFolder);
   if (folder.empty()) return {};
   return std::filesystem::path(std::string(folder)) / "Image";

@@ -78,9 +78,9 @@ int RunSettings(std::span<const std::string> args, const Output& io) {
   std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
   std::memcpy(st.frame.gszIniFile, ini.data(), ini.size());
   std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
-  (void)fnIniFileRead();
+  (void)fnIniFileRead(st.frame.gszIniFile, st.frame.settings);
   Settings& s = st.frame.settings;
-  (void)fnLanguageRead(s.szLanguageFile);
+  (void)fnLanguageRead(s.szLanguageFile, s);
 
   Printer p(io, parsed.HasFlag(kJsonFlag));
   for (int i = 0; i < 12; ++i) {

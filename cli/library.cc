@@ -214,11 +214,11 @@ void LoadFolders(Session* session) {
   std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
   CopyField(st.frame.gszIniFile, session->ini);
   std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
-  (void)fnIniFileRead();
+  (void)fnIniFileRead(st.frame.gszIniFile, st.frame.settings);
   session->data_folder = std::string(FieldText(st.frame.settings.szDataFolder));
   session->log_folder = std::string(FieldText(st.frame.settings.szFilePath));
   session->stop_time = st.frame.settings.lStopTime;
-  (void)fnLanguageRead(st.frame.settings.szLanguageFile);
+  (void)fnLanguageRead(st.frame.settings.szLanguageFile, st.frame.settings);
   session->no_match_driver = std::string(FieldText(st.frame.settings.szNoMatchDriver));
   session->no_match_car = std::string(FieldText(st.frame.settings.szNoMatchCar));
   session->crew_master = std::string(FieldText(st.frame.settings.szCrewMasterFile));

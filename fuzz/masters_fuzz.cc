@@ -261,14 +261,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   library.WriteMasters(master);
   mvra::CrewMasterRec from_file;
   std::memset(&from_file, 0xCD, sizeof from_file);
-  const mvra::Status crew_rc = mvra::MVRA_GetCrewMaster(&from_file, code);
+  const mvra::Status crew_rc = mvra::MVRA_GetCrewMaster(mvra::State().frame.gszIniFile, &from_file, code);
   mvra::CrewMasterRec expected;
   std::memset(&expected, 0xCD, sizeof expected);
   Check(crew_rc == mvra::FindCrewLine(master, code, &expected));
   Check(std::memcmp(&from_file, &expected, sizeof expected) == 0);
   mvra::CarMasterRec car_from_file;
   std::memset(&car_from_file, 0xCD, sizeof car_from_file);
-  const mvra::Status car_rc = mvra::MVRA_GetCarMaster(&car_from_file, code);
+  const mvra::Status car_rc = mvra::MVRA_GetCarMaster(mvra::State().frame.gszIniFile, &car_from_file, code);
   mvra::CarMasterRec car_expected;
   std::memset(&car_expected, 0xCD, sizeof car_expected);
   Check(car_rc == mvra::FindCarLine(master, code, &car_expected));

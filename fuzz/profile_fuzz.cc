@@ -157,7 +157,7 @@ void LoadAsSettings(const std::uint8_t* data, std::size_t size) {
   std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
   std::memcpy(st.frame.gszIniFile, scratch.ini.data(), std::min(scratch.ini.size(), sizeof st.frame.gszIniFile - 1));
   std::memset(&st.frame.settings, 0x5A, sizeof st.frame.settings);
-  (void)fnIniFileRead();
+  (void)fnIniFileRead(st.frame.gszIniFile, st.frame.settings);
   const Settings& s = st.frame.settings;
   for (int i = 0; i < 12; ++i) {
     Check(Terminated(s.szAdminName[i], kNameField) && Terminated(s.szAdminPass[i], kNameField));

@@ -65,7 +65,7 @@ void HeldPart(const std::uint8_t* data, std::size_t size) {
   OptData_BasicInfo info{};
   (void)MVRA_GetOpt_BasicInfo(&info);
   (void)MVRA_SetOpt_BasicInfo(&info);
-  DropOptionData();
+  State().option.Clear();
 }
 
 // One scratch file per fuzzing process, removed when it exits.
@@ -106,7 +106,7 @@ void AsFile(const std::uint8_t* data, std::size_t size) {
     OptData_BasicInfo info{};
     (void)MVRA_GetOpt_BasicInfo(&info);
   }
-  DropOptionData();
+  State().option.Clear();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "base/memory.h"
 #include "mvra.h"
-#include "option/option_data.h"
+#include "frame/state.h"
 #include "record/record_file.h"
 
 namespace fs = std::filesystem;
@@ -91,7 +91,7 @@ void CheckSavedFile(const char* path, std::size_t input_size) {
     OptData_BasicInfo info{};
     Check(MVRA_GetOpt_BasicInfo(&info) == kOk);
     Check(MVRA_SetOpt_BasicInfo(&info) == kOk);
-    DropOptionData();
+    State().option.Clear();
   }
 }
 

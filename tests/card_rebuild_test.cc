@@ -36,8 +36,12 @@ using test::TempDir;
 using Bytes8 = std::vector<std::uint8_t>;
 using Calls = std::vector<CardCall>;
 
-// The read size the library's own callers give the card reader.
-std::uint32_t Chunk() { return CardReadChunk(State().frame.settings.lCardReadSize); }
+// The card the library's own callers read: slot `slot` of the open
+// reader, in reads of the CardReadSize setting.
+CardSource Source(std::int32_t rw, std::int32_t slot) {
+  return {State().frame, State().frame.driver, rw, slot,
+          CardReadChunk(State().frame.settings.lCardReadSize)};
+}
 
 // The data folder the library's own callers give the card steps.
 std::string_view DataFolder() { return FieldText(State().frame.settings.szDataFolder); }
@@ -107,7 +111,7 @@ class CardRebuildTest : public ::testing::Test {
   // that is on the card now: read and parse it, pick up the install files,
   // build, write, erase. Returns the first failing status.
   Status Rebuild(std::uint32_t driver_code) {
-    Status s = fnCardRead_Manage(State().card, 1, 1);
+    Status s = fnCardRead_Manage(State().card, Source(1, 1));
     if (s == kBadMagic) {
       std::memset(State().card.files, 0, sizeof(State().card.files));  // a blank card
     } else if (s != kOk && s != kDataMissing) {
@@ -119,8 +123,8 @@ class CardRebuildTest : public ::testing::Test {
     card_.ClearLog();
     if ((s = fnCardInit_MakeWriteFile(State().card, DataFolder(), Block())) != kOk) return s;
     if ((s = fnCardInit_Manage(State().card, driver_code, Block(), 0)) != kOk) return s;
-    if ((s = fnCardInit_WriteBlock(Block())) != kOk) return s;
-    return fnCardInit_Data(State().card, Block());
+    if ((s = fnCardInit_WriteBlock(State().frame.driver, Block())) != kOk) return s;
+    return fnCardInit_Data(State().frame.driver, State().card, Block());
   }
 
   FaultEnv env_;
@@ -337,7 +341,7 @@ TEST_F(CardRebuildTest, BlockEraseSplitsIntoCallsOfAtMost640) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blocks);
     card_.ClearLog();
-    EXPECT_EQ(fnCardInit_EraseBlocks(c.blocks, 0x90000), kOk);
+    EXPECT_EQ(fnCardInit_EraseBlocks(State().frame.driver, c.blocks, 0x90000), kOk);
     EXPECT_EQ(card_.Log(), c.calls);
   }
 }
@@ -347,7 +351,7 @@ TEST_F(CardRebuildTest, FirstFailingDriverCallEndsTheStep) {
   card_.ClearLog();
   card_.FailNth(CardOp::kErase, 2, 1007);
   std::int32_t raw = 0;
-  EXPECT_EQ(fnCardInit_Data(State().card, Block(), &raw), kCardIoError);
+  EXPECT_EQ(fnCardInit_Data(State().frame.driver, State().card, Block(), &raw), kCardIoError);
   EXPECT_EQ(raw, 1007);
   EXPECT_EQ(card_.Log(), Erases(0x82000, {640, 640}));
 
@@ -356,10 +360,10 @@ TEST_F(CardRebuildTest, FirstFailingDriverCallEndsTheStep) {
   ASSERT_EQ(fnCardInit_Manage(State().card, 12345678, Block(), 0), kOk);
   card_.ClearLog();
   card_.FailNth(CardOp::kWrite, 1, 1002);
-  EXPECT_EQ(fnCardInit_Data(State().card, Block(), &raw), kDriverStatus1002);
+  EXPECT_EQ(fnCardInit_Data(State().frame.driver, State().card, Block(), &raw), kDriverStatus1002);
   EXPECT_EQ(raw, 1002);
   card_.FailNth(CardOp::kWrite, 1, 1010);
-  EXPECT_EQ(fnCardInit_WriteBlock(Block(), &raw), kNoCard);
+  EXPECT_EQ(fnCardInit_WriteBlock(State().frame.driver, Block(), &raw), kNoCard);
   EXPECT_EQ(raw, 1010);
 }
 
@@ -369,11 +373,11 @@ TEST_F(CardRebuildTest, RecordedDataIsErasedWithinTheFileSpaceOnly) {
   f[kFile24H] = {1, 0xA82000, 0xB01FFF, 8191, 0, 0};     // less than a block
   f[kFileDat001] = {1, 0x0, 0x1FFF, 16384, 0, 0};        // not on the file space
   f[kFileEngDat] = {1, 0x3FFC000, 0x3FFFFFF, 0x8000, 0, 0};  // clipped at 64 MiB
-  ASSERT_EQ(fnCardInit_EraseRecorded(State().card.files), kOk);
+  ASSERT_EQ(fnCardInit_EraseRecorded(State().frame.driver, State().card.files), kOk);
   EXPECT_EQ(card_.Log(), (Calls{{CardOp::kErase, 0x82000, 2}, {CardOp::kErase, 0x3FFC000, 2}}));
   card_.ClearLog();
   card_.FailNth(CardOp::kErase, 1, 1008);
-  EXPECT_EQ(fnCardInit_EraseRecorded(State().card.files), kNoReader);
+  EXPECT_EQ(fnCardInit_EraseRecorded(State().frame.driver, State().card.files), kNoReader);
   EXPECT_EQ(card_.Log().size(), 1u);
 }
 
@@ -436,8 +440,8 @@ class RealCardTest : public ::testing::Test {
     if (s == kOk) s = fnCardInit_MakeWriteFile(State().card, DataFolder(), read);
     MgmtBlock block(State().card.mgmt_block.data(), kMgmtSize);
     if (s == kOk) s = fnCardInit_Manage(State().card, BlockDriverCode(read), block, 0);
-    if (s == kOk) s = fnCardInit_WriteBlock(block);
-    if (s == kOk) s = fnCardInit_Data(State().card, block);
+    if (s == kOk) s = fnCardInit_WriteBlock(State().frame.driver, block);
+    if (s == kOk) s = fnCardInit_Data(State().frame.driver, State().card, block);
     return s;
   }
   std::vector<std::string> TraceOps() const {
@@ -468,16 +472,16 @@ TEST_F(RealCardTest, ReadsARecorderCardAndLaysItOutAnew) {
   dir_.WriteFile("Ins_File/" + font.FolderName(), font.Bytes());
 
   Open();
-  ASSERT_EQ(fnCardRead_Manage(State().card, 1, 1), kOk);
+  ASSERT_EQ(fnCardRead_Manage(State().card, Source(1, 1)), kOk);
   ASSERT_EQ(fnCardRead_GetMem(State().card), kOk);
-  ASSERT_EQ(fnCardRead_DigiSpd(State().card, Chunk(), 1, 1), kOk);
+  ASSERT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), kOk);
   Bytes8 speed = sim::EncodeSpeedStream(profile);
   speed.resize(speed.size() - 4);  // the end mark is erased space on the card
   ASSERT_GE(State().card.files[kFileSpdDat].size, speed.size());
   EXPECT_EQ(Bytes8(State().card.speed_data.data(), State().card.speed_data.data() + speed.size()),
             speed);
-  EXPECT_EQ(fnCardRead_Digi24H(State().card, Chunk(), 1, 1), kOk);
-  EXPECT_EQ(fnCardRead_DigiEng(State().card, Chunk(), 1, 1), kOk);
+  EXPECT_EQ(fnCardRead_Digi24H(State().card, Source(1, 1)), kOk);
+  EXPECT_EQ(fnCardRead_DigiEng(State().card, Source(1, 1)), kOk);
   const Bytes8 engine = sim::EncodeEngineStream(profile);
   EXPECT_EQ(Bytes8(State().card.engine_data.data(), State().card.engine_data.data() + 16),
             Bytes8(engine.begin(), engine.begin() + 16));
@@ -500,10 +504,10 @@ TEST_F(RealCardTest, ReadsARecorderCardAndLaysItOutAnew) {
   // Read again: the card is empty, its font unchanged; only the data
   // areas are erased.
   Open();
-  ASSERT_EQ(fnCardRead_Manage(State().card, 1, 1), kOk);
+  ASSERT_EQ(fnCardRead_Manage(State().card, Source(1, 1)), kOk);
   EXPECT_EQ(State().card.files[9].start, 0xB02000u);
   ASSERT_EQ(fnCardRead_GetMem(State().card), kOk);
-  EXPECT_EQ(fnCardRead_DigiSpd(State().card, Chunk(), 1, 1), kDataMissing);
+  EXPECT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), kDataMissing);
   ASSERT_EQ(Rebuild(), kOk);
   EXPECT_EQ(TraceOps(), (std::vector<std::string>{
                             "write 0x00080000 8192 0", "erase 0x00082000 640 0",

@@ -126,7 +126,7 @@ TEST(FrameDriverTest, UnloadableOrIncompleteDriverOpensInState9010) {
     EXPECT_EQ(State().frame.driver.VexioReadData, nullptr) << name;
     std::uint8_t byte = 0;
     std::int32_t raw = -1;
-    EXPECT_EQ(DriverRead(0, &byte, 1, &raw), kNoDriver) << name;
+    EXPECT_EQ(DriverRead(State().frame.driver, 0, &byte, 1, &raw), kNoDriver) << name;
     EXPECT_EQ(raw, 0) << name;
   }
 }
@@ -139,23 +139,23 @@ TEST(FrameDriverTest, HelpersCallThroughTheBindingAndMap) {
 
   const std::uint8_t data[3] = {1, 2, 3};
   std::int32_t raw = -1;
-  EXPECT_EQ(DriverWrite(0x100, data, 3, &raw), kOk);
+  EXPECT_EQ(DriverWrite(State().frame.driver, 0x100, data, 3, &raw), kOk);
   EXPECT_EQ(raw, 0);
   std::uint8_t back[4] = {};
-  EXPECT_EQ(DriverRead(0x100, back, 4, nullptr), kOk);
+  EXPECT_EQ(DriverRead(State().frame.driver, 0x100, back, 4, nullptr), kOk);
   EXPECT_EQ(back[0], 1);
   EXPECT_EQ(back[2], 3);
   EXPECT_EQ(back[3], 0xFF);
-  EXPECT_EQ(DriverErase(0, 1, &raw), kOk);
+  EXPECT_EQ(DriverErase(State().frame.driver, 0, 1, &raw), kOk);
 
   Fake().read_result = 1007;
   Fake().write_result = 1010;
   Fake().erase_result = 77;
-  EXPECT_EQ(DriverRead(0, back, 4, &raw), kCardIoError);
+  EXPECT_EQ(DriverRead(State().frame.driver, 0, back, 4, &raw), kCardIoError);
   EXPECT_EQ(raw, 1007);
-  EXPECT_EQ(DriverWrite(0, data, 3, &raw), kNoCard);
+  EXPECT_EQ(DriverWrite(State().frame.driver, 0, data, 3, &raw), kNoCard);
   EXPECT_EQ(raw, 1010);
-  EXPECT_EQ(DriverErase(0, 640, &raw), 10077);
+  EXPECT_EQ(DriverErase(State().frame.driver, 0, 640, &raw), 10077);
   EXPECT_EQ(raw, 77);
   EXPECT_EQ(Fake().calls,
             (std::vector<std::string>{"Write(256,3)", "Read(256,4)", "Erase(0,1)", "Read(0,4)",

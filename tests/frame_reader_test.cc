@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/reader.h"
 #include "frame/state.h"
 #include "mvra.h"
 #include "support/fake_driver.h"
@@ -77,6 +78,64 @@ TEST(FrameReaderTest, ControlLedChecksArgumentsInOrderAndReportsTheReaderState) 
     EXPECT_EQ(MVRA_ControlLed(1, c.slot, c.kind, c.set, c.auto_reset), c.rc) << c.what;
     EXPECT_TRUE(Fake().calls.empty()) << c.what;  // no LED is driven
   }
+}
+
+// A driver made of plain functions, for a frame state the test builds
+// itself: what they were asked is kept here.
+struct HandMadeDriver {
+  static inline std::int32_t select_result = 0;
+  static inline std::int32_t check_result = 0;
+  static inline std::vector<std::string> calls;
+
+  static std::int32_t SelectSlot(std::int32_t slot) {
+    calls.push_back("Select(" + std::to_string(slot) + ")");
+    return select_result;
+  }
+  static std::int32_t CardCheck() {
+    calls.push_back("CardCheck");
+    return check_result;
+  }
+};
+
+// The card check works on the frame state it is handed, never on the
+// library's own: the library stays closed throughout.
+TEST(FrameReaderTest, CardCheckUsesTheFrameItIsHanded) {
+  struct Case {
+    const char* what;
+    bool open;
+    Status rw_state;
+    bool bound;
+    bool can_select;
+    std::int32_t select_result;
+    std::int32_t check_result;
+    Status rc;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"closed", false, kOk, true, true, 0, 0, kNotOpen, {}},
+      {"no driver at open", true, kNoDriver, true, true, 0, 0, kNoDriver, {}},
+      {"no entry point", true, kOk, false, false, 0, 0, kNoDriver, {}},
+      {"usable card, slot chosen", true, kOk, true, true, 0, 0, kOk, {"Select(2)", "CardCheck"}},
+      {"slot not chosen", true, kOk, true, true, 7, 0, kNoCard, {"Select(2)"}},
+      {"one-slot driver", true, kOk, true, false, 0, 0, kOk, {"CardCheck"}},
+      {"device error", true, kOk, true, false, 0, 1002, kDriverStatus1002, {"CardCheck"}},
+      {"no reader at open still checks", true, kNoReader, true, false, 0, 1010, kNoCard,
+       {"CardCheck"}},
+  };
+  ASSERT_FALSE(LibraryOpen());
+  for (const Case& c : cases) {
+    FrameState frame{};
+    frame.glOpen = c.open ? 1 : 0;
+    frame.glRWState = c.rw_state;
+    if (c.bound) frame.driver.VexioCardCheck = HandMadeDriver::CardCheck;
+    if (c.can_select) frame.driver.VexioSelectSlot = HandMadeDriver::SelectSlot;
+    HandMadeDriver::select_result = c.select_result;
+    HandMadeDriver::check_result = c.check_result;
+    HandMadeDriver::calls.clear();
+    EXPECT_EQ(fnCardCheck(frame, 1, 2), c.rc) << c.what;
+    EXPECT_EQ(HandMadeDriver::calls, c.calls) << c.what;
+  }
+  EXPECT_FALSE(LibraryOpen());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/path.h"
@@ -27,7 +28,7 @@ class FrameSettingsTest : public ::testing::Test {
   const Settings& Load(const std::string& contents) {
     dir_.WriteFile("s.ini", contents);
     CopyField(State().frame.gszIniFile, dir_.Path("s.ini"));
-    EXPECT_EQ(fnIniFileRead(), kOk);
+    EXPECT_EQ(fnIniFileRead(State().frame.gszIniFile, State().frame.settings), kOk);
     return State().frame.settings;
   }
 
@@ -38,7 +39,7 @@ class FrameSettingsTest : public ::testing::Test {
 
 TEST_F(FrameSettingsTest, MissingFileGivesTheDefaults) {
   CopyField(State().frame.gszIniFile, dir_.Path("absent.ini"));
-  ASSERT_EQ(fnIniFileRead(), kOk);
+  ASSERT_EQ(fnIniFileRead(State().frame.gszIniFile, State().frame.settings), kOk);
   const Settings& s = State().frame.settings;
   const std::string folder = dir_.path() + kPathSeparator + "VelmoraData";
   EXPECT_EQ(FieldText(s.szDataFolder), folder);
@@ -174,6 +175,31 @@ TEST_F(FrameSettingsTest, EnvironmentExpansion) {
     EXPECT_EQ(ExpandEnvironment(field, kPathField), c.rc) << c.field;
     EXPECT_EQ(FieldText(field), c.expected) << c.field;
   }
+}
+
+// The loaders fill the settings they are handed and touch nothing else:
+// two files load side by side, and the library's own settings stay as
+// they were.
+TEST_F(FrameSettingsTest, LoadersFillTheSettingsTheyAreHanded) {
+  dir_.WriteFile("a.ini", "[Setting]\r\nStopTime=7\r\n[PathName]\r\nDataFolder=A\r\n");
+  dir_.WriteFile("b.ini", "[Setting]\r\nStopTime=9\r\n[PathName]\r\nDataFolder=B\r\n");
+  dir_.WriteFile("lang.txt", "[Velmora_Dll]\r\nNoMatchDriver=nobody\r\nNoMatchCar=none\r\n");
+  std::memset(&State().frame.settings, 0x5A, sizeof(Settings));
+  const Settings before = State().frame.settings;
+
+  Settings a{};
+  Settings b{};
+  ASSERT_EQ(fnIniFileRead(dir_.Path("a.ini").c_str(), a), kOk);
+  ASSERT_EQ(fnIniFileRead(dir_.Path("b.ini").c_str(), b), kOk);
+  ASSERT_EQ(fnLanguageRead(dir_.Path("lang.txt").c_str(), b), kOk);
+  EXPECT_EQ(a.lStopTime, 7);
+  EXPECT_EQ(FieldText(a.szDataFolder), "A");
+  EXPECT_EQ(FieldText(a.szNoMatchDriver), "");
+  EXPECT_EQ(b.lStopTime, 9);
+  EXPECT_EQ(FieldText(b.szDataFolder), "B");
+  EXPECT_EQ(FieldText(b.szNoMatchDriver), "nobody");
+  EXPECT_EQ(FieldText(b.szNoMatchCar), "none");
+  EXPECT_EQ(std::memcmp(&State().frame.settings, &before, sizeof(Settings)), 0);
 }
 
 TEST_F(FrameSettingsTest, OpenReadsSettingsAndLanguageAndReopenReadsThemAgain) {

@@ -20,6 +20,10 @@ namespace {
 
 using testing_support::QueryEnv;
 
+// The settings file the look-ups are handed, as an export hands it: the
+// one named at open, none while the library is closed.
+const char* OpenIni() { return LibraryOpen() ? State().frame.gszIniFile : nullptr; }
+
 Bytes AsBytes(const std::string& s) {
   return Bytes(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
 }
@@ -142,25 +146,25 @@ class MasterLookup : public ::testing::Test {
 
 TEST_F(MasterLookup, FindsByCodeThroughTheSettings) {
   CrewMasterRec crew{};
-  ASSERT_EQ(MVRA_GetCrewMaster(&crew, 5), kOk);
+  ASSERT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kOk);
   EXPECT_STREQ(crew.szCrewName, "Taro");
   EXPECT_STREQ(crew.szCrewField3, "kana");
   EXPECT_EQ(crew.lCrewField6, 6);
   CarMasterRec car{};
-  ASSERT_EQ(MVRA_GetCarMaster(&car, 42), kOk);
+  ASSERT_EQ(MVRA_GetCarMaster(OpenIni(), &car, 42), kOk);
   EXPECT_STREQ(car.szCarName, "Truck");
   EXPECT_TRUE(env_.LogLines().empty());
 }
 
 TEST_F(MasterLookup, ReadsSettingsAndFileAfreshAtEveryCall) {
   CrewMasterRec crew{};
-  ASSERT_EQ(MVRA_GetCrewMaster(&crew, 5), kOk);
+  ASSERT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kOk);
   env_.files[NativeSeparators("MD\\other.csv")] = "5,Jiro\r\n";
   Set("FileName", "CrewMasterFile", "other.csv");
-  ASSERT_EQ(MVRA_GetCrewMaster(&crew, 5), kOk);
+  ASSERT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kOk);
   EXPECT_STREQ(crew.szCrewName, "Jiro");
   env_.files[NativeSeparators("MD\\other.csv")] = "5,Saburo\r\n";
-  ASSERT_EQ(MVRA_GetCrewMaster(&crew, 5), kOk);
+  ASSERT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kOk);
   EXPECT_STREQ(crew.szCrewName, "Saburo");
 }
 
@@ -202,7 +206,7 @@ TEST_F(MasterLookup, MasterFolderFromTheSettings) {
       env_.files[NativeSeparators(c.expected_path)] = "5,Found\r\n";
     }
     CrewMasterRec crew{};
-    const Status rc = MVRA_GetCrewMaster(&crew, 5);
+    const Status rc = MVRA_GetCrewMaster(OpenIni(), &crew, 5);
     if (c.expected_path.empty()) {
       EXPECT_EQ(rc, kMasterSetting);
       ASSERT_FALSE(env_.LogLines().empty());
@@ -220,13 +224,13 @@ TEST_F(MasterLookup, FileNameSettingMissingOrTooLong) {
     SCOPED_TRACE(name);
     Set("FileName", "CarMasterFile", name);
     CarMasterRec car{};
-    EXPECT_EQ(MVRA_GetCarMaster(&car, 42), kMasterSetting);
+    EXPECT_EQ(MVRA_GetCarMaster(OpenIni(), &car, 42), kMasterSetting);
     EXPECT_EQ(env_.LogLines().back(),
               "MVRA_GetCarMaster,GetPrivateProfileString(2),rc=4100,lCarNumber=00000042,NULL");
   }
   Unset("FileName", "CrewMasterFile");
   CrewMasterRec crew{};
-  EXPECT_EQ(MVRA_GetCrewMaster(&crew, 5), kMasterSetting);
+  EXPECT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kMasterSetting);
   EXPECT_EQ(env_.LogLines().back(),
             "MVRA_GetCrewMaster,GetPrivateProfileString(2),rc=4100,lCrewCode=5,NULL");
   // A name of 63 characters is still taken.
@@ -234,7 +238,7 @@ TEST_F(MasterLookup, FileNameSettingMissingOrTooLong) {
   Set("FileName", "CarMasterFile", name63);
   env_.files[NativeSeparators("MD\\" + name63)] = "42,Long\r\n";
   CarMasterRec car{};
-  EXPECT_EQ(MVRA_GetCarMaster(&car, 42), kOk);
+  EXPECT_EQ(MVRA_GetCarMaster(OpenIni(), &car, 42), kOk);
 }
 
 // One failure of each kind, for both look-ups, with the line it logs (or
@@ -296,8 +300,9 @@ TEST_F(MasterLookup, FailuresLeaveTheRecordAndLogTheirStep) {
       std::memset(&car, 0xAB, sizeof car);
       const CrewMasterRec crew_before = crew;
       const CarMasterRec car_before = car;
-      const Status rc = crew_lookup ? MVRA_GetCrewMaster(c.null_record ? nullptr : &crew, c.code)
-                                    : MVRA_GetCarMaster(c.null_record ? nullptr : &car, c.code);
+      const Status rc =
+          crew_lookup ? MVRA_GetCrewMaster(OpenIni(), c.null_record ? nullptr : &crew, c.code)
+                      : MVRA_GetCarMaster(OpenIni(), c.null_record ? nullptr : &car, c.code);
       FailAllocations(0, 0);
       const char* line = crew_lookup ? c.crew_line : c.car_line;
       EXPECT_EQ(rc, crew_lookup ? c.crew_rc : c.car_rc) << (crew_lookup ? "crew" : "car");
@@ -319,7 +324,7 @@ TEST_F(MasterLookup, WholePathOver1023IsNotOpened) {
   Set("FileName", "CrewMasterFile", "crew.csv");
   CrewMasterRec crew{};
   env_.opens = 0;
-  EXPECT_EQ(MVRA_GetCrewMaster(&crew, 5), kCrewMasterOpen);
+  EXPECT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kCrewMasterOpen);
   EXPECT_EQ(env_.LogLines().back(), "MVRA_GetCrewMaster,CreateFile(1),rc=4004,lCrewCode=5,NULL");
   EXPECT_EQ(env_.opens, 1);  // the log file only
 }
@@ -339,22 +344,22 @@ TEST(MasterLookupOnDisk, SettingsAndMastersReadAtEveryCall) {
   log.Clear();
 
   CrewMasterRec crew{};
-  ASSERT_EQ(MVRA_GetCrewMaster(&crew, 5), kOk);
+  ASSERT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kOk);
   EXPECT_STREQ(crew.szCrewName, "\x8E\x52\x93\x63");
   EXPECT_STREQ(crew.szCrewPostName, "Chief");
   EXPECT_EQ(crew.lCrewField6, 3);
   CarMasterRec car{};
-  ASSERT_EQ(MVRA_GetCarMaster(&car, 42), kOk);
+  ASSERT_EQ(MVRA_GetCarMaster(OpenIni(), &car, 42), kOk);
   EXPECT_STREQ(car.szCarName, "Truck");
 
   log.dir.WriteFile("Crew.csv", "5,Jiro\r\n");
-  ASSERT_EQ(MVRA_GetCrewMaster(&crew, 5), kOk);
+  ASSERT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kOk);
   EXPECT_STREQ(crew.szCrewName, "Jiro");
   log.dir.WriteFile("settings.ini",
                     "[PathName]\r\nFilePath=%MVRA_MASTERS%\r\n"
                     "[FileName]\r\nCrewMasterFile=Gone.csv\r\n");
-  EXPECT_EQ(MVRA_GetCrewMaster(&crew, 5), kCrewMasterOpen);
-  EXPECT_EQ(MVRA_GetCarMaster(&car, 42), kMasterSetting);
+  EXPECT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kCrewMasterOpen);
+  EXPECT_EQ(MVRA_GetCarMaster(OpenIni(), &car, 42), kMasterSetting);
   const std::vector<std::string> want = {
       "MVRA_GetCrewMaster,CreateFile(1),rc=4004,lCrewCode=5,NULL",
       "MVRA_GetCarMaster,GetPrivateProfileString(2),rc=4100,lCarNumber=00000042,NULL"};

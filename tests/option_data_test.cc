@@ -11,6 +11,8 @@
 #include "base/memory.h"
 #include "frame/state.h"
 #include "mvra.h"
+#include "option/option_data.h"
+#include "option/option_state.h"
 #include "record/record_file.h"
 #include "support/record_fixture.h"
 
@@ -95,6 +97,60 @@ TEST_F(OptionDataTest, ReadClearsTheChangedMark) {
   ASSERT_EQ(MVRA_GetOpt_BasicInfo(&got), kOk);
   EXPECT_EQ(got.lMaxSpd, 812);
   EXPECT_EQ(Be(ReadBytes(path_), option_at_ + kOptStampTime), 0x6A1B2C3Du);
+}
+
+// The steps work on the option state they are handed: a second record
+// file is read, set and rewritten through a state of the test's own while
+// the library's held part, from the first file, stays as it was.
+TEST_F(OptionDataTest, StepsWorkOnTheOptionStateTheyAreHanded) {
+  OptData_BasicInfo other_info = info_;
+  other_info.lCarCode = 555;
+  const std::string other =
+      WriteRecord("other.bin", test::OperationFile(mgmt_, speed_, {}, {}, &other_info));
+  ASSERT_EQ(MVRA_OptionDataRead(path_.c_str()), kOk);
+  const std::string held_before(reinterpret_cast<const char*>(State().option.held.data()),
+                                State().option.held.size());
+
+  OptionState mine;
+  ASSERT_TRUE(ReadOptionPart(other, &mine.held).ok());
+  OptData_BasicInfo got{};
+  ASSERT_TRUE(GetBasicInfo(mine.held, &got).ok());
+  EXPECT_EQ(got.lCarCode, 555);
+  got.lShareCode = 78;
+  ASSERT_TRUE(SetBasicInfo(mine, got).ok());
+  EXPECT_TRUE(mine.changed);
+  EXPECT_FALSE(State().option.changed);
+  ASSERT_TRUE(WriteOptionPart(other, mine).ok());
+
+  OptionState again;
+  ASSERT_TRUE(ReadOptionPart(other, &again.held).ok());
+  OptData_BasicInfo stored{};
+  ASSERT_TRUE(GetBasicInfo(again.held, &stored).ok());
+  EXPECT_EQ(stored.lShareCode, 78);
+  EXPECT_EQ(stored.lCarCode, 555);
+  EXPECT_EQ(ReadBytes(path_), original_);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(State().option.held.data()),
+                        State().option.held.size()),
+            held_before);
+  EXPECT_TRUE(LogLines().empty()) << "steps never log";
+}
+
+// Each step reports the label its export's log line names.
+TEST_F(OptionDataTest, StepsReportTheirFailingStep) {
+  OptionState none;
+  OptData_BasicInfo record{};
+  const StepStatus absent = ReadOptionPart(dir_.Path("absent.bin"), &none.held);
+  EXPECT_EQ(absent.code(), kFileOpen);
+  EXPECT_STREQ(absent.step(), "CreateFile(1)");
+  EXPECT_FALSE(none.held);
+  const StepStatus nothing_held = GetBasicInfo(none.held, &record);
+  EXPECT_EQ(nothing_held.code(), kNoBasicInfo);
+  EXPECT_STREQ(nothing_held.step(), "MVRA_GetOpt_BasicInfo(1)");
+  const StepStatus no_header = WriteOptionPart(path_, none);
+  EXPECT_EQ(no_header.code(), kNoBasicInfo);
+  EXPECT_STREQ(no_header.step(), "MVRA_OptionDataWrite(2)");
+  EXPECT_EQ(ReadBytes(path_), original_);
+  EXPECT_TRUE(LogLines().empty()) << "steps never log";
 }
 
 TEST_F(OptionDataTest, WriteReplacesAnEarlierBackup) {

@@ -4,13 +4,15 @@
 #include "card/reader.h"
 #include "frame/log.h"
 #include "frame/reader.h"
+#include "frame/state.h"
 #include "mvra.h"
 
 using namespace mvra;
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetDriverCode(int32_t lRWNumber, int32_t lSlot,
                                                             int32_t* plDriverCode) {
-  const Status checked = fnCardCheck(lRWNumber, lSlot);
+  const FrameState& frame = State().frame;
+  const Status checked = fnCardCheck(frame, lRWNumber, lSlot);
   if (checked != kOk) {
     LogF("MVRA_GetDriverCode,MVRA_CardCheck(1),rc=%d,lRWNumber=%d:lSlot=%d,NULL", checked,
          lRWNumber, lSlot);
@@ -23,7 +25,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetDriverCode(int32_t lRWNumber, i
   }
   std::uint32_t code = 0;
   std::optional<std::int32_t> usb;
-  const StepStatus read = fnReadDriverCode(&code, &usb);
+  const StepStatus read = fnReadDriverCode(frame.driver, &code, &usb);
   if (!read.ok()) {
     if (usb) {
       LogF("MVRA_GetDriverCode,%s,rc=%d:usb=%d,lRWNumber=%d:lSlot=%d,NULL", read.step(),

@@ -30,13 +30,13 @@ bool ErasedWord(Bytes b) {
 // Size of a data file to allocate and read: 0 when absent.
 std::uint32_t FileSize(const CardFileRecord& r) { return r.present ? r.size : 0; }
 
-Status ReadDataFile(CardFileRecord& record, ByteBuffer& buffer, std::uint32_t chunk,
-                    std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* raw) {
+Status ReadDataFile(CardFileRecord& record, ByteBuffer& buffer, const CardSource& src,
+                    std::int32_t* raw) {
   SetRaw(raw, 0);
   if (FileSize(record) == 0) return kDataMissing;
-  const Status check = fnCardCheck(lRWNumber, lSlot);
+  const Status check = fnCardCheck(src.frame, src.lRWNumber, src.lSlot);
   if (check != kOk) return check;
-  return fnCardRead_File(record, chunk, buffer.span(), raw);
+  return fnCardRead_File(record, src, buffer.span(), raw);
 }
 
 }  // namespace
@@ -46,13 +46,13 @@ std::uint32_t CardReadChunk(std::int32_t card_read_size) {
                             : static_cast<std::uint32_t>(kDefaultCardReadSize);
 }
 
-Status fnCardRead_Manage(CardState& card, std::int32_t lRWNumber, std::int32_t lSlot,
-                         std::int32_t* raw) {
+Status fnCardRead_Manage(CardState& card, const CardSource& src, std::int32_t* raw) {
   SetRaw(raw, 0);
-  const Status check = fnCardCheck(lRWNumber, lSlot);
+  const Status check = fnCardCheck(src.frame, src.lRWNumber, src.lSlot);
   if (check != kOk) return check;
   if (!card.mgmt_block.Allocate(kMgmtSize, 0x00)) return kNoMemory;
-  const Status read = DriverRead(kMgmtAddress, card.mgmt_block.data(), kMgmtSize, raw);
+  const Status read =
+      DriverRead(src.driver, kMgmtAddress, card.mgmt_block.data(), kMgmtSize, raw);
   if (read != kOk) return read;
   if (!HasMagic(card.mgmt_block.span())) return kBadMagic;
   return fnCardRead_Directory(card, ConstMgmtBlock(card.mgmt_block.data(), kMgmtSize));
@@ -97,17 +97,18 @@ Status fnCardRead_FreeMem(CardState& card) {
   return kOk;
 }
 
-Status fnCardRead_File(CardFileRecord& record, std::uint32_t chunk, MutableBytes dest,
+Status fnCardRead_File(CardFileRecord& record, const CardSource& src, MutableBytes dest,
                        std::int32_t* raw) {
   SetRaw(raw, 0);
   const std::uint64_t size = std::min<std::uint64_t>(record.size, dest.size());
-  const std::uint64_t step = chunk;
+  const std::uint64_t step = src.chunk;
   std::uint64_t offset = 0;
   std::uint32_t taken = 0;
   while (offset < size) {
     const std::uint32_t n = static_cast<std::uint32_t>(std::min(step, size - offset));
     std::uint8_t* at = dest.data() + offset;
-    const Status read = DriverRead(record.start + static_cast<std::uint32_t>(offset), at, n, raw);
+    const Status read =
+        DriverRead(src.driver, record.start + static_cast<std::uint32_t>(offset), at, n, raw);
     if (read != kOk) return read;
     if (ErasedWord(Bytes(at, n))) break;  // erased space: the file's data ends here
     taken += n;
@@ -127,23 +128,22 @@ std::int64_t FindFirstBlockHeader(Bytes data, std::uint32_t size) {
   return -1;
 }
 
-Status fnCardRead_DigiSpd(CardState& card, std::uint32_t chunk, std::int32_t lRWNumber,
-                          std::int32_t lSlot, std::int32_t* raw) {
+Status fnCardRead_DigiSpd(CardState& card, const CardSource& src, std::int32_t* raw) {
   SetRaw(raw, 0);
   CardFileRecord& spd = card.files[kFileSpdDat];
   CardFileRecord& dat = card.files[kFileDat001];
   if (FileSize(spd) == 0 && FileSize(dat) == 0) return kDataMissing;
-  const Status check = fnCardCheck(lRWNumber, lSlot);
+  const Status check = fnCardCheck(src.frame, src.lRWNumber, src.lSlot);
   if (check != kOk) return check;
 
   if (FileSize(spd) != 0) {
-    const Status read = fnCardRead_File(spd, chunk, card.speed_data.span(), raw);
+    const Status read = fnCardRead_File(spd, src, card.speed_data.span(), raw);
     if (read != kOk) return read;
   } else {
     spd.size = 0;
   }
   if (FileSize(dat) != 0) {
-    const Status read = fnCardRead_File(dat, chunk, card.packet_data.span(), raw);
+    const Status read = fnCardRead_File(dat, src, card.packet_data.span(), raw);
     if (read != kOk) return read;
     std::uint32_t merged = 0;
     bool whole = true;
@@ -164,18 +164,15 @@ Status fnCardRead_DigiSpd(CardState& card, std::uint32_t chunk, std::int32_t lRW
   return kOk;
 }
 
-Status fnCardRead_Digi24H(CardState& card, std::uint32_t chunk, std::int32_t lRWNumber,
-                          std::int32_t lSlot, std::int32_t* raw) {
-  return ReadDataFile(card.files[kFile24H], card.data_24h, chunk, lRWNumber, lSlot, raw);
+Status fnCardRead_Digi24H(CardState& card, const CardSource& src, std::int32_t* raw) {
+  return ReadDataFile(card.files[kFile24H], card.data_24h, src, raw);
 }
 
-Status fnCardRead_DigiEng(CardState& card, std::uint32_t chunk, std::int32_t lRWNumber,
-                          std::int32_t lSlot, std::int32_t* raw) {
-  return ReadDataFile(card.files[kFileEngDat], card.engine_data, chunk, lRWNumber, lSlot, raw);
+Status fnCardRead_DigiEng(CardState& card, const CardSource& src, std::int32_t* raw) {
+  return ReadDataFile(card.files[kFileEngDat], card.engine_data, src, raw);
 }
 
-Status fnCardRead_SpeedSlots(ConstMgmtBlock block, std::uint32_t chunk, std::int32_t lRWNumber,
-                             std::int32_t lSlot) {
+Status fnCardRead_SpeedSlots(ConstMgmtBlock block, const CardSource& src) {
   const KnownCardFile& name = kKnownCardFiles[kFileSpdDat];
   for (int j = 0; j < kDirSlotsParsed; ++j) {
     const std::uint8_t* slot = DirSlot(block, j);
@@ -191,17 +188,18 @@ Status fnCardRead_SpeedSlots(ConstMgmtBlock block, std::uint32_t chunk, std::int
     spd.size = spd.end - spd.start + 1;
     const Status mem = fnCardRead_GetMem(speed);
     if (mem != kOk) return mem;
-    const Status read = fnCardRead_DigiSpd(speed, chunk, lRWNumber, lSlot);
+    const Status read = fnCardRead_DigiSpd(speed, src);
     if (read != kOk) return read;
   }
   return kOk;
 }
 
-StepStatus fnReadDriverCode(std::uint32_t* code, std::optional<std::int32_t>* usb) {
+StepStatus fnReadDriverCode(const DriverBinding& driver, std::uint32_t* code,
+                            std::optional<std::int32_t>* usb) {
   ByteBuffer block;
   if (!block.Allocate(kMgmtSize, 0)) return {kNoMemory, "malloc(1)"};
   std::int32_t raw = 0;
-  const Status read = DriverRead(kMgmtAddress, block.data(), kMgmtSize, &raw);
+  const Status read = DriverRead(driver, kMgmtAddress, block.data(), kMgmtSize, &raw);
   if (read != kOk) {
     *usb = raw;
     return {read, "Lumox2_ReadData(1)"};

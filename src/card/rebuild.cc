@@ -31,21 +31,22 @@ bool InstallFilesMoved(const CardState& card, ConstMgmtBlock block) {
   return false;
 }
 
-Status RewriteAll(const CardFilePlan& plan, ConstMgmtBlock block, std::int32_t* raw) {
-  const Status erased = fnCardInit_EraseBlocks(kFullRewriteBlocks, kFirstAreaAddress, raw);
+Status RewriteAll(const DriverBinding& driver, const CardFilePlan& plan, ConstMgmtBlock block,
+                  std::int32_t* raw) {
+  const Status erased = fnCardInit_EraseBlocks(driver, kFullRewriteBlocks, kFirstAreaAddress, raw);
   if (erased != kOk) return erased;
   for (int k = kFileFirstInstall; k <= kFileLastInstall; ++k) {
     const CardFilePlanRow& row = plan[k];
     if (row.size == 0) continue;
     const std::uint32_t start = LoadBe32(DirSlot(block, k) + kSlotStartOffset);
     const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(row.size, row.data.size()));
-    const Status wrote = DriverWrite(start, row.data.data(), length, raw);
+    const Status wrote = DriverWrite(driver, start, row.data.data(), length, raw);
     if (wrote != kOk) return wrote;
   }
   return kOk;
 }
 
-Status EraseDataAreas(ConstMgmtBlock block, std::int32_t* raw) {
+Status EraseDataAreas(const DriverBinding& driver, ConstMgmtBlock block, std::int32_t* raw) {
   for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
     const std::uint8_t* slot = DirSlot(block, k);
     if (slot[0] == 0x00) continue;  // not laid out
@@ -54,7 +55,7 @@ Status EraseDataAreas(ConstMgmtBlock block, std::int32_t* raw) {
     if (end < start) continue;
     const std::uint32_t blocks = static_cast<std::uint32_t>((std::uint64_t{end} - start + 1) / kCardBlockSize);
     if (blocks == 0) continue;
-    const Status erased = fnCardInit_EraseBlocks(blocks, start, raw);
+    const Status erased = fnCardInit_EraseBlocks(driver, blocks, start, raw);
     if (erased != kOk) return erased;
   }
   return kOk;
@@ -122,19 +123,22 @@ Status fnCardInit_Manage(CardState& card, std::uint32_t driver_code, MgmtBlock b
   return kOk;
 }
 
-Status fnCardInit_WriteBlock(ConstMgmtBlock block, std::int32_t* raw) {
-  return DriverWrite(kMgmtAddress, block.data(), kMgmtSize, raw);
+Status fnCardInit_WriteBlock(const DriverBinding& driver, ConstMgmtBlock block,
+                             std::int32_t* raw) {
+  return DriverWrite(driver, kMgmtAddress, block.data(), kMgmtSize, raw);
 }
 
-Status fnCardInit_Data(const CardState& card, ConstMgmtBlock block, std::int32_t* raw) {
+Status fnCardInit_Data(const DriverBinding& driver, const CardState& card, ConstMgmtBlock block,
+                       std::int32_t* raw) {
   if (raw != nullptr) *raw = 0;
   if (card.changed_install_files != 0 || InstallFilesMoved(card, block)) {
-    return RewriteAll(card.plan, block, raw);
+    return RewriteAll(driver, card.plan, block, raw);
   }
-  return EraseDataAreas(block, raw);
+  return EraseDataAreas(driver, block, raw);
 }
 
-Status fnCardInit_EraseBlocks(std::uint32_t blocks, std::uint32_t address, std::int32_t* raw) {
+Status fnCardInit_EraseBlocks(const DriverBinding& driver, std::uint32_t blocks,
+                              std::uint32_t address, std::int32_t* raw) {
   if (raw != nullptr) *raw = 0;
   // A long erase takes one block more: the full rewrite of 8127 blocks
   // ends one block past 64 MiB, a data area's erase takes the first block
@@ -143,7 +147,7 @@ Status fnCardInit_EraseBlocks(std::uint32_t blocks, std::uint32_t address, std::
   std::uint32_t at = address;
   while (blocks > 0) {
     const std::uint32_t n = std::min(blocks, kMaxEraseBlocks);
-    const Status erased = DriverErase(at, n, raw);
+    const Status erased = DriverErase(driver, at, n, raw);
     if (erased != kOk) return erased;
     blocks -= n;
     at += kEraseStride;
@@ -151,7 +155,8 @@ Status fnCardInit_EraseBlocks(std::uint32_t blocks, std::uint32_t address, std::
   return kOk;
 }
 
-Status fnCardInit_EraseRecorded(const CardFileRecords& files, std::int32_t* raw) {
+Status fnCardInit_EraseRecorded(const DriverBinding& driver, const CardFileRecords& files,
+                                std::int32_t* raw) {
   if (raw != nullptr) *raw = 0;
   for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
     const CardFileRecord& r = files[k];
@@ -159,7 +164,7 @@ Status fnCardInit_EraseRecorded(const CardFileRecords& files, std::int32_t* raw)
     if (r.start < kFirstAreaAddress || r.start >= kCardAreaEnd) continue;
     const std::uint32_t room = (kCardAreaEnd - r.start) / kCardBlockSize;
     const std::uint32_t blocks = std::min(r.size / kCardBlockSize, room);
-    const Status erased = fnCardInit_EraseBlocks(blocks, r.start, raw);
+    const Status erased = fnCardInit_EraseBlocks(driver, blocks, r.start, raw);
     if (erased != kOk) return erased;
   }
   return kOk;

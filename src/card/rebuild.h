@@ -6,7 +6,7 @@
 // fnCardInit_GetMem; the management block read and parsed into the card
 // file records; fnCardInit_MakeWriteFile; fnCardInit_Manage;
 // fnCardInit_WriteBlock; fnCardInit_Data; fnCardInit_FreeMem. The steps
-// write no log line.
+// write no log line; their driver calls go through the binding `driver`.
 #ifndef MVRA_CARD_REBUILD_H_
 #define MVRA_CARD_REBUILD_H_
 
@@ -17,6 +17,7 @@
 #include "base/status.h"
 #include "card/card_state.h"
 #include "card/layout.h"
+#include "frame/driver.h"
 
 namespace mvra {
 
@@ -59,21 +60,22 @@ Status fnCardInit_FreeMem(CardState& card);
 
 // Writes the 8192-byte block to 0x80000. Returns 0 or a mapped driver
 // status (*raw: the driver's own).
-[[nodiscard]] Status fnCardInit_WriteBlock(ConstMgmtBlock block, std::int32_t* raw = nullptr);
+[[nodiscard]] Status fnCardInit_WriteBlock(const DriverBinding& driver, ConstMgmtBlock block,
+                                           std::int32_t* raw = nullptr);
 
 // Erases the data areas of slots 0-4 of the rebuilt block; or, when an
 // install file changed or its area moved from where the card file records
 // place it, erases the whole file space and writes every install file of
 // the plan at its new area. Returns 0 or the mapped status of the first
 // failing driver call (*raw: the driver's own).
-[[nodiscard]] Status fnCardInit_Data(const CardState& card, ConstMgmtBlock block,
-                                     std::int32_t* raw = nullptr);
+[[nodiscard]] Status fnCardInit_Data(const DriverBinding& driver, const CardState& card,
+                                     ConstMgmtBlock block, std::int32_t* raw = nullptr);
 
 // Erases `blocks` 8192-byte blocks from `address` in driver calls of at
 // most 640 blocks. A count above 640 is raised by one. Returns 0 or the
 // mapped status of the first failing call.
-[[nodiscard]] Status fnCardInit_EraseBlocks(std::uint32_t blocks, std::uint32_t address,
-                                            std::int32_t* raw = nullptr);
+[[nodiscard]] Status fnCardInit_EraseBlocks(const DriverBinding& driver, std::uint32_t blocks,
+                                            std::uint32_t address, std::int32_t* raw = nullptr);
 
 // After a failed rebuild: erases the recorded data files 0-4 as the card
 // file records `files` give them (their read sizes in whole blocks from their
@@ -81,7 +83,8 @@ Status fnCardInit_FreeMem(CardState& card);
 // whose area lies outside the file space (0x82000 up to 64 MiB) is left
 // alone. Stops at the first failing erase and returns its
 // mapped status, else 0.
-[[nodiscard]] Status fnCardInit_EraseRecorded(const CardFileRecords& files,
+[[nodiscard]] Status fnCardInit_EraseRecorded(const DriverBinding& driver,
+                                              const CardFileRecords& files,
                                               std::int32_t* raw = nullptr);
 
 }  // namespace mvra

@@ -166,7 +166,7 @@ void Names(MVRA_EXPAND_INFO_CREW* c) {
 
   c->lDriverCode = static_cast<std::int32_t>(driver);
   CrewMasterRec crew{};
-  if (MVRA_GetCrewMaster(&crew, c->lDriverCode) == kOk) {
+  if (MVRA_GetCrewMaster(State().frame.gszIniFile, &crew, c->lDriverCode) == kOk) {
     CopyField(c->szDriverName, FieldText(crew.szCrewName));
   } else {
     NoMatchName(c->szDriverName, FieldText(st.frame.settings.szNoMatchDriver), c->lDriverCode);
@@ -175,13 +175,13 @@ void Names(MVRA_EXPAND_INFO_CREW* c) {
 
   c->lShareCode = static_cast<std::int32_t>(LoadBe32(st.expand.basic_info_copy + 64));
   CrewMasterRec share{};
-  if (MVRA_GetCrewMaster(&share, c->lShareCode) == kOk) {
+  if (MVRA_GetCrewMaster(State().frame.gszIniFile, &share, c->lShareCode) == kOk) {
     CopyField(c->szShareName, FieldText(share.szCrewName));
   }
 
   c->lCarCode = static_cast<std::int32_t>(car);
   CarMasterRec car_rec{};
-  if (MVRA_GetCarMaster(&car_rec, c->lCarCode) == kOk) {
+  if (MVRA_GetCarMaster(State().frame.gszIniFile, &car_rec, c->lCarCode) == kOk) {
     CopyField(c->szCarName, FieldText(car_rec.szCarName));
   } else {
     NoMatchName(c->szCarName, FieldText(st.frame.settings.szNoMatchCar), c->lCarCode);

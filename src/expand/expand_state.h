@@ -44,6 +44,17 @@ struct ExpandState {
     block_index.reset();
     gpWorkBuf.Reset();
   }
+
+  // The work buffer of an open, zero-filled; false when it cannot be had.
+  [[nodiscard]] bool AllocateWorkBuffer() { return gpWorkBuf.Allocate(kWorkBufferSize, 0); }
+
+  // What a close releases: the work buffer and the event list (its path
+  // stays).
+  void ReleaseAtClose() {
+    gpWorkBuf.Reset();
+    events.records.Reset();
+    events.count = 0;
+  }
 };
 
 }  // namespace mvra

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "frame/state.h"
 #include "platform/platform.h"
 #include "vexio_status.h"
 
@@ -84,8 +83,7 @@ Status MapReaderCount(std::int32_t raw, std::int32_t count) {
   }
 }
 
-Status fnRWDriverInit(std::int32_t* plRWNumber) {
-  DriverBinding& binding = State().frame.driver;
+Status fnRWDriverInit(DriverBinding& binding, std::int32_t* plRWNumber) {
   if (!BindDriver(&binding)) return kNoDriver;
 
   const std::int32_t opened = binding.VexioOpen();
@@ -101,23 +99,28 @@ Status fnRWDriverInit(std::int32_t* plRWNumber) {
   return kOk;
 }
 
-Status DriverRead(std::uint32_t address, void* buffer, std::uint32_t length, std::int32_t* raw) {
-  const DriverBinding& b = State().frame.driver;
+std::int32_t CloseDriver(const DriverBinding& binding, Status rw_state) {
+  if (rw_state != kOk || binding.VexioClose == nullptr) return VEXIO_OK;
+  const std::int32_t raw = binding.VexioClose();
+  return raw == VEXIO_NOT_OPEN ? VEXIO_OK : raw;
+}
+
+Status DriverRead(const DriverBinding& b, std::uint32_t address, void* buffer,
+                  std::uint32_t length, std::int32_t* raw) {
   if (raw != nullptr) *raw = 0;
   if (b.VexioReadData == nullptr) return kNoDriver;
   return Report(b.VexioReadData(address, buffer, length), raw);
 }
 
-Status DriverWrite(std::uint32_t address, const void* buffer, std::uint32_t length,
-                   std::int32_t* raw) {
-  const DriverBinding& b = State().frame.driver;
+Status DriverWrite(const DriverBinding& b, std::uint32_t address, const void* buffer,
+                   std::uint32_t length, std::int32_t* raw) {
   if (raw != nullptr) *raw = 0;
   if (b.VexioWriteData == nullptr) return kNoDriver;
   return Report(b.VexioWriteData(address, buffer, length), raw);
 }
 
-Status DriverErase(std::uint32_t address, std::uint32_t blocks, std::int32_t* raw) {
-  const DriverBinding& b = State().frame.driver;
+Status DriverErase(const DriverBinding& b, std::uint32_t address, std::uint32_t blocks,
+                   std::int32_t* raw) {
   if (raw != nullptr) *raw = 0;
   if (b.VexioEraseData == nullptr) return kNoDriver;
   return Report(b.VexioEraseData(address, blocks), raw);

@@ -43,18 +43,25 @@ Status MapDriverStatus(std::int32_t raw);
 // 9000, 1 -> 0, anything else -> 9001.
 Status MapReaderCount(std::int32_t raw, std::int32_t count);
 
-// Loads the driver library, resolves the entry points, opens the reader and
-// counts readers. Returns 0, 9000, 9001, 9010 or OtherDriverStatus of the
-// open's status.
-Status fnRWDriverInit(std::int32_t* plRWNumber);
+// Loads the driver library, resolves the entry points into `binding`, opens
+// the reader and counts readers. Returns 0, 9000, 9001, 9010 or
+// OtherDriverStatus of the open's status; with 9010 `binding` is empty.
+Status fnRWDriverInit(DriverBinding& binding, std::int32_t* plRWNumber);
+
+// Closes the reader when the driver was opened (`rw_state` 0). Returns the
+// driver's own status of a close that failed; 0 when it succeeded, found
+// the reader not open, or there was nothing to close.
+std::int32_t CloseDriver(const DriverBinding& binding, Status rw_state);
 
 // Driver calls used by the card code; each returns the mapped status and
 // stores the driver's own status in *raw (when raw is not null). With no
 // driver bound they return 9010 and store 0.
-Status DriverRead(std::uint32_t address, void* buffer, std::uint32_t length, std::int32_t* raw);
-Status DriverWrite(std::uint32_t address, const void* buffer, std::uint32_t length,
+Status DriverRead(const DriverBinding& driver, std::uint32_t address, void* buffer,
+                  std::uint32_t length, std::int32_t* raw);
+Status DriverWrite(const DriverBinding& driver, std::uint32_t address, const void* buffer,
+                   std::uint32_t length, std::int32_t* raw);
+Status DriverErase(const DriverBinding& driver, std::uint32_t address, std::uint32_t blocks,
                    std::int32_t* raw);
-Status DriverErase(std::uint32_t address, std::uint32_t blocks, std::int32_t* raw);
 
 }  // namespace mvra
 

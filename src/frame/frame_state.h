@@ -14,15 +14,16 @@ namespace mvra {
 
 struct FrameState {
   std::int32_t glOpen;        // 1 while open
-  const void* ghWnd;          // caller's window handle, only logged
   char gszIniFile[kMaxPathLength];
   char gszLogFile[kMaxPathLength];  // log-file stem
   Settings settings;
   DriverBinding driver;
   std::int32_t glRWState;     // driver state at open: 0, 9000 or 9010
 
+  bool IsOpen() const { return glOpen == 1; }
+
   // The reset of an open: the driver binding, its state and the settings.
-  // The open flag, the window handle and the two paths stay.
+  // The open flag and the two paths stay.
   void Clear() {
     driver = DriverBinding{};
     glRWState = 0;

@@ -1,23 +1,30 @@
-// The library's open state: MVRA_Open fills the library state, MVRA_Close
-// releases what it took.
+// The steps of MVRA_Open and MVRA_Close on the frame's own state: the
+// arguments of an open, the settings and the driver.
 #ifndef MVRA_FRAME_LIFECYCLE_H_
 #define MVRA_FRAME_LIFECYCLE_H_
 
-#include "frame/state.h"
+#include <cstdint>
+#include <string_view>
+
+#include "base/step_status.h"
 
 namespace mvra {
 
-// True while the library is open (between a successful MVRA_Open and
-// MVRA_Close). Every exported function but MVRA_Open and the two basic-info
-// functions returns 9020 when this is false.
-inline bool LibraryOpen() { return State().frame.glOpen == 1; }
+struct FrameState;
 
-// The reset of MVRA_Open: clears the driver binding and state, the card
-// file records, the settings, the saved-path list, the expansion state and
-// the event list with its path, and releases the operation list, the block
-// index object and the work buffer. The open flag, the held option part
-// and the two paths given to MVRA_Open are left alone.
-void ResetLibraryState();
+// Keeps the two paths of an open, each shorter than a path field.
+void TakeOpenPaths(FrameState& frame, std::string_view ini_file, std::string_view log_stem);
+
+// Loads the settings from the settings file of the open, removes the log
+// file that fell out of the retention period and loads the language texts.
+void LoadSettings(FrameState& frame);
+
+// Binds and opens the driver and keeps its state. The library is open
+// afterwards when the driver opened (0), or no reader (9000) or no driver
+// (9010) was found: a caller may still import saved data files. Returns
+// that state, with the step "MVRA_Open(1)" when the library opened without
+// the reader and "fnRWDriverInit(1)" when it did not open.
+StepStatus OpenDriver(FrameState& frame, std::int32_t* plRWNumber);
 
 }  // namespace mvra
 

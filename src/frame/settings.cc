@@ -8,7 +8,6 @@
 #include "base/path.h"
 #include "base/sjis.h"
 #include "base/text.h"
-#include "frame/state.h"
 #include "platform/platform.h"
 
 namespace mvra {
@@ -134,23 +133,21 @@ void ReadTextRow(const std::string& file, const TextSettingRow& row, Settings& s
 
 }  // namespace
 
-Status fnIniFileRead() {
-  LibraryState& st = State();
-  const std::string file(FieldText(st.frame.gszIniFile));
-  for (const TextSettingRow& row : kTextSettings) ReadTextRow(file, row, st.frame.settings);
+Status fnIniFileRead(const char* ini_file, Settings& settings) {
+  const std::string file(ini_file != nullptr ? ini_file : "");
+  for (const TextSettingRow& row : kTextSettings) ReadTextRow(file, row, settings);
   for (const IntSettingRow& row : kIntSettings) {
     const std::int32_t v = platform::GetEnv()->ProfileInt(file, row.section, row.key, row.fallback);
     const bool in_range = v >= row.lower && !(row.has_upper && v > row.upper);
-    *IntField(st.frame.settings, row) = in_range ? v : row.fallback;
+    *IntField(settings, row) = in_range ? v : row.fallback;
   }
-  if (st.frame.settings.lCardReadSize == 0) st.frame.settings.lCardReadSize = kDefaultCardReadSize;
+  if (settings.lCardReadSize == 0) settings.lCardReadSize = kDefaultCardReadSize;
   return kOk;
 }
 
-Status fnLanguageRead(const char* language_file) {
-  LibraryState& st = State();
+Status fnLanguageRead(const char* language_file, Settings& settings) {
   const std::string file(language_file != nullptr ? language_file : "");
-  for (const TextSettingRow& row : kLanguageTexts) ReadTextRow(file, row, st.frame.settings);
+  for (const TextSettingRow& row : kLanguageTexts) ReadTextRow(file, row, settings);
   return kOk;
 }
 

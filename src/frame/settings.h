@@ -42,14 +42,15 @@ struct Settings {
   char szNoMatchCar[33];
 };
 
-// Loads the 31 text and 4 integer settings from gszIniFile into the
-// library state; anything missing takes its default, an integer out of its
-// range takes its default, and a CardReadSize of 0 (a read that never
-// advances) takes the default 10240. Always returns 0.
-Status fnIniFileRead();
+// Loads the 31 text and 4 integer settings from the settings file
+// `ini_file` into `settings`; anything missing takes its default, an
+// integer out of its range takes its default, and a CardReadSize of 0 (a
+// read that never advances) takes the default 10240. Always returns 0.
+Status fnIniFileRead(const char* ini_file, Settings& settings);
 
-// Loads NoMatchDriver and NoMatchCar from the language file.
-Status fnLanguageRead(const char* language_file);
+// Loads NoMatchDriver and NoMatchCar from the language file into
+// `settings`.
+Status fnLanguageRead(const char* language_file, Settings& settings);
 
 // The one expansion of a leading %NAME% reference in a path setting: the
 // name runs to the next '%'. Returns the reference's length, both '%'

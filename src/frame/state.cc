@@ -9,6 +9,14 @@ LibraryState& State() {
   return state;
 }
 
+void ResetLibraryState() {
+  LibraryState& st = State();
+  st.frame.Clear();
+  st.card.Clear();
+  st.import.Clear();
+  st.expand.Clear();
+}
+
 Sample* Series() {
   ByteBuffer& buf = State().expand.gpWorkBuf;
   return buf ? reinterpret_cast<Sample*>(buf.data()) : nullptr;

@@ -25,6 +25,16 @@ struct LibraryState {
 
 LibraryState& State();
 
+// True while the library is open (between a successful MVRA_Open and
+// MVRA_Close). Every exported function but MVRA_Open and the two basic-info
+// functions returns 9020 when this is false.
+inline bool LibraryOpen() { return State().frame.IsOpen(); }
+
+// The reset of MVRA_Open: each part's Clear but the option data's (the
+// held option part outlives open and close). The open flag and the two
+// paths given to MVRA_Open are left alone.
+void ResetLibraryState();
+
 }  // namespace mvra
 
 #endif  // MVRA_FRAME_STATE_H_

@@ -46,7 +46,7 @@ void ReportSaved(std::int32_t* plSaveFileNum, char* pszDataPath) {
 
 // The recorder's event-record file, when the card lists one, delimits the
 // operations itself; a file that cannot be held is taken as absent.
-Status LoadEventRecords() {
+Status LoadEventRecords(const CardSource& src) {
   CardFileRecord& eve = State().card.files[kFileEveReco];
   ByteBuffer& buf = State().import.event_records;
   buf.Reset();
@@ -58,7 +58,7 @@ Status LoadEventRecords() {
     return kOk;
   }
   if (!buf.Allocate(eve.size, 0xFF)) return kNoMemory;
-  return fnCardRead_File(eve, CardReadChunk(State().frame.settings.lCardReadSize), buf.span());
+  return fnCardRead_File(eve, src, buf.span());
 }
 
 // The recorder's data files whose directory slots are damaged cannot be
@@ -75,24 +75,25 @@ Status LoadAndStoreCard(std::int32_t lRWNumber, std::int32_t lSlot) {
   const std::int32_t raw = State().frame.driver.VexioGetNum(&count);
   Status st = MapReaderCount(raw, count);
   if (st != kOk) return st;
-  const std::uint32_t chunk = CardReadChunk(State().frame.settings.lCardReadSize);
-  st = fnCardRead_Manage(State().card, lRWNumber, lSlot);
+  const CardSource src{State().frame, State().frame.driver, lRWNumber, lSlot,
+                       CardReadChunk(State().frame.settings.lCardReadSize)};
+  st = fnCardRead_Manage(State().card, src);
   if (st != kOk) return st;
   st = fnCardRead_GetMem(State().card);
   if (st == kOk) st = AllocateOperations();
   if (st != kOk) return st;
   st = fnCardInit_GetMem(State().card);
   if (st != kOk) return st;
-  st = fnCardRead_DigiSpd(State().card, chunk, lRWNumber, lSlot);
+  st = fnCardRead_DigiSpd(State().card, src);
   if (st != kOk && st != kDataMissing) return st;
-  st = LoadEventRecords();
+  st = LoadEventRecords(src);
   if (st != kOk) return st;
   NoteDamagedFiles();
   st = ParseOperationsCard();
   if (st != kOk && st != kNoData) return st;
-  st = fnCardRead_Digi24H(State().card, chunk, lRWNumber, lSlot);
+  st = fnCardRead_Digi24H(State().card, src);
   if (st != kOk && st != kDataMissing) return st;
-  st = fnCardRead_DigiEng(State().card, chunk, lRWNumber, lSlot);
+  st = fnCardRead_DigiEng(State().card, src);
   if (st != kOk && st != kDataMissing) return st;
   return StoreRecordFiles();
 }
@@ -105,9 +106,9 @@ Status RebuildCard() {
   if (st != kOk) return st;
   st = fnCardInit_Manage(State().card, BlockDriverCode(block), block, 0);
   if (st != kOk) return st;
-  st = fnCardInit_WriteBlock(block);
+  st = fnCardInit_WriteBlock(State().frame.driver, block);
   if (st != kOk) return st;
-  return fnCardInit_Data(State().card, block);
+  return fnCardInit_Data(State().frame.driver, State().card, block);
 }
 
 // Opens a saved data file for reading; others may read it too.
@@ -227,7 +228,7 @@ Status fnCardReadRun(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* p
   ReleaseImportBuffers();
   if (rebuilt == kOk) return kOk;
   // The recording is saved: erase it so that it is not imported twice.
-  (void)fnCardInit_EraseRecorded(State().card.files);
+  (void)fnCardInit_EraseRecorded(State().frame.driver, State().card.files);
   return rebuilt == kLayoutTooLarge ? kLayoutTooLarge : kCardRebuild;
 }
 

@@ -91,7 +91,7 @@ void FillNames(std::uint32_t driver_code, std::uint32_t car_code, bool with_crew
   info->lReadTime = State().import.lReadTime;
   info->lDriverCode = static_cast<std::int32_t>(driver_code);
   CrewMasterRec crew{};
-  if (MVRA_GetCrewMaster(&crew, static_cast<std::int32_t>(driver_code)) == kOk) {
+  if (MVRA_GetCrewMaster(State().frame.gszIniFile, &crew, static_cast<std::int32_t>(driver_code)) == kOk) {
     std::memcpy(info->szDriverName, crew.szCrewName, 16);
   } else {
     NoMatchText(info->szDriverName, sizeof info->szDriverName, s.szNoMatchDriver, driver_code);
@@ -99,13 +99,13 @@ void FillNames(std::uint32_t driver_code, std::uint32_t car_code, bool with_crew
   if (with_crew_extras) {
     std::memcpy(info->szDriverPostName, crew.szCrewPostName, 32);
     CrewMasterRec share{};
-    if (MVRA_GetCrewMaster(&share, info->lShareCode) == kOk) {
+    if (MVRA_GetCrewMaster(State().frame.gszIniFile, &share, info->lShareCode) == kOk) {
       std::memcpy(info->szShareName, share.szCrewName, 16);
     }
   }
   info->lCarCode = static_cast<std::int32_t>(car_code);
   CarMasterRec car{};
-  if (MVRA_GetCarMaster(&car, static_cast<std::int32_t>(car_code)) == kOk) {
+  if (MVRA_GetCarMaster(State().frame.gszIniFile, &car, static_cast<std::int32_t>(car_code)) == kOk) {
     std::memcpy(info->szCarName, car.szCarName, 32);
   } else {
     NoMatchText(info->szCarName, sizeof info->szCarName, s.szNoMatchCar, car_code);

@@ -66,7 +66,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_
     return State().frame.glRWState;
   }
   TakeImportTime();
-  Status st = fnIniFileRead();
+  Status st = fnIniFileRead(State().frame.gszIniFile, State().frame.settings);
   if (st != kOk) {
     LogF("MVRA_CardRead,fnIniFileRead(1),rc=%d,lRWNumber=%d:lSlot=%d:gszIniFile=%s,NULL", st,
          lRWNumber, lSlot, State().frame.gszIniFile);
@@ -110,7 +110,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char* pszReadDataPa
     return kBadArgument;
   }
   TakeImportTime();
-  Status st = fnIniFileRead();
+  Status st = fnIniFileRead(State().frame.gszIniFile, State().frame.settings);
   if (st != kOk) {
     LogF("MVRA_DataRead,fnIniFileRead(1),rc=%d,gszIniFile=%s", st, State().frame.gszIniFile);
     return st;

@@ -17,16 +17,15 @@ namespace {
 constexpr std::uint8_t kRwTestPatterns[2] = {0x55, 0xAA};
 
 // The reader count and the card, checked before anything is allocated.
-StepStatus CheckReaderAndCard(const CardInitRequest& r, const DriverBinding& driver,
-                              std::optional<std::int32_t>* usb) {
+StepStatus CheckReaderAndCard(const CardSource& src, std::optional<std::int32_t>* usb) {
   std::int32_t count = 0;
-  const std::int32_t counted = driver.VexioGetNum(&count);
+  const std::int32_t counted = src.driver.VexioGetNum(&count);
   const Status readers = MapReaderCount(counted, count);
   if (readers != kOk) {
     *usb = counted;
     return {readers, "Lumox2_GetNum(1)"};
   }
-  const Status card_check = fnCardCheck(r.lRWNumber, r.lSlot);
+  const Status card_check = fnCardCheck(src.frame, src.lRWNumber, src.lSlot);
   if (card_check != kOk) return {card_check, "MVRA_CardCheck(1)"};
   return {};
 }
@@ -38,7 +37,7 @@ StepStatus ReadBlock(const DriverBinding& driver, MgmtBlock block,
   const std::int32_t bad_blocks = driver.VexioNGBlockTblChk();
   if (bad_blocks != 0) return {bad_blocks, "Lumox2_NGBlockTblChk(1)"};
   std::int32_t raw = 0;
-  const Status read = DriverRead(kMgmtAddress, block.data(), kMgmtSize, &raw);
+  const Status read = DriverRead(driver, kMgmtAddress, block.data(), kMgmtSize, &raw);
   if (read != kOk) {
     *usb = raw;
     return {read, "Lumox2_ReadData(1)"};
@@ -48,12 +47,11 @@ StepStatus ReadBlock(const DriverBinding& driver, MgmtBlock block,
 
 // Whether the card still holds recorded operations, from its parsed
 // directory: ok() to go on, 2021 when it does, else the failing step.
-StepStatus CheckRecordedOperations(const CardInitRequest& r, CardState& card,
-                                   std::uint32_t chunk) {
+StepStatus CheckRecordedOperations(CardState& card, const CardSource& src) {
   Cleanup release([&card] { (void)fnCardRead_FreeMem(card); });
   const Status mem = fnCardRead_GetMem(card);
   if (mem != kOk) return {mem, "fnCardRead_GetMem(1)"};
-  const Status read = fnCardRead_DigiSpd(card, chunk, r.lRWNumber, r.lSlot);
+  const Status read = fnCardRead_DigiSpd(card, src);
   if (read == kOk) return {kCardHoldsOperations, "fnCardRead_DigiSpd(1)"};
   if (read == kBadMagic) return {};
   if (read == kDataMissing) {
@@ -71,41 +69,41 @@ StepStatus CheckRecordedOperations(const CardInitRequest& r, CardState& card,
 // layout must pass the storage test; one with it must hold no recorded
 // operations unless the initialisation is forced. Leaves the card's parsed
 // directory in the card file records (none for a card without layout).
-StepStatus CheckCard(const CardInitRequest& r, CardState& card, std::uint32_t chunk,
+StepStatus CheckCard(const CardInitRequest& r, CardState& card, const CardSource& src,
                      ConstMgmtBlock block) {
   if (!HasMagic(block)) {
-    const Status tested = fnCardInit_RWTest(r.l24HDataRec);
+    const Status tested = fnCardInit_RWTest(src.driver, r.l24HDataRec);
     if (tested != kOk) return {tested, "fnCardInit_RWTest(1)"};
     // Nothing on such a card is the recorder's: no file is listed.
     fnCardRead_ClearDirectory(card);
     return {};
   }
   if (fnCardRead_Directory(card, block) == kOk && r.lForceInit == 0) {
-    return CheckRecordedOperations(r, card, chunk);
+    return CheckRecordedOperations(card, src);
   }
   return {};
 }
 
 // The new layout written: the block for the driver, then the data areas.
-StepStatus LayOut(const CardInitRequest& r, CardState& card, MgmtBlock block,
-                  std::optional<std::int32_t>* usb) {
+StepStatus LayOut(const CardInitRequest& r, CardState& card, const DriverBinding& driver,
+                  MgmtBlock block, std::optional<std::int32_t>* usb) {
   const Status managed =
       fnCardInit_Manage(card, static_cast<std::uint32_t>(r.lDriverCode), block, r.l24HDataRec);
   if (managed != kOk) return {managed, "fnCardInit_Manage(1)"};
   std::int32_t raw = 0;
-  const Status wrote = fnCardInit_WriteBlock(block, &raw);
+  const Status wrote = fnCardInit_WriteBlock(driver, block, &raw);
   if (wrote != kOk) {
     *usb = raw;
     return {wrote, "Lumox2_WriteData(1)"};
   }
-  const Status data = fnCardInit_Data(card, block);
+  const Status data = fnCardInit_Data(driver, card, block);
   if (data != kOk) return {data, "fnCardInit_Data(1)"};
   return {};
 }
 
 }  // namespace
 
-Status fnCardInit_RWTest(std::int32_t l24HDataRec) {
+Status fnCardInit_RWTest(const DriverBinding& driver, std::int32_t l24HDataRec) {
   std::uint32_t position = kFirstAreaAddress;
   for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
     if (k == kFile24H && l24HDataRec == 0) continue;
@@ -118,9 +116,9 @@ Status fnCardInit_RWTest(std::int32_t l24HDataRec) {
       std::memset(written.data(), pattern, size);
       // A read that fills nothing must not pass on what the buffer held.
       std::memset(read_back.data(), static_cast<std::uint8_t>(~pattern), size);
-      const Status wrote = DriverWrite(position, written.data(), size, nullptr);
+      const Status wrote = DriverWrite(driver, position, written.data(), size, nullptr);
       if (wrote != kOk) return wrote;
-      const Status read = DriverRead(position, read_back.data(), size, nullptr);
+      const Status read = DriverRead(driver, position, read_back.data(), size, nullptr);
       if (read != kOk) return read;
       if (std::memcmp(written.data(), read_back.data(), size) != 0) return kRwTestMismatch;
     }
@@ -129,10 +127,11 @@ Status fnCardInit_RWTest(std::int32_t l24HDataRec) {
   return kOk;
 }
 
-CardInitOutcome fnCardInitRun(const CardInitRequest& r, CardState& card,
+CardInitOutcome fnCardInitRun(const CardInitRequest& r, CardState& card, const FrameState& frame,
                               const DriverBinding& driver, const Settings& settings) {
+  const CardSource src{frame, driver, r.lRWNumber, r.lSlot, CardReadChunk(settings.lCardReadSize)};
   CardInitOutcome out;
-  out.status = CheckReaderAndCard(r, driver, &out.usb);
+  out.status = CheckReaderAndCard(src, &out.usb);
   if (!out.status.ok()) return out;
 
   Cleanup release([&card] { (void)fnCardInit_FreeMem(card); });
@@ -144,7 +143,7 @@ CardInitOutcome fnCardInitRun(const CardInitRequest& r, CardState& card,
   const MgmtBlock block = RebuildBlock(card);
   out.status = ReadBlock(driver, block, &out.usb);
   if (!out.status.ok()) return out;
-  out.status = CheckCard(r, card, CardReadChunk(settings.lCardReadSize), block);
+  out.status = CheckCard(r, card, src, block);
   if (!out.status.ok()) return out;
 
   const std::string_view data_folder = FieldText(settings.szDataFolder);
@@ -160,8 +159,7 @@ CardInitOutcome fnCardInitRun(const CardInitRequest& r, CardState& card,
   // (no recorded operation) and 2001 (no recorder layout, nothing to
   // image) need no image.
   if (r.lForceInit == 1) {
-    const Status image =
-        fnCardImageSave(r.lRWNumber, r.lSlot, settings.lCardReadSize, data_folder);
+    const Status image = fnCardImageSave(src, settings.lCardReadSize, data_folder);
     if (image != kOk && image != kDataMissing && image != kBadMagic) {
       out.status = {image, "fnCardImageSave(1)"};
       out.image_not_saved = true;
@@ -169,7 +167,7 @@ CardInitOutcome fnCardInitRun(const CardInitRequest& r, CardState& card,
     }
   }
 
-  out.status = LayOut(r, card, block, &out.usb);
+  out.status = LayOut(r, card, driver, block, &out.usb);
   return out;
 }
 

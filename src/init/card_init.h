@@ -13,6 +13,7 @@
 namespace mvra {
 
 struct CardState;
+struct FrameState;
 
 // The arguments of one initialisation, as the caller checked them: a slot
 // of 1 or 2, a driver code of 0 to 99,999,999, and flags of 0 or 1.
@@ -38,17 +39,17 @@ struct [[nodiscard]] CardInitOutcome {
 // back, then with 0xAA, areas following each other from 0x82000. The
 // tested areas are overwritten. Returns 0, 2002 (read back differs), 9030
 // or a mapped driver status.
-[[nodiscard]] Status fnCardInit_RWTest(std::int32_t l24HDataRec);
+[[nodiscard]] Status fnCardInit_RWTest(const DriverBinding& driver, std::int32_t l24HDataRec);
 
 // Initialises the card in slot r.lSlot: counts the readers, checks the
 // card and the bad-block table, reads the management block; tests the
 // storage of a card without the recorder's layout, refuses (2021) a card
 // that still holds recorded operations unless forced, and images it first
-// when forced; then lays the card out anew for r.lDriverCode. `driver` is
-// the bound driver (its reader count and bad-block check are called);
-// `settings` gives the data folder and the card read size. The card's
-// buffers are released on every path.
-CardInitOutcome fnCardInitRun(const CardInitRequest& r, CardState& card,
+// when forced; then lays the card out anew for r.lDriverCode. `frame` is
+// what the card checks read, `driver` the bound driver (its reader count,
+// bad-block check and transfers), `settings` gives the data folder and the
+// card read size. The card's buffers are released on every path.
+CardInitOutcome fnCardInitRun(const CardInitRequest& r, CardState& card, const FrameState& frame,
                               const DriverBinding& driver, const Settings& settings);
 
 }  // namespace mvra

@@ -142,12 +142,13 @@ Status CreateImage(const std::string& folder, const std::string& code,
 }
 
 // Install files are copied whole, in one transfer, behind position *p.
-Status CopyInstallSlot(std::uint8_t* slot, std::uint32_t s, std::uint32_t e, MutableBytes transfer,
-                       ImageFile& image, std::uint64_t* p) {
+Status CopyInstallSlot(const DriverBinding& driver, std::uint8_t* slot, std::uint32_t s,
+                       std::uint32_t e, MutableBytes transfer, ImageFile& image,
+                       std::uint64_t* p) {
   if (e < s) return kOk;  // damaged: no data, the card end kept
   const std::uint32_t n = e - s + 1;
   if (*p + n > kMaxImagePosition) return kFileWrite;
-  const Status read = DriverRead(s, transfer.data(), n, nullptr);
+  const Status read = DriverRead(driver, s, transfer.data(), n, nullptr);
   if (read != kOk) return read;
   const Status wrote = image.Write(Bytes(transfer.data(), n));
   if (wrote != kOk) return wrote;
@@ -158,13 +159,14 @@ Status CopyInstallSlot(std::uint8_t* slot, std::uint32_t s, std::uint32_t e, Mut
 
 // Recording files are copied in whole transfers of `chunk` bytes up to
 // the first one that starts erased; the last may run past the slot's end.
-Status CopyRecordingSlot(std::uint8_t* slot, std::uint32_t s, std::uint32_t e,
-                         MutableBytes transfer, std::uint32_t chunk, ImageFile& image,
-                         std::uint64_t* p) {
+Status CopyRecordingSlot(const DriverBinding& driver, std::uint8_t* slot, std::uint32_t s,
+                         std::uint32_t e, MutableBytes transfer, std::uint32_t chunk,
+                         ImageFile& image, std::uint64_t* p) {
   if (s >= e) return kOk;  // no data: the new start, the card end kept
   std::uint64_t a = s;
   do {
-    const Status read = DriverRead(static_cast<std::uint32_t>(a), transfer.data(), chunk, nullptr);
+    const Status read =
+        DriverRead(driver, static_cast<std::uint32_t>(a), transfer.data(), chunk, nullptr);
     if (read != kOk) return read;
     if (Erased(transfer.data())) {
       if (a == s) {
@@ -185,8 +187,8 @@ Status CopyRecordingSlot(std::uint8_t* slot, std::uint32_t s, std::uint32_t e,
 
 // Copies the data of every slot in use behind the head, rewriting the
 // slots of the copy in `block` to their positions in the image.
-Status CopySlots(MgmtBlock block, MutableBytes transfer, std::uint32_t chunk,
-                 ImageFile& image) {
+Status CopySlots(const DriverBinding& driver, MgmtBlock block, MutableBytes transfer,
+                 std::uint32_t chunk, ImageFile& image) {
   std::uint64_t p = kImageDataOffset;
   for (int j = 0; j < kDirSlotsParsed; ++j) {
     std::uint8_t* slot = DirSlot(block, j);
@@ -202,8 +204,8 @@ Status CopySlots(MgmtBlock block, MutableBytes transfer, std::uint32_t chunk,
       continue;
     }
     const Status copied = InstallSlot(j)
-                              ? CopyInstallSlot(slot, s, e, transfer, image, &p)
-                              : CopyRecordingSlot(slot, s, e, transfer, chunk, image, &p);
+                              ? CopyInstallSlot(driver, slot, s, e, transfer, image, &p)
+                              : CopyRecordingSlot(driver, slot, s, e, transfer, chunk, image, &p);
     if (copied != kOk) return copied;
   }
   return kOk;
@@ -213,23 +215,21 @@ Status CopySlots(MgmtBlock block, MutableBytes transfer, std::uint32_t chunk,
 // the card is to be imaged and can be: it has the recorder's layout, its
 // speed data holds operations, and it can be copied in transfers of
 // `card_read_size` bytes.
-Status ReadImagedBlock(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t card_read_size,
-                       MgmtBlock block) {
-  const Status check = fnCardCheck(lRWNumber, lSlot);
+Status ReadImagedBlock(const CardSource& src, std::int32_t card_read_size, MgmtBlock block) {
+  const Status check = fnCardCheck(src.frame, src.lRWNumber, src.lSlot);
   if (check != kOk) return check;
-  const Status read = DriverRead(kMgmtAddress, block.data(), kMgmtSize, nullptr);
+  const Status read = DriverRead(src.driver, kMgmtAddress, block.data(), kMgmtSize, nullptr);
   if (read != kOk) return read;
   if (!HasMagic(block)) return kBadMagic;
-  const Status recorded =
-      fnCardRead_SpeedSlots(block, CardReadChunk(card_read_size), lRWNumber, lSlot);
+  const Status recorded = fnCardRead_SpeedSlots(block, src);
   if (recorded != kOk) return recorded;
   return CheckCopyable(block, card_read_size);
 }
 
 // Writes the image of the card whose management block `block` holds into
 // a new file of the dated folder below `data_folder`, and makes it durable.
-Status WriteImage(MgmtBlock block, MutableBytes transfer, std::uint32_t chunk,
-                  std::string_view data_folder) {
+Status WriteImage(const DriverBinding& driver, MgmtBlock block, MutableBytes transfer,
+                  std::uint32_t chunk, std::string_view data_folder) {
   const std::string code = ImageCardCode(block);
   const platform::CivilTime now = platform::GetEnv()->LocalNow();
   const std::string folder = ImageFolderName(std::string(data_folder), now);
@@ -247,7 +247,7 @@ Status WriteImage(MgmtBlock block, MutableBytes transfer, std::uint32_t chunk,
   block[kModelEndOffset] = 0;
   step = image.Write(block.first(kImageHeadSize));
   if (step != kOk) return step;
-  step = CopySlots(block, transfer, chunk, image);
+  step = CopySlots(driver, block, transfer, chunk, image);
   if (step != kOk) return step;
   step = image.Rewrite(kMgmtSize, block.first(kImageHeadSize));
   if (step != kOk) return step;
@@ -285,15 +285,16 @@ std::string ImageFileName(const std::string& code, const platform::CivilTime& no
                 kImageFixedNumber, sequence);
 }
 
-Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t card_read_size,
+Status fnCardImageSave(const CardSource& src, std::int32_t card_read_size,
                        std::string_view data_folder) {
   ByteBuffer work;
   if (!work.Allocate(kImageWorkSize, 0x00)) return kNoMemory;
   const MgmtBlock block(work.data(), kMgmtSize);
-  const Status checked = ReadImagedBlock(lRWNumber, lSlot, card_read_size, block);
+  const Status checked = ReadImagedBlock(src, card_read_size, block);
   if (checked != kOk) return checked;
   const MutableBytes transfer(work.data() + kMgmtSize, kImageTransferSize);
-  return WriteImage(block, transfer, static_cast<std::uint32_t>(card_read_size), data_folder);
+  return WriteImage(src.driver, block, transfer, static_cast<std::uint32_t>(card_read_size),
+                    data_folder);
 }
 
 }  // namespace mvra

@@ -20,6 +20,7 @@
 #include "base/bytes.h"
 #include "base/status.h"
 #include "card/layout.h"
+#include "card/reader.h"
 #include "platform/platform.h"
 
 namespace mvra {
@@ -44,9 +45,9 @@ std::string ImageFolderName(const std::string& data_folder, const platform::Civi
 std::string ImageFileName(const std::string& code, const platform::CivilTime& now,
                           int sequence);
 
-// Copies the card in the reader into a new image file below
-// `data_folder`, reading in transfers of `card_read_size` bytes (the
-// CardReadSize setting as loaded). Returns 0 when an
+// Copies the card `src` names into a new image file below `data_folder`,
+// reading in transfers of `card_read_size` bytes (the CardReadSize setting
+// as loaded; the recording check reads in src.chunk). Returns 0 when an
 // image was written and made durable (file and folder entry synced);
 // 2020 when the speed data holds no operation (nothing is created); else
 // 9030, the card check's status, a mapped driver status, 2001 (no magic),
@@ -58,8 +59,8 @@ std::string ImageFileName(const std::string& code, const platform::CivilTime& no
 // any file is created). A failure once the file exists leaves the part
 // written on disk. The card is never written, and no state of the caller
 // is touched.
-[[nodiscard]] Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot,
-                                     std::int32_t card_read_size, std::string_view data_folder);
+[[nodiscard]] Status fnCardImageSave(const CardSource& src, std::int32_t card_read_size,
+                                     std::string_view data_folder);
 
 }  // namespace mvra
 

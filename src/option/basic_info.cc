@@ -4,9 +4,6 @@
 #include <cstring>
 
 #include "base/text.h"
-#include "frame/log.h"
-#include "frame/state.h"
-#include "option/option_data.h"
 
 namespace mvra {
 namespace {
@@ -113,83 +110,3 @@ std::size_t FormatBasicInfo(const OptData_BasicInfo& record, std::span<char> out
 }
 
 }  // namespace mvra
-
-using namespace mvra;
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL
-MVRA_GetOpt_BasicInfo(OptData_BasicInfo* pstOptData_BasicInfo) {
-  const ByteBuffer& held = State().option.held;
-  Status rc = kOk;
-  HeldBasicInfo info{};
-  if (!held) {
-    rc = kNoOptionHeld;
-  } else if (pstOptData_BasicInfo == nullptr) {
-    rc = kBadArgument;
-  } else if (!HeldOptionHeader(&info) || info.offset == 0 || info.size == 0 ||
-             info.offset >= held.size()) {
-    rc = kNoBasicInfo;
-  }
-  if (rc != kOk) {
-    LogF("MVRA_GetOpt_BasicInfo,%s,rc=%d,NULL,pstOptData_BasicInfo=0x%08x",
-         "MVRA_GetOpt_BasicInfo(1)", rc,
-         static_cast<unsigned>(LogHandle(pstOptData_BasicInfo)));
-    return rc;
-  }
-  // At most 356 bytes, and never past the held part; a shorter block
-  // leaves the rest of the record zero.
-  std::size_t n = held.size() - info.offset;
-  if (info.size < n) n = info.size;
-  BasicInfoFromFile(held.span().subspan(info.offset, n), pstOptData_BasicInfo);
-  return kOk;
-}
-
-namespace {
-
-// The setter's failure line: with a record, every field of it as the
-// caller gave it.
-void LogSet(const char* step, Status rc, const OptData_BasicInfo* record) {
-  if (record == nullptr) {
-    LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,pstOptData_BasicInfo=0x%08x,NULL", step, rc, 0u);
-    return;
-  }
-  char text[kBasicInfoTextMax];
-  FormatBasicInfo(*record, text);
-  LogF("MVRA_SetOpt_BasicInfo,%s,rc=%d,%s,NULL", step, rc, text);
-}
-
-}  // namespace
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL
-MVRA_SetOpt_BasicInfo(const OptData_BasicInfo* pstOptData_BasicInfo) {
-  OptionState& opt = State().option;
-  if (!opt.held) {
-    LogSet("MVRA_SetOpt_BasicInfo(1)", kNoOptionHeld, pstOptData_BasicInfo);
-    return kNoOptionHeld;
-  }
-  if (pstOptData_BasicInfo == nullptr) {
-    LogSet("MVRA_SetOpt_BasicInfo(1)", kBadArgument, nullptr);
-    return kBadArgument;
-  }
-  HeldBasicInfo info{};
-  const bool known = HeldOptionHeader(&info);
-  // Operation record files always carry a 356-byte block; others keep the
-  // length they were stored with, as long as the held part really holds a
-  // block of that length (a hand-edited length is no reason to allocate
-  // gigabytes): otherwise the whole record.
-  const std::size_t held_size = State().option.held.size();
-  const bool fits = known && info.offset <= held_size && info.size <= held_size - info.offset;
-  const std::size_t length = known && info.kind != 1 && fits ? info.size : kBasicInfoSize;
-  opt.pending.Reset();
-  if (!opt.pending.Allocate(length)) {
-    LogSet("malloc(1)", kNoMemory, pstOptData_BasicInfo);
-    return kNoMemory;
-  }
-  std::uint8_t file_order[kBasicInfoSize];
-  BasicInfoToFile(*pstOptData_BasicInfo, file_order);
-  // A block longer than the record is zero past it.
-  if (length > 0) {
-    std::memcpy(opt.pending.data(), file_order, length < kBasicInfoSize ? length : kBasicInfoSize);
-  }
-  opt.changed = true;
-  return kOk;
-}

@@ -11,10 +11,10 @@
 #include "base/memory.h"
 #include "base/path.h"
 #include "base/sjis.h"
+#include "base/step_status.h"
 #include "base/text.h"
 #include "frame/log.h"
 #include "frame/settings.h"
-#include "frame/state.h"
 #include "platform/platform.h"
 
 namespace mvra {
@@ -36,16 +36,19 @@ struct MasterKind {
   const char* file_key;  // key in section FileName
   Status open_failed;
   Status read_failed;
+  Status not_found;
+  // The steps of the checks and of the match, as the log line names them.
+  const char* not_open_step;
+  const char* no_record_step;
+  const char* not_found_step;
 };
 
-constexpr MasterKind kCrewMaster = {"CrewMasterFile", kCrewMasterOpen, kCrewMasterRead};
-constexpr MasterKind kCarMaster = {"CarMasterFile", kCarMasterOpen, kCarMasterRead};
-
-// A failed step: its status and the name it is logged under.
-struct Failure {
-  Status rc = kOk;
-  const char* step = nullptr;
-};
+constexpr MasterKind kCrewMaster = {
+    "CrewMasterFile",        kCrewMasterOpen,         kCrewMasterRead,        kCrewNotFound,
+    "MVRA_GetCrewMaster(1)", "MVRA_GetCrewMaster(2)", "MVRA_GetCrewMaster(3)"};
+constexpr MasterKind kCarMaster = {
+    "CarMasterFile",        kCarMasterOpen,         kCarMasterRead,        kCarNotFound,
+    "MVRA_GetCarMaster(1)", "MVRA_GetCarMaster(2)", "MVRA_GetCarMaster(3)"};
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -126,9 +129,8 @@ void CopyText(char* dst, std::size_t width, std::size_t chars, std::string_view 
 // joins them. A leading %NAME% in the folder is replaced by the variable's
 // value; an undefined or empty variable, or a reference with no closing %,
 // leaves the folder as written (as the settings loader does at open).
-Failure MasterPath(const MasterKind& kind, std::string* path) {
+StepStatus MasterPath(const std::string& ini, const MasterKind& kind, std::string* path) {
   platform::Env* env = platform::GetEnv();
-  const std::string ini(FieldText(State().frame.gszIniFile));
   char folder[kMaxMasterPath + 2];
   const std::size_t n = env->ProfileString(ini, "PathName", "FilePath", "-", folder);
   if (n == 1 || n > kMaxMasterPath) return {kMasterSetting, "GetPrivateProfileString(1)"};
@@ -149,9 +151,9 @@ Failure MasterPath(const MasterKind& kind, std::string* path) {
 }
 
 // Reads the whole master file named by the settings into *contents.
-Failure ReadMaster(const MasterKind& kind, ByteBuffer* contents) {
+StepStatus ReadMaster(const std::string& ini, const MasterKind& kind, ByteBuffer* contents) {
   std::string path;
-  if (const Failure f = MasterPath(kind, &path); f.rc != kOk) return f;
+  if (const StepStatus f = MasterPath(ini, kind, &path); !f.ok()) return f;
   std::unique_ptr<platform::File> file;
   if (platform::GetEnv()->OpenFile(path, platform::Access::kRead, platform::Share::kNone,
                                    platform::Disposition::kOpenExisting,
@@ -197,44 +199,39 @@ Status FindCarLine(Bytes master, std::int32_t code, CarMasterRec* out) {
   return kOk;
 }
 
-Status MVRA_GetCrewMaster(CrewMasterRec* pstCrew, std::int32_t lCrewCode) {
-  Failure f;
-  if (State().frame.glOpen != 1) {
-    f = {kNotOpen, "MVRA_GetCrewMaster(1)"};
-  } else if (pstCrew == nullptr) {
-    f = {kBadArgument, "MVRA_GetCrewMaster(2)"};
-  } else {
-    ByteBuffer contents;
-    f = ReadMaster(kCrewMaster, &contents);
-    if (f.rc == kOk) {
-      if (FindCrewLine(contents.span(), lCrewCode, pstCrew) == kOk) return kOk;
-      f = {kCrewNotFound, "MVRA_GetCrewMaster(3)"};
-    }
-  }
-  // Code 0 stands for "no crew member": not finding it is no fault.
-  const bool quiet = lCrewCode == 0 && (f.rc == kCrewMasterRead || f.rc == kCrewNotFound);
-  if (!quiet) {
-    LogF("MVRA_GetCrewMaster,%s,rc=%d,lCrewCode=%d,NULL", f.step, f.rc, lCrewCode);
-  }
-  return f.rc;
+namespace {
+
+// One look-up: the checks, the master file read and the match (`find`),
+// which fills *out only when it finds the line.
+template <typename Record>
+StepStatus LookUp(const char* ini_file, const MasterKind& kind, std::int32_t code, Record* out,
+                  Status (*find)(Bytes, std::int32_t, Record*)) {
+  if (ini_file == nullptr) return {kNotOpen, kind.not_open_step};
+  if (out == nullptr) return {kBadArgument, kind.no_record_step};
+  ByteBuffer contents;
+  if (const StepStatus f = ReadMaster(ini_file, kind, &contents); !f.ok()) return f;
+  if (find(contents.span(), code, out) != kOk) return {kind.not_found, kind.not_found_step};
+  return {};
 }
 
-Status MVRA_GetCarMaster(CarMasterRec* pstCar, std::int32_t lCarNumber) {
-  Failure f;
-  if (State().frame.glOpen != 1) {
-    f = {kNotOpen, "MVRA_GetCarMaster(1)"};
-  } else if (pstCar == nullptr) {
-    f = {kBadArgument, "MVRA_GetCarMaster(2)"};
-  } else {
-    ByteBuffer contents;
-    f = ReadMaster(kCarMaster, &contents);
-    if (f.rc == kOk) {
-      if (FindCarLine(contents.span(), lCarNumber, pstCar) == kOk) return kOk;
-      f = {kCarNotFound, "MVRA_GetCarMaster(3)"};
-    }
+}  // namespace
+
+Status MVRA_GetCrewMaster(const char* ini_file, CrewMasterRec* pstCrew, std::int32_t lCrewCode) {
+  const StepStatus f = LookUp(ini_file, kCrewMaster, lCrewCode, pstCrew, FindCrewLine);
+  // Code 0 stands for "no crew member": not finding it is no fault.
+  const bool quiet = lCrewCode == 0 && (f.code() == kCrewMasterRead || f.code() == kCrewNotFound);
+  if (!f.ok() && !quiet) {
+    LogF("MVRA_GetCrewMaster,%s,rc=%d,lCrewCode=%d,NULL", f.step(), f.code(), lCrewCode);
   }
-  LogF("MVRA_GetCarMaster,%s,rc=%d,lCarNumber=%8.8d,NULL", f.step, f.rc, lCarNumber);
-  return f.rc;
+  return f.code();
+}
+
+Status MVRA_GetCarMaster(const char* ini_file, CarMasterRec* pstCar, std::int32_t lCarNumber) {
+  const StepStatus f = LookUp(ini_file, kCarMaster, lCarNumber, pstCar, FindCarLine);
+  if (!f.ok()) {
+    LogF("MVRA_GetCarMaster,%s,rc=%d,lCarNumber=%8.8d,NULL", f.step(), f.code(), lCarNumber);
+  }
+  return f.code();
 }
 
 }  // namespace mvra

@@ -25,10 +25,14 @@ struct CarMasterRec {
 };
 static_assert(sizeof(CarMasterRec) == 40);
 
-// 0 when found (the record filled), else a status; the record is left
-// untouched on failure. Both log their own failures.
-Status MVRA_GetCrewMaster(CrewMasterRec* pstCrew, std::int32_t lCrewCode);
-Status MVRA_GetCarMaster(CarMasterRec* pstCar, std::int32_t lCarNumber);
+// The look-ups the import and the expansion make for each code they meet.
+// `ini_file` is the settings file named at open, whose master settings are
+// read afresh; null while the library is not open (9020). 0 when found
+// (the record filled), else a status; the record is left untouched on
+// failure. Unlike the library's other steps, both log their own failures:
+// each look-up made during an import or an expansion has its line.
+Status MVRA_GetCrewMaster(const char* ini_file, CrewMasterRec* pstCrew, std::int32_t lCrewCode);
+Status MVRA_GetCarMaster(const char* ini_file, CarMasterRec* pstCar, std::int32_t lCarNumber);
 
 // The matching of both look-ups over a master file's bytes, without
 // settings, files or log lines. Lines end with a line feed (the bytes after

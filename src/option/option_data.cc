@@ -1,5 +1,4 @@
-// MVRA_OptionDataRead and MVRA_OptionDataWrite: the option part of a
-// record file between the file and the library.
+// The held option part of a record file between the file and the library.
 //
 // The write keeps the previous file as "<path>.bak" and never leaves a
 // torn record at the path: the backup and the new file are each written
@@ -11,18 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "frame/log.h"
-#include "frame/state.h"
 #include "import/store.h"
 #include "mvra.h"
 #include "option/basic_info.h"
+#include "option/option_state.h"
 #include "platform/platform.h"
 #include "record/record_file.h"
 
 namespace mvra {
 
-bool HeldOptionHeader(HeldBasicInfo* info) {
-  const ByteBuffer& held = State().option.held;
+bool HeldOptionHeader(const ByteBuffer& held, HeldBasicInfo* info) {
   if (!held || held.size() < kOptBasicInfoSize + 4) return false;
   info->offset = LoadBe32(held.data() + kOptBasicInfoOffset);
   info->size = LoadBe32(held.data() + kOptBasicInfoSize);
@@ -30,55 +27,16 @@ bool HeldOptionHeader(HeldBasicInfo* info) {
   return true;
 }
 
-void DropOptionData() {
-  OptionState& opt = State().option;
-  opt.held.Reset();
-  opt.pending.Reset();
-  opt.changed = false;
-}
-
 namespace {
 
 using platform::Share;
-
-struct StepResult {
-  Status status = kOk;
-  const char* step = nullptr;
-};
-
-StepResult ReadOptionPart(const std::string& path) {
-  ByteBuffer raw;
-  if (!raw.Allocate(kFileHeaderSize)) return {kNoMemory, "malloc(1)"};
-  RecordFileHeader header;
-  {
-    RecordFileReader file;
-    if (file.Open(path, Share::kNone) != kOk) return {kFileOpen, "CreateFile(1)"};
-    if (file.ReadHeader(raw.span().first<kFileHeaderSize>(), &header) != kOk) {
-      return {kFileRead, "ReadFile(1)"};
-    }
-  }
-  if (!header.has_option_part()) return {kNoOptionPart, "MVRA_OptionDataRead(1)"};
-
-  RecordFileReader file;
-  if (file.Open(path, Share::kNone) != kOk) return {kFileOpen, "CreateFile(2)"};
-  ByteBuffer part;
-  switch (file.ReadOptionPart(header, &part)) {
-    case kOk:
-      State().option.held = std::move(part);
-      return {};
-    case kNoMemory:
-      return {kNoMemory, "malloc(2)"};
-    default:
-      return {kFileRead, "ReadFile(2)"};
-  }
-}
 
 // The basic-info block a write puts behind the option header: the one
 // MVRA_SetOpt_BasicInfo prepared when it was set, else a copy of the held
 // one. A set whose allocation failed left no pending block: the file's
 // own block is written back, as if nothing had been set.
-StepResult ChooseBlock(const HeldBasicInfo& info, bool set, ByteBuffer* copy, Bytes* block) {
-  const OptionState& opt = State().option;
+StepStatus ChooseBlock(const OptionState& opt, const HeldBasicInfo& info, bool set,
+                       ByteBuffer* copy, Bytes* block) {
   if (set) {
     *block = opt.pending.span();
     return {};
@@ -102,7 +60,11 @@ struct FileAsRead {
   Bytes data_part() const { return whole.span().subspan(header.data_offset, header.data_size); }
 };
 
-StepResult ReadFileAsItStands(const std::string& path, FileAsRead* out) {
+// Reads the file as it stands and lays its header out afresh for the new
+// file: the data part at 48 and the option part right after it. A file
+// read with its data part elsewhere gets a header that says so, never the
+// old offsets over the new layout.
+StepStatus ReadForRewrite(const std::string& path, FileAsRead* out) {
   if (!out->raw_header.Allocate(kFileHeaderSize)) return {kNoMemory, "malloc(10)"};
   RecordFileReader file;
   if (file.Open(path, Share::kNone) != kOk) return {kFileOpen, "CreateFile(1)"};
@@ -116,14 +78,19 @@ StepResult ReadFileAsItStands(const std::string& path, FileAsRead* out) {
     return {kNoMemory, "malloc(11)"};
   }
   if (file.ReadAt(0, out->whole.span()) != kOk) return {kFileRead, "ReadFile(2)"};
+  if (!SetRewrittenLayout(out->raw_header.span().first<kFileHeaderSize>(), h.data_size,
+                          kRewrittenOptionSize)) {
+    return {kFileRead, "ReadFile(2)"};
+  }
   return {};
 }
 
 // The new option header: the held one with the block's place and size,
 // and the current time as its stamp when the basic info was set.
-StepResult MakeOptionHeader(std::size_t block_size, bool set, ByteBuffer* out) {
+StepStatus MakeOptionHeader(const ByteBuffer& held, std::size_t block_size, bool set,
+                            ByteBuffer* out) {
   if (!out->Allocate(kOptionHeaderSize)) return {kNoMemory, "malloc(12)"};
-  std::memcpy(out->data(), State().option.held.data(), kOptionHeaderSize);
+  std::memcpy(out->data(), held.data(), kOptionHeaderSize);
   StoreBe32(out->data() + kOptBasicInfoOffset, kOptionHeaderSize);
   StoreBe32(out->data() + kOptBasicInfoSize, static_cast<std::uint32_t>(block_size));
   if (set) {
@@ -135,7 +102,7 @@ StepResult MakeOptionHeader(std::size_t block_size, bool set, ByteBuffer* out) {
 
 // Keeps the file as it stood in "<path>.bak", then writes the new one
 // whole in its place.
-StepResult WriteBackupAndFile(const std::string& path, const FileAsRead& file,
+StepStatus WriteBackupAndFile(const std::string& path, const FileAsRead& file,
                               Bytes option_header, Bytes block) {
   // An import side by side must not take the file for an unedited older
   // copy and remove it while the new part is being written. The lock is
@@ -164,79 +131,87 @@ StepResult WriteBackupAndFile(const std::string& path, const FileAsRead& file,
   }
 }
 
-StepResult WriteOptionPart(const std::string& path) {
-  const OptionState& opt = State().option;
+}  // namespace
+
+StepStatus ReadOptionPart(const std::string& path, ByteBuffer* held) {
+  ByteBuffer raw;
+  if (!raw.Allocate(kFileHeaderSize)) return {kNoMemory, "malloc(1)"};
+  RecordFileHeader header;
+  {
+    RecordFileReader file;
+    if (file.Open(path, Share::kNone) != kOk) return {kFileOpen, "CreateFile(1)"};
+    if (file.ReadHeader(raw.span().first<kFileHeaderSize>(), &header) != kOk) {
+      return {kFileRead, "ReadFile(1)"};
+    }
+  }
+  if (!header.has_option_part()) return {kNoOptionPart, "MVRA_OptionDataRead(1)"};
+
+  RecordFileReader file;
+  if (file.Open(path, Share::kNone) != kOk) return {kFileOpen, "CreateFile(2)"};
+  ByteBuffer part;
+  switch (file.ReadOptionPart(header, &part)) {
+    case kOk:
+      *held = std::move(part);
+      return {};
+    case kNoMemory:
+      return {kNoMemory, "malloc(2)"};
+    default:
+      return {kFileRead, "ReadFile(2)"};
+  }
+}
+
+StepStatus WriteOptionPart(const std::string& path, const OptionState& opt) {
   HeldBasicInfo info;
-  if (!HeldOptionHeader(&info) || opt.held.size() < kOptionHeaderSize) {
+  if (!HeldOptionHeader(opt.held, &info) || opt.held.size() < kOptionHeaderSize) {
     return {kNoBasicInfo, "MVRA_OptionDataWrite(2)"};
   }
   const bool set = opt.changed && static_cast<bool>(opt.pending);
   ByteBuffer copy;
   Bytes block;
-  if (StepResult r = ChooseBlock(info, set, &copy, &block); r.status != kOk) return r;
+  if (StepStatus r = ChooseBlock(opt, info, set, &copy, &block); !r.ok()) return r;
   FileAsRead file;
-  if (StepResult r = ReadFileAsItStands(path, &file); r.status != kOk) return r;
-  // The new file is laid out afresh: the data part at 48 and the option
-  // part right after it. A file read with its data part elsewhere gets a
-  // header that says so, never the old offsets over the new layout.
-  if (!SetRewrittenLayout(file.raw_header.span().first<kFileHeaderSize>(),
-                          file.header.data_size, kRewrittenOptionSize)) {
-    return {kFileRead, "ReadFile(2)"};
-  }
+  if (StepStatus r = ReadForRewrite(path, &file); !r.ok()) return r;
   ByteBuffer option_header;
-  if (StepResult r = MakeOptionHeader(block.size(), set, &option_header); r.status != kOk) {
+  if (StepStatus r = MakeOptionHeader(opt.held, block.size(), set, &option_header); !r.ok()) {
     return r;
   }
   return WriteBackupAndFile(path, file, option_header.span(), block);
 }
 
-void LogRead(const StepResult& r, const char* path) {
-  LogF("MVRA_OptionDataRead,%s,rc=%d,pszDataPath=%s,NULL", r.step, r.status,
-       path ? path : "(null)");
+StepStatus GetBasicInfo(const ByteBuffer& held, OptData_BasicInfo* out) {
+  HeldBasicInfo info{};
+  if (!HeldOptionHeader(held, &info) || info.offset == 0 || info.size == 0 ||
+      info.offset >= held.size()) {
+    return {kNoBasicInfo, "MVRA_GetOpt_BasicInfo(1)"};
+  }
+  // At most 356 bytes, and never past the held part; a shorter block
+  // leaves the rest of the record zero.
+  std::size_t n = held.size() - info.offset;
+  if (info.size < n) n = info.size;
+  BasicInfoFromFile(held.span().subspan(info.offset, n), out);
+  return {};
 }
 
-}  // namespace
+StepStatus SetBasicInfo(OptionState& opt, const OptData_BasicInfo& record) {
+  HeldBasicInfo info{};
+  const bool known = HeldOptionHeader(opt.held, &info);
+  // Operation record files always carry a 356-byte block; others keep the
+  // length they were stored with, as long as the held part really holds a
+  // block of that length (a hand-edited length is no reason to allocate
+  // gigabytes): otherwise the whole record.
+  const std::size_t held_size = opt.held.size();
+  const bool fits = known && info.offset <= held_size && info.size <= held_size - info.offset;
+  const std::size_t length = known && info.kind != 1 && fits ? info.size : kBasicInfoSize;
+  opt.pending.Reset();
+  if (!opt.pending.Allocate(length)) return {kNoMemory, "malloc(1)"};
+  std::uint8_t file_order[kBasicInfoSize];
+  BasicInfoToFile(record, file_order);
+  // A block longer than the record is zero past it.
+  if (length > 0) {
+    std::memcpy(opt.pending.data(), file_order, length < kBasicInfoSize ? length : kBasicInfoSize);
+  }
+  opt.changed = true;
+  return {};
+}
+
 }  // namespace mvra
-
-using namespace mvra;
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataRead(const char* pszDataPath) {
-  StepResult r;
-  if (!State().frame.glOpen) {
-    r = {kNotOpen, "MVRA_OptionDataRead(1)"};
-  } else if (pszDataPath == nullptr) {
-    r = {kBadArgument, "MVRA_OptionDataRead(1)"};
-  } else {
-    DropOptionData();
-    r = ReadOptionPart(pszDataPath);
-  }
-  if (r.status != kOk) LogRead(r, pszDataPath);
-  return r.status;
-}
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataWrite(const char* pszDataPath) {
-  StepResult r;
-  if (!State().frame.glOpen) {
-    r = {kNotOpen, "MVRA_OptionDataWrite(1)"};
-  } else if (pszDataPath == nullptr) {
-    r = {kBadArgument, "MVRA_OptionDataWrite(1)"};
-  } else if (!State().option.held) {
-    r = {kNoOptionHeld, "MVRA_OptionDataWrite(1)"};
-  } else {
-    r = WriteOptionPart(pszDataPath);
-  }
-  // Whatever the outcome, the application reads again before it writes
-  // again.
-  DropOptionData();
-  if (r.status != kOk) {
-    LogF("MVRA_OptionDataWrite,%s,rc=%d,pszDataPath=%s,NULL", r.step, r.status,
-         pszDataPath ? pszDataPath : "(null)");
-    return r.status;
-  }
-  // The file just written is held again, as a read of it would; a failure
-  // is logged as that read's.
-  if (const StepResult again = ReadOptionPart(pszDataPath); again.status != kOk) {
-    LogRead(again, pszDataPath);
-  }
-  return kOk;
-}

@@ -10,7 +10,15 @@ namespace mvra {
 struct OptionState {
   ByteBuffer held;     // option part as stored (big-endian numbers); empty: none
   ByteBuffer pending;  // basic-info block in file byte order
-  bool changed;
+  bool changed = false;
+
+  // Drops the held option part and the pending block and clears the
+  // changed mark.
+  void Clear() {
+    held.Reset();
+    pending.Reset();
+    changed = false;
+  }
 };
 
 }  // namespace mvra

@@ -32,7 +32,7 @@ void RecordTest::TearDown() {
   st.expand.raw_speed.Reset();
   st.expand.raw_engine.Reset();
   st.expand.raw_24h.Reset();
-  DropOptionData();
+  State().option.Clear();
   FailAllocations(0, 0);
   platform::SetEnv(nullptr);
 }
