@@ -70,10 +70,10 @@ bool RecorderFileDamaged(const CardState& card);
 Status fnCardRead_FreeMem(CardState& card);
 
 // Reads the file `record` gives into `dest` in reads of src.chunk bytes
-// (the card is not checked first). A chunk beginning with FF FF FF FF is erased space and ends the file's
-// data; the record's size becomes the bytes of the chunks taken. Never
-// reads past dest. Returns 0 or a mapped driver status (*raw: the
-// driver's own).
+// (the card is not checked first). A chunk beginning with FF FF FF FF is
+// erased space and ends the file's data; the record's size becomes the
+// bytes of the chunks taken. Never reads past dest. Returns 0 or a mapped
+// driver status (*raw: the driver's own).
 [[nodiscard]] Status fnCardRead_File(CardFileRecord& record, const CardSource& src,
                                      MutableBytes dest, std::int32_t* raw = nullptr);
 

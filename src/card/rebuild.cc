@@ -39,7 +39,8 @@ Status RewriteAll(const DriverBinding& driver, const CardFilePlan& plan, ConstMg
     const CardFilePlanRow& row = plan[k];
     if (row.size == 0) continue;
     const std::uint32_t start = LoadBe32(DirSlot(block, k) + kSlotStartOffset);
-    const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(row.size, row.data.size()));
+    const std::uint32_t length =
+        static_cast<std::uint32_t>(std::min<std::size_t>(row.size, row.data.size()));
     const Status wrote = DriverWrite(driver, start, row.data.data(), length, raw);
     if (wrote != kOk) return wrote;
   }
@@ -53,7 +54,8 @@ Status EraseDataAreas(const DriverBinding& driver, ConstMgmtBlock block, std::in
     const std::uint32_t start = LoadBe32(slot + kSlotStartOffset);
     const std::uint32_t end = LoadBe32(slot + kSlotEndOffset);
     if (end < start) continue;
-    const std::uint32_t blocks = static_cast<std::uint32_t>((std::uint64_t{end} - start + 1) / kCardBlockSize);
+    const std::uint32_t blocks =
+        static_cast<std::uint32_t>((std::uint64_t{end} - start + 1) / kCardBlockSize);
     if (blocks == 0) continue;
     const Status erased = fnCardInit_EraseBlocks(driver, blocks, start, raw);
     if (erased != kOk) return erased;

@@ -36,7 +36,9 @@ constexpr std::uint64_t kMaxImagePosition = 0x100000000ull;  // slot fields are 
 
 bool InstallSlot(int j) { return j >= kFileFirstInstall && j <= kFileLastInstall; }
 
-bool Erased(const std::uint8_t* p) { return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF; }
+bool Erased(const std::uint8_t* p) {
+  return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF;
+}
 
 std::string Printf(const char* format, ...)
 #if defined(__GNUC__)

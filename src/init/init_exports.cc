@@ -77,7 +77,8 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardInit(int32_t lRWNumber, int32_
     return Log(a, "MVRA_CardInit(6)", kNoDriver);
   }
 
-  const CardInitOutcome out = fnCardInitRun(a, st.card, st.frame, st.frame.driver, st.frame.settings);
+  const CardInitOutcome out =
+      fnCardInitRun(a, st.card, st.frame, st.frame.driver, st.frame.settings);
   if (out.status.ok()) return kOk;
   (void)Log(a, out.status.step(), out.status.code(), out.usb);
   return out.image_not_saved ? kImageNotSaved : out.status.code();
