@@ -196,7 +196,8 @@ void BM_stopwalk(benchmark::State& state) {
 void BM_day24(benchmark::State& state) {
   const sim::ByteVector& s = F().day24;
   for (auto _ : state) {
-    const mvra::Status rc = mvra::fn24HDataExpand(Bytes(s.data(), s.size()), true);
+    const mvra::Status rc =
+        mvra::fn24HDataExpand(mvra::State().expand, Bytes(s.data(), s.size()), true);
     benchmark::DoNotOptimize(rc);
   }
   state.counters["samples"] = static_cast<double>(s.size() / 2);

@@ -23,13 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                              static_cast<std::int32_t>(t + 90000), 0}
                                            : MVRA_RANGE_TIME{};
   const std::uint32_t option[2] = {0, static_cast<std::uint32_t>(mode >> 5 & 1)};
-  (void)fnDataExpand(spd, eng, (mode & 2) ? t : 0, 0x7FFFFFFF, range, option);
-  if (fnSpdBlockIndex(spd) == kOk) {
+  (void)fnDataExpand(State().expand, spd, eng, (mode & 2) ? t : 0, 0x7FFFFFFF, range, option);
+  if (fnSpdBlockIndex(State().expand, spd) == kOk) {
     const BlockIndex& index = *State().expand.block_index;
     for (std::uint32_t i = 0; i < index.count && i < 8; ++i) {
       BlockSummary sum{};
       const std::uint32_t* e = index.entry[i];
-      (void)fnSpdBlockSummary(spd, e[kBlockOffset], std::size_t{e[kBlockOffset]} + e[kBlockLength] - 1, &sum);
+      (void)fnSpdBlockSummary(State().expand, spd, e[kBlockOffset],
+                              std::size_t{e[kBlockOffset]} + e[kBlockLength] - 1, &sum);
     }
   }
   return 0;

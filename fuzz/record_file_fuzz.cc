@@ -98,7 +98,7 @@ void AsFile(const std::uint8_t* data, std::size_t size) {
   }
   const MVRA_RANGE_TIME all{};
   (void)MVRA_DataExpand(FilePath().c_str(), &all);
-  ClearEventList();
+  State().expand.events.Clear();
   MVRA_EVENT event{};
   (void)MVRA_GetEvent_Start(FilePath().c_str(), &event);
   (void)MVRA_GetEvent_End(FilePath().c_str(), &event);

@@ -68,9 +68,9 @@ struct Decode {
 Outcome DecodeNow(Bytes spd, Bytes eng, const Decode& d) {
   const std::uint32_t option[2] = {0, d.skip};
   Outcome o{};
-  o.status = fnDataExpand(spd, eng, d.sel_start, d.sel_end, d.range, option);
+  o.status = fnDataExpand(State().expand, spd, eng, d.sel_start, d.sel_end, d.range, option);
   o.expansion = State().expand.expansion;
-  o.series = Hash(Series(), kWorkBufferSize);
+  o.series = Hash(State().expand.Series(), kWorkBufferSize);
   o.distribution = Hash(&State().expand.distribution, sizeof(DistributionTable));
   const BlockIndex& index = *State().expand.block_index;
   o.index = Hash(&index, sizeof index.count + sizeof index.entry[0] * std::min<std::uint32_t>(
@@ -84,7 +84,7 @@ Outcome DecodeNow(Bytes spd, Bytes eng, const Decode& d) {
 // starts on an earlier day.
 std::vector<Decode> ImportDecodes(Bytes spd, std::uint32_t stride) {
   std::vector<Decode> out;
-  EXPECT_EQ(fnSpdBlockIndex(spd), kOk);
+  EXPECT_EQ(fnSpdBlockIndex(State().expand, spd), kOk);
   const BlockIndex& index = *State().expand.block_index;
   for (std::uint32_t i = 0; i < index.count; ++i) {
     if (i % stride != 0 && i + 1 != index.count) continue;
@@ -150,7 +150,7 @@ TEST_F(BlockIndexCacheTest, FrozenDecodesLeaveWhatFreshDecodesLeave) {
     for (const bool room : {true, false}) {
       // Without room for the copy the frozen stream is decoded afresh.
       if (!room) FailAllocations(0, 1);
-      FrozenSpeedStream frozen(spd);
+      FrozenSpeedStream frozen(State().expand, spd);
       FailAllocations(0, 0);
       EXPECT_EQ(State().expand.index_cache != nullptr, room) << s.what;
       for (std::size_t k = 0; k < decodes.size(); ++k) {
@@ -158,12 +158,12 @@ TEST_F(BlockIndexCacheTest, FrozenDecodesLeaveWhatFreshDecodesLeave) {
         if (k == 1) {
           // Other builders of the index object in between.
           EXPECT_EQ(DecodeNow(Bytes(other), {}, other_decode), other_want) << s.what;
-          ASSERT_EQ(fnSpdBlockIndex(Bytes(other)), kOk);
+          ASSERT_EQ(fnSpdBlockIndex(State().expand, Bytes(other)), kOk);
         }
         if (k == 2) {
           testing::Day24Stream day;
           day.Group(1, Tv(86400u * 19001u)).Samples(40, 300);
-          (void)fn24HDataExpand(day.span(), true);
+          (void)fn24HDataExpand(State().expand, day.span(), true);
         }
       }
     }
@@ -174,7 +174,7 @@ TEST_F(BlockIndexCacheTest, FrozenDecodesLeaveWhatFreshDecodesLeave) {
 TEST_F(BlockIndexCacheTest, AStreamWithoutHeadersIsRefusedEveryTime) {
   SpeedStream s;
   s.Item(4, 100).Item(4, 200).End();
-  FrozenSpeedStream frozen(s.span());
+  FrozenSpeedStream frozen(State().expand, s.span());
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(DecodeNow(s.span(), {}, {0, 0x7FFFFFFF, {}, 0}).status, kNoData) << i;
   }

@@ -372,8 +372,9 @@ class CodecReferenceTest : public ExpansionTest {
     std::memset(&State().expand.distribution, 0x5A, sizeof(DistributionTable));
     std::memset(&X(), 0x3C, sizeof(ExpansionState));
     const std::uint32_t option[2] = {0, skip ? 1u : 0u};
-    const Status got = fnDataExpand(Bytes(spd.data(), spd.size()), Bytes(eng.data(), eng.size()),
-                                    sel_start, sel_end, range, option);
+    const Status got =
+        fnDataExpand(State().expand, Bytes(spd.data(), spd.size()), Bytes(eng.data(), eng.size()),
+                     sel_start, sel_end, range, option);
     ASSERT_EQ(got, want) << what;
     const ExpansionState& x = X();
     EXPECT_EQ(x.start_position, ref->x.start_position) << what;

@@ -32,7 +32,7 @@ class CodecTest : public ExpansionTest {
                        Bytes eng = {}, std::uint32_t sel_start = 0,
                        std::uint32_t sel_end = kAll, std::uint32_t skip = 0) {
     const std::uint32_t option[2] = {0, skip};
-    return fnDataExpand(spd.span(), eng, sel_start, sel_end, range, option);
+    return fnDataExpand(State().expand, spd.span(), eng, sel_start, sel_end, range, option);
   }
   static std::vector<std::uint32_t> Speeds(std::uint32_t from, std::uint32_t n) {
     std::vector<std::uint32_t> v;
@@ -180,7 +180,7 @@ TEST_F(CodecTest, BlockIndexListsHeadersWithLengths) {
   SpeedStream s;
   s.Header(Tv(kT0), 1, 2, 77, 0, 0x1234).Item(1, 10).Stamp(Tv(kT0 + 1)).Item(1, 10);
   s.Header(Tv(kT0 + 50, true), 3, 4, 88).Item(1, 20).End().Item(1, 30);
-  ASSERT_EQ(fnSpdBlockIndex(s.span()), kOk);
+  ASSERT_EQ(fnSpdBlockIndex(State().expand, s.span()), kOk);
   ASSERT_EQ(Index().count, 2u);
   const std::uint32_t* a = Index().entry[0];
   const std::uint32_t* b = Index().entry[1];
@@ -199,7 +199,7 @@ TEST_F(CodecTest, BlockIndexListsHeadersWithLengths) {
 TEST_F(CodecTest, BlockIndexKeepsTheNewest1024Blocks) {
   SpeedStream s;
   for (std::uint32_t i = 0; i < 1025; ++i) s.Header(Tv(kT0 + i), i, 0, 1000 + i).Item(1, 10);
-  ASSERT_EQ(fnSpdBlockIndex(s.span()), kOk);
+  ASSERT_EQ(fnSpdBlockIndex(State().expand, s.span()), kOk);
   ASSERT_EQ(Index().count, 1024u);
   EXPECT_EQ(Index().entry[0][kBlockOffset], 36u);
   EXPECT_EQ(Index().entry[0][kBlockSerial], 1001u);
@@ -457,26 +457,28 @@ TEST_F(CodecTest, BlockSummaryGivesTimesDistanceAndTheLastHeadersCodes) {
   s.Stamp(Tv(kT0 + 100)).Item(1, 720, true);
   s.Header(Tv(kT0 + 200), 7, 8).End();
   BlockSummary sum{};
-  ASSERT_EQ(fnSpdBlockSummary(s.span(), 0, s.size() - 1, &sum), kOk);
+  ASSERT_EQ(fnSpdBlockSummary(State().expand, s.span(), 0, s.size() - 1, &sum), kOk);
   EXPECT_EQ(sum.start_seconds, kT0);
   EXPECT_EQ(sum.driver_code, 7u);
   EXPECT_EQ(sum.car_code, 8u);
   EXPECT_EQ(sum.bytes_walked, s.size() - 4);
   EXPECT_EQ(X().start_position, 0u);  // nothing is left expanded
 
-  ASSERT_EQ(fnSpdBlockSummary(s.span(), 0, 32 + 12 - 1, &sum), kOk);
+  ASSERT_EQ(fnSpdBlockSummary(State().expand, s.span(), 0, 32 + 12 - 1, &sum), kOk);
   EXPECT_EQ(sum.end_seconds, (2 * kT0 + 1 + 1 + 9) / 2);
   EXPECT_EQ(sum.end_distance, 1011u);  // the run-0 item adds a sample, not time
   EXPECT_EQ(sum.driver_code, 5u);
   EXPECT_EQ(sum.bytes_walked, 44u);
 
-  ASSERT_EQ(fnSpdBlockSummary(s.span(), 0, 32 + 12 + 16 + 4 - 1, &sum), kOk);
+  ASSERT_EQ(fnSpdBlockSummary(State().expand, s.span(), 0, 32 + 12 + 16 + 4 - 1, &sum), kOk);
   EXPECT_EQ(sum.end_seconds, kT0 + 100);
   EXPECT_EQ(sum.end_distance, 1100u);
 
-  EXPECT_EQ(fnSpdBlockSummary(s.span(), 32, s.size() - 1, &sum), kNoData);
-  EXPECT_EQ(fnSpdBlockSummary(s.span(), s.size() - 2, s.size() + 100, &sum), kNoData);
-  EXPECT_EQ(fnSpdBlockSummary(s.span(), s.size() + 8, s.size() + 100, &sum), kNoData);
+  EXPECT_EQ(fnSpdBlockSummary(State().expand, s.span(), 32, s.size() - 1, &sum), kNoData);
+  EXPECT_EQ(fnSpdBlockSummary(State().expand, s.span(), s.size() - 2, s.size() + 100, &sum),
+            kNoData);
+  EXPECT_EQ(fnSpdBlockSummary(State().expand, s.span(), s.size() + 8, s.size() + 100, &sum),
+            kNoData);
 }
 
 TEST_F(CodecTest, MissingWorkBufferIs9030) {
@@ -485,7 +487,7 @@ TEST_F(CodecTest, MissingWorkBufferIs9030) {
   s.Header(Tv(kT0)).Item(1, 720).End();
   EXPECT_EQ(Expand(s), kNoMemory);
   BlockSummary sum{};
-  EXPECT_EQ(fnSpdBlockSummary(s.span(), 0, s.size() - 1, &sum), kNoMemory);
+  EXPECT_EQ(fnSpdBlockSummary(State().expand, s.span(), 0, s.size() - 1, &sum), kNoMemory);
 }
 
 TEST_F(CodecTest, BlockIndexAllocationFailureIs9030) {
@@ -493,7 +495,7 @@ TEST_F(CodecTest, BlockIndexAllocationFailureIs9030) {
   FailAllocations(0, -1);
   SpeedStream s;
   s.Header(Tv(kT0)).Item(1, 720).End();
-  EXPECT_EQ(fnSpdBlockIndex(s.span()), kNoMemory);
+  EXPECT_EQ(fnSpdBlockIndex(State().expand, s.span()), kNoMemory);
   EXPECT_EQ(Expand(s), kNoMemory);
   FailAllocations(0, 0);
   EXPECT_EQ(Expand(s), kOk);
@@ -521,7 +523,9 @@ TEST_F(CodecTest, SimulatedRecordingsDecodeToTheirProfile) {
     const sim::ByteVector eng = sim::EncodeEngineStream(profile);
     const sim::Expected want = sim::ExpectSpeed(profile);
     const std::uint32_t option[2] = {0, 0};
-    ASSERT_EQ(fnDataExpand(Bytes(spd), Bytes(eng), 0, kAll, MVRA_RANGE_TIME{}, option), kOk)
+    ASSERT_EQ(
+        fnDataExpand(State().expand, Bytes(spd), Bytes(eng), 0, kAll, MVRA_RANGE_TIME{}, option),
+        kOk)
         << sh.what;
     EXPECT_EQ(X().base_position, want.BasePosition()) << sh.what;
     EXPECT_EQ(X().start_position, want.first_position) << sh.what;
@@ -538,12 +542,12 @@ TEST_F(CodecTest, SimulatedRecordingsDecodeToTheirProfile) {
     EXPECT_EQ(X().running_distance, want.samples.back().distance) << sh.what;
 
     // Each block's summary, from the block index as the import runs it.
-    ASSERT_EQ(fnSpdBlockIndex(Bytes(spd)), kOk);
+    ASSERT_EQ(fnSpdBlockIndex(State().expand, Bytes(spd)), kOk);
     ASSERT_EQ(Index().count, want.operations.size()) << sh.what;
     for (std::uint32_t k = 0; k < Index().count; ++k) {
       const std::uint32_t* e = Index().entry[k];
       BlockSummary sum{};
-      ASSERT_EQ(fnSpdBlockSummary(Bytes(spd), e[kBlockOffset],
+      ASSERT_EQ(fnSpdBlockSummary(State().expand, Bytes(spd), e[kBlockOffset],
                                   e[kBlockOffset] + e[kBlockLength] - 1, &sum), kOk);
       const sim::ExpectedOperation& op = want.operations[k];
       EXPECT_EQ(sum.start_seconds, op.start_seconds) << sh.what << " block " << k;
@@ -567,7 +571,9 @@ TEST_F(CodecTest, SimulatedOperationSelectedAndClippedAlone) {
   const MVRA_RANGE_TIME range{static_cast<std::int32_t>(op.start_seconds), 0,
                               static_cast<std::int32_t>(op.end_seconds), 0};
   const std::uint32_t option[2] = {0, 0};
-  ASSERT_EQ(fnDataExpand(Bytes(spd), {}, op.start_seconds, op.end_seconds, range, option), kOk);
+  ASSERT_EQ(
+      fnDataExpand(State().expand, Bytes(spd), {}, op.start_seconds, op.end_seconds, range, option),
+      kOk);
   EXPECT_EQ(X().serial, op.serial);
   EXPECT_EQ(X().base_position, alone.BasePosition());
   const std::uint32_t lo = alone.FirstIndex();

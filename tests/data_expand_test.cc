@@ -9,6 +9,7 @@
 
 #include "base/bytes.h"
 #include "base/memory.h"
+#include "card/layout.h"
 #include "expand/series.h"
 #include "frame/state.h"
 #include "record/record_file.h"
@@ -46,7 +47,7 @@ class DataExpandTest : public test::RecordTest {
     speed_bytes_.assign(speed_.span().begin(), speed_.span().end());
     return WriteRecord("op.bin", test::OperationFile(mgmt_, speed_bytes_, {}, {}, &info_));
   }
-  static std::uint16_t Speed(std::uint32_t index) { return Series()[index].speed; }
+  static std::uint16_t Speed(std::uint32_t index) { return State().expand.Series()[index].speed; }
   static const ExpansionState& X() { return State().expand.expansion; }
 
   std::vector<std::uint8_t> mgmt_ = test::MgmtBlock(1);
@@ -203,6 +204,78 @@ TEST_F(DataExpandTest, DamagedFilesFailBeforeAnythingIsAllocated) {
   }
 }
 
+// The card file records of the speed and 24-hour data take the places the
+// file's section table gives as soon as it is read, whatever fails later;
+// a file whose table is not read, or names neither section, leaves them.
+TEST_F(DataExpandTest, CardFileRecordsTakeTheSectionPlacesRead) {
+  const std::string good = ReadBytes(WriteOperation(kT0 + 100, kT0 + 105));
+  const auto word = [&](std::size_t at) {
+    return LoadBe32(reinterpret_cast<const std::uint8_t*>(good.data()) + at);
+  };
+  const std::size_t table = 48;
+  const std::uint32_t o = word(32);
+  struct Case {
+    const char* what;
+    std::size_t at;  // big-endian word to overwrite; npos: cut the file to `value`
+    std::uint32_t value;
+    Status rc;
+    bool noted;
+  };
+  const std::size_t cut = std::string::npos;
+  const Case cases[] = {
+      {"whole file", 0, word(0), kOk, true},
+      {"section table cut short", cut, 100, kFileRead, false},
+      {"option part past the end", 32, 0x10000000u, kFileRead, true},
+      {"engine past the end", table + 32 + 4, 0x01000000u, kFileRead, true},
+      {"basic info cut off", cut, o + 16 + 100, kFileRead, true},
+      {"no speed and 24-hour size FFFFFFFF", table + 16 + 4, 0, kDataMissing, false},
+  };
+  const std::string path = dir_.Path("places.bin");
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    if (c.at == cut) {
+      bytes.resize(c.value);
+    } else {
+      std::uint8_t be[4];
+      StoreBe32(be, c.value);
+      bytes.replace(c.at, 4, reinterpret_cast<const char*>(be), 4);
+    }
+    if (c.rc == kDataMissing) bytes.replace(table + 64 + 4, 4, std::string(4, '\xFF'));
+    WriteBytes(path, bytes);
+    const CardFileRecord before{1, 0xA1, 0xA2, 0xA3, 0xA4, 0};
+    CardFileRecord* files = State().card.files;
+    files[kFileSpdDat] = before;
+    files[kFile24H] = before;
+    files[kFileEngDat] = before;
+    EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), c.rc) << c.what;
+    const auto at = [&](std::size_t k) {
+      return LoadBe32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + k);
+    };
+    const CardFileRecord& spd = files[kFileSpdDat];
+    const CardFileRecord& day = files[kFile24H];
+    if (c.noted) {
+      EXPECT_EQ(spd.start, at(table + 16)) << c.what;
+      EXPECT_EQ(spd.size, at(table + 16 + 4)) << c.what;
+      EXPECT_EQ(day.start, at(table + 64)) << c.what;
+      EXPECT_EQ(day.size, at(table + 64 + 4)) << c.what;
+    } else {
+      EXPECT_EQ(spd.start, before.start) << c.what;
+      EXPECT_EQ(spd.size, before.size) << c.what;
+      EXPECT_EQ(day.start, before.start) << c.what;
+      EXPECT_EQ(day.size, before.size) << c.what;
+    }
+    // Only the place and size change: the rest of each record, and the
+    // other files' records, stay as they were.
+    for (const CardFileRecord* r : {&spd, &day}) {
+      EXPECT_EQ(r->present, before.present) << c.what;
+      EXPECT_EQ(r->end, before.end) << c.what;
+      EXPECT_EQ(r->stamp, before.stamp) << c.what;
+    }
+    EXPECT_EQ(files[kFileEngDat].start, before.start) << c.what;
+    EXPECT_EQ(files[kFileEngDat].size, before.size) << c.what;
+  }
+}
+
 TEST_F(DataExpandTest, ArgumentsOpenFailuresAndMemory) {
   const std::string path = WriteOperation(kT0 + 100, kT0 + 105);
   EXPECT_EQ(MVRA_DataExpand(path.c_str(), nullptr), kBadArgument);
@@ -224,14 +297,14 @@ TEST_F(DataExpandTest, ArgumentsOpenFailuresAndMemory) {
   EXPECT_TRUE(LastLog().starts_with("MVRA_DataExpand,fnDataExpand_GetMem(1),rc=9030,ps"))
       << LastLog();
 
-  EXPECT_EQ(fnDataExpand_GetMem(10, 0, 20), kOk);
+  EXPECT_EQ(fnDataExpand_GetMem(State().expand, 10, 0, 20), kOk);
   EXPECT_EQ(State().expand.raw_speed.size(), 10u);
   EXPECT_TRUE(State().expand.raw_engine.empty());
   FailAllocations(1, 1);
-  EXPECT_EQ(fnDataExpand_GetMem(10, 5, 20), kNoMemory);
+  EXPECT_EQ(fnDataExpand_GetMem(State().expand, 10, 5, 20), kNoMemory);
   FailAllocations(0, 0);
   EXPECT_EQ(State().expand.raw_speed.size(), 10u) << "kept until the release";
-  fnDataExpand_FreeMem();
+  fnDataExpand_FreeMem(State().expand);
   EXPECT_TRUE(State().expand.raw_speed.empty());
 
   State().frame.glOpen = 0;
@@ -263,12 +336,12 @@ TEST_F(DataExpandTest, SimulatedRecordingExpandsTheNamedOperation) {
   const std::uint32_t base = X().base_position;
   for (std::uint32_t i = 0; i < alone.samples.size(); ++i) {
     const std::uint32_t position = alone.first_position + i;
-    const Sample& got = Series()[position - base];
+    const Sample& got = State().expand.Series()[position - base];
     ASSERT_EQ(got.speed, alone.samples[i].speed) << i;
     ASSERT_EQ(got.distance, alone.samples[i].distance) << i;
     ASSERT_EQ(got.engine, all.At(position)->engine) << i;
   }
-  EXPECT_EQ(Series()[all.operations[0].end_position - 1 - base].speed, 0);
+  EXPECT_EQ(State().expand.Series()[all.operations[0].end_position - 1 - base].speed, 0);
 }
 
 TEST_F(DataExpandTest, SimulatedDayRecordExpandsItsWholeSection) {
@@ -284,7 +357,7 @@ TEST_F(DataExpandTest, SimulatedDayRecordExpandsItsWholeSection) {
   EXPECT_EQ(X().start_position, want.first_position);
   EXPECT_EQ(X().end_position, want.EndPosition() - 1);  // the last sample
   for (std::uint32_t i = 0; i < want.samples.size(); ++i) {
-    const Sample& got = Series()[want.FirstIndex() + i];
+    const Sample& got = State().expand.Series()[want.FirstIndex() + i];
     ASSERT_EQ(got.speed, want.samples[i].speed) << i;
     ASSERT_EQ(got.distance, want.samples[i].distance) << i;
   }

@@ -217,10 +217,11 @@ class Day24ReferenceTest : public ExpansionTest {
     std::memset(S(), 0xA5, kWorkBufferSize);
     std::memset(&State().expand.distribution, 0x5A, sizeof(DistributionTable));
     std::memset(&X(), 0x3C, sizeof(ExpansionState));
-    const Status got = fn24HDataExpand(Bytes(stream.data(), stream.size()), with_table);
+    const Status got =
+        fn24HDataExpand(State().expand, Bytes(stream.data(), stream.size()), with_table);
     if (with_table && got != want) {
       // Only the day table may refuse a stream the decoder takes.
-      EXPECT_NE(fn24HDayTable(Bytes(stream.data(), stream.size())), kOk) << what;
+      EXPECT_NE(fn24HDayTable(State().expand, Bytes(stream.data(), stream.size())), kOk) << what;
       for (std::uint32_t i = 0; i < kMax; ++i) ASSERT_EQ(S()[i].distance, 0u) << what;
       return;
     }

@@ -27,7 +27,7 @@ class Day24Test : public ExpansionTest {};
 TEST_F(Day24Test, DecodesFromTheFirstGroupsTimeAndRepeatsTheLastSampleToTheDayEnd) {
   Day24Stream s;
   s.Group(1, Tv(kT0, true)).Samples(2, 720).Samples(1, 360);
-  ASSERT_EQ(fn24HDataExpand(s.span(), false), kOk);
+  ASSERT_EQ(fn24HDataExpand(State().expand, s.span(), false), kOk);
   EXPECT_EQ(X().start_position, 2 * kT0 + 1);
   EXPECT_EQ(X().base_position, 2 * kDay);
   EXPECT_EQ(X().sample_count, kI0 + 4);
@@ -47,7 +47,7 @@ TEST_F(Day24Test, DecodesFromTheFirstGroupsTimeAndRepeatsTheLastSampleToTheDayEn
 TEST_F(Day24Test, DistancePassesMultiplesOfAHundredFreely) {
   Day24Stream s;
   s.Group(1, Tv(kT0)).Samples(150, 720).Samples(2, 0xFFF);
-  ASSERT_EQ(fn24HDataExpand(s.span(), false), kOk);
+  ASSERT_EQ(fn24HDataExpand(State().expand, s.span(), false), kOk);
   EXPECT_EQ(S()[kI0 + 149].distance, 150u);
   EXPECT_EQ(S()[kI0 + 150].speed, 0xFFF);
   EXPECT_EQ(S()[kI0 + 151].distance, 161u);  // 5,687 thousandths a sample
@@ -57,7 +57,7 @@ TEST_F(Day24Test, TimesInsideTheDataMoveOnlyForward) {
   Day24Stream s;
   s.Group(1, Tv(kT0)).Samples(2, 720).Time(Tv(kT0 + 6)).Samples(1, 720);
   s.Time(Tv(kT0)).Samples(1, 720);
-  ASSERT_EQ(fn24HDataExpand(s.span(), false), kOk);
+  ASSERT_EQ(fn24HDataExpand(State().expand, s.span(), false), kOk);
   EXPECT_EQ(X().sample_count, kI0 + 14);
   for (std::uint32_t i = kI0 + 2; i < kI0 + 12; ++i) {
     ASSERT_EQ(S()[i].speed, 0) << i;
@@ -72,7 +72,7 @@ TEST_F(Day24Test, ExtraBlocksFillAndLaterGroupsAreFollowed) {
   s.Marker(1).Extra().Time(Tv(kT0)).Word(0x70, 1).Word(0x80, 2).Word(0x90, 3);
   s.Samples(1, 720).Raw({0xFF, 0xFF, 0x12, 0x34, 0x99, 0x99, 0x00, 0x00});
   s.Group(2, Tv(kT0 + 2)).Samples(1, 720);
-  ASSERT_EQ(fn24HDataExpand(s.span(), false), kOk);
+  ASSERT_EQ(fn24HDataExpand(State().expand, s.span(), false), kOk);
   EXPECT_EQ(X().sample_count, kI0 + 5);
   EXPECT_EQ(S()[kI0 + 1].speed, 0);
   EXPECT_EQ(S()[kI0 + 4].speed, 720);
@@ -92,11 +92,12 @@ TEST_F(Day24Test, RecordsOutOfPlaceAre2500) {
        Day24Stream().Group(1, Tv(kT0)).Samples(3, 720).Raw({0x50, 0x01, 0x52, 0x00})},
       {"a data pair with a high nibble of 7", Day24Stream().Group(1, Tv(kT0)).Raw({0x70, 0x00})},
   };
-  for (Case& c : cases) EXPECT_EQ(fn24HDataExpand(c.stream.span(), false), kBad24HData) << c.what;
+  for (Case& c : cases)
+    EXPECT_EQ(fn24HDataExpand(State().expand, c.stream.span(), false), kBad24HData) << c.what;
   // What was decoded before the error stays.
   EXPECT_EQ(X().sample_count, kI0);
   Day24Stream partial = Day24Stream().Group(1, Tv(kT0)).Samples(3, 720).Raw({0x60, 0x00, 0x00, 0x00, 0x62, 0, 0, 0, 0, 0});
-  EXPECT_EQ(fn24HDataExpand(partial.span(), false), kBad24HData);
+  EXPECT_EQ(fn24HDataExpand(State().expand, partial.span(), false), kBad24HData);
   EXPECT_EQ(X().sample_count, kI0 + 3);
 }
 
@@ -105,11 +106,11 @@ TEST_F(Day24Test, StreamsCutInsideARecordEndThere) {
   whole.Group(1, Tv(kT0)).Samples(3, 720).Time(Tv(kT0 + 30));
   for (std::size_t cut = 1; cut < whole.size(); ++cut) {
     const Bytes part = whole.span().first(cut);
-    const Status st = fn24HDataExpand(part, false);
+    const Status st = fn24HDataExpand(State().expand, part, false);
     EXPECT_EQ(st, kOk) << cut;
     EXPECT_LE(X().sample_count, kI0 + 3) << cut;
   }
-  EXPECT_EQ(fn24HDataExpand(whole.span(), false), kOk);
+  EXPECT_EQ(fn24HDataExpand(State().expand, whole.span(), false), kOk);
   EXPECT_EQ(X().sample_count, kI0 + 60);
 }
 
@@ -121,7 +122,7 @@ TEST_F(Day24Test, DayTableSplitsAtNewDatesAndBackwardTimes) {
   s.Group(9, Tv(kT0 + 300, true), 7, 8, 9).Samples(2, 100);    // same day, earlier: new entry
   const std::size_t third = s.size();
   s.Group(10, Tv(kDay + 86400 + 5), 10, 11, 12).Samples(1, 100);  // next day
-  ASSERT_EQ(fn24HDayTable(s.span()), kOk);
+  ASSERT_EQ(fn24HDayTable(State().expand, s.span()), kOk);
   ASSERT_EQ(Index().count, 3u);
   const std::uint32_t* a = Index().entry[0];
   EXPECT_EQ(a[kBlockTagWord], 7u);
@@ -143,14 +144,14 @@ TEST_F(Day24Test, DayTableSplitsAtNewDatesAndBackwardTimes) {
   EXPECT_EQ(c[kBlockSerial], 12u);
 
   // The decode with the table builds the same table.
-  ASSERT_EQ(fn24HDataExpand(s.span(), true), kOk);
+  ASSERT_EQ(fn24HDataExpand(State().expand, s.span(), true), kOk);
   EXPECT_EQ(Index().count, 3u);
 }
 
 TEST_F(Day24Test, DayTableCountsAnyDataPairAndFindsTheFirstEvenMarker) {
   Day24Stream s;
   s.Raw({0x00, 0x50, 0x00, 0x51, 0x00, 0x00}).Group(3, Tv(kT0)).Raw({0x77, 0x77}).Samples(1, 5);
-  ASSERT_EQ(fn24HDayTable(s.span()), kOk);
+  ASSERT_EQ(fn24HDayTable(State().expand, s.span()), kOk);
   EXPECT_EQ(Index().count, 1u);
   EXPECT_EQ(Index().entry[0][kBlockOffset], 6u);
   EXPECT_EQ(Index().entry[0][kBlockTagWord], 3u);
@@ -170,10 +171,10 @@ TEST_F(Day24Test, DayTableCountsAnyDataPairAndFindsTheFirstEvenMarker) {
        Day24Stream().Group(1, Tv(kT0)).Marker(2).Time(Tv(kT0)).Word(0x70, 1).Word(0x90, 1),
        kBad24HData},
   };
-  for (Case& c : cases) EXPECT_EQ(fn24HDayTable(c.stream.span()), c.rc) << c.what;
+  for (Case& c : cases) EXPECT_EQ(fn24HDayTable(State().expand, c.stream.span()), c.rc) << c.what;
   Day24Stream bad;
   bad.Marker(1).Word(0x70, 1);
-  EXPECT_EQ(fn24HDataExpand(bad.span(), true), kBad24HData);
+  EXPECT_EQ(fn24HDataExpand(State().expand, bad.span(), true), kBad24HData);
 }
 
 TEST_F(Day24Test, DayTableKeepsEntriesPastItsCapacityInTheLastOne) {
@@ -183,7 +184,7 @@ TEST_F(Day24Test, DayTableKeepsEntriesPastItsCapacityInTheLastOne) {
     if (i == 1023) last_offset = s.size();
     s.Group(static_cast<std::uint16_t>(i), Tv(kT0 + 1000 - i), i, i, i).Samples(1, 10);
   }
-  ASSERT_EQ(fn24HDayTable(s.span()), kOk);
+  ASSERT_EQ(fn24HDayTable(State().expand, s.span()), kOk);
   ASSERT_EQ(Index().count, 1024u);
   EXPECT_EQ(Index().entry[1023][kBlockOffset], last_offset);
   EXPECT_EQ(Index().entry[1023][kBlockLength], s.size() - last_offset);
@@ -194,7 +195,7 @@ TEST_F(Day24Test, DayTableKeepsEntriesPastItsCapacityInTheLastOne) {
 TEST_F(Day24Test, ManyDaysStopAtTheSeriesEnd) {
   Day24Stream s;
   s.Group(1, Tv(kDay)).Time(Tv(kDay + 15 * 86400 - 1)).Samples(4, 720);
-  ASSERT_EQ(fn24HDataExpand(s.span(), false), kOk);
+  ASSERT_EQ(fn24HDataExpand(State().expand, s.span(), false), kOk);
   EXPECT_EQ(X().sample_count, kSeriesSamples);
   EXPECT_EQ(S()[kSeriesSamples - 1].speed, 720);
   EXPECT_EQ(X().end_position, 2 * kDay + kSeriesSamples - 1);
@@ -221,7 +222,7 @@ TEST_F(Day24Test, SimulatedRecordingsDecodeToTheirProfile) {
     ASSERT_EQ(sim::CheckProfile(profile), "") << c.what;
     const sim::Day24Stream stream = sim::EncodeDay24(profile, c.options);
     const sim::Expected want = sim::ExpectDay24(profile);
-    ASSERT_EQ(fn24HDataExpand(Bytes(stream.bytes), true), kOk) << c.what;
+    ASSERT_EQ(fn24HDataExpand(State().expand, Bytes(stream.bytes), true), kOk) << c.what;
     EXPECT_EQ(X().start_position, want.first_position) << c.what;
     EXPECT_EQ(X().base_position, want.BasePosition()) << c.what;
     EXPECT_EQ(X().end_position, want.EndPosition() - 1) << c.what;

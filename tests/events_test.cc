@@ -83,12 +83,12 @@ TEST_F(EventsTest, StartAndEndFromTheRecordsBeforeTheFirstNoMoreRecord) {
 TEST_F(EventsTest, KeptListCountsRecordsUpToTheFirstNoMore) {
   const std::string path = WriteEvents(
       "a.bin", Concat({EventRecord(0xFF, 0, 0), EventRecord(0x10, 1, 1)}));
-  ASSERT_EQ(fnDivideEvent(path.c_str()), kOk);
+  ASSERT_EQ(fnDivideEvent(State().expand.events, path.c_str()), kOk);
   EXPECT_EQ(State().expand.events.count, 1u);  // the first record always counts
   const std::string other = WriteEvents(
       "b.bin", Concat({EventRecord(0x10, 1, 1), EventRecord(0x11, 2, 2), EventRecord(0xFF, 0, 0),
                        EventRecord(0x10, 3, 3)}));
-  ASSERT_EQ(fnDivideEvent(other.c_str()), kOk);
+  ASSERT_EQ(fnDivideEvent(State().expand.events, other.c_str()), kOk);
   EXPECT_EQ(State().expand.events.count, 2u);
   EXPECT_EQ(std::string(State().expand.events.path), other);
 }

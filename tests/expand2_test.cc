@@ -87,7 +87,7 @@ TEST_F(Expand2Test, DecodesCallerBuffersAndSetsTheFileRecords) {
   EXPECT_EQ(x.sample_count, kI0 + 204);
   EXPECT_EQ(x.running_distance, 12u);  // the second block ramps up from 0
   EXPECT_EQ(x.serial, 43u);
-  EXPECT_EQ(Series()[kI0 + 9].engine, 1500);
+  EXPECT_EQ(State().expand.Series()[kI0 + 9].engine, 1500);
   const CardFileRecord& spd = State().card.files[kFileSpdDat];
   EXPECT_EQ(spd.present, 1);
   EXPECT_EQ(spd.size, spd_.size());
@@ -99,9 +99,9 @@ TEST_F(Expand2Test, DecodesCallerBuffersAndSetsTheFileRecords) {
   const MVRA_RANGE_TIME one{static_cast<std::int32_t>(kT0 + 2), 1,
                             static_cast<std::int32_t>(kT0 + 2), 1};
   ASSERT_EQ(Call(&one), kOk);
-  EXPECT_EQ(Series()[kI0 + 4].speed, 0);
-  EXPECT_EQ(Series()[kI0 + 5].speed, 720);
-  EXPECT_EQ(Series()[kI0 + 6].speed, 0);
+  EXPECT_EQ(State().expand.Series()[kI0 + 4].speed, 0);
+  EXPECT_EQ(State().expand.Series()[kI0 + 5].speed, 720);
+  EXPECT_EQ(State().expand.Series()[kI0 + 6].speed, 0);
   EXPECT_EQ(State().expand.expansion.serial, 42u);  // the selection ends at kT0 + 2
 }
 

@@ -633,9 +633,10 @@ TEST_F(ImportTest, MaximumSpeedOfEveryOperationIsAFreshDecodeOfItsFile) {
     const auto start = static_cast<std::uint32_t>(info.lRecStartTime);
     const auto end = static_cast<std::uint32_t>(info.lRecEndTime);
     const std::uint32_t option[2] = {static_cast<std::uint32_t>(info.lCarCode), tag};
-    ASSERT_EQ(fnDataExpand(view.section[kSectionSpeed], view.section[kSectionEngine], start, end,
-                           {info.lRecStartTime, 0, info.lRecEndTime, 0}, option),
-              0)
+    ASSERT_EQ(
+        fnDataExpand(State().expand, view.section[kSectionSpeed], view.section[kSectionEngine],
+                     start, end, {info.lRecStartTime, 0, info.lRecEndTime, 0}, option),
+        0)
         << paths[k];
     const ExpansionState& x = State().expand.expansion;
     MVRA_MAX_SPEED max{};

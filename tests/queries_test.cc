@@ -72,7 +72,7 @@ class QueriesTest : public ::testing::Test {
   // Lays the runs out from series index `first` (everything else stopped)
   // and describes them in the expansion state as a speed decode does.
   void Lay(const std::vector<Segment>& runs, std::uint32_t first = kFirst) {
-    Sample* s = Series();
+    Sample* s = State().expand.Series();
     std::memset(s, 0, kWorkBufferSize);
     std::uint32_t k = first;
     for (const Segment& r : runs) {
@@ -215,7 +215,7 @@ TEST_F(QueriesTest, StopSearchWithStopTime10) {
 // until a stop reaches the threshold; else the stop going on at the end.
 Status PlainStop(std::uint64_t a, std::int32_t select, MVRA_STOP_TIME* out) {
   const ExpansionState& e = State().expand.expansion;
-  const Sample* s = Series();
+  const Sample* s = State().expand.Series();
   const std::int64_t base = e.base_position;
   const std::int64_t count = e.sample_count;
   const std::int64_t t = State().frame.settings.lStopTime * 120;
@@ -390,7 +390,7 @@ TEST_F(QueriesTest, LongestContinuousDriving) {
 void StepByStep(MVRA_EXPAND_INFO_TIME* t) {
   ASSERT_EQ(MVRA_GetRunTime(t->lStart, t->lEnd, &t->lRunTime), kOk);
   std::uint32_t p = 0;
-  ASSERT_EQ(fnGetRunStartTime(&p), kOk);
+  ASSERT_EQ(fnGetRunStartTime(State().expand, &p), kOk);
   t->lContRunTime = t->lRunTime / 2;
   t->lContRunStart = static_cast<std::int32_t>(p / 2);
   t->lContRunStart_05sec = static_cast<std::int32_t>(p % 2);
@@ -585,13 +585,13 @@ TEST_F(QueriesTest, SerialAndDistributionRows) {
 TEST_F(QueriesTest, RunStartIsTheFirstMovement) {
   Lay({Stop(3), Drive(1)}, 101);
   std::uint32_t p = 1;
-  ASSERT_EQ(fnGetRunStartTime(&p), kOk);
+  ASSERT_EQ(fnGetRunStartTime(State().expand, &p), kOk);
   EXPECT_EQ(p, kBase + 101 + 3 * kMinute);
   Lay({Stop(3)});
-  ASSERT_EQ(fnGetRunStartTime(&p), kOk);
+  ASSERT_EQ(fnGetRunStartTime(State().expand, &p), kOk);
   EXPECT_EQ(p, 0u);
   State().expand.expansion.start_position = 0;
-  EXPECT_EQ(fnGetRunStartTime(&p), kNoData);
+  EXPECT_EQ(fnGetRunStartTime(State().expand, &p), kNoData);
 }
 
 // The open and expansion checks of every query, and the argument checks,

@@ -36,7 +36,7 @@ class ExpandDataReadTest : public ::testing::Test {
   void TearDown() override { MVRA_Close(nullptr); }
   static void Put(std::uint32_t i, std::uint16_t speed, std::uint16_t engine,
                   std::uint32_t distance) {
-    Series()[i] = Sample{speed, engine, distance};
+    State().expand.Series()[i] = Sample{speed, engine, distance};
   }
   test::LogCapture log_;
 };

@@ -121,7 +121,11 @@ int main(int argc, char** argv) {
       {"stopwalk/drive", [&] { Expand(drive.speed, drive.engine); }, StopWalk, {}},
       {"stopwalk/fleet", [&] { Expand(fleet.speed, fleet.engine); }, StopWalk, {}},
       {"day24", none,
-       [&] { (void)mvra::fn24HDataExpand(mvra::Bytes(day24.data(), day24.size()), true); }, {}},
+       [&] {
+         (void)mvra::fn24HDataExpand(mvra::State().expand,
+                                     mvra::Bytes(day24.data(), day24.size()), true);
+       },
+       {}},
   };
   for (int r = 0; r < runs; ++r) {
     for (Figure& f : figures) {

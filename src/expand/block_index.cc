@@ -1,25 +1,18 @@
 // The block index (the table of block headers of a speed stream) and the
 // block summary, with which the import describes each block.
 #include <algorithm>
-#include <cstring>
 
 #include "expand/codec.h"
 #include "base/time_value.h"
 #include "expand/codec_steps.h"
-#include "frame/state.h"
+#include "expand/expand_state.h"
 
 namespace mvra {
 
 using namespace codec_internal;
 
-BlockIndex* AcquireBlockIndex() {
-  HeapPtr<BlockIndex>& index = State().expand.block_index;
-  if (!index) index = AllocateZeroed<BlockIndex>();
-  return index.get();
-}
-
-Status fnSpdBlockIndex(Bytes stream) {
-  BlockIndex* index = AcquireBlockIndex();
+Status fnSpdBlockIndex(ExpandState& x, Bytes stream) {
+  BlockIndex* index = x.AcquireBlockIndex();
   if (index == nullptr) return kNoMemory;
   const std::size_t size = stream.size();
   if (size == 0) return kNoData;
@@ -47,8 +40,6 @@ Status fnSpdBlockIndex(Bytes stream) {
       e[kBlockStartTime] = LoadBe32(h + 4);
       e[kBlockDriverCode] = LoadBe32(h + 8);
       e[kBlockCarCode] = LoadBe32(h + 12);
-      e[6] = 0;
-      e[7] = 0;
       e[kBlockSerial] = LoadBe32(h + 16);
       ++found;
       offset += kBlockHeaderSize;
@@ -67,7 +58,8 @@ Status fnSpdBlockIndex(Bytes stream) {
   if (found > kBlockIndexCapacity) {
     std::uint32_t* words = &index->entry[0][0];
     const std::size_t oldest = (last + 1) % kBlockIndexCapacity;
-    std::rotate(words, words + oldest * 9, words + std::size_t{kBlockIndexCapacity} * 9);
+    std::rotate(words, words + oldest * kBlockWords,
+                words + std::size_t{kBlockIndexCapacity} * kBlockWords);
     index->count = kBlockIndexCapacity;
   } else {
     index->count = found;
@@ -75,16 +67,16 @@ Status fnSpdBlockIndex(Bytes stream) {
   return kOk;
 }
 
-Status fnSpdBlockSummary(Bytes stream, std::size_t header, std::size_t block_last,
-                         BlockSummary* summary) {
+Status fnSpdBlockSummary(ExpandState& state, Bytes stream, std::size_t header,
+                         std::size_t block_last, BlockSummary* summary) {
   const std::uint8_t* p = stream.data();
   const std::size_t size = stream.size();
   if (header >= size || size - header < kBlockHeaderSize || !IsBlockHeader(p + header, 2))
     return kNoData;
-  Sample* series = FullSeries();
+  Sample* series = state.FullSeries();
   if (series == nullptr) return kNoMemory;
 
-  ExpansionState& x = State().expand.expansion;
+  ExpansionState& x = state.expansion;
   x = ExpansionState{};
   const std::uint8_t* h = p + header;
   const std::uint32_t start_seconds = TimeValueSeconds(LoadBe32(h + 4));

@@ -6,14 +6,14 @@
 #include "base/time_value.h"
 #include "expand/codec.h"
 #include "expand/codec_steps.h"
-#include "frame/state.h"
+#include "expand/expand_state.h"
 
 namespace mvra {
 
 using namespace codec_internal;
 
-FrozenSpeedStream::FrozenSpeedStream(Bytes stream) {
-  HeapPtr<BlockIndexCache>& cache = State().expand.index_cache;
+FrozenSpeedStream::FrozenSpeedStream(ExpandState& x, Bytes stream) : x_(x) {
+  HeapPtr<BlockIndexCache>& cache = x_.index_cache;
   // Without room for the copy every decode simply builds its own index.
   cache = AllocateZeroed<BlockIndexCache>();
   if (!cache) return;
@@ -21,7 +21,7 @@ FrozenSpeedStream::FrozenSpeedStream(Bytes stream) {
   cache->size = stream.size();
 }
 
-FrozenSpeedStream::~FrozenSpeedStream() { State().expand.index_cache.reset(); }
+FrozenSpeedStream::~FrozenSpeedStream() { x_.index_cache.reset(); }
 
 std::uint32_t MeasureBlockEnd(Bytes spd, const std::uint32_t* entry) {
   const std::uint8_t* p = spd.data();
@@ -52,20 +52,20 @@ std::uint32_t MeasureBlockEnd(Bytes spd, const std::uint32_t* entry) {
   return (start + sum) / 2u;
 }
 
-Status IndexSpeedStream(Bytes spd, const std::uint32_t** block_end) {
+Status IndexSpeedStream(ExpandState& x, Bytes spd, const std::uint32_t** block_end) {
   *block_end = nullptr;
-  BlockIndexCache* cache = State().expand.index_cache.get();
+  BlockIndexCache* cache = x.index_cache.get();
   const bool frozen = cache != nullptr && cache->data == spd.data() && cache->size == spd.size();
   if (frozen && cache->filled) {
-    BlockIndex* index = AcquireBlockIndex();
+    BlockIndex* index = x.AcquireBlockIndex();
     if (index == nullptr) return kNoMemory;
     std::memcpy(index, &cache->index, sizeof *index);
     *block_end = cache->block_end;
     return kOk;
   }
-  const Status st = fnSpdBlockIndex(spd);
+  const Status st = fnSpdBlockIndex(x, spd);
   if (st != kOk || !frozen) return st;
-  const BlockIndex& index = *State().expand.block_index;
+  const BlockIndex& index = *x.block_index;
   std::memcpy(&cache->index, &index, sizeof index);
   const std::uint32_t count = std::min<std::uint32_t>(index.count, kBlockIndexCapacity);
   for (std::uint32_t i = 0; i < count; ++i) {

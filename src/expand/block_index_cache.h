@@ -20,6 +20,8 @@
 
 namespace mvra {
 
+struct ExpandState;
+
 // What the cache holds for the frozen stream (in the expansion state).
 struct BlockIndexCache {
   const std::uint8_t* data;  // the frozen stream
@@ -30,13 +32,17 @@ struct BlockIndexCache {
 };
 
 // Promises that the bytes of `stream` do not change while the object
-// lives; the cache is dropped with it. At most one is held at a time.
+// lives; the cache, held in `x`, is dropped with it. At most one is held
+// at a time.
 class FrozenSpeedStream {
  public:
-  explicit FrozenSpeedStream(Bytes stream);
+  FrozenSpeedStream(ExpandState& x, Bytes stream);
   ~FrozenSpeedStream();
   FrozenSpeedStream(const FrozenSpeedStream&) = delete;
   FrozenSpeedStream& operator=(const FrozenSpeedStream&) = delete;
+
+ private:
+  ExpandState& x_;
 };
 
 // The end of the block of index entry `entry` in whole seconds: its start
@@ -44,11 +50,12 @@ class FrozenSpeedStream {
 // halved. The walk reads no record that begins past `spd`.
 std::uint32_t MeasureBlockEnd(Bytes spd, const std::uint32_t* entry);
 
-// Builds the block index over `spd` (fnSpdBlockIndex), or restores the one
-// kept for the frozen stream. On success *block_end points to the
+// Builds the block index of `x` over `spd` (fnSpdBlockIndex), or restores
+// the one kept for the frozen stream. On success *block_end points to the
 // measured end of every entry when the cache holds them, else is null
 // (the caller measures). Returns what fnSpdBlockIndex returns.
-[[nodiscard]] Status IndexSpeedStream(Bytes spd, const std::uint32_t** block_end);
+[[nodiscard]] Status IndexSpeedStream(ExpandState& x, Bytes spd,
+                                      const std::uint32_t** block_end);
 
 }  // namespace mvra
 

@@ -8,7 +8,7 @@
 #include "expand/block_index_cache.h"
 #include "expand/codec_steps.h"
 #include "expand/engine_decode.h"
-#include "frame/state.h"
+#include "expand/expand_state.h"
 
 namespace mvra {
 
@@ -218,9 +218,9 @@ void FinishBlock(SeriesFront& front, ExpansionState& x, const Range& range, std:
 // closes it. Returns 0, or 3501 when the block holds no record after its
 // header. `pending` is the fill the previous block left to the day end;
 // it starts where that block ended, at the sample count.
-Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Range& range,
-                   bool skip_overlap, PendingFill& pending, const EngineSync& sync) {
-  ExpansionState& x = State().expand.expansion;
+Status DecodeBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t header,
+                   const Range& range, bool skip_overlap, PendingFill& pending,
+                   const EngineSync& sync) {
   const std::uint32_t tv = LoadBe32(spd.data() + header + 4);
   if (!PlaceBlock(front, x, tv, range, skip_overlap, pending)) return kOk;
 
@@ -241,17 +241,18 @@ Status DecodeBlock(SeriesFront& front, Bytes spd, std::size_t header, const Rang
 
 }  // namespace
 
-Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t selEnd,
-                    const MVRA_RANGE_TIME& range, const std::uint32_t option[2]) {
-  BlockIndex* index = AcquireBlockIndex();
-  Sample* series = FullSeries();
+Status fnDataExpand(ExpandState& state, Bytes spd, Bytes eng, std::uint32_t selStart,
+                    std::uint32_t selEnd, const MVRA_RANGE_TIME& range,
+                    const std::uint32_t option[2]) {
+  BlockIndex* index = state.AcquireBlockIndex();
+  Sample* series = state.FullSeries();
   if (index == nullptr || series == nullptr) return kNoMemory;
   // The series is cleared as the decode goes; everything else now.
-  State().expand.expansion = ExpansionState{};
-  std::memset(&State().expand.distribution, 0, sizeof(DistributionTable));
+  state.expansion = ExpansionState{};
+  std::memset(&state.distribution, 0, sizeof(DistributionTable));
   SeriesFront front{series, 0};
   const std::uint32_t* block_end = nullptr;
-  const Status st = IndexSpeedStream(spd, &block_end);
+  const Status st = IndexSpeedStream(state, spd, &block_end);
   if (st != kOk) {
     front.ClearTo(kMax);
     return st;
@@ -259,7 +260,7 @@ Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t 
 
   const Range r = MakeRange(range);
   const bool skip_overlap = option[1] != 0;
-  ExpansionState& x = State().expand.expansion;
+  ExpansionState& x = state.expansion;
   // The selected blocks, and for each the earliest start of a later one.
   std::uint16_t selected[kBlockIndexCapacity];
   std::uint32_t later_start[kBlockIndexCapacity];
@@ -275,13 +276,13 @@ Status fnDataExpand(Bytes spd, Bytes eng, std::uint32_t selStart, std::uint32_t 
     earliest = std::min(earliest, TimeValuePosition(LoadBe32(spd.data() + header + 4)));
   }
 
-  EngineDecoder engine(series, eng, r.on, r.start, r.end, State().expand.distribution);
+  EngineDecoder engine(series, eng, r.on, r.start, r.end, state.distribution);
   Status result = kNoData;
   PendingFill pending;
   for (std::uint32_t k = 0; k < count; ++k) {
     const std::uint32_t* entry = index->entry[selected[k]];
     const EngineSync sync{eng.empty() ? nullptr : &engine, later_start[k]};
-    result = DecodeBlock(front, spd, entry[kBlockOffset], r, skip_overlap, pending, sync);
+    result = DecodeBlock(front, x, spd, entry[kBlockOffset], r, skip_overlap, pending, sync);
     x.serial = entry[kBlockSerial];
   }
   pending.Settle(front, 0);

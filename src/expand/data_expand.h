@@ -6,18 +6,41 @@
 #include <cstdint>
 
 #include "base/status.h"
+#include "base/step_status.h"
+#include "mvra.h"
 
 namespace mvra {
 
-// Allocates zero-filled raw section buffers of the given sizes in the
-// order speed, engine, 24-hour (a size of 0 leaves the buffer absent).
+struct ExpandState;
+
+// Allocates zero-filled raw section buffers of `x` of the given sizes in
+// the order speed, engine, 24-hour (a size of 0 leaves the buffer absent).
 // Returns 0, or 9030 at the first allocation that fails; buffers already
 // allocated stay until fnDataExpand_FreeMem.
-[[nodiscard]] Status fnDataExpand_GetMem(std::uint32_t speed_size, std::uint32_t engine_size,
-                                         std::uint32_t day24_size);
+[[nodiscard]] Status fnDataExpand_GetMem(ExpandState& x, std::uint32_t speed_size,
+                                         std::uint32_t engine_size, std::uint32_t day24_size);
 
 // Releases the raw section buffers that exist.
-void fnDataExpand_FreeMem();
+void fnDataExpand_FreeMem(ExpandState& x);
+
+// Where the speed and 24-hour sections of the file lie (offsets within its
+// data part), as its section table gives them; `known` once a section
+// table that names either section has been read.
+struct SectionPlaces {
+  bool known = false;
+  std::uint32_t speed_offset = 0;
+  std::uint32_t speed_size = 0;
+  std::uint32_t day24_offset = 0;
+  std::uint32_t day24_size = 0;
+};
+
+// Decodes the record file at `path` into the series of `x`: a 24-hour
+// record file whole, an operation record file as its own basic info
+// selects the blocks, clipped to `range`. The sections are read into the
+// raw section buffers (which the caller releases first). Fills *places
+// as soon as the section table is read, whatever follows.
+StepStatus ExpandRecordFile(ExpandState& x, const char* path, const MVRA_RANGE_TIME& range,
+                            SectionPlaces* places);
 
 }  // namespace mvra
 

@@ -7,7 +7,7 @@
 #include "expand/codec.h"
 #include "expand/codec_steps.h"
 #include "expand/series.h"
-#include "frame/state.h"
+#include "expand/expand_state.h"
 
 namespace mvra {
 
@@ -81,35 +81,50 @@ Fit GroupHead(const std::uint8_t* p, std::size_t size, std::size_t& off, Sink& s
 
 enum class DataEnd { kStream, kMarker, kBad };
 
-// Reads the data of a group from `off`: stretches of speed samples and
-// time words, up to the next start marker (`off` left on it), the end of
-// the stream, or a record out of place. After a fill (FF FF pairs) every
-// four bytes are skipped up to the next start marker. The sink says
-// whether an unknown byte pair is an error or a sample.
-template <typename Sink>
-DataEnd GroupData(const std::uint8_t* p, std::size_t size, std::size_t& off, Sink& sink) {
-  bool fill = false;
+bool IsFill(const std::uint8_t* r) { return r[0] == 0xFF && r[1] == 0xFF; }
+
+// What follows a fill (FF FF pairs) up to the next start marker (`off`
+// left on it) or the end of the stream: skipped four bytes at a time.
+DataEnd SkipFill(const std::uint8_t* p, std::size_t size, std::size_t& off) {
   while (off < size) {
     const std::uint8_t* r = p + off;
     const std::size_t left = size - off;
     if (left < 2) return DataEnd::kStream;  // a lone byte at the end
-    if (r[0] == 0xFF && r[1] == 0xFF) {
-      fill = true;
-      off += 4;
-      continue;
-    }
-    if (fill) {
+    if (!IsFill(r)) {
       const Fit fit = Marker(r, left);
       if (fit == Fit::kYes) return DataEnd::kMarker;
       if (fit == Fit::kCut) return DataEnd::kStream;
+    }
+    off += 4;
+  }
+  return DataEnd::kStream;
+}
+
+// The end of the stretch of speed samples that starts at `off` (no other
+// record starts with a high nibble below 5).
+std::size_t StretchEnd(const std::uint8_t* p, std::size_t size, std::size_t off) {
+  std::size_t end = off + 2;
+  while (size - end >= 2 && (p[end] >> 4) <= 4) end += 2;
+  return end;
+}
+
+// Reads the data of a group from `off`: stretches of speed samples and
+// time words, up to the next start marker (`off` left on it), the end of
+// the stream, or a record out of place; a fill ends the data at the next
+// start marker. The sink says whether an unknown byte pair is an error or
+// a sample.
+template <typename Sink>
+DataEnd GroupData(const std::uint8_t* p, std::size_t size, std::size_t& off, Sink& sink) {
+  while (off < size) {
+    const std::uint8_t* r = p + off;
+    const std::size_t left = size - off;
+    if (left < 2) return DataEnd::kStream;  // a lone byte at the end
+    if (IsFill(r)) {
       off += 4;
-      continue;
+      return SkipFill(p, size, off);
     }
     if ((r[0] >> 4) <= 4) {
-      // A stretch of speed samples (no other record starts with a high
-      // nibble below 5).
-      std::size_t end = off + 2;
-      while (size - end >= 2 && (p[end] >> 4) <= 4) end += 2;
+      const std::size_t end = StretchEnd(p, size, off);
       sink.OnSamples(r, static_cast<std::uint32_t>((end - off) / 2));
       off = end;
       continue;
@@ -282,26 +297,38 @@ std::uint32_t HoldToDayEnd(Sample* series, ExpansionState& x) {
   return day_end;
 }
 
-}  // namespace
-
-Status fn24HDayTable(Bytes stream) {
-  BlockIndex* index = AcquireBlockIndex();
-  if (index == nullptr) return kNoMemory;
-  std::memset(index, 0, sizeof *index);
-
-  const std::uint8_t* p = stream.data();
-  const std::size_t size = stream.size();
+// The offset of the first start marker at an even offset, or `size` when
+// there is none.
+std::size_t FindStartMarker(const std::uint8_t* p, std::size_t size) {
   std::size_t first = 0;
   while (first + 4 <= size && !(p[first] == 0x50 && p[first + 2] == 0x51)) first += 2;
-  if (first + 4 > size) return kNoData;
+  return first + 4 <= size ? first : size;
+}
 
+// Whether the group after the start marker at `first` opens with its time
+// word (an extra record may come first).
+bool OpensWithTime(const std::uint8_t* p, std::size_t size, std::size_t first) {
   const std::uint8_t* after = p + first + 4;
   std::size_t left = size - first - 4;
   if (Extra(after, left) == Fit::kYes) {
     after += 16;
     left -= 16;
   }
-  if (Word(after, left, kTimeTag) != Fit::kYes) return kBad24HData;
+  return Word(after, left, kTimeTag) == Fit::kYes;
+}
+
+}  // namespace
+
+Status fn24HDayTable(ExpandState& x, Bytes stream) {
+  BlockIndex* index = x.AcquireBlockIndex();
+  if (index == nullptr) return kNoMemory;
+  std::memset(index, 0, sizeof *index);
+
+  const std::uint8_t* p = stream.data();
+  const std::size_t size = stream.size();
+  const std::size_t first = FindStartMarker(p, size);
+  if (first == size) return kNoData;
+  if (!OpensWithTime(p, size, first)) return kBad24HData;
 
   DayTabler tabler{index};
   tabler.OnMarker(MarkerNumber(p + first), first);
@@ -314,20 +341,20 @@ Status fn24HDayTable(Bytes stream) {
   return kOk;
 }
 
-Status fn24HDataExpand(Bytes stream, bool with_table) {
-  Sample* series = FullSeries();
+Status fn24HDataExpand(ExpandState& state, Bytes stream, bool with_table) {
+  Sample* series = state.FullSeries();
   if (series == nullptr) return kNoMemory;
   // The state and the table now; the series as the decode goes.
-  State().expand.expansion = ExpansionState{};
-  std::memset(&State().expand.distribution, 0, sizeof(DistributionTable));
+  state.expansion = ExpansionState{};
+  std::memset(&state.distribution, 0, sizeof(DistributionTable));
   if (with_table) {
-    const Status st = fn24HDayTable(stream);
+    const Status st = fn24HDayTable(state, stream);
     if (st != kOk) {
       std::memset(series, 0, kWorkBufferSize);
       return st;
     }
   }
-  ExpansionState& x = State().expand.expansion;
+  ExpansionState& x = state.expansion;
   Expander ex{series, &x};
   const Status st = Walk(stream, 0, ex);
   ex.Store();

@@ -4,19 +4,10 @@
 
 #include "base/bytes.h"
 #include "base/time_value.h"
-#include "frame/log.h"
-#include "frame/state.h"
-#include "mvra.h"
+#include "expand/expand_state.h"
 #include "record/record_file.h"
 
 namespace mvra {
-
-void ClearEventList() {
-  EventList& list = State().expand.events;
-  list.records.Reset();
-  list.count = 0;
-  list.path[0] = 0;
-}
 
 namespace {
 
@@ -56,12 +47,11 @@ Status LoadEvents(const char* path, EventList& list) {
 
 }  // namespace
 
-Status fnDivideEvent(const char* path) {
-  EventList& list = State().expand.events;
+Status fnDivideEvent(EventList& list, const char* path) {
   if (list.path[0] != 0 && std::strcmp(list.path, path) == 0) return kOk;
-  ClearEventList();
+  list.Clear();
   if (const Status s = LoadEvents(path, list); s != kOk) {
-    ClearEventList();
+    list.Clear();
     return s;
   }
   // A path too long to keep is loaded every time rather than mistaken
@@ -70,16 +60,10 @@ Status fnDivideEvent(const char* path) {
   return kOk;
 }
 
-namespace {
-
-enum class Direction { kFirst, kLast };
-
-// The time (half-second flag dropped) and distance of the first or last
-// record of `kind` in the list; false when there is none.
-bool FindEvent(std::uint8_t kind, Direction direction, MVRA_EVENT* event) {
-  const EventList& list = State().expand.events;
+bool FindEvent(const EventList& list, std::uint8_t kind, EventDirection direction,
+               MVRA_EVENT* event) {
   for (std::uint32_t n = 0; n < list.count; ++n) {
-    const std::uint32_t i = direction == Direction::kFirst ? n : list.count - 1 - n;
+    const std::uint32_t i = direction == EventDirection::kFirst ? n : list.count - 1 - n;
     const std::uint8_t* r = list.records.data() + std::size_t{i} * kEventRecordSize;
     if (r[0] != kind) continue;
     event->lEventTime = static_cast<std::int32_t>(TimeValueSeconds(LoadBe32(r + 1)));
@@ -89,49 +73,4 @@ bool FindEvent(std::uint8_t kind, Direction direction, MVRA_EVENT* event) {
   return false;
 }
 
-struct EventQuery {
-  const char* name;  // exported function
-  std::uint8_t kind;
-  Direction direction;
-};
-
-Status GetEvent(const EventQuery& q, const char* path, MVRA_EVENT* event) {
-  const char* shown = path ? path : "(null)";
-  struct Check {
-    bool failed;
-    Status rc;
-    int step;
-  };
-  const Check checks[] = {{!State().frame.glOpen, kNotOpen, 1},
-                          {path == nullptr, kBadArgument, 2},
-                          {event == nullptr, kBadArgument, 3}};
-  for (const Check& c : checks) {
-    if (!c.failed) continue;
-    LogF("%s,%s(%d),rc=%d,pszDataPath=%s,NULL", q.name, q.name, c.step, c.rc, shown);
-    return c.rc;
-  }
-  if (const Status s = fnDivideEvent(path); s != kOk) {
-    ClearEventList();
-    LogF("%s,fnDivideEvent(1),rc=%d,pszDataPath=%s,NULL", q.name, s, shown);
-    return s;
-  }
-  (void)FindEvent(q.kind, q.direction, event);  // none found: the record is left as it was
-  return kOk;
-}
-
-}  // namespace
 }  // namespace mvra
-
-using namespace mvra;
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_Start(const char* pszDataPath,
-                                                             MVRA_EVENT* pstEvent) {
-  return GetEvent({"MVRA_GetEvent_Start", kEventStart, Direction::kFirst}, pszDataPath,
-                  pstEvent);
-}
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_End(const char* pszDataPath,
-                                                           MVRA_EVENT* pstEvent) {
-  return GetEvent({"MVRA_GetEvent_End", kEventEnd, Direction::kLast}, pszDataPath,
-                  pstEvent);
-}

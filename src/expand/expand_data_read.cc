@@ -1,37 +1,17 @@
-// MVRA_ExpandDataRead: figures of a stretch of the expanded series.
+// The figures of a stretch of the expanded series.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "expand/queries.h"
 #include "expand/series.h"
-#include "frame/lifecycle.h"
-#include "frame/log.h"
-#include "frame/state.h"
-#include "mvra.h"
 
-using namespace mvra;
+namespace mvra {
 
-namespace {
-
-Status LogRead(int step, Status rc, int32_t lSerNum, int32_t lScope) {
-  LogF("MVRA_ExpandDataRead,MVRA_ExpandDataRead(%d),rc=%d,lSerNum=%d:lScope=%d,NULL", step, rc,
-       lSerNum, lScope);
-  return rc;
-}
-
-}  // namespace
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_ExpandDataRead(int32_t lSerNum, int32_t lScope,
-                                                             MVRA_EXPAND_DATA* pstExpandData) {
-  if (!LibraryOpen()) return LogRead(1, kNotOpen, lSerNum, lScope);
-  const Sample* series = FullSeries();
-  if (State().expand.expansion.start_position == 0 || series == nullptr)
-    return LogRead(2, kNoData, lSerNum, lScope);
-  if (pstExpandData == nullptr) return LogRead(3, kBadArgument, lSerNum, lScope);
-
-  MVRA_EXPAND_DATA& out = *pstExpandData;
-  std::memset(&out, 0, sizeof out);
-  if (lSerNum < 0 || static_cast<std::uint32_t>(lSerNum) >= kSeriesSamples) return kOk;
+void ReadStretch(const Sample* series, std::int32_t lSerNum, std::int32_t lScope,
+                 MVRA_EXPAND_DATA* out) {
+  std::memset(out, 0, sizeof *out);
+  if (lSerNum < 0 || static_cast<std::uint32_t>(lSerNum) >= kSeriesSamples) return;
 
   // The stretch ends at the series' end however far the scope reaches.
   const auto first = static_cast<std::uint32_t>(lSerNum);
@@ -52,13 +32,14 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_ExpandDataRead(int32_t lSerNum, in
     ratio_min = std::min(ratio_min, ratio);
     ratio_max = std::max(ratio_max, ratio);
   }
-  out.lSpdMin = static_cast<int32_t>(spd_min);
-  out.lSpdMax = static_cast<int32_t>(spd_max);
-  out.lEngMin = static_cast<int32_t>(eng_min);
-  out.lEngMax = static_cast<int32_t>(eng_max);
-  out.lRatioMinClass = RatioClass(ratio_min);
-  out.lRatioMaxClass = RatioClass(ratio_max);
-  out.lDistStart = static_cast<int32_t>(s0.distance);
-  out.lDistEnd = static_cast<int32_t>(series[last].distance);
-  return kOk;
+  out->lSpdMin = static_cast<int32_t>(spd_min);
+  out->lSpdMax = static_cast<int32_t>(spd_max);
+  out->lEngMin = static_cast<int32_t>(eng_min);
+  out->lEngMax = static_cast<int32_t>(eng_max);
+  out->lRatioMinClass = RatioClass(ratio_min);
+  out->lRatioMaxClass = RatioClass(ratio_max);
+  out->lDistStart = static_cast<int32_t>(s0.distance);
+  out->lDistEnd = static_cast<int32_t>(series[last].distance);
 }
+
+}  // namespace mvra

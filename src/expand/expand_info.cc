@@ -1,17 +1,13 @@
-// The summary of the expansion: its extent, running time, the longest
-// continuous driving, the driver, share and car with their master names,
-// and the distance.
+#include "expand/expand_info.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "base/bytes.h"
 #include "base/text.h"
+#include "expand/expand_state.h"
 #include "expand/queries.h"
-#include "expand/series.h"
-#include "frame/log.h"
-#include "frame/state.h"
 #include "option/masters.h"
 
 namespace mvra {
@@ -100,22 +96,44 @@ class RunningTime {
   std::uint32_t final_stop_ = 0;
 };
 
+// "<fallback text>(<code>)" cut to the field, never into the next one.
+template <std::size_t N>
+void NoMatchName(char (&field)[N], std::string_view text, std::int32_t code) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.*s(%08d)", static_cast<int>(text.size()), text.data(),
+                static_cast<int>(code));
+  CopyField(field, buf);
+}
+
+}  // namespace
+
+void ExpansionExtent(const ExpansionState& e, MVRA_EXPAND_INFO_TIME* t) {
+  t->lStart = static_cast<std::int32_t>(e.start_position / 2);
+  t->lStart_05sec = static_cast<std::int32_t>(e.start_position % 2);
+  t->lEnd = static_cast<std::int32_t>(e.end_position / 2);
+  t->lEnd_05sec = static_cast<std::int32_t>(e.end_position % 2);
+  const std::uint32_t recorded = e.end_position - e.start_position;
+  t->lRecTime = static_cast<std::int32_t>(recorded);
+  t->lDrvDay = static_cast<std::int32_t>(recorded / kPositionsPerDay + 1);
+}
+
 // Running time and longest continuous driving in one forward pass over the
 // runs of moving and stopped samples.
-void DrivingTimes(const ExpansionState& e, std::uint32_t first_moving,
+void DrivingTimes(const ExpandState& x, std::uint32_t stop_threshold, std::uint32_t first_moving,
                   MVRA_EXPAND_INFO_TIME* t) {
-  const Sample* s = Series();
+  const ExpansionState& e = x.expansion;
+  const Sample* s = x.Series();
   const std::uint32_t count = std::min(e.sample_count, kSeriesSamples);
   const std::uint64_t base = e.base_position;
-  RunningTime run(SearchWindow(t->lStart, t->lEnd));
+  const Window window = SearchWindow(x, t->lStart, t->lEnd);
+  RunningTime run(window);
   ContinuousDriving cont(first_moving);
   // The continuous driving starts at the first movement; nothing moves
   // when that is 0.
   bool scanning = first_moving != 0;
   const std::uint32_t p = scanning ? static_cast<std::uint32_t>(first_moving - base) : 0;
-  const std::uint32_t threshold = StopThreshold();
 
-  std::uint32_t k = std::min(SearchWindow(t->lStart, t->lEnd).first, scanning ? p : count);
+  std::uint32_t k = std::min(window.first, scanning ? p : count);
   while (k < count && (scanning || !run.done(k))) {
     if (s[k].speed != 0) {
       const std::uint32_t b = NextStopped(s, k, count);
@@ -126,7 +144,7 @@ void DrivingTimes(const ExpansionState& e, std::uint32_t first_moving,
     const std::uint32_t b = NextMoving(s, k, count);
     run.OnStopped(k, b);
     if (scanning && k > p) {
-      if (b - k >= threshold) {
+      if (b - k >= stop_threshold) {
         scanning = cont.OnStop(static_cast<std::int64_t>(base + b - 1), b - k, b == count);
       } else if (b == count) {
         // A shorter stop still going on at the end runs to the end position.
@@ -149,104 +167,34 @@ void DrivingTimes(const ExpansionState& e, std::uint32_t first_moving,
   }
 }
 
-// "<fallback text>(<code>)" cut to the field, never into the next one.
-template <std::size_t N>
-void NoMatchName(char (&field)[N], std::string_view text, std::int32_t code) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%.*s(%08d)", static_cast<int>(text.size()), text.data(),
-                static_cast<int>(code));
-  CopyField(field, buf);
-}
-
-void Names(MVRA_EXPAND_INFO_CREW* c) {
-  LibraryState& st = State();
-  const BlockIndex* index = st.expand.block_index.get();
+void CrewNames(const ExpandState& x, const char* ini_file, std::string_view no_match_driver,
+               std::string_view no_match_car, MVRA_EXPAND_INFO_CREW* c) {
+  const BlockIndex* index = x.block_index.get();
   const std::uint32_t driver = index ? index->entry[0][kBlockDriverCode] : 0;
   const std::uint32_t car = index ? index->entry[0][kBlockCarCode] : 0;
 
   c->lDriverCode = static_cast<std::int32_t>(driver);
   CrewMasterRec crew{};
-  if (MVRA_GetCrewMaster(State().frame.gszIniFile, &crew, c->lDriverCode) == kOk) {
+  if (MVRA_GetCrewMaster(ini_file, &crew, c->lDriverCode) == kOk) {
     CopyField(c->szDriverName, FieldText(crew.szCrewName));
   } else {
-    NoMatchName(c->szDriverName, FieldText(st.frame.settings.szNoMatchDriver), c->lDriverCode);
+    NoMatchName(c->szDriverName, no_match_driver, c->lDriverCode);
   }
   CopyField(c->szDriverPostName, FieldText(crew.szCrewPostName));
 
-  c->lShareCode = static_cast<std::int32_t>(LoadBe32(st.expand.basic_info_copy + 64));
+  c->lShareCode = static_cast<std::int32_t>(LoadBe32(x.basic_info_copy + 64));
   CrewMasterRec share{};
-  if (MVRA_GetCrewMaster(State().frame.gszIniFile, &share, c->lShareCode) == kOk) {
+  if (MVRA_GetCrewMaster(ini_file, &share, c->lShareCode) == kOk) {
     CopyField(c->szShareName, FieldText(share.szCrewName));
   }
 
   c->lCarCode = static_cast<std::int32_t>(car);
   CarMasterRec car_rec{};
-  if (MVRA_GetCarMaster(State().frame.gszIniFile, &car_rec, c->lCarCode) == kOk) {
+  if (MVRA_GetCarMaster(ini_file, &car_rec, c->lCarCode) == kOk) {
     CopyField(c->szCarName, FieldText(car_rec.szCarName));
   } else {
-    NoMatchName(c->szCarName, FieldText(st.frame.settings.szNoMatchCar), c->lCarCode);
+    NoMatchName(c->szCarName, no_match_car, c->lCarCode);
   }
 }
-
-}  // namespace
 
 }  // namespace mvra
-
-using namespace mvra;
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataInfo(
-    MVRA_EXPAND_INFO_TIME* pstExpandDataInfo_Time, MVRA_EXPAND_INFO_CREW* pstExpandDataInfo_Crew,
-    int32_t* plDistance) {
-  const Status ready = QueryReady();
-  if (ready == kNotOpen) {
-    LogF("MVRA_GetExpandDataInfo,MVRA_GetExpandDataInfo(1),rc=%d,NULL,NULL", ready);
-    return ready;
-  }
-  if (ready != kOk) {
-    LogF("MVRA_GetExpandDataInfo,MVRA_GetExpandDataInfo(2),rc=%d,NULL,NULL", ready);
-    return ready;
-  }
-  if (pstExpandDataInfo_Time == nullptr || pstExpandDataInfo_Crew == nullptr ||
-      plDistance == nullptr) {
-    LogF("MVRA_GetExpandDataInfo,MVRA_GetExpandDataInfo(3),rc=%d,NULL,NULL", kBadArgument);
-    return kBadArgument;
-  }
-  MVRA_EXPAND_INFO_TIME* t = pstExpandDataInfo_Time;
-  std::memset(t, 0, sizeof *t);
-  std::memset(pstExpandDataInfo_Crew, 0, sizeof *pstExpandDataInfo_Crew);
-  *plDistance = 0;
-
-  const ExpansionState& e = State().expand.expansion;
-  t->lStart = static_cast<std::int32_t>(e.start_position / 2);
-  t->lStart_05sec = static_cast<std::int32_t>(e.start_position % 2);
-  t->lEnd = static_cast<std::int32_t>(e.end_position / 2);
-  t->lEnd_05sec = static_cast<std::int32_t>(e.end_position % 2);
-  const std::uint32_t recorded = e.end_position - e.start_position;
-  t->lRecTime = static_cast<std::int32_t>(recorded);
-  t->lDrvDay = static_cast<std::int32_t>(recorded / kPositionsPerDay + 1);
-
-  // The running time and the first movement need the data in place; the
-  // checks above have made sure of it, so these lines are written only
-  // should the state change under the call.
-  const char* step = nullptr;
-  std::uint32_t first_moving = 0;
-  Status rc = QueryReady();
-  if (rc != kOk) {
-    step = "MVRA_GetRunTime(1)";
-  } else if ((rc = fnGetRunStartTime(&first_moving)) != kOk) {
-    step = "fnGetRunStartTime(1)";
-  }
-  if (step != nullptr) {
-    LogF("MVRA_GetExpandDataInfo,%s,rc=%d,NULL,pstExpandDataInfo_Time->lStart=%d:"
-         "pstExpandDataInfo_Time->lStart_05sec=%d:pstExpandDataInfo_Time->lEnd=%d:"
-         "pstExpandDataInfo_Time->lEnd_05sec=%d:pstExpandDataInfo_Time->lRecTime=%d:"
-         "pstExpandDataInfo_Time->lDrvDay=%d",
-         step, rc, t->lStart, t->lStart_05sec, t->lEnd, t->lEnd_05sec, t->lRecTime,
-         t->lDrvDay);
-    return rc;
-  }
-  DrivingTimes(e, first_moving, t);
-  Names(pstExpandDataInfo_Crew);
-  *plDistance = static_cast<std::int32_t>(e.running_distance);
-  return kOk;
-}

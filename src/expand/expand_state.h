@@ -18,6 +18,13 @@ struct EventList {
   ByteBuffer records;  // 16-byte event records
   std::uint32_t count;
   char path[kMaxPathLength];  // record file the list was loaded from; empty: none
+
+  // Empties the list and forgets its path.
+  void Clear() {
+    records.Reset();
+    count = 0;
+    std::memset(path, 0, sizeof path);
+  }
 };
 
 struct ExpandState {
@@ -34,13 +41,29 @@ struct ExpandState {
   ByteBuffer raw_24h;
   EventList events;
 
+  // The series in the work buffer; null while no work buffer is held.
+  Sample* Series() { return gpWorkBuf ? reinterpret_cast<Sample*>(gpWorkBuf.data()) : nullptr; }
+  const Sample* Series() const {
+    return gpWorkBuf ? reinterpret_cast<const Sample*>(gpWorkBuf.data()) : nullptr;
+  }
+
+  // The series when the work buffer is held at its full size, else null.
+  bool HoldsFullSeries() const { return gpWorkBuf && gpWorkBuf.size() >= kWorkBufferSize; }
+  Sample* FullSeries() { return HoldsFullSeries() ? Series() : nullptr; }
+  const Sample* FullSeries() const { return HoldsFullSeries() ? Series() : nullptr; }
+
+  // The block index object, allocated zero-filled on first use and kept
+  // until the library reset. Null when it cannot be allocated.
+  BlockIndex* AcquireBlockIndex() {
+    if (!block_index) block_index = AllocateZeroed<BlockIndex>();
+    return block_index.get();
+  }
+
   // The reset of an open: the expansion, the event list with its path, the
   // block index object and the work buffer released.
   void Clear() {
     expansion = ExpansionState{};
-    events.records.Reset();
-    events.count = 0;
-    std::memset(events.path, 0, sizeof(events.path));
+    events.Clear();
     block_index.reset();
     gpWorkBuf.Reset();
   }

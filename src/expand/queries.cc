@@ -1,22 +1,20 @@
-// Running time, maximum speed, the first movement, the serial and the
-// distribution rows of the expanded series. All of them only read.
+// Running time, maximum speed and the first movement of the expanded
+// series. All of them only read.
 #include "expand/queries.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "expand/expand_state.h"
 #include "expand/series.h"
 #include "expand/vector_runs.h"
-#include "frame/log.h"
-#include "frame/state.h"
 
 namespace mvra {
 namespace {
 
-const ExpansionState& Expansion() { return State().expand.expansion; }
-
 // The sample count, never past the end of the work buffer.
-std::uint32_t SampleCount() { return std::min(Expansion().sample_count, kSeriesSamples); }
+std::uint32_t SampleCount(const ExpansionState& e) {
+  return std::min(e.sample_count, kSeriesSamples);
+}
 
 // Whole seconds as a position; negative seconds are taken as the unsigned
 // time value they stand for.
@@ -100,15 +98,15 @@ std::uint32_t NextStopped(const Sample* s, std::uint32_t k, std::uint32_t end) {
 
 #endif
 
-Status QueryReady() {
-  if (State().frame.glOpen != 1 || Series() == nullptr) return kNotOpen;
-  if (Expansion().start_position == 0) return kNoData;
+Status QueryReady(const ExpandState& x) {
+  if (x.Series() == nullptr) return kNotOpen;
+  if (x.expansion.start_position == 0) return kNoData;
   return kOk;
 }
 
-Window SearchWindow(std::int32_t search_start, std::int32_t search_end) {
-  const std::uint64_t base = Expansion().base_position;
-  const std::uint64_t count = SampleCount();
+Window SearchWindow(const ExpandState& x, std::int32_t search_start, std::int32_t search_end) {
+  const std::uint64_t base = x.expansion.base_position;
+  const std::uint64_t count = SampleCount(x.expansion);
   const std::uint64_t a = SecondsToPosition(search_start);
   const std::uint64_t b = SecondsToPosition(search_end);
   const std::uint64_t first = a < base ? 0 : a - base;
@@ -119,8 +117,8 @@ Window SearchWindow(std::int32_t search_start, std::int32_t search_end) {
           static_cast<std::uint32_t>(end)};
 }
 
-std::int32_t RunTimeIn(Window w) {
-  const Sample* s = Series();
+std::int32_t RunTimeIn(const ExpandState& x, Window w) {
+  const Sample* s = x.Series();
   if (w.first >= w.end) return 0;
   const std::uint32_t m = NextMoving(s, w.first, w.end);
   if (m >= w.end) return 0;
@@ -142,14 +140,8 @@ std::int32_t RunTimeIn(Window w) {
   return static_cast<std::int32_t>(span - breaks - final_stop);
 }
 
-Status RunTime(std::int32_t lSearchStart, std::int32_t lSearchEnd, std::int32_t* run_time) {
-  if (const Status rc = QueryReady(); rc != kOk) return rc;
-  *run_time = RunTimeIn(SearchWindow(lSearchStart, lSearchEnd));
-  return kOk;
-}
-
-void MaxSpeedIn(Window w, MVRA_MAX_SPEED* out) {
-  const Sample* s = Series();
+void MaxSpeedIn(const ExpandState& x, Window w, MVRA_MAX_SPEED* out) {
+  const Sample* s = x.Series();
   std::uint16_t max = 0;
   std::uint32_t at = w.first;
   for (std::uint32_t k = w.first; k < w.end; ++k) {
@@ -158,107 +150,32 @@ void MaxSpeedIn(Window w, MVRA_MAX_SPEED* out) {
       at = k;
     }
   }
-  const std::uint64_t pos = static_cast<std::uint64_t>(Expansion().base_position) + at;
+  const std::uint64_t pos = static_cast<std::uint64_t>(x.expansion.base_position) + at;
   out->lMaxSpd = max;
   out->lMaxSpdTime = static_cast<std::int32_t>(pos / 2);
   out->lMaxSpdTime05sec = static_cast<std::int32_t>(pos % 2);
 }
 
-Status MaxSpeed(std::int32_t lSearchStart, std::int32_t lSearchEnd, MVRA_MAX_SPEED* max_speed) {
-  if (const Status rc = QueryReady(); rc != kOk) return rc;
+Status MaxSpeed(bool library_open, const ExpandState& x, std::int32_t lSearchStart,
+                std::int32_t lSearchEnd, MVRA_MAX_SPEED* max_speed) {
+  if (!library_open) return kNotOpen;
+  if (const Status rc = QueryReady(x); rc != kOk) return rc;
   if (max_speed == nullptr) return kBadArgument;
-  MaxSpeedIn(SearchWindow(lSearchStart, lSearchEnd), max_speed);
+  MaxSpeedIn(x, SearchWindow(x, lSearchStart, lSearchEnd), max_speed);
   return kOk;
 }
 
-void LogMaxSpeedFailure(Status rc, std::int32_t lSearchStart, std::int32_t lSearchEnd) {
-  const char* step = rc == kNotOpen       ? "MVRA_GetMaxSpeed(1)"
-                     : rc == kBadArgument ? "MVRA_GetMaxSpeed(3)"
-                                          : "MVRA_GetMaxSpeed(2)";
-  LogF("MVRA_GetMaxSpeed,%s,rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL", step, rc, lSearchStart,
-       lSearchEnd);
-}
-
-Status fnGetRunStartTime(std::uint32_t* position) {
-  if (const Status rc = QueryReady(); rc != kOk) return rc;
-  const ExpansionState& e = Expansion();
-  const std::uint32_t count = SampleCount();
+Status fnGetRunStartTime(const ExpandState& x, std::uint32_t* position) {
+  if (const Status rc = QueryReady(x); rc != kOk) return rc;
+  const ExpansionState& e = x.expansion;
+  const std::uint32_t count = SampleCount(e);
   *position = 0;
   if (e.start_position < e.base_position) return kOk;
   const std::uint32_t i = e.start_position - e.base_position;
   if (i >= count) return kOk;
-  const std::uint32_t m = NextMoving(Series(), i, count);
+  const std::uint32_t m = NextMoving(x.Series(), i, count);
   if (m < count) *position = e.base_position + m;
   return kOk;
 }
 
 }  // namespace mvra
-
-using namespace mvra;
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetRunTime(int32_t lSearchStart, int32_t lSearchEnd,
-                                                         int32_t* plRunTime) {
-  const Status rc = QueryReady();
-  if (rc == kNotOpen) {
-    LogF("MVRA_GetRunTime,MVRA_GetRunTime(1),rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL", rc,
-         lSearchStart, lSearchEnd);
-    return rc;
-  }
-  if (rc != kOk) {
-    LogF("MVRA_GetRunTime,MVRA_GetRunTime(2),rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL", rc,
-         lSearchStart, lSearchEnd);
-    return rc;
-  }
-  if (plRunTime == nullptr) {
-    LogF("MVRA_GetRunTime,MVRA_GetRunTime(3),rc=%d,lSearchStart=%d:lSearchEnd=%d,NULL",
-         kBadArgument, lSearchStart, lSearchEnd);
-    return kBadArgument;
-  }
-  return RunTime(lSearchStart, lSearchEnd, plRunTime);
-}
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetMaxSpeed(int32_t lSearchStart, int32_t lSearchEnd,
-                                                          MVRA_MAX_SPEED* pstMaxSpeed) {
-  const Status rc = MaxSpeed(lSearchStart, lSearchEnd, pstMaxSpeed);
-  if (rc != kOk) LogMaxSpeedFailure(rc, lSearchStart, lSearchEnd);
-  return rc;
-}
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataSerial(int32_t* plSerial) {
-  const Status rc = QueryReady();
-  if (rc == kNotOpen) {
-    LogF("MVRA_GetExpandDataInfo,MVRA_GetExpandDataInfo(1),rc=%d,NULL,NULL", rc);
-    return rc;
-  }
-  if (rc != kOk) {
-    LogF("MVRA_GetExpandDataInfo,MVRA_GetExpandDataInfo(2),rc=%d,NULL,NULL", rc);
-    return rc;
-  }
-  if (plSerial == nullptr) {
-    LogF("MVRA_GetExpandDataSerial,MVRA_GetExpandDataSerial(3),rc=%d,NULL,NULL", kBadArgument);
-    return kBadArgument;
-  }
-  *plSerial = static_cast<int32_t>(State().expand.expansion.serial);
-  return kOk;
-}
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetSpdEngDistData(int32_t lEngNum,
-                                                                uint32_t* plDistData) {
-  const Status rc = QueryReady();
-  if (rc == kNotOpen) {
-    LogF("MVRA_GetSpdEngDistData,MVRA_GetSpdEngDistData(1),rc=%d,lEngNum=%d,NULL", rc, lEngNum);
-    return rc;
-  }
-  if (rc != kOk) {
-    LogF("MVRA_GetSpdEngDistData,MVRA_GetSpdEngDistData(2),rc=%d,lEngNum=%d,NULL", rc, lEngNum);
-    return rc;
-  }
-  if (lEngNum < 1 || lEngNum > kDistRows || plDistData == nullptr) {
-    LogF("MVRA_GetSpdEngDistData,MVRA_GetSpdEngDistData(3),rc=%d,lEngNum=%d,NULL", kBadArgument,
-         lEngNum);
-    return kBadArgument;
-  }
-  std::memcpy(plDistData, State().expand.distribution.cell[lEngNum - 1],
-              sizeof(std::uint32_t) * kDistColumns);
-  return kOk;
-}

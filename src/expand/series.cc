@@ -1,9 +1,5 @@
 #include "expand/series.h"
 
-#include <cstring>
-
-#include "frame/state.h"
-
 namespace mvra {
 
 namespace {
@@ -14,19 +10,6 @@ constexpr std::uint32_t kRatioClassBounds[28] = {150, 140, 130, 120, 110, 100, 9
                                                  28,  26,  24,  22,  20,  16,  8,  0};
 
 }  // namespace
-
-Sample* FullSeries() {
-  ByteBuffer& buf = State().expand.gpWorkBuf;
-  if (!buf || buf.size() < kWorkBufferSize) return nullptr;
-  return Series();
-}
-
-void ClearExpansion() {
-  ExpandState& x = State().expand;
-  x.expansion = ExpansionState{};
-  std::memset(&x.distribution, 0, sizeof x.distribution);
-  if (Sample* series = FullSeries()) std::memset(series, 0, kWorkBufferSize);
-}
 
 std::int32_t RatioClass(std::uint32_t ratio) {
   // Binary search for the first bound not above the ratio.

@@ -45,11 +45,6 @@ struct DistributionTable {
 // the library reset.
 inline constexpr int kBlockIndexCapacity = 1024;
 
-struct BlockIndex {
-  std::uint32_t count;
-  std::uint32_t entry[kBlockIndexCapacity][9];
-};
-
 // Block index entry words.
 enum BlockWord : int {
   kBlockTagWord = 0,    // header bytes 0-3 (F000tttt); day table: marker number
@@ -58,18 +53,14 @@ enum BlockWord : int {
   kBlockStartTime = 3,  // time value (day table: seconds)
   kBlockDriverCode = 4,
   kBlockCarCode = 5,
-  kBlockSerial = 8,     // day table: the last value record
+  kBlockSerial = 6,     // day table: the last value record
+  kBlockWords = 7,      // words per entry
 };
 
-// The series in the work buffer; null while no work buffer is held.
-Sample* Series();
-
-// The series when the work buffer is held at its full size, else null.
-Sample* FullSeries();
-
-// Clears the expansion state, the distribution table and the whole
-// series (when held): the start of every decode.
-void ClearExpansion();
+struct BlockIndex {
+  std::uint32_t count;
+  std::uint32_t entry[kBlockIndexCapacity][kBlockWords];
+};
 
 // Ratio of a sample: revolutions per unit of 1 km/h, 150 when the vehicle
 // stands (speed under 1 km/h) or the engine value is 0.

@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "expand/expand_state.h"
 #include "expand/queries.h"
 #include "expand/series.h"
-#include "frame/log.h"
-#include "frame/state.h"
 
 namespace mvra {
 namespace {
@@ -22,26 +21,23 @@ void Report(std::uint64_t start, std::uint64_t end, std::int64_t length, MVRA_ST
 
 }  // namespace
 
-std::uint32_t StopThreshold() {
+std::uint32_t StopThreshold(std::int32_t stop_time_minutes) {
   // The settings loader keeps StopTime within 1-100 minutes.
   constexpr std::uint32_t kSamplesPerMinute = 120;
-  return static_cast<std::uint32_t>(std::max(State().frame.settings.lStopTime, 1)) * kSamplesPerMinute;
+  return static_cast<std::uint32_t>(std::max(stop_time_minutes, 1)) * kSamplesPerMinute;
 }
 
-Status FindStop(std::int32_t lSearchStart, std::int32_t lSearchStart05sec,
-                std::uint32_t lTimeSelect, MVRA_STOP_TIME* out) {
-  if (const Status rc = QueryReady(); rc != kOk) return rc;
-  if (lTimeSelect > 3) return kBadArgument;
+Status FindStop(const ExpandState& x, std::uint32_t threshold, std::int32_t lSearchStart,
+                std::int32_t lSearchStart05sec, std::uint32_t lTimeSelect, MVRA_STOP_TIME* out) {
   std::memset(out, 0, sizeof *out);
-  const ExpansionState& e = State().expand.expansion;
-  const Sample* s = Series();
+  const ExpansionState& e = x.expansion;
+  const Sample* s = x.Series();
   const std::uint64_t base = e.base_position;
   const std::uint32_t count = std::min(e.sample_count, kSeriesSamples);
   const std::uint64_t a = static_cast<std::uint64_t>(static_cast<std::uint32_t>(lSearchStart)) * 2 +
                           (lSearchStart05sec != 0 ? 1 : 0);
   if (a < base) return kOk;  // before the data: an all-zero stop
 
-  const std::uint32_t threshold = StopThreshold();
   if (a - base >= count) return kNothingFound;
   const auto i = static_cast<std::uint32_t>(a - base);
 
@@ -84,33 +80,3 @@ Status FindStop(std::int32_t lSearchStart, std::int32_t lSearchStart05sec,
 }
 
 }  // namespace mvra
-
-using namespace mvra;
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetStopTime(int32_t lSearchStart,
-                                                          int32_t lSearchStart05sec,
-                                                          int32_t lTimeSelect,
-                                                          MVRA_STOP_TIME* pstStopTime) {
-  const Status ready = QueryReady();
-  if (ready == kNotOpen) {
-    LogF("MVRA_GetStopTime,MVRA_GetStopTime(1),rc=%d,lSearchStart=%d:lSearchStart05sec=%d:"
-         "lTimeSelect=%d,NULL",
-         ready, lSearchStart, lSearchStart05sec, lTimeSelect);
-    return ready;
-  }
-  if (static_cast<std::uint32_t>(lTimeSelect) > 3 || pstStopTime == nullptr) {
-    LogF("MVRA_GetStopTime,MVRA_GetStopTime(2),rc=%d,lSearchStart=%d:lSearchStart05sec=%d:"
-         "lTimeSelect=%d,NULL",
-         kBadArgument, lSearchStart, lSearchStart05sec, lTimeSelect);
-    return kBadArgument;
-  }
-  if (ready != kOk) {
-    LogF("MVRA_GetStopTime,MVRA_GetStopTime(3),rc=%d,lSearchStart=%d:lSearchStart05sec=%d:"
-         "lTimeSelect=%d,NULL",
-         ready, lSearchStart, lSearchStart05sec, lTimeSelect);
-    return ready;
-  }
-  // 7 and 10 are answers, not failures: no log line.
-  return FindStop(lSearchStart, lSearchStart05sec, static_cast<std::uint32_t>(lTimeSelect),
-                  pstStopTime);
-}

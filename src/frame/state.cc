@@ -1,7 +1,5 @@
 #include "frame/state.h"
 
-#include "expand/series.h"
-
 namespace mvra {
 
 LibraryState& State() {
@@ -15,11 +13,6 @@ void ResetLibraryState() {
   st.card.Clear();
   st.import.Clear();
   st.expand.Clear();
-}
-
-Sample* Series() {
-  ByteBuffer& buf = State().expand.gpWorkBuf;
-  return buf ? reinterpret_cast<Sample*>(buf.data()) : nullptr;
 }
 
 }  // namespace mvra

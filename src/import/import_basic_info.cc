@@ -60,7 +60,8 @@ void FillTimesFromRecords(const OperationEntry& op, OptData_BasicInfo* info) {
 Status FillMaxSpeedOf(std::int32_t search_start, std::int32_t search_end,
                       OptData_BasicInfo* info) {
   MVRA_MAX_SPEED max{};
-  const Status st = MaxSpeed(search_start, search_end, &max);
+  const Status st =
+      MaxSpeed(State().frame.glOpen == 1, State().expand, search_start, search_end, &max);
   if (st != kOk) {
     LogMaxSpeedFailure(st, search_start, search_end);
     return st;
@@ -76,7 +77,8 @@ Status FillMaxSpeed(const OperationEntry& op, OptData_BasicInfo* info) {
   const auto end = static_cast<std::uint32_t>(info->lRecEndTime);
   MVRA_RANGE_TIME range{info->lRecStartTime, 0, info->lRecEndTime, 0};
   const std::uint32_t option[2] = {op.lCarCode, op.lBlockTag};
-  Status st = fnDataExpand(LoadedSpeedData(), LoadedEngineData(), start, end, range, option);
+  Status st = fnDataExpand(State().expand, LoadedSpeedData(), LoadedEngineData(), start, end, range,
+                           option);
   if (st != kOk) return st;
   const ExpansionState& ex = State().expand.expansion;
   // A failure leaves the three fields 0.

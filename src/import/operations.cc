@@ -69,7 +69,7 @@ void NoteBlocksBeyondIndex(Bytes spd) {
 // One operation per block of the speed data.
 Status ParseFromSpeedData() {
   const Bytes spd = LoadedSpeedData();
-  Status st = fnSpdBlockIndex(spd);
+  Status st = fnSpdBlockIndex(State().expand, spd);
   if (st != kOk) return st;
   NoteBlocksBeyondIndex(spd);
   const BlockIndex& index = *State().expand.block_index;
@@ -90,7 +90,8 @@ Status ParseFromSpeedData() {
     const std::uint32_t length = entry[kBlockLength];
     if (length < 32 || offset > spd.size() || spd.size() - offset < length) return kDataMissing;
     BlockSummary sum{};
-    if (fnSpdBlockSummary(spd, offset, offset + length - 1, &sum) != kOk) return kDataMissing;
+    if (fnSpdBlockSummary(State().expand, spd, offset, offset + length - 1, &sum) != kOk)
+      return kDataMissing;
     const std::uint32_t start_distance = LoadBe32(spd.data() + offset + 20);
     const auto tag = static_cast<std::uint16_t>(entry[kBlockTagWord] & 0xFFFF);
     std::uint8_t* d = events.data() + kOperationBytes * k;
@@ -113,7 +114,7 @@ Status Fallback(std::uint8_t* buf, std::uint32_t size) {
   const Bytes spd = LoadedSpeedData();
   if (spd.empty()) return kDataMissing;
   BlockSummary sum{};
-  if (fnSpdBlockSummary(spd, 0, spd.size() - 1, &sum) != kOk) return kDataMissing;
+  if (fnSpdBlockSummary(State().expand, spd, 0, spd.size() - 1, &sum) != kOk) return kDataMissing;
   std::uint32_t w = sum.bytes_walked;
   if (size <= w + 32) w = w >= kOperationBytes ? w - kOperationBytes : 0;
   // The three records must fit the buffer whatever the speed data's length.
@@ -199,7 +200,7 @@ Status ParseFromEventRecords() {
   if (!ended_at_marker) {
     const Bytes spd = LoadedSpeedData();
     BlockSummary sum{};
-    if (!spd.empty() && fnSpdBlockSummary(spd, 0, spd.size() - 1, &sum) == kOk) {
+    if (!spd.empty() && fnSpdBlockSummary(State().expand, spd, 0, spd.size() - 1, &sum) == kOk) {
       open.lDriverCode = sum.driver_code;
       open.lCarCode = sum.car_code;
       if (sum.end_seconds > time) {
@@ -282,7 +283,7 @@ Status ParseOperationsCard() {
     st = ParseFromEventRecords();
     // The operations' decodes see the blocks the index holds.
     const Bytes spd = LoadedSpeedData();
-    if (st == kOk && fnSpdBlockIndex(spd) == kOk) NoteBlocksBeyondIndex(spd);
+    if (st == kOk && fnSpdBlockIndex(State().expand, spd) == kOk) NoteBlocksBeyondIndex(spd);
     return st;
   }
   return ParseFromSpeedData();

@@ -282,7 +282,7 @@ Status Store24HourData() {
   CardState& card = State().card;
   const Bytes data = Loaded(card.data_24h, kFile24H);
   if (data.empty()) return kOk;
-  Status st = fn24HDayTable(data);
+  Status st = fn24HDayTable(State().expand, data);
   if (st == kNoMemory) return st;
   if (st != kOk) {
     State().import.unsaved_files |= 1u << kFile24H;
@@ -307,7 +307,7 @@ Status Store24HourData() {
                                &record_path);
     if (st != kOk) break;
     const Bytes entry = data.subspan(offset, length);
-    const Status decoded = fn24HDataExpand(entry, /*with_table=*/false);
+    const Status decoded = fn24HDataExpand(State().expand, entry, /*with_table=*/false);
     if (decoded == kNoMemory) {
       st = decoded;
       break;
@@ -359,7 +359,7 @@ Status StoreRecordFiles() {
   if (ops) {
     // The speed data stays as loaded while the operations are stored, so
     // their decodes share one block index.
-    const FrozenSpeedStream frozen(LoadedSpeedData());
+    const FrozenSpeedStream frozen(State().expand, LoadedSpeedData());
     for (std::uint32_t i = 0; i < ops->count; ++i) {
       Status st = StoreOperation(ops->entry[i]);
       if (st != kOk) return st;

@@ -154,7 +154,7 @@ class ExpansionTest : public ::testing::Test {
     ResetLibraryState();
     State().frame.glOpen = 0;
   }
-  static Sample* S() { return Series(); }
+  static Sample* S() { return State().expand.Series(); }
   static ExpansionState& X() { return State().expand.expansion; }
   static BlockIndex& Index() { return *State().expand.block_index; }
 };
