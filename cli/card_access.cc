@@ -3,36 +3,23 @@
 #include <set>
 
 #include "card_directory.h"
-#include "platform/platform.h"
 #include "text.h"
 #include "vexio.h"
 
 namespace mvra::cli {
 
-// Reads card bytes through the reader driver, bound by name at
-// run time as the library binds it, so that the application starts without
-// the driver too. The driver library is the one the mvra library has
-// loaded and opened (its card check chose the slot); should it not be
+// Reads card bytes through the reader driver the application ships, linked
+// by name. The library loads the driver by the same name, so this is the
+// driver it has opened (its card check chose the slot); should it not be
 // open, it is opened for this read and the slot chosen again.
 std::int32_t ReadCardBytes(std::int32_t slot, std::uint32_t address, std::uint32_t length,
                            std::vector<std::uint8_t>* bytes) {
-  platform::Env* env = platform::GetEnv();
-  void* lib = env->LoadDynamicLibrary(platform::DriverLibraryName());
-  using OpenFn = std::int32_t (*)();
-  using ReadFn = std::int32_t (*)(std::uint32_t, void*, std::uint32_t);
-  using SelectFn = std::int32_t (*)(std::int32_t);
-  auto open = reinterpret_cast<OpenFn>(lib ? env->FindSymbol(lib, "VexioOpen") : nullptr);
-  auto close = reinterpret_cast<OpenFn>(lib ? env->FindSymbol(lib, "VexioClose") : nullptr);
-  auto read = reinterpret_cast<ReadFn>(lib ? env->FindSymbol(lib, "VexioReadData") : nullptr);
-  auto select =
-      reinterpret_cast<SelectFn>(lib ? env->FindSymbol(lib, "VexioSelectSlot") : nullptr);
-  if (open == nullptr || close == nullptr || read == nullptr) return -1;
   bytes->assign(length, 0);
-  std::int32_t rc = read(address, bytes->data(), length);
-  if (rc == VEXIO_NOT_OPEN && open() == VEXIO_OK) {
-    if (select != nullptr) select(slot);
-    rc = read(address, bytes->data(), length);
-    close();
+  std::int32_t rc = VexioReadData(address, bytes->data(), length);
+  if (rc == VEXIO_NOT_OPEN && VexioOpen() == VEXIO_OK) {
+    VexioSelectSlot(slot);
+    rc = VexioReadData(address, bytes->data(), length);
+    VexioClose();
   }
   return rc;
 }

@@ -11,7 +11,7 @@
 namespace mvra::cli {
 
 // `length` bytes from `address` of the card in `slot`: the driver's status
-// (0 when read), or -1 when the driver library cannot be bound.
+// (0 when read).
 std::int32_t ReadCardBytes(std::int32_t slot, std::uint32_t address, std::uint32_t length,
                            std::vector<std::uint8_t>* bytes);
 

@@ -10,10 +10,9 @@
 #include <thread>
 
 #include "base/text.h"
-#include "frame/settings.h"
-#include "frame/state.h"
 #include "library.h"
 #include "progress.h"
+#include "settings.h"
 #include "text.h"
 
 namespace mvra::cli {
@@ -22,15 +21,11 @@ namespace {
 
 constexpr std::size_t kBatch = 64;  // records written per transaction
 
-// The DataFolder setting as the library loads it from `ini`, by the
-// library's own settings loader run on this process's copy of its state.
+// The DataFolder setting as the library loads it from `ini`.
 std::string DataFolderSetting(const std::string& ini) {
-  LibraryState& st = State();
-  std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
-  std::memcpy(st.frame.gszIniFile, ini.data(), std::min(ini.size(), sizeof st.frame.gszIniFile - 1));
-  std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
-  (void)fnIniFileRead(st.frame.gszIniFile, st.frame.settings);
-  return std::string(FieldText(st.frame.settings.szDataFolder));
+  Settings s;
+  ReadSettingsFile(ini, &s);
+  return std::string(FieldText(s.szDataFolder));
 }
 
 }  // namespace

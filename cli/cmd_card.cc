@@ -19,7 +19,6 @@
 #include "table.h"
 #include "text.h"
 #include "mvra.h"
-#include "platform/platform.h"
 #include "vexio.h"
 
 namespace mvra::cli {
@@ -104,11 +103,6 @@ int ShowCard(const char* command, std::int32_t rw, std::int32_t slot, bool as_js
   }
   std::vector<std::uint8_t> block;
   if (const std::int32_t rc = ReadManagementBlock(slot, &block); rc != 0) {
-    if (rc < 0) {
-      return Failure(io, command,
-                     std::string("the reader driver ") + platform::DriverLibraryName() +
-                         " cannot be bound: install it beside the mvra library");
-    }
     return Failure(io, command,
                    "the management block of the card in slot " + std::to_string(slot) +
                        " cannot be read (driver status " + std::to_string(rc) +

@@ -5,9 +5,8 @@
 // the card as it was when that image cannot be saved.
 //
 // The library does not say where it saved an image; the command finds it
-// as the one file that appeared below the data folder's Image folder. The
-// data folder is taken from the settings file by the library's own
-// settings loader (linked from the core, run on a state of this process).
+// as the one file that appeared below the data folder's Image folder, the
+// data folder of the settings file the command opens the library with.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,8 +18,6 @@
 #include "base/text.h"
 #include "card_access.h"
 #include "command.h"
-#include "frame/settings.h"
-#include "frame/state.h"
 #include "library.h"
 #include "mvra.h"
 
@@ -33,17 +30,10 @@ constexpr std::int32_t kRefused = 2021;
 constexpr std::int32_t kImageNotSaved = 3009;
 
 // The folder the library saves card images in: "Image" below the data
-// folder of the settings file `ini`.
-std::filesystem::path ImageRoot(const std::string& ini) {
-  LibraryState& st = State();
-  if (ini.size() >= sizeof st.frame.gszIniFile) return {};
-  std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
-  std::memcpy(st.frame.gszIniFile, ini.data(), ini.size());
-  std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
-  (void)fnIniFileRead(st.frame.gszIniFile, st.frame.settings);
-  const std::string_view folder = FieldText(st.frame.settings.szDataFolder);
-  if (folder.empty()) return {};
-  return std::filesystem::path(std::string(folder)) / "Image";
+// folder.
+std::filesystem::path ImageRoot(const std::string& data_folder) {
+  if (data_folder.empty()) return {};
+  return std::filesystem::path(LocalPath(data_folder)) / "Image";
 }
 
 // Every file below `root` (none when it is absent or unreadable).
@@ -77,8 +67,8 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
   }
   const bool with_24h = parsed.HasFlag("--24h");
   const bool force = parsed.HasFlag("--force");
-  const std::filesystem::path image_root = ImageRoot(parsed.Get(kIniOption, ""));
   return WithLibrary(self.name, parsed, io, [&](std::int32_t rw) {
+    const std::filesystem::path image_root = ImageRoot(DataFolder());
     // A directory the import could not read whole leaves the recording on
     // the card (the import fails with 2020); that card is not to be
     // initialised as if it held nothing.

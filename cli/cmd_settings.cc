@@ -4,21 +4,20 @@
 // held in the fixed-width fields (cut to their widths, with the leading
 // %VAR% of the two path settings expanded), as UTF-8.
 //
-// The library has no call that returns its settings, so this command runs
-// the library's own settings loader (linked from the core, read-only) on
-// a state of this process; nothing is written.
+// The library has no call that returns its settings, so this command reads
+// the file as the library reads it (cli/settings.h); nothing is written.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "base/path.h"
 #include "base/text.h"
 #include "command.h"
 #include "json.h"
 #include "library.h"
+#include "settings.h"
 #include "text.h"
-#include "frame/settings.h"
-#include "frame/state.h"
 
 namespace mvra::cli {
 namespace {
@@ -70,17 +69,13 @@ int RunSettings(std::span<const std::string> args, const Output& io) {
   if (!parsed.positional.empty()) as_ini.options[kIniOption] = parsed.positional[0];
   std::string ini;
   if (!ResolveSettingsFile(self.name, as_ini, io, &ini)) return kExitFailure;
-  LibraryState& st = State();
-  if (ini.size() >= sizeof st.frame.gszIniFile) {
-    std::fprintf(io.err, "mvra settings: path longer than %zu bytes\n", sizeof st.frame.gszIniFile - 1);
+  // The library holds the name in a path buffer.
+  if (ini.size() >= kMaxPathLength) {
+    std::fprintf(io.err, "mvra settings: path longer than %zu bytes\n", kMaxPathLength - 1);
     return kExitUsage;
   }
-  std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
-  std::memcpy(st.frame.gszIniFile, ini.data(), ini.size());
-  std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
-  (void)fnIniFileRead(st.frame.gszIniFile, st.frame.settings);
-  Settings& s = st.frame.settings;
-  (void)fnLanguageRead(s.szLanguageFile, s);
+  Settings s;
+  ReadSettingsFile(ini, &s);
 
   Printer p(io, parsed.HasFlag(kJsonFlag));
   for (int i = 0; i < 12; ++i) {

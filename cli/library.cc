@@ -5,15 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "base/path.h"
 #include "base/text.h"
-#include "frame/settings.h"
-#include "frame/state.h"
 #include "mvra.h"
-#include "platform/platform.h"
+#include "settings.h"
 #include "text.h"
 
 namespace mvra::cli {
@@ -207,22 +206,18 @@ bool CreateUserSettings(const std::string& path, const Output& io, const char* c
   return true;
 }
 
-// Loads the data folder and the log folder the settings file names, with
-// the library's own settings loader (on this process's copy of its state).
+// Loads what the messages name from the settings file, read as the
+// library reads it.
 void LoadFolders(Session* session) {
-  LibraryState& st = State();
-  std::memset(st.frame.gszIniFile, 0, sizeof st.frame.gszIniFile);
-  CopyField(st.frame.gszIniFile, session->ini);
-  std::memset(&st.frame.settings, 0, sizeof st.frame.settings);
-  (void)fnIniFileRead(st.frame.gszIniFile, st.frame.settings);
-  session->data_folder = std::string(FieldText(st.frame.settings.szDataFolder));
-  session->log_folder = std::string(FieldText(st.frame.settings.szFilePath));
-  session->stop_time = st.frame.settings.lStopTime;
-  (void)fnLanguageRead(st.frame.settings.szLanguageFile, st.frame.settings);
-  session->no_match_driver = std::string(FieldText(st.frame.settings.szNoMatchDriver));
-  session->no_match_car = std::string(FieldText(st.frame.settings.szNoMatchCar));
-  session->crew_master = std::string(FieldText(st.frame.settings.szCrewMasterFile));
-  session->car_master = std::string(FieldText(st.frame.settings.szCarMasterFile));
+  Settings s;
+  ReadSettingsFile(session->ini, &s);
+  session->data_folder = std::string(FieldText(s.szDataFolder));
+  session->log_folder = std::string(FieldText(s.szFilePath));
+  session->stop_time = s.lStopTime;
+  session->no_match_driver = std::string(FieldText(s.szNoMatchDriver));
+  session->no_match_car = std::string(FieldText(s.szNoMatchCar));
+  session->crew_master = std::string(FieldText(s.szCrewMasterFile));
+  session->car_master = std::string(FieldText(s.szCarMasterFile));
 }
 
 // Whether `name` is "<text>(<code as 8 digits>)" as the library writes it
@@ -237,6 +232,18 @@ bool IsNoMatchText(std::string_view name, std::string_view text, std::int32_t co
   // Cut by the field: the library keeps width - 1 bytes, one less where a
   // double-byte character would have been split.
   return name == expected || name.size() + 2 >= width;
+}
+
+// Whether `path` names a file the library can read: opened by the C
+// library, which takes the name in the system's code page as the library
+// does (std::filesystem takes a narrow name on Windows as UTF-8). A folder
+// opens on POSIX but gives a read error.
+bool IsReadableFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  const bool readable = std::fgetc(f) != EOF || std::ferror(f) == 0;
+  std::fclose(f);
+  return readable;
 }
 
 }  // namespace
@@ -306,8 +313,7 @@ std::vector<std::string> MissingMasters() {
   for (const auto& [what, file] : masters) {
     if (file->empty()) continue;
     const std::string path = LocalPath(s.log_folder + "/" + *file);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!IsReadableFile(path)) {
       missing.push_back(std::string("the ") + what + " master " + path);
     }
   }
@@ -332,9 +338,13 @@ std::string MasterName(Master master, std::int32_t code, std::string_view name,
 std::string LogFile() {
   const Session& s = CurrentSession();
   if (s.log_folder.empty()) return "";
-  const platform::CivilTime now = platform::GetEnv()->LocalNow();
+  // The library names its log by the local month (here the C library's).
+  const std::time_t t = std::time(nullptr);
+  const std::tm* now = std::localtime(&t);
+  const int year = now != nullptr ? now->tm_year + 1900 : 0;
+  const int month_of_year = now != nullptr ? now->tm_mon + 1 : 0;
   char month[16];
-  std::snprintf(month, sizeof month, "_%04d%02d.log", now.year % 10000, now.month % 100);
+  std::snprintf(month, sizeof month, "_%04d%02d.log", year % 10000, month_of_year % 100);
   return s.log_folder + "/" + s.log_stem + month;
 }
 

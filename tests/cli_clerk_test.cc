@@ -181,6 +181,26 @@ TEST_F(CliClerkTest, ThePerUserSettingsFileFindsTheMasters) {
   EXPECT_EQ(r.err.find("crew master"), std::string::npos) << r.err;
 }
 
+// Masters named in code page 932 are found by the name the library opens,
+// and a folder of a master's name is no master.
+TEST_F(CliClerkTest, TheImportNamesOnlyTheMastersThatAreNotThere) {
+  // "乗務員.csv" and "車両.csv".
+  const std::string crew = "\x8F\xE6\x96\xB1\x88\xF5.csv";
+  const std::string car = "\x8E\xD4\x97\xBC.csv";
+  dir_.WriteFile("log/" + crew, "12345678,Taro,x,Sales,y,1\r\n");
+  dir_.WriteFile("lib.ini", "[PathName]\nFilePath=" + dir_.Path("log") + "\nDataFolder=" +
+                                dir_.Path("data") + "\n[FileName]\nCrewMasterFile=" + crew +
+                                "\nCarMasterFile=" + car + "\n");
+  dir_.MakeFolder("log/" + car);
+  const std::string image = dir_.Path("card.img");
+  ASSERT_EQ(Run("simulate-card " + Quote(image) + " --days 1 --seed 7 --force").exit_code, 0);
+  ::setenv("VEXIO_CARD", image.c_str(), 1);
+  const Result r = Run("import" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find("crew master"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the car master "), std::string::npos) << r.err;
+}
+
 // Every --json output parses (Python's own parser) and a second run of the
 // same command on the same files prints the same bytes.
 TEST_F(CliClerkTest, EveryJsonOutputIsValidAndStable) {
