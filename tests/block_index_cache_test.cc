@@ -22,9 +22,9 @@
 namespace mvra {
 namespace {
 
-using testing::ExpansionTest;
-using testing::SpeedStream;
-using testing::Tv;
+using test::ExpansionTest;
+using test::SpeedStream;
+using test::Tv;
 
 // FNV-1a over 32-bit words (every hashed object is a whole number of them).
 std::uint64_t Hash(const void* p, std::size_t n) {
@@ -161,7 +161,7 @@ TEST_F(BlockIndexCacheTest, FrozenDecodesLeaveWhatFreshDecodesLeave) {
           ASSERT_EQ(fnSpdBlockIndex(State().expand, Bytes(other)), kOk);
         }
         if (k == 2) {
-          testing::Day24Stream day;
+          test::Day24Stream day;
           day.Group(1, Tv(86400u * 19001u)).Samples(40, 300);
           (void)fn24HDataExpand(State().expand, day.span(), true);
         }

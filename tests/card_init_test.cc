@@ -8,8 +8,8 @@
 
 #include "base/bytes.h"
 #include "card_image.h"
-#include "init_card_env.h"
 #include "profile.h"
+#include "support/init_card_env.h"
 
 namespace mvra {
 namespace {

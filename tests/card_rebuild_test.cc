@@ -21,6 +21,7 @@
 #include "streams.h"
 #include "support/fault_env.h"
 #include "support/memory_card.h"
+#include "support/real_driver.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
@@ -404,10 +405,7 @@ TEST_F(CardRebuildTest, FreeMemReleasesLoadedInstallFiles) {
 class RealCardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(MVRA_TEST_LIB_DIR) + "/" +
-                                 platform::DriverLibraryName())) {
-      GTEST_SKIP() << "the card driver library is not built";
-    }
+    if (!test::RealDriverBuilt()) GTEST_SKIP() << "the card driver library is not built";
     dir_.WriteFile("settings.ini", "[PathName]\r\nFilePath=" + dir_.path() +
                                        "\r\nDataFolder=" + dir_.path() + "\r\n");
     dir_.MakeFolder("Ins_File");

@@ -23,6 +23,7 @@
 #include "../cli/simulated_recording.h"
 #include "expected.h"
 #include "mvra.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
@@ -30,29 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t nl = text.find('\n', at);
-    const std::size_t end = nl == std::string::npos ? text.size() : nl;
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using Result = test::CliResult;
+using test::Count;
+using test::Lines;
 
 std::string Local(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -102,12 +83,9 @@ class CatalogCliTest : public testing::Test {
 #endif
     ::unsetenv("VEXIO_FAULT");
     ::unsetenv("VEXIO_TRACE");
-    dir_.MakeFolder("log");
-    dir_.WriteFile("log/Crew.csv", "12345678,Taro,x,Sales,y,1\r\n23456789,Hanako,x,Haul,y,2\r\n");
-    dir_.WriteFile("log/Car.csv", "4321,Truck A\r\n");
-    dir_.WriteFile("lib.ini", "[PathName]\nFilePath=" + dir_.Path("log") + "\nDataFolder=" +
-                                  dir_.Path("data") +
-                                  "\n[FileName]\nCrewMasterFile=Crew.csv\nCarMasterFile=Car.csv\n");
+    test::WriteCliSettings(dir_, {.crew = "12345678,Taro,x,Sales,y,1\r\n"
+                                          "23456789,Hanako,x,Haul,y,2\r\n",
+                                  .cars = "4321,Truck A\r\n"});
     profile_ = cli::SimulatedRecording(kDays, kSeed, kDriver);
     ASSERT_FALSE(profile_.operations.empty());
   }
@@ -117,13 +95,7 @@ class CatalogCliTest : public testing::Test {
   std::string Mvra() { return "env -u LD_LIBRARY_PATH '" MVRA_TEST_BIN_DIR "/mvra' "; }
 
   Result Run(const std::string& args, const std::string& tag = "") {
-    const std::string out = dir_.Path("out" + tag), err = dir_.Path("err" + tag),
-                      rc = dir_.Path("rc" + tag);
-    const std::string cmd =
-        Mvra() + args + " >'" + out + "' 2>'" + err + "'; echo $? >'" + rc + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return {std::atoi(dir_.ReadFile("rc" + tag).c_str()), dir_.ReadFile("out" + tag),
-            dir_.ReadFile("err" + tag)};
+    return test::RunCli(dir_, args, tag);
   }
 
   // Imports the simulated card; returns the saved paths as this OS names them.

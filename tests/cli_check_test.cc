@@ -23,13 +23,9 @@ using Result = test::CliResult;
 class CliCheckTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_.MakeFolder("log");
-    dir_.WriteFile("log/Crew.csv", "11111111,Taro,x,Sales,y,1\r\n");
-    dir_.WriteFile("log/Car.csv", "1001,Truck A\r\n");
-    dir_.WriteFile("lib.ini", "[PathName]\nFilePath=" + dir_.Path("log") + "\nDataFolder=" +
-                                  dir_.Path("data") +
-                                  "\n[FileName]\nCrewMasterFile=Crew.csv\nCarMasterFile=Car.csv\n"
-                                  "[Setting]\nStopTime=10\n");
+    test::WriteCliSettings(dir_, {.crew = "11111111,Taro,x,Sales,y,1\r\n",
+                                  .cars = "1001,Truck A\r\n",
+                                  .extra = "[Setting]\nStopTime=10\n"});
     const std::string image = dir_.Path("card.img");
     ASSERT_TRUE(sim::MakeRecorderCard(sim::RuleRecording()).SaveTo(image));
     ::setenv("VEXIO_CARD", image.c_str(), 1);

@@ -16,47 +16,33 @@
 #include <vector>
 
 #include "support/run_cli.h"
+#include "support/saved_variables.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
 namespace {
 
 using Result = test::CliResult;
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using test::Count;
 
 class CliClerkTest : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "VEXIO_CARD",
                              "VEXIO_CARD2", "VEXIO_FAULT", "VEXIO_TRACE"}) {
-      const char* value = std::getenv(name);
-      saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      saved_env_.Save(name);
       ::unsetenv(name);
     }
     ::setenv("HOME", dir_.Path("home").c_str(), 1);
-    dir_.MakeFolder("log");
     // Driver 12345678 and car 4321 are in the masters; 23456789, 34567890
     // and car 5678 are not, and the no-match texts are cut by their fields.
-    dir_.WriteFile("log/Crew.csv", "12345678,Taro,x,Sales,y,1\r\n");
-    dir_.WriteFile("log/Car.csv", "4321,Truck A\r\n");
-    dir_.WriteFile("lang.txt", "[Velmora_Dll]\nNoMatchDriver=Unknown driver\nNoMatchCar=Unknown car\n");
-    dir_.WriteFile("lib.ini", "[PathName]\nFilePath=" + dir_.Path("log") + "\nDataFolder=" +
-                                  dir_.Path("data") + "\nLanguageFile=" + dir_.Path("lang.txt") +
-                                  "\n[FileName]\nCrewMasterFile=Crew.csv\nCarMasterFile=Car.csv\n");
+    test::WriteCliSettings(dir_, {.crew = "12345678,Taro,x,Sales,y,1\r\n",
+                                  .cars = "4321,Truck A\r\n",
+                                  .no_driver = "Unknown driver",
+                                  .no_car = "Unknown car"});
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_env_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
+    saved_env_.Restore();
   }
 
   Result Run(const std::string& args) { return test::RunCli(dir_, args); }
@@ -93,7 +79,7 @@ class CliClerkTest : public testing::Test {
   std::string Folder() { return Quote(dir_.Path("data") + "/Data/Public/RecData"); }
 
   test::TempDir dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  test::SavedVariables saved_env_;
 };
 
 // The library writes "<NoMatchDriver>(<code>)" cut to the name's field

@@ -18,12 +18,14 @@
 #include "expected.h"
 #include "streams.h"
 #include "support/run_cli.h"
+#include "support/saved_variables.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
 namespace {
 
 using Result = test::CliResult;
+using test::Lines;
 
 class CliTest : public testing::Test {
  protected:
@@ -31,10 +33,7 @@ class CliTest : public testing::Test {
     ::unsetenv("VEXIO_CARD");
     ::unsetenv("VEXIO_CARD2");
     // The per-user settings and data live in the test's folder.
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      const char* value = std::getenv(name);
-      saved_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) saved_env_.Save(name);
     ::setenv("HOME", dir_.Path("home").c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_DATA_HOME");
@@ -46,13 +45,7 @@ class CliTest : public testing::Test {
                                   "\nDataFolder=" + dir_.Path("data") + "\n");
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_env_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
+    saved_env_.Restore();
     ::unsetenv("VEXIO_CARD");
     ::unsetenv("VEXIO_CARD2");
     ::unsetenv("VEXIO_TRACE");
@@ -71,7 +64,7 @@ class CliTest : public testing::Test {
   std::string CardArgs() { return "card --ini '" + dir_.Path("lib.ini") + "' --log t"; }
 
   test::TempDir dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  test::SavedVariables saved_env_;
 };
 
 TEST_F(CliTest, HelpListsEveryCommandAndVersionPrints) {
@@ -252,19 +245,6 @@ TEST_F(CliTest, CardFailuresExitWithTheStatus) {
 }
 
 
-// Text helpers for the application's output.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t nl = text.find('\n', at);
-    const std::size_t end = nl == std::string::npos ? text.size() : nl;
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
 // The rest of the first line that begins with `key` (indentation included),
 // without the spaces after the key.
 std::string ValueOf(const std::string& out, const std::string& key) {
@@ -353,12 +333,11 @@ class CliRecordTest : public CliTest {
 
   void SetUp() override {
     CliTest::SetUp();
-    dir_.WriteFile("log/Crew.csv", "12345678,Taro,x,Sales,y,1\r\n23456789,Hanako,x,Haul,y,2\r\n");
-    dir_.WriteFile("log/Car.csv", "4321,Truck A\r\n");
-    dir_.WriteFile("lang.txt", "[Velmora_Dll]\nNoMatchDriver=unknown\nNoMatchCar=unknown\n");
-    dir_.WriteFile("lib.ini", "[PathName]\nFilePath=" + dir_.Path("log") + "\nDataFolder=" +
-                                  dir_.Path("data") + "\nLanguageFile=" + dir_.Path("lang.txt") +
-                                  "\n[FileName]\nCrewMasterFile=Crew.csv\nCarMasterFile=Car.csv\n");
+    test::WriteCliSettings(dir_, {.crew = "12345678,Taro,x,Sales,y,1\r\n"
+                                          "23456789,Hanako,x,Haul,y,2\r\n",
+                                  .cars = "4321,Truck A\r\n",
+                                  .no_driver = "unknown",
+                                  .no_car = "unknown"});
     profile_ = cli::SimulatedRecording(kDays, kSeed, kDriver);
     ASSERT_FALSE(profile_.operations.empty());
   }

@@ -15,12 +15,13 @@
 #include "profile.h"
 #include "random.h"
 #include "streams.h"
+#include "support/simulated_cases.h"
 #include "support/stream_builder.h"
 
 namespace mvra {
 namespace {
 
-using testing::ExpansionTest;
+using test::ExpansionTest;
 
 constexpr std::uint32_t kMax = kSeriesSamples;
 constexpr std::uint32_t kDay = kPositionsPerDay;
@@ -386,16 +387,7 @@ class CodecReferenceTest : public ExpansionTest {
     EXPECT_EQ(x.previous_speed, ref->x.previous_speed) << what;
     EXPECT_EQ(x.previous_engine, ref->x.previous_engine) << what;
     EXPECT_EQ(x.serial, ref->x.serial) << what;
-    const Sample* s = S();
-    for (std::uint32_t i = 0; i < kMax; ++i) {
-      const Sample& w = ref->s[i];
-      if (s[i].speed != w.speed || s[i].engine != w.engine || s[i].distance != w.distance) {
-        ADD_FAILURE() << what << ": sample " << i << " is " << s[i].speed << "/" << s[i].engine
-                      << "/" << s[i].distance << ", want " << w.speed << "/" << w.engine << "/"
-                      << w.distance;
-        break;
-      }
-    }
+    ExpectSeries(ref->s, what);
     EXPECT_EQ(std::memcmp(&State().expand.distribution, ref->table.data(),
                           sizeof(DistributionTable)), 0)
         << what << ": distribution";
@@ -409,18 +401,14 @@ MVRA_RANGE_TIME Range(std::uint32_t from, std::uint32_t to, bool half_from = fal
 }
 
 TEST_F(CodecReferenceTest, SimulatedRecordingsAgreeWholeSelectedAndClipped) {
-  struct Shape {
-    const char* what;
-    sim::ProfileShape shape;
-  } shapes[] = {
-      {"three operations with gaps", {}},
-      {"half-second starts", {.operations = 4, .half_second_start = true, .seed = 7}},
-      {"over midnight", {.operations = 5, .start_seconds = 1700000000 - 3 * 3600,
-                         .drive_minutes = 90, .pause_minutes = 5, .seed = 11}},
+  const test::SimulatedCase shapes[] = {
+      test::kWithGaps,
+      test::kHalfSecondStarts,
+      test::kOverMidnight,
       {"fifteen days", {.operations = 26, .start_seconds = 19675u * 86400u + 60,
                         .drive_minutes = 700, .pause_minutes = 45}},
   };
-  for (const Shape& sh : shapes) {
+  for (const test::SimulatedCase& sh : shapes) {
     const sim::Profile profile = sim::MakeProfile(sh.shape);
     ASSERT_EQ(sim::CheckProfile(profile), "") << sh.what;
     const sim::ByteVector spd = sim::EncodeSpeedStream(profile);
@@ -442,8 +430,8 @@ TEST_F(CodecReferenceTest, SimulatedRecordingsAgreeWholeSelectedAndClipped) {
 // Blocks whose samples meet the end of the series, where a block's day-end
 // fill, the next block's gap and a distance mark on the last sample meet.
 TEST_F(CodecReferenceTest, BlocksAtTheSeriesEndAgree) {
-  using testing::SpeedStream;
-  using testing::Tv;
+  using test::SpeedStream;
+  using test::Tv;
   constexpr std::uint32_t kT = 19000u * 86400u + 36000;  // 10:00 of a day
   constexpr std::uint32_t kLastDay = kT + 14 * 86400;
   struct Case {

@@ -11,19 +11,20 @@
 #include "frame/state.h"
 #include "profile.h"
 #include "streams.h"
+#include "support/simulated_cases.h"
 #include "support/stream_builder.h"
 
 namespace mvra {
 namespace {
 
-using testing::EngineStream;
-using testing::ExpansionTest;
-using testing::SpeedStream;
-using testing::Tv;
+using test::EngineStream;
+using test::ExpansionTest;
+using test::SpeedStream;
+using test::Tv;
+using test::kDay;
+using test::kI0;
+using test::kT0;
 
-constexpr std::uint32_t kDay = 86400u * 19000u;  // a day start, in seconds
-constexpr std::uint32_t kT0 = kDay + 3600;       // 01:00:00 that day
-constexpr std::uint32_t kI0 = 7200;              // index of kT0 in the series
 constexpr std::uint32_t kAll = 0x7FFFFFFF;       // selection end that takes every block
 
 class CodecTest : public ExpansionTest {
@@ -506,17 +507,13 @@ TEST_F(CodecTest, BlockIndexAllocationFailureIs9030) {
 // and back through the decoder gives the profile's speeds, revolutions,
 // stops and distance, sample for sample.
 TEST_F(CodecTest, SimulatedRecordingsDecodeToTheirProfile) {
-  struct Shape {
-    const char* what;
-    sim::ProfileShape shape;
-  } shapes[] = {
-      {"three operations with gaps", {}},
-      {"half-second starts", {.operations = 4, .half_second_start = true, .seed = 7}},
+  const test::SimulatedCase shapes[] = {
+      test::kWithGaps,
+      test::kHalfSecondStarts,
       {"no gaps, long drives", {.operations = 2, .drive_minutes = 300, .with_gaps = false, .seed = 3}},
-      {"over midnight", {.operations = 5, .start_seconds = 1700000000 - 3 * 3600, .drive_minutes = 90,
-                         .pause_minutes = 5, .seed = 11}},
+      test::kOverMidnight,
   };
-  for (const Shape& sh : shapes) {
+  for (const test::SimulatedCase& sh : shapes) {
     const sim::Profile profile = sim::MakeProfile(sh.shape);
     ASSERT_EQ(sim::CheckProfile(profile), "") << sh.what;
     const sim::ByteVector spd = sim::EncodeSpeedStream(profile);

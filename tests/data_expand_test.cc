@@ -22,12 +22,11 @@
 namespace mvra {
 namespace {
 
-using testing::SpeedStream;
-using testing::Tv;
-
-constexpr std::uint32_t kDay = 86400u * 19000u;  // a day start, in seconds
-constexpr std::uint32_t kT0 = kDay + 3600;       // 01:00:00 that day
-constexpr std::uint32_t kI0 = 7200;              // series index of kT0
+using test::SpeedStream;
+using test::Tv;
+using test::kDay;
+using test::kI0;
+using test::kT0;
 
 class DataExpandTest : public test::RecordTest {
  protected:
@@ -136,7 +135,7 @@ TEST_F(DataExpandTest, FileWithoutOptionPartOfAnyKindIs3501) {
 }
 
 TEST_F(DataExpandTest, DayRecordFileDecodesItsTwentyFourHourSection) {
-  testing::Day24Stream day;
+  test::Day24Stream day;
   day.Group(1, Tv(kT0)).Samples(20, 100).Raw({0xFF, 0xFF, 0xFF, 0xFF});
   const std::vector<std::uint8_t> day_bytes(day.span().begin(), day.span().end());
   RecordFileContents c;

@@ -15,12 +15,13 @@
 #include "profile.h"
 #include "random.h"
 #include "streams.h"
+#include "support/simulated_cases.h"
 #include "support/stream_builder.h"
 
 namespace mvra {
 namespace {
 
-using testing::ExpansionTest;
+using test::ExpansionTest;
 
 constexpr std::uint32_t kMax = kSeriesSamples;
 constexpr std::uint32_t kDay = kPositionsPerDay;
@@ -232,33 +233,20 @@ class Day24ReferenceTest : public ExpansionTest {
         << x.end_position << "/" << x.running_distance << ", want " << ref->x.start_position
         << "/" << ref->x.sample_count << "/" << ref->x.end_position << "/"
         << ref->x.running_distance;
-    const Sample* s = S();
-    for (std::uint32_t i = 0; i < kMax; ++i) {
-      const Sample& w = ref->s[i];
-      if (s[i].speed != w.speed || s[i].engine != w.engine || s[i].distance != w.distance) {
-        ADD_FAILURE() << what << ": sample " << i << " is " << s[i].speed << "/" << s[i].engine
-                      << "/" << s[i].distance << ", want " << w.speed << "/" << w.engine << "/"
-                      << w.distance;
-        break;
-      }
-    }
+    ExpectSeries(ref->s, what);
     DistributionTable empty{};
     EXPECT_EQ(std::memcmp(&State().expand.distribution, &empty, sizeof empty), 0) << what;
   }
 };
 
 TEST_F(Day24ReferenceTest, SimulatedRecordingsAgree) {
-  struct Case {
-    const char* what;
-    sim::ProfileShape shape;
-    sim::Day24Options options;
-  } cases[] = {
-      {"plain groups", {}, {}},
-      {"extra blocks and fill", {.seed = 4}, {.extra_block = true, .fill_bytes = 10}},
+  const test::SimulatedCase cases[] = {
+      test::kPlainGroups,
+      test::kExtraBlocksAndFill,
       {"fifteen days", {.operations = 26, .start_seconds = 19675u * 86400u + 60,
                         .drive_minutes = 700, .pause_minutes = 45}, {.sample_nibble = 3}},
   };
-  for (const Case& c : cases) {
+  for (const test::SimulatedCase& c : cases) {
     const sim::Profile profile = sim::MakeProfile(c.shape);
     const sim::ByteVector stream = sim::EncodeDay24Stream(profile, c.options);
     Compare(c.what, stream, true);

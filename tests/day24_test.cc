@@ -9,18 +9,18 @@
 #include "frame/state.h"
 #include "profile.h"
 #include "streams.h"
+#include "support/simulated_cases.h"
 #include "support/stream_builder.h"
 
 namespace mvra {
 namespace {
 
-using testing::Day24Stream;
-using testing::ExpansionTest;
-using testing::Tv;
-
-constexpr std::uint32_t kDay = 86400u * 19000u;
-constexpr std::uint32_t kT0 = kDay + 3600;
-constexpr std::uint32_t kI0 = 7200;
+using test::Day24Stream;
+using test::ExpansionTest;
+using test::Tv;
+using test::kDay;
+using test::kI0;
+using test::kT0;
 
 class Day24Test : public ExpansionTest {};
 
@@ -205,19 +205,15 @@ TEST_F(Day24Test, ManyDaysStopAtTheSeriesEnd) {
 // Round trips through the simulated recorder's 24-hour writer, and the
 // day table that the import cuts the stream with.
 TEST_F(Day24Test, SimulatedRecordingsDecodeToTheirProfile) {
-  struct Case {
-    const char* what;
-    sim::ProfileShape shape;
-    sim::Day24Options options;
-  } cases[] = {
-      {"plain groups", {}, {}},
-      {"extra blocks and fill", {.seed = 4}, {.extra_block = true, .fill_bytes = 10}},
+  const test::SimulatedCase cases[] = {
+      test::kPlainGroups,
+      test::kExtraBlocksAndFill,
       {"high nibbles and half seconds", {.half_second_start = true, .seed = 9},
        {.first_marker = 0x1234, .sample_nibble = 4}},
       {"over two midnights", {.operations = 6, .start_seconds = 1700000000 - 2 * 3600,
                               .drive_minutes = 500, .pause_minutes = 20, .seed = 2}, {}},
   };
-  for (const Case& c : cases) {
+  for (const test::SimulatedCase& c : cases) {
     const sim::Profile profile = sim::MakeProfile(c.shape);
     ASSERT_EQ(sim::CheckProfile(profile), "") << c.what;
     const sim::Day24Stream stream = sim::EncodeDay24(profile, c.options);

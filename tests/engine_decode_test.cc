@@ -20,9 +20,9 @@ namespace mvra {
 namespace {
 
 using codec_internal::EngineDecoder;
-using testing::EngineStream;
-using testing::ExpansionTest;
-using testing::Tv;
+using test::EngineStream;
+using test::ExpansionTest;
+using test::Tv;
 
 constexpr std::uint32_t kMax = kSeriesSamples;
 constexpr std::uint32_t kBaseSeconds = 19000u * 86400u;

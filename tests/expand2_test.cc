@@ -13,13 +13,12 @@
 namespace mvra {
 namespace {
 
-using testing::EngineStream;
-using testing::SpeedStream;
-using testing::Tv;
-
-constexpr std::uint32_t kDay = 86400u * 19000u;
-constexpr std::uint32_t kT0 = kDay + 3600;
-constexpr std::uint32_t kI0 = 7200;
+using test::EngineStream;
+using test::SpeedStream;
+using test::Tv;
+using test::kDay;
+using test::kI0;
+using test::kT0;
 
 class Expand2Test : public ::testing::Test {
  protected:

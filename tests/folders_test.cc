@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "support/fake_driver.h"
+#include "support/folder_recording_env.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
@@ -15,23 +15,11 @@ namespace {
 using platform::IoError;
 using test::TempDir;
 
-// Records the folders asked for and answers from a fixed result.
-class FolderLog : public test::FakeDriverEnv {
- public:
-  IoError MakeFolder(const std::string& path) override {
-    made.push_back(path);
-    return path == fail_on ? IoError::kOther : result;
-  }
-  std::vector<std::string> made;
-  IoError result = IoError::kOk;
-  std::string fail_on;
-};
-
 class FoldersTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::SetEnv(&env_); }
   void TearDown() override { platform::SetEnv(nullptr); }
-  FolderLog env_;
+  test::FolderRecordingEnv env_;
 };
 
 TEST_F(FoldersTest, CreatesEachPrefixUpToASeparatorAndTheWholePath) {

@@ -14,6 +14,7 @@
 #include "frame/state.h"
 #include "mvra.h"
 #include "support/fake_driver.h"
+#include "support/real_driver.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
@@ -173,10 +174,7 @@ namespace {
 class RealDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(MVRA_TEST_LIB_DIR) + "/" +
-                                 platform::DriverLibraryName())) {
-      GTEST_SKIP() << "the card driver library is not built";
-    }
+    if (!test::RealDriverBuilt()) GTEST_SKIP() << "the card driver library is not built";
     dir_.WriteFile("settings.ini", "[PathName]\r\nFilePath=" + dir_.path() + "\r\n");
     // An erased card holding a management block with driver code 12345.
     std::vector<std::uint8_t> card(kMgmtAddress + kMgmtSize, 0xFF);

@@ -23,18 +23,16 @@
 #include "platform/platform.h"
 #include "profile.h"
 #include "streams.h"
+#include "support/fault_env.h"
+#include "support/import_setup.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
 namespace {
 
-// A clock that always reads 2026-12-24 10:20:30 (local and UTC alike).
-class FixedClockEnv : public platform::EnvWrapper {
- public:
-  FixedClockEnv() : EnvWrapper(platform::OsEnv()) {}
-  std::int64_t UtcSeconds() override { return 1798107630; }
-  platform::CivilTime LocalNow() override { return {2026, 12, 24, 10, 20, 30}; }
-};
+using test::At;
+using test::ThreeDays;
+using test::WriteImportSettings;
 
 // "<size> <digest>" of a file's bytes (64-bit FNV-1a), read in pieces: a
 // card image is 128 MiB.
@@ -58,55 +56,14 @@ std::string Summary(const std::filesystem::path& path) {
   return line;
 }
 
-std::uint32_t At(int y, int mo, int d, int h, int mi) {
-  return static_cast<std::uint32_t>(CalendarToSeconds({y, mo, d, h, mi, 0}));
-}
-
-// Three operations on three dates, the second across midnight, the second
-// car missing from the car master (a log line of its own).
-sim::Profile ThreeDays() {
-  sim::Profile p;
-  sim::Operation a;
-  a.driver_code = 1234;
-  a.car_code = 55;
-  a.serial = 1;
-  a.tag = 1;
-  a.start_seconds = At(2026, 12, 1, 10, 0);
-  a.start_odometer = 10000;
-  a.segments = {sim::Ramp(120, 0, 600, 1500), sim::Drive(3600, 600, 1800), sim::Stop(600, 700),
-                sim::Drive(1200, 900, 2200), sim::Ramp(60, 900, 0, 900)};
-  sim::Operation b = a;
-  b.driver_code = 77;
-  b.car_code = 56;
-  b.serial = 2;
-  b.tag = 2;
-  b.start_seconds = At(2026, 12, 2, 23, 0);
-  b.segments = {sim::Ramp(60, 0, 800, 1500), sim::Drive(14400, 800, 2000),
-                sim::Ramp(60, 800, 0, 900)};
-  sim::Operation c = a;
-  c.serial = 3;
-  c.tag = 3;
-  c.start_seconds = At(2026, 12, 4, 8, 30);
-  c.segments = {sim::Ramp(40, 0, 400, 1200), sim::Drive(2400, 400, 1600), sim::Off(1200),
-                sim::Drive(2400, 1000, 2500), sim::Ramp(40, 1000, 0, 900)};
-  p.operations = {a, b, c};
-  return p;
-}
-
 class GoldenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    clock_.FixClock(1798107630);  // 2026-12-24 10:20:30, local and UTC alike
     platform::SetEnv(&clock_);
     data_ = dir_.Path("data");
     card_ = dir_.Path("card.img");
-    dir_.MakeFolder("log");
-    dir_.WriteFile("log/Crew.csv", "1234,Taro,x,Sales,y,1\r\n77,Hanako,x,Haul,y,2\r\n");
-    dir_.WriteFile("log/Car.csv", "55,Truck A\r\n");
-    dir_.WriteFile("lang.txt", "[Velmora_Dll]\r\nNoMatchDriver=NoDriver\r\nNoMatchCar=NoCar\r\n");
-    dir_.WriteFile("mvra.ini", "[PathName]\r\nDataFolder=" + data_ + "\r\nFilePath=" +
-                                   dir_.Path("log") + "\r\nLanguageFile=" + dir_.Path("lang.txt") +
-                                   "\r\n[FileName]\r\nCrewMasterFile=Crew.csv\r\n"
-                                   "CarMasterFile=Car.csv\r\n");
+    WriteImportSettings(dir_);
     ::setenv("VEXIO_CARD", card_.c_str(), 1);
     ::unsetenv("VEXIO_TRACE");
     ::unsetenv("VEXIO_FAULT");
@@ -144,7 +101,7 @@ class GoldenTest : public ::testing::Test {
     return out;
   }
 
-  FixedClockEnv clock_;
+  test::FaultEnv clock_;
   test::TempDir dir_;
   std::string data_;
   std::string card_;

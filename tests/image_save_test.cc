@@ -9,7 +9,7 @@
 #include "base/bytes.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "init_card_env.h"
+#include "support/init_card_env.h"
 
 namespace mvra {
 namespace {

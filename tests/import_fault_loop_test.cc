@@ -26,7 +26,9 @@
 #include "platform/platform.h"
 #include "profile.h"
 #include "support/fault_env.h"
+#include "support/real_driver.h"
 #include "support/temp_dir.h"
+#include "support/write_counting_env.h"
 
 namespace mvra {
 namespace {
@@ -34,6 +36,7 @@ namespace {
 using platform::IoError;
 using test::FaultEnv;
 using test::FaultOp;
+using test::WriteCountingEnv;
 
 // The driver library reads its card, trace and faults from the process
 // environment.
@@ -44,58 +47,6 @@ void SetProcessVariable(const char* name, const std::string& value) {
   (void)::setenv(name, value.c_str(), 1);
 #endif
 }
-
-// Counts the bytes every write puts, so that disk-full budgets can be set
-// at each write's boundary. Flushes to the disk are skipped (the faults
-// above still see every one): hundreds of runs would otherwise wait on the
-// disk.
-class WriteCountingEnv final : public platform::EnvWrapper {
- public:
-  using EnvWrapper::EnvWrapper;
-
-  IoError SyncFolder(const std::string&) override { return IoError::kOk; }
-
-  IoError OpenFile(const std::string& path, platform::Access access, platform::Share share,
-                   platform::Disposition disposition,
-                   std::unique_ptr<platform::File>* file) override {
-    std::unique_ptr<platform::File> inner;
-    const IoError e = base_->OpenFile(path, access, share, disposition, &inner);
-    if (e == IoError::kOk) *file = std::make_unique<CountingFile>(this, std::move(inner));
-    if (e == IoError::kOk && counting && access != platform::Access::kRead) opens.push_back(total);
-    return e;
-  }
-
-  bool counting = false;
-  std::uint64_t total = 0;
-  std::vector<std::uint64_t> ends;   // total after each write, while counting
-  std::vector<std::uint64_t> opens;  // total when each file was opened to write
-
- private:
-  class CountingFile final : public platform::File {
-   public:
-    CountingFile(WriteCountingEnv* env, std::unique_ptr<platform::File> base)
-        : env_(env), base_(std::move(base)) {}
-    IoError Read(std::span<std::uint8_t> out, std::size_t* got) override {
-      return base_->Read(out, got);
-    }
-    IoError Write(std::span<const std::uint8_t> data, std::size_t* put) override {
-      const IoError e = base_->Write(data, put);
-      if (env_->counting) {
-        env_->total += *put;
-        env_->ends.push_back(env_->total);
-      }
-      return e;
-    }
-    IoError Seek(std::uint64_t offset) override { return base_->Seek(offset); }
-    IoError SeekEnd() override { return base_->SeekEnd(); }
-    IoError Size(std::uint64_t* size) override { return base_->Size(size); }
-    IoError Sync() override { return IoError::kOk; }
-
-   private:
-    WriteCountingEnv* env_;
-    std::unique_ptr<platform::File> base_;
-  };
-};
 
 // One fault of a run.
 struct Fault {
@@ -127,10 +78,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 class ImportFaultLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(MVRA_TEST_LIB_DIR) + "/" +
-                                 platform::DriverLibraryName())) {
-      GTEST_SKIP() << "the card driver library is not built";
-    }
+    if (!test::RealDriverBuilt()) GTEST_SKIP() << "the card driver library is not built";
     data_ = dir_.Path("data");
     dir_.MakeFolder("log");
     dir_.WriteFile("mvra.ini", "[PathName]\r\nDataFolder=" + data_ + "\r\nFilePath=" +

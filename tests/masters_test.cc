@@ -12,13 +12,13 @@
 #include "base/path.h"
 #include "frame/state.h"
 #include "mvra.h"
-#include "query_env.h"
+#include "support/query_env.h"
 #include "support/log_capture.h"
 
 namespace mvra {
 namespace {
 
-using testing_support::QueryEnv;
+using test::QueryEnv;
 
 // The settings file the look-ups are handed, as an export hands it: the
 // one named at open, none while the library is closed.

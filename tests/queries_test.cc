@@ -19,14 +19,14 @@
 #include "expected.h"
 #include "mvra.h"
 #include "profile.h"
-#include "query_env.h"
+#include "support/query_env.h"
 #include "streams.h"
 #include "support/log_capture.h"
 
 namespace mvra {
 namespace {
 
-using testing_support::QueryEnv;
+using test::QueryEnv;
 
 constexpr std::uint32_t kMinute = 120;  // samples
 constexpr std::uint32_t kBase = 20000u * kPositionsPerDay;  // a day start in 2024

@@ -24,14 +24,14 @@
 #include "record/record_file.h"
 #include "streams.h"
 #include "support/fault_env.h"
+#include "support/import_setup.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
 namespace {
 
-std::uint32_t At(int y, int mo, int d, int h, int mi) {
-  return static_cast<std::uint32_t>(CalendarToSeconds({y, mo, d, h, mi, 0}));
-}
+using test::At;
+using test::SavedPaths;
 
 // One operation of driver 1234 in car 55 on 2026-12-01 from `hour`.
 sim::Operation OperationAt(int hour) {
@@ -70,18 +70,6 @@ class StoreTest : public ::testing::Test {
   void TearDown() override {
     MVRA_Close(nullptr);
     ::unsetenv("VEXIO_CARD");
-  }
-
-  std::vector<std::string> SavedPaths() {
-    std::vector<std::string> paths;
-    char path[MVRA_MAX_PATH];
-    for (std::int32_t n = 1;; ++n) {
-      const std::int32_t st = MVRA_GetCardReadSaveFilePath(n, path);
-      if (st != 0 && st != 11) break;
-      paths.push_back(path);
-      if (st == 0) break;
-    }
-    return paths;
   }
 
   // Imports `profile` as a saved data file (no 24-hour data) or as a

@@ -3,7 +3,9 @@
 #ifndef MVRA_TESTS_SUPPORT_RUN_CLI_H_
 #define MVRA_TESTS_SUPPORT_RUN_CLI_H_
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -19,8 +21,29 @@ struct CliResult {
 // the library beside itself), its output caught in files of `scratch`.
 // ARGS quote with single quotes, as a POSIX shell does; on Windows they
 // become double quotes for cmd.exe, and the CR LF line ends of the
-// application's text output come back as LF.
-CliResult RunCli(const TempDir& scratch, const std::string& args);
+// application's text output come back as LF. The files are "out", "err"
+// and "rc" followed by `tag`, which keeps the files of runs apart.
+CliResult RunCli(const TempDir& scratch, const std::string& args, const std::string& tag = "");
+
+// The lines of an output, without their line ends; a last line without
+// one counts.
+std::vector<std::string> Lines(const std::string& text);
+// How many times `what` stands in `text`, overlaps included.
+std::size_t Count(const std::string& text, const std::string& what);
+
+// The application's settings file "lib.ini" in a test's folder: log
+// folder "log" (made here), data folder "data", crew and car masters
+// "log/Crew.csv" and "log/Car.csv". With no-match texts, a language file
+// "lang.txt" that holds them is written and named too. `extra` ends the
+// settings file.
+struct CliSettings {
+  std::string crew = "";  // the crew master's lines
+  std::string cars = "";  // the car master's lines
+  const char* no_driver = nullptr;  // both or neither
+  const char* no_car = nullptr;
+  std::string extra = "";
+};
+void WriteCliSettings(const TempDir& dir, const CliSettings& settings);
 
 }  // namespace mvra::test
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "base/bytes.h"
@@ -15,7 +16,13 @@
 #include "frame/lifecycle.h"
 #include "frame/state.h"
 
-namespace mvra::testing {
+namespace mvra::test {
+
+// The times the hand-built streams use: a day start in seconds, one
+// o'clock that day, and that time's index in the series.
+inline constexpr std::uint32_t kDay = 86400u * 19000u;
+inline constexpr std::uint32_t kT0 = kDay + 3600;
+inline constexpr std::uint32_t kI0 = 7200;
 
 // A time value: seconds with the half-second flag in bit 31.
 inline std::uint32_t Tv(std::uint32_t seconds, bool half = false) {
@@ -155,10 +162,24 @@ class ExpansionTest : public ::testing::Test {
     State().frame.glOpen = 0;
   }
   static Sample* S() { return State().expand.Series(); }
+  // Fails the test at the first of the series' samples whose speed, engine
+  // or distance differs from `want`'s, naming `what`.
+  static void ExpectSeries(const std::vector<Sample>& want, const std::string& what) {
+    const Sample* s = S();
+    for (std::uint32_t i = 0; i < want.size(); ++i) {
+      const Sample& w = want[i];
+      if (s[i].speed != w.speed || s[i].engine != w.engine || s[i].distance != w.distance) {
+        ADD_FAILURE() << what << ": sample " << i << " is " << s[i].speed << "/" << s[i].engine
+                      << "/" << s[i].distance << ", want " << w.speed << "/" << w.engine << "/"
+                      << w.distance;
+        return;
+      }
+    }
+  }
   static ExpansionState& X() { return State().expand.expansion; }
   static BlockIndex& Index() { return *State().expand.block_index; }
 };
 
-}  // namespace mvra::testing
+}  // namespace mvra::test
 
 #endif  // MVRA_TESTS_SUPPORT_STREAM_BUILDER_H_

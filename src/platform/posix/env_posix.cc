@@ -19,9 +19,9 @@
 #include <ctime>
 #include <string_view>
 
-#include "base/cp932_unicode.h"
 #include "base/memory.h"
 #include "base/path.h"
+#include "base/settings_file.h"
 #include "platform/pattern.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
@@ -181,27 +181,14 @@ bool IsDirectory(const std::string& native) {
   return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// UTF-16 text in code page 932 (see Utf16ToCp932). False when memory runs
-// out.
-bool ConvertUtf16Profile(std::span<const std::uint8_t> utf16, bool big_endian, ByteBuffer* out) {
-  const std::string text = mvra::Utf16ToCp932(utf16, big_endian);
-  ByteBuffer exact;
-  if (!exact.Allocate(text.size())) return false;
-  std::copy_n(text.data(), text.size(), exact.data());
-  *out = std::move(exact);
-  return true;
-}
-
 // Reads a whole settings file; false when it cannot be read. A file in
 // UTF-16 with its byte-order mark (what Notepad saves as "Unicode") is
 // given in code page 932, as Windows reads it.
 bool LoadText(const std::string& path, ByteBuffer* text) {
-  // Settings files are small; anything larger is not one.
-  constexpr off_t kMaxProfile = 16 << 20;
   ScopedFd fd(OpenNoIntr(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return false;
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfile) {
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFileSize) {
     return false;
   }
   if (!text->Allocate(static_cast<std::size_t>(st.st_size))) return false;
@@ -215,11 +202,12 @@ bool LoadText(const std::string& path, ByteBuffer* text) {
     std::copy_n(text->data(), got, exact.data());
     *text = std::move(exact);
   }
-  if (text->size() >= 2 && ((text->data()[0] == 0xFF && text->data()[1] == 0xFE) ||
-                            (text->data()[0] == 0xFE && text->data()[1] == 0xFF))) {
-    const bool big_endian = text->data()[0] == 0xFE;
+  const std::string_view bytes(reinterpret_cast<const char*>(text->data()), text->size());
+  const std::string as_read = SettingsFileText(bytes);
+  if (as_read != bytes) {
     ByteBuffer converted;
-    if (!ConvertUtf16Profile(text->span().subspan(2), big_endian, &converted)) return false;
+    if (!converted.Allocate(as_read.size())) return false;
+    std::copy_n(as_read.data(), as_read.size(), converted.data());
     *text = std::move(converted);
   }
   return true;

@@ -3,8 +3,8 @@
 // file of the test's folder (log there, data folder "data" below it), a
 // fixed local clock, VEXIO_CARD naming "card.img", the driver's call trace
 // in "trace.txt" and faults from VEXIO_FAULT.
-#ifndef MVRA_TESTS_INIT_CARD_ENV_H_
-#define MVRA_TESTS_INIT_CARD_ENV_H_
+#ifndef MVRA_TESTS_SUPPORT_INIT_CARD_ENV_H_
+#define MVRA_TESTS_SUPPORT_INIT_CARD_ENV_H_
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "support/fault_env.h"
 #include "support/memory_card.h"
+#include "support/real_driver.h"
 #include "support/temp_dir.h"
 
 namespace mvra::test {
@@ -54,10 +55,7 @@ inline Bytes8 RecorderData(std::size_t size, std::uint8_t fill = 0x11) {
 class InitCardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(MVRA_TEST_LIB_DIR) + "/" +
-                                 platform::DriverLibraryName())) {
-      GTEST_SKIP() << "the card driver library is not built";
-    }
+    if (!RealDriverBuilt()) GTEST_SKIP() << "the card driver library is not built";
     env_.FixClock(SecondsFromCivil(kInitNow) - kInitOffset, kInitOffset);
     WriteSettings(10240);
     ::unsetenv("VEXIO_FAULT");
@@ -156,4 +154,4 @@ class InitCardTest : public ::testing::Test {
 
 }  // namespace mvra::test
 
-#endif  // MVRA_TESTS_INIT_CARD_ENV_H_
+#endif  // MVRA_TESTS_SUPPORT_INIT_CARD_ENV_H_
