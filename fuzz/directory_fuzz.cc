@@ -38,6 +38,12 @@ namespace {
     }                                                                   \
   } while (0)
 
+// Slot `slot` of the open reader, read as the import reads it.
+CardSource Source(std::int32_t rw, std::int32_t slot) {
+  return {State().frame, State().frame.driver, rw, slot,
+          CardReadChunk(State().frame.settings.lCardReadSize)};
+}
+
 constexpr std::size_t kHeadBytes = card_input::kHeadBytes;
 // Files whose buffers together would exceed this are parsed but not read:
 // the fuzzer would spend its time filling buffers with 0xFF.
@@ -111,7 +117,7 @@ void ReadFiles() {
   total += Planned(cs.files[kFileDat001]);  // the packet buffer besides the speed data
   if (total > kMaxReadTotal) return;
 
-  if (fnCardRead_GetMem() != kOk) return;
+  if (fnCardRead_GetMem(State().card) != kOk) return;
   const auto planned = [&](int k) { return cs.files[k].present ? cs.files[k].size : 0u; };
   Check(cs.speed_data.size() == std::size_t{planned(kFileSpdDat)} + planned(kFileDat001));
   Check(cs.data_24h.size() == planned(kFile24H));
@@ -122,7 +128,7 @@ void ReadFiles() {
   }
 
   const std::size_t packet_buffer = cs.packet_data.size();
-  const Status spd = fnCardRead_DigiSpd(1, 1);
+  const Status spd = fnCardRead_DigiSpd(State().card, Source(1, 1));
   Check(cs.files[kFileSpdDat].size <= cs.speed_data.size());
   Check(cs.files[kFileDat001].size <= packet_buffer);
   if (spd == kOk) {
@@ -130,9 +136,9 @@ void ReadFiles() {
     std::memcpy(&word0, cs.first_header, 4);
     Check((word0 >> 16) == 0xF000);
   }
-  (void)fnCardRead_Digi24H(1, 1);
+  (void)fnCardRead_Digi24H(State().card, Source(1, 1));
   Check(cs.files[kFile24H].size <= cs.data_24h.size());
-  (void)fnCardRead_DigiEng(1, 1);
+  (void)fnCardRead_DigiEng(State().card, Source(1, 1));
   Check(cs.files[kFileEngDat].size <= cs.engine_data.size());
 }
 
@@ -179,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(static_cast<std::uint32_t>(driver_code) == code);
   }
   card.reads = 0;
-  const Status managed = fnCardRead_Manage(1, 1);
+  const Status managed = fnCardRead_Manage(State().card, Source(1, 1));
   if (card.fail_at == 1) {
     Check(managed == MapDriverStatus(1007));
   } else if (!magic) {
@@ -189,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(std::memcmp(st.card.files, card.listed, sizeof card.listed) == 0);
     ReadFiles();
   }
-  (void)fnCardRead_FreeMem();
+  (void)fnCardRead_FreeMem(State().card);
   std::memset(st.card.files, 0, sizeof st.card.files);
   st.frame.glOpen = 0;
   return 0;

@@ -20,6 +20,13 @@ using test::CardOp;
 using test::MemoryCard;
 using Bytes8 = std::vector<std::uint8_t>;
 
+// The card the library's own callers read: slot `slot` of the open
+// reader, in reads of the CardReadSize setting.
+CardSource Source(std::int32_t rw, std::int32_t slot) {
+  return {State().frame, State().frame.driver, rw, slot,
+          CardReadChunk(State().frame.settings.lCardReadSize)};
+}
+
 constexpr std::uint32_t kSpdStart = kFirstAreaAddress;
 constexpr std::uint32_t kSpdEnd = 0xA81FFF;  // 10 MiB area
 constexpr std::uint32_t kAfterSpd = 0xA82000;
@@ -57,7 +64,7 @@ class CardReaderTest : public ::testing::Test {
   }
   void TearDown() override {
     FailAllocations(0, 0);
-    (void)fnCardRead_FreeMem();
+    (void)fnCardRead_FreeMem(State().card);
     std::memset(State().card.files, 0, sizeof(State().card.files));
     State().frame.settings.lCardReadSize = saved_read_size_;
   }
@@ -65,8 +72,8 @@ class CardReaderTest : public ::testing::Test {
   // Puts the block on the card, reads and parses it, allocates the buffers.
   void Load(const CardBlock& block, Status parsed = kOk) {
     card_.PutBlock(block);
-    ASSERT_EQ(fnCardRead_Manage(1, 1), parsed);
-    ASSERT_EQ(fnCardRead_GetMem(), kOk);
+    ASSERT_EQ(fnCardRead_Manage(State().card, Source(1, 1)), parsed);
+    ASSERT_EQ(fnCardRead_GetMem(State().card), kOk);
     card_.ClearLog();
   }
 
@@ -80,7 +87,7 @@ TEST_F(CardReaderTest, ManagementBlockReadParsesTheDirectory) {
   card_.PutBlock(CardBlock().Slot(0, "DIGI_SPDDAT", kSpdStart, kSpdEnd).Slot(3, "DIGI_ENGDAT",
                                                                           kAfterSpd, 0xA83FFF));
   State().card.files[kFileEveReco].present = 1;  // left from an earlier card
-  ASSERT_EQ(fnCardRead_Manage(1, 1), kOk);
+  ASSERT_EQ(fnCardRead_Manage(State().card, Source(1, 1)), kOk);
   EXPECT_EQ(card_.Log(), (std::vector<CardCall>{{CardOp::kCheck, 0, 0},
                                                 {CardOp::kRead, 0x80000, 8192}}));
   EXPECT_EQ(File(kFileSpdDat).size, 10485760u);
@@ -119,7 +126,7 @@ TEST_F(CardReaderTest, ManagementBlockReadFailures) {
     card.SetCardCheck(c.card_check);
     if (c.read_fail != 0) card.FailNth(CardOp::kRead, 1, c.read_fail);
     std::int32_t raw = -1;
-    EXPECT_EQ(fnCardRead_Manage(1, 1, &raw), c.status);
+    EXPECT_EQ(fnCardRead_Manage(State().card, Source(1, 1), &raw), c.status);
     EXPECT_EQ(raw, c.raw);
     if (c.card_check != 0) {
       EXPECT_TRUE(card.Calls(CardOp::kRead).empty());
@@ -154,10 +161,10 @@ TEST_F(CardReaderTest, ChunkedReadEndsAtTheFirstErasedChunk) {
     State().frame.settings.lCardReadSize = c.read_size;
     card.PutBlock(CardBlock().Slot(0, "DIGI_SPDDAT", kSpdStart, c.area_end));
     if (c.data > 0) card.Put(kSpdStart, RecorderData(c.data));
-    ASSERT_EQ(fnCardRead_Manage(1, 1), kOk);
-    ASSERT_EQ(fnCardRead_GetMem(), kOk);
+    ASSERT_EQ(fnCardRead_Manage(State().card, Source(1, 1)), kOk);
+    ASSERT_EQ(fnCardRead_GetMem(State().card), kOk);
     card.ClearLog();
-    EXPECT_EQ(fnCardRead_DigiSpd(1, 1), c.status);
+    EXPECT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), c.status);
     EXPECT_EQ(File(kFileSpdDat).size, c.size);
     std::vector<std::uint32_t> lengths;
     std::uint32_t expect_at = kSpdStart;
@@ -179,7 +186,7 @@ TEST_F(CardReaderTest, FirstBlockHeaderIsCopiedWithSixWordsInHostOrder) {
   data.insert(data.end(), header.begin(), header.end());
   card_.Put(kSpdStart, data);
   Load(CardBlock().Slot(0, "DIGI_SPDDAT", kSpdStart, kSpdEnd));
-  ASSERT_EQ(fnCardRead_DigiSpd(1, 1), kOk);
+  ASSERT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), kOk);
   const std::uint8_t* h = State().card.first_header;
   for (int i = 0; i < 6; ++i) {
     std::uint32_t word;
@@ -192,7 +199,7 @@ TEST_F(CardReaderTest, FirstBlockHeaderIsCopiedWithSixWordsInHostOrder) {
 TEST_F(CardReaderTest, SpeedDataWithoutBlockHeaderIs2020) {
   card_.Put(kSpdStart, Bytes8(100, 0x22));
   Load(CardBlock().Slot(0, "DIGI_SPDDAT", kSpdStart, kSpdEnd));
-  EXPECT_EQ(fnCardRead_DigiSpd(1, 1), kDataMissing);
+  EXPECT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), kDataMissing);
   EXPECT_EQ(File(kFileSpdDat).size, 10240u);
 }
 
@@ -200,12 +207,12 @@ TEST_F(CardReaderTest, DigiSpdPassesOnCardAndDriverFailures) {
   card_.Put(kSpdStart, RecorderData(30000));
   Load(CardBlock().Slot(0, "DIGI_SPDDAT", kSpdStart, kSpdEnd));
   card_.SetCardCheck(3);
-  EXPECT_EQ(fnCardRead_DigiSpd(1, 1), kNoCard);
+  EXPECT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), kNoCard);
   EXPECT_TRUE(card_.Calls(CardOp::kRead).empty());
   card_.SetCardCheck(0);
   card_.FailNth(CardOp::kRead, 2, 1008);
   std::int32_t raw = 0;
-  EXPECT_EQ(fnCardRead_DigiSpd(1, 1, &raw), kNoReader);
+  EXPECT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1), &raw), kNoReader);
   EXPECT_EQ(raw, 1008);
   EXPECT_EQ(card_.Calls(CardOp::kRead).size(), 2u);
 }
@@ -299,7 +306,7 @@ TEST_F(CardReaderTest, PacketsAreMergedBehindTheSpeedData) {
   Load(CardBlock()
            .Slot(0, "DIGI_SPDDAT", kSpdStart, kSpdEnd)
            .Slot(2, "DIGI_DAT001", kAfterSpd, kAfterSpd + 0x7FFF));
-  ASSERT_EQ(fnCardRead_DigiSpd(1, 1), kOk);
+  ASSERT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), kOk);
   // The speed data chunk (10240 bytes) and the packet chunk (32768 of the
   // area, in 10240-byte reads: the second begins erased).
   EXPECT_EQ(File(kFileSpdDat).size, 10240u + 10u);
@@ -313,7 +320,7 @@ TEST_F(CardReaderTest, CardListingOnlyThePacketFile) {
   Bytes8 body = RecorderData(48);
   card_.Put(kSpdStart, Join({Packet(0xFE05, body), Packet(0xFE06, {0x71, 0x72, 0x73, 0x74})}));
   Load(CardBlock().Slot(2, "DIGI_DAT001", kSpdStart, kSpdStart + 0x1FFF));
-  ASSERT_EQ(fnCardRead_DigiSpd(1, 1), kOk);
+  ASSERT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), kOk);
   EXPECT_EQ(File(kFileSpdDat).present, 1);
   EXPECT_EQ(File(kFileSpdDat).size, 52u);
   EXPECT_EQ(Bytes8(State().card.speed_data.data(), State().card.speed_data.data() + 48), body);
@@ -322,7 +329,7 @@ TEST_F(CardReaderTest, CardListingOnlyThePacketFile) {
 
 TEST_F(CardReaderTest, NoSpeedDataAndNoPacketFileIs2020WithoutCardAccess) {
   Load(CardBlock().Slot(1, "DIGI_24H001", kSpdStart, 0x101FFF));
-  EXPECT_EQ(fnCardRead_DigiSpd(1, 1), kDataMissing);
+  EXPECT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), kDataMissing);
   EXPECT_TRUE(card_.Log().empty());
 }
 
@@ -340,11 +347,8 @@ TEST_F(CardReaderTest, GetMemSizesBuffersFromTheDirectory) {
   EXPECT_EQ(c.engine_data.size(), 0x1000u);
   EXPECT_EQ(c.packet_data.size(), 0x2000u);
   EXPECT_EQ(c.packet_data.data()[0x1FFF], 0xFF);
-  ASSERT_TRUE(State().import.operations);
-  EXPECT_EQ(State().import.operations->count, 0u);
-  (void)fnCardRead_FreeMem();
+  (void)fnCardRead_FreeMem(State().card);
   EXPECT_FALSE(c.speed_data || c.data_24h || c.engine_data || c.packet_data || c.mgmt_block);
-  EXPECT_FALSE(State().import.operations);
 }
 
 TEST_F(CardReaderTest, AreaRunningPastTheCardIsNeitherAllocatedNorRead) {
@@ -356,9 +360,9 @@ TEST_F(CardReaderTest, AreaRunningPastTheCardIsNeitherAllocatedNorRead) {
   EXPECT_EQ(File(kFile24H).size, 0u);
   EXPECT_TRUE(State().card.speed_data.empty());
   EXPECT_TRUE(State().card.data_24h.empty());
-  EXPECT_EQ(fnCardRead_DigiSpd(1, 1), kDataMissing);
-  EXPECT_EQ(fnCardRead_Digi24H(1, 1), kDataMissing);
-  EXPECT_EQ(fnCardRead_DigiEng(1, 1), kDataMissing);
+  EXPECT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), kDataMissing);
+  EXPECT_EQ(fnCardRead_Digi24H(State().card, Source(1, 1)), kDataMissing);
+  EXPECT_EQ(fnCardRead_DigiEng(State().card, Source(1, 1)), kDataMissing);
   EXPECT_TRUE(card_.Log().empty());
 }
 
@@ -368,20 +372,20 @@ TEST_F(CardReaderTest, GetMemReportsEveryFailedAllocation) {
                      .Slot(1, "DIGI_24H001", kAfterSpd, 0xB01FFF)
                      .Slot(2, "DIGI_DAT001", 0xB02000, 0xB03FFF)
                      .Slot(3, "DIGI_ENGDAT", 0xB04000, 0xB04FFF));
-  ASSERT_EQ(fnCardRead_Manage(1, 1), kOk);
+  ASSERT_EQ(fnCardRead_Manage(State().card, Source(1, 1)), kOk);
   for (int n = 0;; ++n) {
     FailAllocations(n, 1);
-    const Status s = fnCardRead_GetMem();
+    const Status s = fnCardRead_GetMem(State().card);
     FailAllocations(0, 0);
     if (s == kOk) {
-      EXPECT_EQ(n, 5);
+      EXPECT_EQ(n, 4);
       break;
     }
     ASSERT_EQ(s, kNoMemory) << n;
-    ASSERT_LT(n, 5);
+    ASSERT_LT(n, 4);
   }
   FailAllocations(0, 1);
-  EXPECT_EQ(fnCardRead_Manage(1, 1), kNoMemory);
+  EXPECT_EQ(fnCardRead_Manage(State().card, Source(1, 1)), kNoMemory);
 }
 
 TEST_F(CardReaderTest, DayAndEngineDataAreReadInChunks) {
@@ -390,15 +394,15 @@ TEST_F(CardReaderTest, DayAndEngineDataAreReadInChunks) {
   Load(CardBlock()
            .Slot(1, "DIGI_24H001", kAfterSpd, 0xB01FFF)
            .Slot(3, "DIGI_ENGDAT", 0xB02000, 0xB03FFF));
-  ASSERT_EQ(fnCardRead_Digi24H(1, 1), kOk);
+  ASSERT_EQ(fnCardRead_Digi24H(State().card, Source(1, 1)), kOk);
   EXPECT_EQ(File(kFile24H).size, 20480u);
   EXPECT_EQ(State().card.data_24h.data()[11999], 0x24);
   EXPECT_EQ(State().card.data_24h.data()[12000], 0xFF);
-  ASSERT_EQ(fnCardRead_DigiEng(1, 1), kOk);
+  ASSERT_EQ(fnCardRead_DigiEng(State().card, Source(1, 1)), kOk);
   EXPECT_EQ(File(kFileEngDat).size, 8192u);
   EXPECT_EQ(State().card.engine_data.data()[99], 0xE9);
   card_.SetCardCheck(1002);
-  EXPECT_EQ(fnCardRead_DigiEng(1, 1), kDriverStatus1002);
+  EXPECT_EQ(fnCardRead_DigiEng(State().card, Source(1, 1)), kDriverStatus1002);
 }
 
 }  // namespace

@@ -37,6 +37,16 @@ using test::TempDir;
 using Bytes8 = std::vector<std::uint8_t>;
 using Calls = std::vector<CardCall>;
 
+// The card the library's own callers read: slot `slot` of the open
+// reader, in reads of the CardReadSize setting.
+CardSource Source(std::int32_t rw, std::int32_t slot) {
+  return {State().frame, State().frame.driver, rw, slot,
+          CardReadChunk(State().frame.settings.lCardReadSize)};
+}
+
+// The data folder the library's own callers give the card steps.
+std::string_view DataFolder() { return FieldText(State().frame.settings.szDataFolder); }
+
 constexpr std::int64_t kNow = 1767225600;  // 2026-01-01 00:00:00 UTC
 constexpr std::uint32_t kLayoutTime = kNow + 32400;
 
@@ -81,11 +91,11 @@ class CardRebuildTest : public ::testing::Test {
     CopyField(State().frame.settings.szDataFolder, dir_.path());
     dir_.MakeFolder("Ins_File");
     std::memset(State().card.files, 0, sizeof(State().card.files));
-    ASSERT_EQ(fnCardInit_GetMem(), kOk);
+    ASSERT_EQ(fnCardInit_GetMem(State().card), kOk);
   }
   void TearDown() override {
-    (void)fnCardInit_FreeMem();
-    (void)fnCardRead_FreeMem();
+    (void)fnCardInit_FreeMem(State().card);
+    (void)fnCardRead_FreeMem(State().card);
     std::memset(State().card.files, 0, sizeof(State().card.files));
     State().card.changed_install_files = 0;
     std::memcpy(State().frame.settings.szDataFolder, saved_folder_, sizeof(saved_folder_));
@@ -102,20 +112,20 @@ class CardRebuildTest : public ::testing::Test {
   // that is on the card now: read and parse it, pick up the install files,
   // build, write, erase. Returns the first failing status.
   Status Rebuild(std::uint32_t driver_code) {
-    Status s = fnCardRead_Manage(1, 1);
+    Status s = fnCardRead_Manage(State().card, Source(1, 1));
     if (s == kBadMagic) {
       std::memset(State().card.files, 0, sizeof(State().card.files));  // a blank card
     } else if (s != kOk && s != kDataMissing) {
       return s;
     }
-    (void)fnCardInit_FreeMem();
-    if ((s = fnCardInit_GetMem()) != kOk) return s;
+    (void)fnCardInit_FreeMem(State().card);
+    if ((s = fnCardInit_GetMem(State().card)) != kOk) return s;
     std::memcpy(Block().data(), State().card.mgmt_block.data(), kMgmtSize);
     card_.ClearLog();
-    if ((s = fnCardInit_MakeWriteFile(Block())) != kOk) return s;
-    if ((s = fnCardInit_Manage(driver_code, Block(), 0)) != kOk) return s;
-    if ((s = fnCardInit_WriteBlock(Block())) != kOk) return s;
-    return fnCardInit_Data(Block());
+    if ((s = fnCardInit_MakeWriteFile(State().card, DataFolder(), Block())) != kOk) return s;
+    if ((s = fnCardInit_Manage(State().card, driver_code, Block(), 0)) != kOk) return s;
+    if ((s = fnCardInit_WriteBlock(State().frame.driver, Block())) != kOk) return s;
+    return fnCardInit_Data(State().frame.driver, State().card, Block());
   }
 
   FaultEnv env_;
@@ -145,12 +155,12 @@ TEST_F(CardRebuildTest, LayoutWithoutInstallFiles) {
     SCOPED_TRACE(c.digits);
     StoreBe32(c.expected.bytes.data() + 16, kLayoutTime);
     std::memset(Block().data(), 0xAB, kMgmtSize);
-    ASSERT_EQ(fnCardInit_MakeWriteFile(Block()), kOk);
+    ASSERT_EQ(fnCardInit_MakeWriteFile(State().card, DataFolder(), Block()), kOk);
     EXPECT_EQ(State().card.changed_install_files, 0);
-    ASSERT_EQ(fnCardInit_Manage(c.driver_code, Block(), 1), kOk);
+    ASSERT_EQ(fnCardInit_Manage(State().card, c.driver_code, Block(), 1), kOk);
     EXPECT_EQ(std::memcmp(Block().data(), c.expected.bytes.data(), kMgmtSize), 0);
   }
-  EXPECT_EQ(fnCardInit_Manage(100000000, Block(), 0), kBadArgument);
+  EXPECT_EQ(fnCardInit_Manage(State().card, 100000000, Block(), 0), kBadArgument);
 }
 
 TEST_F(CardRebuildTest, UnchangedCardErasesOnlyTheDataAreas) {
@@ -223,7 +233,7 @@ TEST_F(CardRebuildTest, ChangedCountComparesNameAndStamp) {
         CardBlock().Slot(8, "DIGIFIRM009", 0xB02000, 0xB03FFF, 0x5555).Slot(
             1, "DIGI_24H001", 0x82000, 0x101FFF);
     ASSERT_EQ(ParseDirectory(on_card.view(), State().card.files), kOk);
-    ASSERT_EQ(fnCardInit_MakeWriteFile(on_card.view()), kOk);
+    ASSERT_EQ(fnCardInit_MakeWriteFile(State().card, DataFolder(), on_card.view()), kOk);
     EXPECT_EQ(State().card.changed_install_files, c.changed);
   }
   // A card entry of stamp 0 that the folder no longer supplies counts as
@@ -232,7 +242,7 @@ TEST_F(CardRebuildTest, ChangedCountComparesNameAndStamp) {
   const CardBlock zero = CardBlock().Slot(8, "DIGIFIRM009", 0xB02000, 0xB03FFF, 0);
   std::memset(State().card.files, 0, sizeof(State().card.files));
   (void)ParseDirectory(zero.view(), State().card.files);
-  ASSERT_EQ(fnCardInit_MakeWriteFile(zero.view()), kOk);
+  ASSERT_EQ(fnCardInit_MakeWriteFile(State().card, DataFolder(), zero.view()), kOk);
   EXPECT_EQ(State().card.changed_install_files, 0);
 }
 
@@ -251,7 +261,7 @@ TEST_F(CardRebuildTest, MovedInstallFilesAreWrittenAgain) {
 TEST_F(CardRebuildTest, UserApplicationNineReplacesOneToSix) {
   Install("USERAPPL.009", InstallFile("USERAPPL", 512, 9, 512));
   Install("USERAPPL.011", InstallFile("USERAPPL", 512, 11, 512));
-  ASSERT_EQ(fnCardInit_MakeWriteFile(Block()), kOk);
+  ASSERT_EQ(fnCardInit_MakeWriteFile(State().card, DataFolder(), Block()), kOk);
   EXPECT_EQ(FieldText(State().card.plan[10].name), "USERAPPL009");
   EXPECT_EQ(State().card.plan[11].size, 0u);
   EXPECT_EQ(State().card.changed_install_files, 1);
@@ -259,9 +269,9 @@ TEST_F(CardRebuildTest, UserApplicationNineReplacesOneToSix) {
   (void)env_.RemoveFile(dir_.Path("Ins_File/USERAPPL.009"));
   Install("USERAPPL.010", InstallFile("USERAPPL", 512, 10, 512));
   Install("USERAPPL.060", InstallFile("USERAPPL", 600, 60, 600));
-  (void)fnCardInit_FreeMem();
-  ASSERT_EQ(fnCardInit_GetMem(), kOk);
-  ASSERT_EQ(fnCardInit_MakeWriteFile(Block()), kOk);
+  (void)fnCardInit_FreeMem(State().card);
+  ASSERT_EQ(fnCardInit_GetMem(State().card), kOk);
+  ASSERT_EQ(fnCardInit_MakeWriteFile(State().card, DataFolder(), Block()), kOk);
   EXPECT_EQ(State().card.plan[10].size, 0u);
   EXPECT_EQ(FieldText(State().card.plan[11].name), "USERAPPL011");  // variant 1 before 0
   EXPECT_EQ(FieldText(State().card.plan[16].name), "USERAPPL060");
@@ -285,10 +295,10 @@ TEST_F(CardRebuildTest, DamagedInstallFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Install("BOT1FIRM.009", c.file);
-    EXPECT_EQ(fnCardInit_MakeWriteFile(Block()), c.status);
+    EXPECT_EQ(fnCardInit_MakeWriteFile(State().card, DataFolder(), Block()), c.status);
   }
   env_.FailAfter(FaultOp::kOpenRead, 0, platform::IoError::kBusy);
-  EXPECT_EQ(fnCardInit_MakeWriteFile(Block()), kInstallOpen);
+  EXPECT_EQ(fnCardInit_MakeWriteFile(State().card, DataFolder(), Block()), kInstallOpen);
   env_.ClearFaults();
 }
 
@@ -310,11 +320,11 @@ TEST_F(CardRebuildTest, LayoutPastSixtyFourMiBIs9051) {
     SCOPED_TRACE(c.size5);
     State().card.plan[5].size = c.size5;
     State().card.plan[16].size = c.size16;
-    EXPECT_EQ(fnCardInit_Manage(12345678, Block(), 0), c.status);
+    EXPECT_EQ(fnCardInit_Manage(State().card, 12345678, Block(), 0), c.status);
   }
   State().card.plan[5].size = kRoom;
   State().card.plan[16].size = 0;
-  ASSERT_EQ(fnCardInit_Manage(12345678, Block(), 0), kOk);
+  ASSERT_EQ(fnCardInit_Manage(State().card, 12345678, Block(), 0), kOk);
   EXPECT_EQ(SlotField(Block(), 5, kSlotEndOffset), 0x3FFFFFFu);
 }
 
@@ -332,29 +342,29 @@ TEST_F(CardRebuildTest, BlockEraseSplitsIntoCallsOfAtMost640) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blocks);
     card_.ClearLog();
-    EXPECT_EQ(fnCardInit_EraseBlocks(c.blocks, 0x90000), kOk);
+    EXPECT_EQ(fnCardInit_EraseBlocks(State().frame.driver, c.blocks, 0x90000), kOk);
     EXPECT_EQ(card_.Log(), c.calls);
   }
 }
 
 TEST_F(CardRebuildTest, FirstFailingDriverCallEndsTheStep) {
-  ASSERT_EQ(fnCardInit_Manage(12345678, Block(), 0), kOk);
+  ASSERT_EQ(fnCardInit_Manage(State().card, 12345678, Block(), 0), kOk);
   card_.ClearLog();
   card_.FailNth(CardOp::kErase, 2, 1007);
   std::int32_t raw = 0;
-  EXPECT_EQ(fnCardInit_Data(Block(), &raw), kCardIoError);
+  EXPECT_EQ(fnCardInit_Data(State().frame.driver, State().card, Block(), &raw), kCardIoError);
   EXPECT_EQ(raw, 1007);
   EXPECT_EQ(card_.Log(), Erases(0x82000, {640, 640}));
 
   Install("DIGIFIRM.000", InstallFile("DIGIFIRM", 512, 3, 512));
-  ASSERT_EQ(fnCardInit_MakeWriteFile(Block()), kOk);
-  ASSERT_EQ(fnCardInit_Manage(12345678, Block(), 0), kOk);
+  ASSERT_EQ(fnCardInit_MakeWriteFile(State().card, DataFolder(), Block()), kOk);
+  ASSERT_EQ(fnCardInit_Manage(State().card, 12345678, Block(), 0), kOk);
   card_.ClearLog();
   card_.FailNth(CardOp::kWrite, 1, 1002);
-  EXPECT_EQ(fnCardInit_Data(Block(), &raw), kDriverStatus1002);
+  EXPECT_EQ(fnCardInit_Data(State().frame.driver, State().card, Block(), &raw), kDriverStatus1002);
   EXPECT_EQ(raw, 1002);
   card_.FailNth(CardOp::kWrite, 1, 1010);
-  EXPECT_EQ(fnCardInit_WriteBlock(Block(), &raw), kNoCard);
+  EXPECT_EQ(fnCardInit_WriteBlock(State().frame.driver, Block(), &raw), kNoCard);
   EXPECT_EQ(raw, 1010);
 }
 
@@ -364,30 +374,29 @@ TEST_F(CardRebuildTest, RecordedDataIsErasedWithinTheFileSpaceOnly) {
   f[kFile24H] = {1, 0xA82000, 0xB01FFF, 8191, 0, 0};     // less than a block
   f[kFileDat001] = {1, 0x0, 0x1FFF, 16384, 0, 0};        // not on the file space
   f[kFileEngDat] = {1, 0x3FFC000, 0x3FFFFFF, 0x8000, 0, 0};  // clipped at 64 MiB
-  ASSERT_EQ(fnCardInit_EraseRecorded(), kOk);
+  ASSERT_EQ(fnCardInit_EraseRecorded(State().frame.driver, State().card.files), kOk);
   EXPECT_EQ(card_.Log(), (Calls{{CardOp::kErase, 0x82000, 2}, {CardOp::kErase, 0x3FFC000, 2}}));
   card_.ClearLog();
   card_.FailNth(CardOp::kErase, 1, 1008);
-  EXPECT_EQ(fnCardInit_EraseRecorded(), kNoReader);
+  EXPECT_EQ(fnCardInit_EraseRecorded(State().frame.driver, State().card.files), kNoReader);
   EXPECT_EQ(card_.Log().size(), 1u);
 }
 
 TEST_F(CardRebuildTest, FreeMemReleasesLoadedInstallFiles) {
   Install("NRMFIRMA.000", InstallFile("NRMFIRMA", 2048, 1, 2048));
-  ASSERT_EQ(fnCardInit_MakeWriteFile(Block()), kOk);
+  ASSERT_EQ(fnCardInit_MakeWriteFile(State().card, DataFolder(), Block()), kOk);
   EXPECT_EQ(State().card.plan[5].data.size(), 2048u);
-  (void)fnCardInit_FreeMem();
+  (void)fnCardInit_FreeMem(State().card);
   EXPECT_FALSE(State().card.init_block);
   EXPECT_FALSE(State().card.plan[5].data);
-  EXPECT_FALSE(State().card.plan_held);
-  (void)fnCardInit_FreeMem();  // nothing held: still fine
+  (void)fnCardInit_FreeMem(State().card);  // nothing held: still fine
   FailAllocations(0, 1);
-  EXPECT_EQ(fnCardInit_GetMem(), kNoMemory);
+  EXPECT_EQ(fnCardInit_GetMem(State().card), kNoMemory);
   FailAllocations(0, 0);
-  ASSERT_EQ(fnCardInit_GetMem(), kOk);
+  ASSERT_EQ(fnCardInit_GetMem(State().card), kOk);
   Install("NRMFIRMA.000", InstallFile("NRMFIRMA", 2048, 1, 2048));
   FailAllocations(0, 1);
-  EXPECT_EQ(fnCardInit_MakeWriteFile(Block()), kNoMemory);
+  EXPECT_EQ(fnCardInit_MakeWriteFile(State().card, DataFolder(), Block()), kNoMemory);
   FailAllocations(0, 0);
 }
 
@@ -414,8 +423,8 @@ class RealCardTest : public ::testing::Test {
     ASSERT_EQ(MVRA_Open(nullptr, &rw, dir_.Path("settings.ini").c_str(), "Lib"), kOk);
   }
   void Close() {
-    (void)fnCardInit_FreeMem();
-    (void)fnCardRead_FreeMem();
+    (void)fnCardInit_FreeMem(State().card);
+    (void)fnCardRead_FreeMem(State().card);
     if (State().frame.glOpen == 1) (void)MVRA_Close(nullptr);
     ResetLibraryState();
     State().frame.glOpen = 0;
@@ -425,12 +434,12 @@ class RealCardTest : public ::testing::Test {
   Status Rebuild() {
     (void)std::remove(dir_.Path("trace.txt").c_str());
     ConstMgmtBlock read(State().card.mgmt_block.data(), kMgmtSize);
-    Status s = fnCardInit_GetMem();
-    if (s == kOk) s = fnCardInit_MakeWriteFile(read);
+    Status s = fnCardInit_GetMem(State().card);
+    if (s == kOk) s = fnCardInit_MakeWriteFile(State().card, DataFolder(), read);
     MgmtBlock block(State().card.mgmt_block.data(), kMgmtSize);
-    if (s == kOk) s = fnCardInit_Manage(BlockDriverCode(read), block, 0);
-    if (s == kOk) s = fnCardInit_WriteBlock(block);
-    if (s == kOk) s = fnCardInit_Data(block);
+    if (s == kOk) s = fnCardInit_Manage(State().card, BlockDriverCode(read), block, 0);
+    if (s == kOk) s = fnCardInit_WriteBlock(State().frame.driver, block);
+    if (s == kOk) s = fnCardInit_Data(State().frame.driver, State().card, block);
     return s;
   }
   std::vector<std::string> TraceOps() const {
@@ -461,16 +470,16 @@ TEST_F(RealCardTest, ReadsARecorderCardAndLaysItOutAnew) {
   dir_.WriteFile("Ins_File/" + font.FolderName(), font.Bytes());
 
   Open();
-  ASSERT_EQ(fnCardRead_Manage(1, 1), kOk);
-  ASSERT_EQ(fnCardRead_GetMem(), kOk);
-  ASSERT_EQ(fnCardRead_DigiSpd(1, 1), kOk);
+  ASSERT_EQ(fnCardRead_Manage(State().card, Source(1, 1)), kOk);
+  ASSERT_EQ(fnCardRead_GetMem(State().card), kOk);
+  ASSERT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), kOk);
   Bytes8 speed = sim::EncodeSpeedStream(profile);
   speed.resize(speed.size() - 4);  // the end mark is erased space on the card
   ASSERT_GE(State().card.files[kFileSpdDat].size, speed.size());
   EXPECT_EQ(Bytes8(State().card.speed_data.data(), State().card.speed_data.data() + speed.size()),
             speed);
-  EXPECT_EQ(fnCardRead_Digi24H(1, 1), kOk);
-  EXPECT_EQ(fnCardRead_DigiEng(1, 1), kOk);
+  EXPECT_EQ(fnCardRead_Digi24H(State().card, Source(1, 1)), kOk);
+  EXPECT_EQ(fnCardRead_DigiEng(State().card, Source(1, 1)), kOk);
   const Bytes8 engine = sim::EncodeEngineStream(profile);
   EXPECT_EQ(Bytes8(State().card.engine_data.data(), State().card.engine_data.data() + 16),
             Bytes8(engine.begin(), engine.begin() + 16));
@@ -493,10 +502,10 @@ TEST_F(RealCardTest, ReadsARecorderCardAndLaysItOutAnew) {
   // Read again: the card is empty, its font unchanged; only the data
   // areas are erased.
   Open();
-  ASSERT_EQ(fnCardRead_Manage(1, 1), kOk);
+  ASSERT_EQ(fnCardRead_Manage(State().card, Source(1, 1)), kOk);
   EXPECT_EQ(State().card.files[9].start, 0xB02000u);
-  ASSERT_EQ(fnCardRead_GetMem(), kOk);
-  EXPECT_EQ(fnCardRead_DigiSpd(1, 1), kDataMissing);
+  ASSERT_EQ(fnCardRead_GetMem(State().card), kOk);
+  EXPECT_EQ(fnCardRead_DigiSpd(State().card, Source(1, 1)), kDataMissing);
   ASSERT_EQ(Rebuild(), kOk);
   EXPECT_EQ(TraceOps(), (std::vector<std::string>{
                             "write 0x00080000 8192 0", "erase 0x00082000 640 0",

@@ -8,6 +8,7 @@
 
 #include "base/bytes.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "support/init_card_env.h"
 
 namespace mvra {
@@ -18,6 +19,21 @@ using test::CardBlock;
 using test::kSpdEnd;
 using test::kSpdStart;
 using test::RecorderData;
+
+// The card the library's own callers read: slot `slot` of the open
+// reader, in reads of the CardReadSize setting.
+CardSource Source(std::int32_t rw, std::int32_t slot) {
+  return {State().frame, State().frame.driver, rw, slot,
+          CardReadChunk(State().frame.settings.lCardReadSize)};
+}
+
+// The data folder the library's own callers give the card steps.
+std::string_view DataFolder() { return FieldText(State().frame.settings.szDataFolder); }
+
+// The image save as the card initialisation runs it, of the card in `slot`.
+Status SaveImage(std::int32_t slot = 1) {
+  return fnCardImageSave(Source(1, slot), State().frame.settings.lCardReadSize, DataFolder());
+}
 
 TEST(ImageNameTest, CodeFolderAndFileName) {
   struct Case {
@@ -86,7 +102,7 @@ TEST_F(ImageSaveTest, LaysOutBlockHeadAndSlotData) {
   OpenCard();
   State().card.files[7].start = 0xABCDEF;  // the caller's records survive
 
-  ASSERT_EQ(fnCardImageSave(1, 1), kOk);
+  ASSERT_EQ(SaveImage(), kOk);
   EXPECT_EQ(State().card.files[7].start, 0xABCDEFu);
 
   const Bytes8 image = ReadBytes(ImagePath("1234X678", 1));
@@ -137,8 +153,8 @@ TEST_F(ImageSaveTest, ImagesOfOneSecondTakeTheNextSequenceNumber) {
   PutBlock(CardBlock("00000042").Slot(0, "DIGI_SPDDAT", kSpdStart, kSpdEnd));
   Put(kSpdStart, RecorderData(100));
   OpenCard();
-  ASSERT_EQ(fnCardImageSave(1, 1), kOk);
-  ASSERT_EQ(fnCardImageSave(1, 2), kOk);
+  ASSERT_EQ(SaveImage(), kOk);
+  ASSERT_EQ(SaveImage(2), kOk);
   const Bytes8 first = ReadBytes(ImagePath("00000042", 1));
   EXPECT_EQ(first.size(), 11424u + 10240);
   EXPECT_EQ(ReadBytes(ImagePath("00000042", 2)), first);
@@ -149,7 +165,7 @@ TEST_F(ImageSaveTest, CardWithoutSpeedDataIsImagedWithoutTheCheck) {
   PutBlock(CardBlock("00000042").Slot(3, "DIGI_ENGDAT", kSpdStart, kSpdStart + 0x3FFF));
   Put(kSpdStart, Bytes8(0x4000, 0x10));
   OpenCard();
-  ASSERT_EQ(fnCardImageSave(1, 1), kOk);
+  ASSERT_EQ(SaveImage(), kOk);
   EXPECT_EQ(ReadBytes(ImagePath("00000042", 1)).size(), 11424u + 2 * 10240);
 }
 
@@ -186,7 +202,7 @@ TEST_F(ImageSaveTest, RefusalsCreateNoImage) {
     if (c.speed_bytes != 0) Put(kSpdStart, RecorderData(c.speed_bytes));
     OpenCard(c.fault);
     State().frame.settings.lCardReadSize = c.card_read_size;  // as loaded, 0 gives the default
-    EXPECT_EQ(fnCardImageSave(1, 1), c.rc);
+    EXPECT_EQ(SaveImage(), c.rc);
     EXPECT_FALSE(std::filesystem::exists(ImageRoot()));
     ASSERT_EQ(MVRA_Close(nullptr), kOk);
   }
@@ -200,34 +216,34 @@ TEST_F(ImageSaveTest, FileFailures) {
   using platform::IoError;
 
   env_.FailAfter(FaultOp::kMakeFolder, 0, IoError::kOther, -1);
-  EXPECT_EQ(fnCardImageSave(1, 1), kFolderCreate);
+  EXPECT_EQ(SaveImage(), kFolderCreate);
   env_.ClearFaults();
 
   // A copy that fails part way leaves what was written.
   env_.DiskFullAfter(20000);
-  EXPECT_EQ(fnCardImageSave(1, 1), kFileWrite);
+  EXPECT_EQ(SaveImage(), kFileWrite);
   EXPECT_EQ(std::filesystem::file_size(ImagePath("00000042", 1)), 20000u);
   env_.ClearFaults();
 
   env_.FailAfter(FaultOp::kSeek, 0, IoError::kOther);
-  EXPECT_EQ(fnCardImageSave(1, 1), kFileWrite);
+  EXPECT_EQ(SaveImage(), kFileWrite);
   env_.FailAfter(FaultOp::kSync, 0, IoError::kOther);
-  EXPECT_EQ(fnCardImageSave(1, 1), kFileWrite);
+  EXPECT_EQ(SaveImage(), kFileWrite);
   env_.FailAfter(FaultOp::kSync, 1, IoError::kOther);  // the folder's
-  EXPECT_EQ(fnCardImageSave(1, 1), kFileWrite);
+  EXPECT_EQ(SaveImage(), kFileWrite);
   env_.FailAfter(FaultOp::kOpenWrite, 0, IoError::kOther);
-  EXPECT_EQ(fnCardImageSave(1, 1), kFileCreate);
+  EXPECT_EQ(SaveImage(), kFileCreate);
   env_.ClearFaults();
   FailAllocations(0, 1);
-  EXPECT_EQ(fnCardImageSave(1, 1), kNoMemory);
+  EXPECT_EQ(SaveImage(), kNoMemory);
   FailAllocations(0, 0);
 
   // Four failed images took 001-004; the next takes 005. Once all 1000
   // names of the second exist, none is left.
-  EXPECT_EQ(fnCardImageSave(1, 1), kOk);
+  EXPECT_EQ(SaveImage(), kOk);
   EXPECT_EQ(std::filesystem::file_size(ImagePath("00000042", 5)), 11424u + 3 * 10240);
   for (int n = 6; n <= 1000; ++n) std::ofstream(ImagePath("00000042", n)).put('x');
-  EXPECT_EQ(fnCardImageSave(1, 1), kFileCreate);
+  EXPECT_EQ(SaveImage(), kFileCreate);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Card access state: the card file records and the buffers of one import,
-// initialisation or image save (allocated by the ..._GetMem steps,
-// released by their release steps on every path).
+// Card access state: the card file records and the buffers of one import
+// or initialisation (allocated by the ..._GetMem steps of card/reader.h and
+// card/rebuild.h, released by their release steps on every path).
 #ifndef MVRA_CARD_CARD_STATE_H_
 #define MVRA_CARD_CARD_STATE_H_
 
@@ -20,6 +20,8 @@ struct CardFilePlanRow {
   std::uint32_t stamp;
 };
 
+using CardFilePlan = CardFilePlanRow[kKnownFileCount];
+
 struct CardState {
   CardFileRecords files;  // one per known card file
 
@@ -32,10 +34,9 @@ struct CardState {
   std::uint8_t first_header[32];  // first block header, words 0-5 in host order
 
   // Card rebuild.
-  ByteBuffer init_block;          // management block buffer of the rebuild
-  CardFilePlanRow plan[kKnownFileCount];  // working copy of the plan
-  bool plan_held;                          // between fnCardInit_GetMem and its release
-  std::int32_t changed_install_files;
+  ByteBuffer init_block;  // management block buffer of the rebuild
+  CardFilePlan plan;      // working copy of the plan, set by fnCardInit_GetMem
+  std::int32_t changed_install_files;  // counted by fnCardInit_MakeWriteFile
 
   // The reset of an open: the card file records. The buffers belong to the
   // step that allocated them and are released by it.

@@ -12,7 +12,6 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "card/rebuild.h"
-#include "frame/state.h"
 #include "platform/platform.h"
 
 namespace mvra {
@@ -79,10 +78,9 @@ Status Probe(const std::string& folder, const char* base, Candidate* c) {
 }
 
 // Counts the candidate against what the card lists in slot `row`.
-void Compare(ConstMgmtBlock block, int row, const Candidate& c) {
-  CardState& card = State().card;
+void Compare(CardState& card, ConstMgmtBlock block, int row, const Candidate& c) {
   const CardFileRecord& r = card.files[row];
-  const std::uint8_t* slot = block.data() + kDirOffset + kDirSlotSize * row;
+  const std::uint8_t* slot = DirSlot(block, row);
   if (r.present && std::memcmp(slot, c.card_name, kSlotNameSize) == 0) {
     if (RecordStamp(r) != c.stamp) ++card.changed_install_files;
   } else if (c.exists) {
@@ -102,13 +100,12 @@ Status Load(Candidate& c, CardFilePlanRow& row) {
 
 }  // namespace
 
-Status fnCardInit_MakeWriteFile(ConstMgmtBlock block) {
-  CardState& card = State().card;
+Status fnCardInit_MakeWriteFile(CardState& card, std::string_view data_folder,
+                                ConstMgmtBlock block) {
   // Counted afresh each run: a change seen once must not force every later
   // rebuild into a full rewrite.
   card.changed_install_files = 0;
-  const std::string folder =
-      JoinPath({FieldText(State().frame.settings.szDataFolder), "Ins_File", ""});
+  const std::string folder = JoinPath({data_folder, "Ins_File", ""});
   bool userappl9 = false;
   for (int row = kFileFirstInstall; row <= kFileLastInstall; ++row) {
     if (row > kFileUserAppl9 && userappl9) break;  // USERAPPL.009 replaces 01-06
@@ -122,7 +119,7 @@ Status fnCardInit_MakeWriteFile(ConstMgmtBlock block) {
                     list.variant[i]);
       const Status probed = Probe(folder, base, &c);
       if (probed != kOk) return probed;
-      Compare(block, row, c);
+      Compare(card, block, row, c);
       if (!c.exists) continue;
       const Status loaded = Load(c, card.plan[row]);
       if (loaded != kOk) return loaded;

@@ -3,12 +3,6 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "base/memory.h"
-#include "frame/driver.h"
-#include "frame/log.h"
-#include "frame/reader.h"
-#include "frame/state.h"
-#include "mvra.h"
 
 namespace mvra {
 
@@ -26,11 +20,11 @@ int MatchKnownFile(const std::uint8_t* slot_name) {
 
 }  // namespace
 
-Status ParseDirectory(std::span<const std::uint8_t, kMgmtSize> block, CardFileRecords& records) {
+Status ParseDirectory(ConstMgmtBlock block, CardFileRecords& records) {
   int listed_data_files = 0;
   for (int k = 0; k < kDirSlotsParsed; ++k) {
-    const std::uint8_t* slot = block.data() + kDirOffset + kDirSlotSize * k;
-    if (slot[0] == 0x00 || slot[0] == 0xFF) continue;  // empty or erased
+    const std::uint8_t* slot = DirSlot(block, k);
+    if (!SlotInUse(slot)) continue;
     const int row = MatchKnownFile(slot);
     if (row < 0) continue;
     const std::uint32_t start = LoadBe32(slot + kSlotStartOffset);
@@ -55,7 +49,7 @@ Status ParseDirectory(std::span<const std::uint8_t, kMgmtSize> block, CardFileRe
   return listed_data_files == 0 ? kDataMissing : kOk;
 }
 
-std::uint32_t BlockDriverCode(std::span<const std::uint8_t, kMgmtSize> block) {
+std::uint32_t BlockDriverCode(ConstMgmtBlock block) {
   // Digits are read up to the first byte that is not one, so a damaged
   // field gives the number of its leading digits.
   std::uint32_t code = 0;
@@ -68,41 +62,3 @@ std::uint32_t BlockDriverCode(std::span<const std::uint8_t, kMgmtSize> block) {
 }
 
 }  // namespace mvra
-
-using namespace mvra;
-
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetDriverCode(int32_t lRWNumber, int32_t lSlot,
-                                                            int32_t* plDriverCode) {
-  const Status checked = fnCardCheck(State().frame, lRWNumber, lSlot);
-  if (checked != kOk) {
-    LogF("MVRA_GetDriverCode,MVRA_CardCheck(1),rc=%d,lRWNumber=%d:lSlot=%d,NULL", checked,
-         lRWNumber, lSlot);
-    return checked;
-  }
-  if (plDriverCode == nullptr) {
-    LogF("MVRA_GetDriverCode,MVRA_GetDriverCode(1),rc=%d,lRWNumber=%d:lSlot=%d,plDriverCode=NULL",
-         kBadArgument, lRWNumber, lSlot);
-    return kBadArgument;
-  }
-  ByteBuffer block;
-  if (!block.Allocate(kMgmtSize, 0)) {
-    LogF("MVRA_GetDriverCode,malloc(1),rc=%d,lRWNumber=%d:lSlot=%d,NULL", kNoMemory, lRWNumber,
-         lSlot);
-    return kNoMemory;
-  }
-  std::int32_t raw = 0;
-  const Status read = DriverRead(State().frame.driver, kMgmtAddress, block.data(), kMgmtSize, &raw);
-  if (read != kOk) {
-    LogF("MVRA_GetDriverCode,Lumox2_ReadData(1),rc=%d:usb=%d,lRWNumber=%d:lSlot=%d,NULL", read,
-         raw, lRWNumber, lSlot);
-    return read;
-  }
-  const std::span<const std::uint8_t, kMgmtSize> view(block.data(), kMgmtSize);
-  if (!HasMagic(view)) {
-    LogF("MVRA_GetDriverCode,MVRA_GetDriverCode(2),rc=%d,lRWNumber=%d:lSlot=%d,NULL", kBadMagic,
-         lRWNumber, lSlot);
-    return kBadMagic;
-  }
-  *plDriverCode = static_cast<std::int32_t>(BlockDriverCode(view));
-  return kOk;
-}

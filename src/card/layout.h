@@ -22,6 +22,7 @@ inline constexpr char kMgmtMagic[8] = {'M', 'V', 'R', 'S', 'D', 'C', 'A', 'D'};
 
 // Management block offsets.
 inline constexpr std::uint32_t kMgmtDriverCodeOffset = 8;   // 8 ASCII digits
+inline constexpr std::uint32_t kMaxDriverCode = 99999999;   // the most 8 digits hold
 inline constexpr std::uint32_t kMgmtStampOffset = 16;       // layout time, BE
 inline constexpr std::uint32_t kDirOffset = 32;
 inline constexpr std::uint32_t kDirSlotSize = 32;
@@ -34,6 +35,9 @@ inline constexpr std::uint32_t kSlotStartOffset = 16;
 inline constexpr std::uint32_t kSlotEndOffset = 20;
 
 inline constexpr int kKnownFileCount = 17;
+
+using MgmtBlock = std::span<std::uint8_t, kMgmtSize>;
+using ConstMgmtBlock = std::span<const std::uint8_t, kMgmtSize>;
 
 // Indices of the known card files.
 enum KnownFile : int {
@@ -104,11 +108,23 @@ using CardFileRecords = CardFileRecord[kKnownFileCount];
 // Such a slot, one whose area runs past the 64 MiB card area, and every
 // later slot of a file already listed mark the file damaged (a later slot
 // still replaces the earlier one).
-Status ParseDirectory(std::span<const std::uint8_t, kMgmtSize> block, CardFileRecords& records);
+Status ParseDirectory(ConstMgmtBlock block, CardFileRecords& records);
 
 // The driver code of a management block: its eight digits at offset 8
 // read as a decimal number.
-std::uint32_t BlockDriverCode(std::span<const std::uint8_t, kMgmtSize> block);
+std::uint32_t BlockDriverCode(ConstMgmtBlock block);
+
+// Directory slot `k` (0 to 99) of a management block.
+inline std::uint8_t* DirSlot(MgmtBlock block, int k) {
+  return block.data() + kDirOffset + kDirSlotSize * k;
+}
+inline const std::uint8_t* DirSlot(ConstMgmtBlock block, int k) {
+  return block.data() + kDirOffset + kDirSlotSize * k;
+}
+
+// Whether a directory slot is in use: neither empty (0x00) nor erased
+// (0xFF) at its first byte.
+inline bool SlotInUse(const std::uint8_t* slot) { return slot[0] != 0x00 && slot[0] != 0xFF; }
 
 // Whether a management block begins with the layout's magic.
 inline bool HasMagic(std::span<const std::uint8_t> block) {

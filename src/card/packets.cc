@@ -42,16 +42,11 @@ std::size_t SpeedDataEnd(Bytes speed) {
   return speed.size();
 }
 
-}  // namespace
-
-Status MergePackets(Bytes packets, MutableBytes speed, std::uint32_t* speed_size,
-                    std::uint32_t* merged, bool* whole) {
-  *merged = 0;
-  if (whole != nullptr) *whole = true;
+// Copies the bodies of the speed-data packets of `packets` back to back
+// into `out` (which holds packets.size() bytes) and returns their length.
+// Clears *whole when the scan ends at a packet it cannot take apart.
+std::size_t CollectBodies(Bytes packets, std::uint8_t* out, bool* whole) {
   const std::size_t p = packets.size();
-  ByteBuffer collected;
-  if (!collected.Allocate(p, 0xFF)) return kNoMemory;
-
   std::size_t taken = 0;
   bool seen = false;
   std::size_t offset = 0;
@@ -68,23 +63,39 @@ Status MergePackets(Bytes packets, MutableBytes speed, std::uint32_t* speed_size
     // bytes read, cannot be taken apart: the scan ends there. The packet's
     // last byte is not part of its body and need not have been read.
     if (length < kMinPacketLength || kPacketHead + (length - kMinPacketLength) > p - offset) {
-      if (whole != nullptr) *whole = false;
+      *whole = false;
       break;
     }
     if (kind == kKindFirst || (kind == kKindFollowing && seen)) {
       const std::size_t body = length - kMinPacketLength;
-      std::memcpy(collected.data() + taken, w + kPacketHead, body);
+      std::memcpy(out + taken, w + kPacketHead, body);
       taken += body;
       seen = true;
     }
     offset += length + 2;
   }
+  return taken;
+}
+
+}  // namespace
+
+Status MergePackets(Bytes packets, MutableBytes speed, std::uint32_t* speed_size,
+                    std::uint32_t* merged, bool* whole) {
+  *merged = 0;
+  bool all = true;
+  ByteBuffer collected;
+  if (!collected.Allocate(packets.size(), 0xFF)) {
+    if (whole != nullptr) *whole = true;
+    return kNoMemory;
+  }
+  const std::size_t taken = CollectBodies(packets, collected.data(), &all);
 
   const std::size_t end = SpeedDataEnd(speed);
   const std::size_t room = speed.size() - end;
   const std::size_t copy = std::min(taken, room);
-  if (copy < taken && whole != nullptr) *whole = false;
+  if (copy < taken) all = false;
   if (copy > 0) std::memcpy(speed.data() + end, collected.data(), copy);
+  if (whole != nullptr) *whole = all;
   *merged = static_cast<std::uint32_t>(copy);
   *speed_size = static_cast<std::uint32_t>(
       std::min<std::size_t>(std::size_t{*speed_size} + copy, speed.size()));

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/memory.h"
 #include "frame/driver.h"
 #include "frame/reader.h"
-#include "frame/state.h"
-#include "mvra.h"
+#include "frame/settings.h"
 
 namespace mvra {
 namespace {
@@ -28,89 +28,93 @@ bool ErasedWord(Bytes b) {
 }
 
 // Size of a data file to allocate and read: 0 when absent.
-std::uint32_t FileSize(int file) {
-  const CardFileRecord& r = State().card.files[file];
-  return r.present ? r.size : 0;
-}
+std::uint32_t FileSize(const CardFileRecord& r) { return r.present ? r.size : 0; }
 
-Status ReadDataFile(std::int32_t lRWNumber, std::int32_t lSlot, int file, ByteBuffer& buffer,
+Status ReadDataFile(CardFileRecord& record, ByteBuffer& buffer, const CardSource& src,
                     std::int32_t* raw) {
   SetRaw(raw, 0);
-  if (FileSize(file) == 0) return kDataMissing;
-  const Status check = fnCardCheck(State().frame, lRWNumber, lSlot);
+  if (FileSize(record) == 0) return kDataMissing;
+  const Status check = fnCardCheck(src.frame, src.lRWNumber, src.lSlot);
   if (check != kOk) return check;
-  return fnCardRead_File(file, buffer.span(), raw);
+  return fnCardRead_File(record, src, buffer.span(), raw);
 }
 
 }  // namespace
 
-std::uint32_t CardReadChunk() {
-  const std::int32_t q = State().frame.settings.lCardReadSize;
-  return q > 0 ? static_cast<std::uint32_t>(q)
-               : static_cast<std::uint32_t>(kDefaultCardReadSize);
+std::uint32_t CardReadChunk(std::int32_t card_read_size) {
+  return card_read_size > 0 ? static_cast<std::uint32_t>(card_read_size)
+                            : static_cast<std::uint32_t>(kDefaultCardReadSize);
 }
 
-Status fnCardRead_Manage(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* raw) {
+Status fnCardRead_Manage(CardState& card, const CardSource& src, std::int32_t* raw) {
   SetRaw(raw, 0);
-  const Status check = fnCardCheck(State().frame, lRWNumber, lSlot);
+  const Status check = fnCardCheck(src.frame, src.lRWNumber, src.lSlot);
   if (check != kOk) return check;
-  CardState& card = State().card;
   if (!card.mgmt_block.Allocate(kMgmtSize, 0x00)) return kNoMemory;
-  const Status read = DriverRead(State().frame.driver, kMgmtAddress, card.mgmt_block.data(), kMgmtSize, raw);
+  const Status read =
+      DriverRead(src.driver, kMgmtAddress, card.mgmt_block.data(), kMgmtSize, raw);
   if (read != kOk) return read;
   if (!HasMagic(card.mgmt_block.span())) return kBadMagic;
-  std::memset(card.files, 0, sizeof(card.files));
-  return ParseDirectory(std::span<const std::uint8_t, kMgmtSize>(card.mgmt_block.data(), kMgmtSize),
-                        card.files);
+  return fnCardRead_Directory(card, ConstMgmtBlock(card.mgmt_block.data(), kMgmtSize));
 }
 
-Status fnCardRead_GetMem() {
-  CardState& card = State().card;
+void fnCardRead_ClearDirectory(CardState& card) { std::memset(card.files, 0, sizeof(card.files)); }
+
+Status fnCardRead_Directory(CardState& card, ConstMgmtBlock block) {
+  fnCardRead_ClearDirectory(card);
+  return ParseDirectory(block, card.files);
+}
+
+bool RecorderFileDamaged(const CardState& card) {
+  for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
+    if (card.files[k].damaged) return true;
+  }
+  return false;
+}
+
+Status fnCardRead_GetMem(CardState& card) {
   // A recorder never lays a file out past 64 MiB; such a slot is damaged
   // and would ask for an allocation of up to 4 GiB.
   for (int k = kFileSpdDat; k <= kFileEveReco; ++k) {
     CardFileRecord& r = card.files[k];
     if (r.present && (r.end < r.start || r.end >= kCardAreaEnd)) r.size = 0;
   }
-  const std::size_t speed = std::size_t{FileSize(kFileSpdDat)} + FileSize(kFileDat001);
+  const std::size_t speed =
+      std::size_t{FileSize(card.files[kFileSpdDat])} + FileSize(card.files[kFileDat001]);
   if (!card.speed_data.Allocate(speed, 0xFF)) return kNoMemory;
-  State().import.operations = AllocateZeroed<OperationList>();
-  if (!State().import.operations) return kNoMemory;
-  if (!card.data_24h.Allocate(FileSize(kFile24H), 0x00)) return kNoMemory;
-  if (!card.engine_data.Allocate(FileSize(kFileEngDat), 0x00)) return kNoMemory;
-  if (!card.packet_data.Allocate(FileSize(kFileDat001), 0xFF)) return kNoMemory;
+  if (!card.data_24h.Allocate(FileSize(card.files[kFile24H]), 0x00)) return kNoMemory;
+  if (!card.engine_data.Allocate(FileSize(card.files[kFileEngDat]), 0x00)) return kNoMemory;
+  if (!card.packet_data.Allocate(FileSize(card.files[kFileDat001]), 0xFF)) return kNoMemory;
   return kOk;
 }
 
-Status fnCardRead_FreeMem() {
-  CardState& card = State().card;
+Status fnCardRead_FreeMem(CardState& card) {
   card.mgmt_block.Reset();
   card.speed_data.Reset();
   card.data_24h.Reset();
   card.engine_data.Reset();
   card.packet_data.Reset();
-  State().import.operations.reset();
-  State().import.operation_entries.Reset();
   return kOk;
 }
 
-Status fnCardRead_File(int file, MutableBytes dest, std::int32_t* raw) {
+Status fnCardRead_File(CardFileRecord& record, const CardSource& src, MutableBytes dest,
+                       std::int32_t* raw) {
   SetRaw(raw, 0);
-  CardFileRecord& r = State().card.files[file];
-  const std::uint64_t size = std::min<std::uint64_t>(r.size, dest.size());
-  const std::uint64_t chunk = CardReadChunk();
+  const std::uint64_t size = std::min<std::uint64_t>(record.size, dest.size());
+  const std::uint64_t step = src.chunk;
   std::uint64_t offset = 0;
   std::uint32_t taken = 0;
   while (offset < size) {
-    const std::uint32_t n = static_cast<std::uint32_t>(std::min(chunk, size - offset));
+    const std::uint32_t n = static_cast<std::uint32_t>(std::min(step, size - offset));
     std::uint8_t* at = dest.data() + offset;
-    const Status read = DriverRead(State().frame.driver, r.start + static_cast<std::uint32_t>(offset), at, n, raw);
+    const Status read =
+        DriverRead(src.driver, record.start + static_cast<std::uint32_t>(offset), at, n, raw);
     if (read != kOk) return read;
     if (ErasedWord(Bytes(at, n))) break;  // erased space: the file's data ends here
     taken += n;
-    offset += chunk;
+    offset += step;
   }
-  r.size = taken;
+  record.size = taken;
   return kOk;
 }
 
@@ -124,24 +128,23 @@ std::int64_t FindFirstBlockHeader(Bytes data, std::uint32_t size) {
   return -1;
 }
 
-Status fnCardRead_DigiSpd(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* raw) {
+Status fnCardRead_DigiSpd(CardState& card, const CardSource& src, std::int32_t* raw) {
   SetRaw(raw, 0);
-  CardState& card = State().card;
-  if (FileSize(kFileSpdDat) == 0 && FileSize(kFileDat001) == 0) return kDataMissing;
-  const Status check = fnCardCheck(State().frame, lRWNumber, lSlot);
+  CardFileRecord& spd = card.files[kFileSpdDat];
+  CardFileRecord& dat = card.files[kFileDat001];
+  if (FileSize(spd) == 0 && FileSize(dat) == 0) return kDataMissing;
+  const Status check = fnCardCheck(src.frame, src.lRWNumber, src.lSlot);
   if (check != kOk) return check;
 
-  CardFileRecord& spd = card.files[kFileSpdDat];
-  if (FileSize(kFileSpdDat) != 0) {
-    const Status read = fnCardRead_File(kFileSpdDat, card.speed_data.span(), raw);
+  if (FileSize(spd) != 0) {
+    const Status read = fnCardRead_File(spd, src, card.speed_data.span(), raw);
     if (read != kOk) return read;
   } else {
     spd.size = 0;
   }
-  if (FileSize(kFileDat001) != 0) {
-    const Status read = fnCardRead_File(kFileDat001, card.packet_data.span(), raw);
+  if (FileSize(dat) != 0) {
+    const Status read = fnCardRead_File(dat, src, card.packet_data.span(), raw);
     if (read != kOk) return read;
-    CardFileRecord& dat = card.files[kFileDat001];
     std::uint32_t merged = 0;
     bool whole = true;
     const Status merge = MergePackets(Bytes(card.packet_data.data(), dat.size),
@@ -161,12 +164,50 @@ Status fnCardRead_DigiSpd(std::int32_t lRWNumber, std::int32_t lSlot, std::int32
   return kOk;
 }
 
-Status fnCardRead_Digi24H(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* raw) {
-  return ReadDataFile(lRWNumber, lSlot, kFile24H, State().card.data_24h, raw);
+Status fnCardRead_Digi24H(CardState& card, const CardSource& src, std::int32_t* raw) {
+  return ReadDataFile(card.files[kFile24H], card.data_24h, src, raw);
 }
 
-Status fnCardRead_DigiEng(std::int32_t lRWNumber, std::int32_t lSlot, std::int32_t* raw) {
-  return ReadDataFile(lRWNumber, lSlot, kFileEngDat, State().card.engine_data, raw);
+Status fnCardRead_DigiEng(CardState& card, const CardSource& src, std::int32_t* raw) {
+  return ReadDataFile(card.files[kFileEngDat], card.engine_data, src, raw);
+}
+
+Status fnCardRead_SpeedSlots(ConstMgmtBlock block, const CardSource& src) {
+  const KnownCardFile& name = kKnownCardFiles[kFileSpdDat];
+  for (int j = 0; j < kDirSlotsParsed; ++j) {
+    const std::uint8_t* slot = DirSlot(block, j);
+    if (!SlotInUse(slot)) continue;
+    if (std::memcmp(slot, name.name, name.compare) != 0) continue;
+    CardState speed{};
+    CardFileRecord& spd = speed.files[kFileSpdDat];
+    spd.present = 1;
+    spd.start = LoadBe32(slot + kSlotStartOffset);
+    spd.end = LoadBe32(slot + kSlotEndOffset);
+    // A slot ending before it starts wraps here; the read memory step
+    // takes such an area as empty.
+    spd.size = spd.end - spd.start + 1;
+    const Status mem = fnCardRead_GetMem(speed);
+    if (mem != kOk) return mem;
+    const Status read = fnCardRead_DigiSpd(speed, src);
+    if (read != kOk) return read;
+  }
+  return kOk;
+}
+
+StepStatus fnReadDriverCode(const DriverBinding& driver, std::uint32_t* code,
+                            std::optional<std::int32_t>* usb) {
+  ByteBuffer block;
+  if (!block.Allocate(kMgmtSize, 0)) return {kNoMemory, "malloc(1)"};
+  std::int32_t raw = 0;
+  const Status read = DriverRead(driver, kMgmtAddress, block.data(), kMgmtSize, &raw);
+  if (read != kOk) {
+    *usb = raw;
+    return {read, "Lumox2_ReadData(1)"};
+  }
+  const ConstMgmtBlock view(block.data(), kMgmtSize);
+  if (!HasMagic(view)) return {kBadMagic, "MVRA_GetDriverCode(2)"};
+  *code = BlockDriverCode(view);
+  return {};
 }
 
 }  // namespace mvra

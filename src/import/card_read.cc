@@ -92,6 +92,8 @@ Status LoadAndStoreSavedFile(const ImportContext& ctx, const char* path) {
   const SavedEntry& spd = saved.speed_entry;
   const SavedEntry& eng = saved.engine_entry;
   if (!saved.speed.Allocate(spd.size, 0xFF) || !saved.engine.Allocate(eng.size)) return kNoMemory;
+  st = AllocateOperationList(ctx.im);
+  if (st != kOk) return st;
   if (spd.size == 0) return kDataMissing;
   st = ReadSavedRange(path, spd.offset, saved.speed.span());
   if (st != kOk) return st;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "card/layout.h"
 #include "card/reader.h"
 #include "card/rebuild.h"
@@ -51,17 +52,17 @@ LoadedRecording RecordingOf(const CardState& card) {
 
 // The buffers of the card variant: the card reader's, the rebuild's and
 // the operation list.
-void ReleaseImportBuffers(ImportState& im) {
-  (void)fnCardRead_FreeMem();
-  (void)fnCardInit_FreeMem();
+void ReleaseImportBuffers(CardState& card, ImportState& im) {
+  (void)fnCardRead_FreeMem(card);
+  (void)fnCardInit_FreeMem(card);
   im.ReleaseOperations();
 }
 
 // The recorder's event-record file, when the card lists one, delimits the
 // operations itself; a file that cannot be held is taken as absent, and
 // as a file that cannot be saved whole.
-Status LoadEventRecords(const CardState& card, ImportState& im) {
-  const CardFileRecord& eve = card.files[kFileEveReco];
+Status LoadEventRecords(CardState& card, const CardSource& src, ImportState& im) {
+  CardFileRecord& eve = card.files[kFileEveReco];
   im.event_records.Reset();
   im.event_size = 0;
   im.event_stamp = eve.stamp;
@@ -73,7 +74,7 @@ Status LoadEventRecords(const CardState& card, ImportState& im) {
     return kOk;
   }
   if (!im.event_records.Allocate(eve.size, 0xFF)) return kNoMemory;
-  const Status st = fnCardRead_File(kFileEveReco, im.event_records.span());
+  const Status st = fnCardRead_File(eve, src, im.event_records.span());
   im.event_size = eve.size;  // the bytes read
   return st;
 }
@@ -87,42 +88,45 @@ void NoteDamagedFiles(const CardState& card, ImportState& im) {
 }
 
 // Steps 2-8 of the card variant; the caller rebuilds and releases.
-Status LoadAndStoreCard(CardState& card, const ImportContext& ctx, DriverBinding& driver,
+Status LoadAndStoreCard(CardState& card, const ImportContext& ctx, const FrameState& frame,
                         std::int32_t lRWNumber, std::int32_t lSlot) {
   std::int32_t count = 0;
-  const std::int32_t raw = driver.VexioGetNum(&count);
+  const std::int32_t raw = frame.driver.VexioGetNum(&count);
   Status st = MapReaderCount(raw, count);
   if (st != kOk) return st;
-  st = fnCardRead_Manage(lRWNumber, lSlot);
+  const CardSource src{frame, frame.driver, lRWNumber, lSlot,
+                       CardReadChunk(frame.settings.lCardReadSize)};
+  st = fnCardRead_Manage(card, src);
   if (st != kOk) return st;
-  st = fnCardRead_GetMem();
+  st = fnCardRead_GetMem(card);
+  if (st == kOk) st = AllocateOperationList(ctx.im);
   if (st != kOk) return st;
-  st = fnCardInit_GetMem();
+  st = fnCardInit_GetMem(card);
   if (st != kOk) return st;
-  st = fnCardRead_DigiSpd(lRWNumber, lSlot);
+  st = fnCardRead_DigiSpd(card, src);
   if (st != kOk && st != kDataMissing) return st;
-  st = LoadEventRecords(card, ctx.im);
+  st = LoadEventRecords(card, src, ctx.im);
   if (st != kOk) return st;
   NoteDamagedFiles(card, ctx.im);
   st = ParseOperationsCard(ctx, RecordingOf(card));
   if (st != kOk && st != kNoData) return st;
-  st = fnCardRead_Digi24H(lRWNumber, lSlot);
+  st = fnCardRead_Digi24H(card, src);
   if (st != kOk && st != kDataMissing) return st;
-  st = fnCardRead_DigiEng(lRWNumber, lSlot);
+  st = fnCardRead_DigiEng(card, src);
   if (st != kOk && st != kDataMissing) return st;
   return StoreRecordFiles(ctx, RecordingOf(card));
 }
 
 // Lays the card out anew in the management block copy and writes it.
-Status RebuildCard(CardState& card) {
+Status RebuildCard(CardState& card, const FrameState& frame) {
   MgmtBlock block(card.mgmt_block.data(), kMgmtSize);
-  Status st = fnCardInit_MakeWriteFile(block);
+  Status st = fnCardInit_MakeWriteFile(card, FieldText(frame.settings.szDataFolder), block);
   if (st != kOk) return st;
-  st = fnCardInit_Manage(BlockDriverCode(block), block, 0);
+  st = fnCardInit_Manage(card, BlockDriverCode(block), block, 0);
   if (st != kOk) return st;
-  st = fnCardInit_WriteBlock(block);
+  st = fnCardInit_WriteBlock(frame.driver, block);
   if (st != kOk) return st;
-  return fnCardInit_Data(block);
+  return fnCardInit_Data(frame.driver, card, block);
 }
 
 // Card variant: loads the card's recording, stores the record files and
@@ -132,28 +136,28 @@ Status RebuildCard(CardState& card) {
 // the files that could be made are saved and reported, the card is left as
 // it was and 2020 returned. When the rebuild fails the recorded data is
 // erased anyway (it is saved) and 9050 or 9051 returned.
-StepStatus ImportCard(CardState& card, const ImportContext& ctx, DriverBinding& driver,
+StepStatus ImportCard(CardState& card, const ImportContext& ctx, const FrameState& frame,
                       std::int32_t lRWNumber, std::int32_t lSlot, SavedReport* report) {
   ImportState& im = ctx.im;
-  ReleaseImportBuffers(im);
+  ReleaseImportBuffers(card, im);
   im.unsaved_files = 0;
-  const Status st = LoadAndStoreCard(card, ctx, driver, lRWNumber, lSlot);
+  const Status st = LoadAndStoreCard(card, ctx, frame, lRWNumber, lSlot);
   if (st != kOk) {
-    ReleaseImportBuffers(im);
+    ReleaseImportBuffers(card, im);
     return ImportOutcome(st, im);
   }
   ReportSaved(im, report);
   if (im.unsaved_files != 0) {
     // What could be read is saved; the rest is still only on the card,
     // which therefore keeps its recording.
-    ReleaseImportBuffers(im);
+    ReleaseImportBuffers(card, im);
     return ImportOutcome(kDataMissing, im);
   }
-  const Status rebuilt = RebuildCard(card);
-  ReleaseImportBuffers(im);
+  const Status rebuilt = RebuildCard(card, frame);
+  ReleaseImportBuffers(card, im);
   if (rebuilt == kOk) return {};
   // The recording is saved: erase it so that it is not imported twice.
-  (void)fnCardInit_EraseRecorded();
+  (void)fnCardInit_EraseRecorded(frame.driver, card.files);
   return ImportOutcome(rebuilt == kLayoutTooLarge ? kLayoutTooLarge : kCardRebuild, im);
 }
 
@@ -245,7 +249,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_
   ClearSavedPaths(im);
   SavedReport report{plSaveFileNum, pszDataPath};
   const StepStatus run =
-      ImportCard(s.card, ContextOf(s), s.frame.driver, lRWNumber, lSlot, &report);
+      ImportCard(s.card, ContextOf(s), s.frame, lRWNumber, lSlot, &report);
   LogReportFailure(im, report);
   if (!im.unlisted.empty()) {
     LogF("MVRA_CardRead,AddSavedPath(1),rc=%d,lRWNumber=%d:lSlot=%d,lSaveFileNum=%d:"

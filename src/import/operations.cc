@@ -255,6 +255,12 @@ void ReadTimeAndValue(const std::uint8_t* record, std::uint32_t* time, std::uint
   *value = LoadBe32(record + 5);
 }
 
+Status AllocateOperationList(ImportState& im) {
+  im.operation_entries.Reset();
+  im.operations = AllocateZeroed<OperationList>();
+  return im.operations ? kOk : kNoMemory;
+}
+
 Status ReserveOperations(ImportState& im, std::uint32_t capacity) {
   Status st = EnsureOperationList(im);
   if (st != kOk) return st;

@@ -27,6 +27,10 @@ void WriteEndRecord(std::uint8_t* dst, std::uint32_t end_time, std::uint32_t end
 // Bytes 1..4 with bit 31 cleared, and bytes 5..8, in host order.
 void ReadTimeAndValue(const std::uint8_t* record, std::uint32_t* time, std::uint32_t* value);
 
+// Gives `im` a fresh, empty operation list (the one an import fills).
+// Returns 0 or 9030.
+[[nodiscard]] Status AllocateOperationList(ImportState& im);
+
 // Makes the operation list of `im` empty with room for `capacity` entries
 // (all zero). Returns 0 or 9030 (the list then has no room).
 [[nodiscard]] Status ReserveOperations(ImportState& im, std::uint32_t capacity);

@@ -14,14 +14,11 @@
 #include "base/cleanup.h"
 #include "base/memory.h"
 #include "base/path.h"
-#include "base/text.h"
 #include "card/folders.h"
 #include "card/layout.h"
 #include "card/reader.h"
 #include "frame/driver.h"
 #include "frame/reader.h"
-#include "frame/state.h"
-#include "mvra.h"
 
 namespace mvra {
 namespace {
@@ -33,16 +30,15 @@ using platform::IoError;
 constexpr char kModelText[8] = {'M', 'V', 'R', '-', 'A', ' ', ' ', ' '};
 constexpr std::uint32_t kModelOffset = 20;
 constexpr std::uint32_t kModelEndOffset = 28;
-constexpr std::uint32_t kSpeedNameCompare = 11;
 constexpr std::uint64_t kMaxImagePosition = 0x100000000ull;  // slot fields are 32 bits
 
-std::uint8_t* SlotAt(std::uint8_t* block, int j) { return block + kDirOffset + kDirSlotSize * j; }
 
-bool SlotInUse(const std::uint8_t* slot) { return slot[0] != 0x00 && slot[0] != 0xFF; }
 
 bool InstallSlot(int j) { return j >= kFileFirstInstall && j <= kFileLastInstall; }
 
-bool Erased(const std::uint8_t* p) { return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF; }
+bool Erased(const std::uint8_t* p) {
+  return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF;
+}
 
 std::string Printf(const char* format, ...)
 #if defined(__GNUC__)
@@ -66,41 +62,15 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-// Whether the speed data holds recorded operations: each speed-data slot
-// of the directory is read as the card read does it. 0 when it does (or
-// when no slot names speed data), 2020 when it holds none, or the read's
-// status.
-Status RecordingCheck(std::int32_t lRWNumber, std::int32_t lSlot, std::uint8_t* block) {
-  CardState& card = State().card;
-  for (int j = 0; j < kDirSlotsParsed; ++j) {
-    const std::uint8_t* slot = SlotAt(block, j);
-    if (!SlotInUse(slot)) continue;
-    if (std::memcmp(slot, kKnownCardFiles[kFileSpdDat].name, kSpeedNameCompare) != 0) continue;
-    std::memset(card.files, 0, sizeof(card.files));
-    CardFileRecord& spd = card.files[kFileSpdDat];
-    spd.present = 1;
-    spd.start = LoadBe32(slot + kSlotStartOffset);
-    spd.end = LoadBe32(slot + kSlotEndOffset);
-    // A slot ending before it starts wraps here; the read memory step
-    // takes such an area as empty.
-    spd.size = spd.end - spd.start + 1;
-    const Status mem = fnCardRead_GetMem();
-    if (mem != kOk) return mem;
-    const Status read = fnCardRead_DigiSpd(lRWNumber, lSlot);
-    if (read != kOk) return read;
-  }
-  return kOk;
-}
-
 // What cannot be copied whole is refused before any file is created: a
 // transfer size that makes no progress or does not fit the transfer
 // buffer, and an install file that does not fit it in one transfer.
-Status CheckCopyable(std::uint8_t* block, std::int32_t transfer) {
+Status CheckCopyable(ConstMgmtBlock block, std::int32_t transfer) {
   if (transfer <= 0 || static_cast<std::uint32_t>(transfer) > kImageTransferSize) {
     return kBadArgument;
   }
   for (int j = kFileFirstInstall; j <= kFileLastInstall; ++j) {
-    const std::uint8_t* slot = SlotAt(block, j);
+    const std::uint8_t* slot = DirSlot(block, j);
     if (!SlotInUse(slot)) continue;
     const std::uint32_t s = LoadBe32(slot + kSlotStartOffset);
     const std::uint32_t e = LoadBe32(slot + kSlotEndOffset);
@@ -136,7 +106,8 @@ class ImageFile {
     return synced == IoError::kOk ? kOk : kFileWrite;
   }
 
-  // After a failure: keep what was written, as far as it goes.
+  // After a failure: keep what was written, as far as it goes. Nothing to
+  // do once finished.
   void Abandon() {
     if (file_) (void)file_->Sync();
     file_.reset();
@@ -172,60 +143,122 @@ Status CreateImage(const std::string& folder, const std::string& code,
   return kFileCreate;
 }
 
+// Install files are copied whole, in one transfer, behind position *p.
+Status CopyInstallSlot(const DriverBinding& driver, std::uint8_t* slot, std::uint32_t s,
+                       std::uint32_t e, MutableBytes transfer, ImageFile& image,
+                       std::uint64_t* p) {
+  if (e < s) return kOk;  // damaged: no data, the card end kept
+  const std::uint32_t n = e - s + 1;
+  if (*p + n > kMaxImagePosition) return kFileWrite;
+  const Status read = DriverRead(driver, s, transfer.data(), n, nullptr);
+  if (read != kOk) return read;
+  const Status wrote = image.Write(Bytes(transfer.data(), n));
+  if (wrote != kOk) return wrote;
+  StoreBe32(slot + kSlotEndOffset, static_cast<std::uint32_t>(*p + (e - s)));
+  *p += n;
+  return kOk;
+}
+
+// Recording files are copied in whole transfers of `chunk` bytes up to
+// the first one that starts erased; the last may run past the slot's end.
+Status CopyRecordingSlot(const DriverBinding& driver, std::uint8_t* slot, std::uint32_t s,
+                         std::uint32_t e, MutableBytes transfer, std::uint32_t chunk,
+                         ImageFile& image, std::uint64_t* p) {
+  if (s >= e) return kOk;  // no data: the new start, the card end kept
+  std::uint64_t a = s;
+  do {
+    const Status read =
+        DriverRead(driver, static_cast<std::uint32_t>(a), transfer.data(), chunk, nullptr);
+    if (read != kOk) return read;
+    if (Erased(transfer.data())) {
+      if (a == s) {
+        StoreBe32(slot + kSlotStartOffset, 0);
+        StoreBe32(slot + kSlotEndOffset, 0);
+      }
+      break;
+    }
+    if (*p + chunk > kMaxImagePosition) return kFileWrite;
+    const Status wrote = image.Write(Bytes(transfer.data(), chunk));
+    if (wrote != kOk) return wrote;
+    *p += chunk;
+    StoreBe32(slot + kSlotEndOffset, static_cast<std::uint32_t>(*p - 1));
+    a += chunk;
+  } while (a < e);
+  return kOk;
+}
+
 // Copies the data of every slot in use behind the head, rewriting the
 // slots of the copy in `block` to their positions in the image.
-Status CopySlots(std::uint8_t* block, MutableBytes transfer, std::uint32_t chunk,
-                 ImageFile& image) {
+Status CopySlots(const DriverBinding& driver, MgmtBlock block, MutableBytes transfer,
+                 std::uint32_t chunk, ImageFile& image) {
   std::uint64_t p = kImageDataOffset;
   for (int j = 0; j < kDirSlotsParsed; ++j) {
-    std::uint8_t* slot = SlotAt(block, j);
+    std::uint8_t* slot = DirSlot(block, j);
     if (!SlotInUse(slot)) continue;
     const std::uint32_t s = LoadBe32(slot + kSlotStartOffset);
     const std::uint32_t e = LoadBe32(slot + kSlotEndOffset);
     if (p >= kMaxImagePosition) return kFileWrite;
     StoreBe32(slot + kSlotStartOffset, static_cast<std::uint32_t>(p));
-
     if (e >= kCardAreaEnd) {
       // Past the card's file space: damaged, nothing is copied.
       StoreBe32(slot + kSlotStartOffset, 0);
       StoreBe32(slot + kSlotEndOffset, 0);
       continue;
     }
-    if (InstallSlot(j)) {
-      if (e < s) continue;  // damaged: no data, the card end kept
-      // Install files are copied whole, in one transfer.
-      const std::uint32_t n = e - s + 1;
-      if (p + n > kMaxImagePosition) return kFileWrite;
-      const Status read = DriverRead(State().frame.driver, s, transfer.data(), n, nullptr);
-      if (read != kOk) return read;
-      const Status wrote = image.Write(Bytes(transfer.data(), n));
-      if (wrote != kOk) return wrote;
-      StoreBe32(slot + kSlotEndOffset, static_cast<std::uint32_t>(p + (e - s)));
-      p += n;
-      continue;
-    }
-    if (s >= e) continue;  // no data: the new start, the card end kept
-    // Recording files are copied in whole transfers up to the first one
-    // that starts erased; the last may run past the slot's end.
-    std::uint64_t a = s;
-    do {
-      const Status read = DriverRead(State().frame.driver, static_cast<std::uint32_t>(a), transfer.data(), chunk, nullptr);
-      if (read != kOk) return read;
-      if (Erased(transfer.data())) {
-        if (a == s) {
-          StoreBe32(slot + kSlotStartOffset, 0);
-          StoreBe32(slot + kSlotEndOffset, 0);
-        }
-        break;
-      }
-      if (p + chunk > kMaxImagePosition) return kFileWrite;
-      const Status wrote = image.Write(Bytes(transfer.data(), chunk));
-      if (wrote != kOk) return wrote;
-      p += chunk;
-      StoreBe32(slot + kSlotEndOffset, static_cast<std::uint32_t>(p - 1));
-      a += chunk;
-    } while (a < e);
+    const Status copied = InstallSlot(j)
+                              ? CopyInstallSlot(driver, slot, s, e, transfer, image, &p)
+                              : CopyRecordingSlot(driver, slot, s, e, transfer, chunk, image, &p);
+    if (copied != kOk) return copied;
   }
+  return kOk;
+}
+
+// Reads the management block of the card into `block` and checks that
+// the card is to be imaged and can be: it has the recorder's layout, its
+// speed data holds operations, and it can be copied in transfers of
+// `card_read_size` bytes.
+Status ReadImagedBlock(const CardSource& src, std::int32_t card_read_size, MgmtBlock block) {
+  const Status check = fnCardCheck(src.frame, src.lRWNumber, src.lSlot);
+  if (check != kOk) return check;
+  const Status read = DriverRead(src.driver, kMgmtAddress, block.data(), kMgmtSize, nullptr);
+  if (read != kOk) return read;
+  if (!HasMagic(block)) return kBadMagic;
+  const Status recorded = fnCardRead_SpeedSlots(block, src);
+  if (recorded != kOk) return recorded;
+  return CheckCopyable(block, card_read_size);
+}
+
+// Writes the image of the card whose management block `block` holds into
+// a new file of the dated folder below `data_folder`, and makes it durable.
+Status WriteImage(const DriverBinding& driver, MgmtBlock block, MutableBytes transfer,
+                  std::uint32_t chunk, std::string_view data_folder) {
+  const std::string code = ImageCardCode(block);
+  const platform::CivilTime now = platform::GetEnv()->LocalNow();
+  const std::string folder = ImageFolderName(std::string(data_folder), now);
+  const Status made = fnCreateFolders(folder);
+  if (made != kOk) return made;
+  ImageFile image;
+  // After a failure the part written stays on disk, as far as it goes.
+  Cleanup abandon([&] { image.Abandon(); });
+  const Status created = CreateImage(folder, code, now, &image);
+  if (created != kOk) return created;
+
+  Status step = image.Write(block);
+  if (step != kOk) return step;
+  std::memcpy(block.data() + kModelOffset, kModelText, sizeof(kModelText));
+  block[kModelEndOffset] = 0;
+  step = image.Write(block.first(kImageHeadSize));
+  if (step != kOk) return step;
+  step = CopySlots(driver, block, transfer, chunk, image);
+  if (step != kOk) return step;
+  step = image.Rewrite(kMgmtSize, block.first(kImageHeadSize));
+  if (step != kOk) return step;
+
+  // The card is wiped next: the image and its folder entry must be on
+  // stable storage first.
+  step = image.Finish();
+  if (step != kOk) return step;
+  if (platform::GetEnv()->SyncFolder(folder) != IoError::kOk) return kFileWrite;
   return kOk;
 }
 
@@ -254,66 +287,16 @@ std::string ImageFileName(const std::string& code, const platform::CivilTime& no
                 kImageFixedNumber, sequence);
 }
 
-Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot) {
-  CardState& card = State().card;
-  // The recording check borrows the card file records; the caller's
-  // parsed directory is put back on every exit.
-  CardFileRecords saved_files;
-  std::memcpy(saved_files, card.files, sizeof(saved_files));
-  ImageFile image;
-  bool finished = false;
-  std::string folder;
-  Cleanup release([&] {
-    if (!finished) image.Abandon();
-    (void)fnCardRead_FreeMem();
-    std::memcpy(card.files, saved_files, sizeof(saved_files));
-  });
-
+Status fnCardImageSave(const CardSource& src, std::int32_t card_read_size,
+                       std::string_view data_folder) {
   ByteBuffer work;
   if (!work.Allocate(kImageWorkSize, 0x00)) return kNoMemory;
-  std::uint8_t* block = work.data();
+  const MgmtBlock block(work.data(), kMgmtSize);
+  const Status checked = ReadImagedBlock(src, card_read_size, block);
+  if (checked != kOk) return checked;
   const MutableBytes transfer(work.data() + kMgmtSize, kImageTransferSize);
-
-  const Status check = fnCardCheck(State().frame, lRWNumber, lSlot);
-  if (check != kOk) return check;
-  const Status read = DriverRead(State().frame.driver, kMgmtAddress, block, kMgmtSize, nullptr);
-  if (read != kOk) return read;
-  if (!HasMagic(Bytes(block, kMgmtSize))) return kBadMagic;
-  const std::string code = ImageCardCode(Bytes(block, kMgmtSize));
-
-  const Status recorded = RecordingCheck(lRWNumber, lSlot, block);
-  if (recorded != kOk) return recorded;
-  (void)fnCardRead_FreeMem();
-
-  const std::int32_t chunk = State().frame.settings.lCardReadSize;
-  const Status copyable = CheckCopyable(block, chunk);
-  if (copyable != kOk) return copyable;
-
-  const platform::CivilTime now = platform::GetEnv()->LocalNow();
-  folder = ImageFolderName(std::string(FieldText(State().frame.settings.szDataFolder)), now);
-  const Status made = fnCreateFolders(folder);
-  if (made != kOk) return made;
-  const Status created = CreateImage(folder, code, now, &image);
-  if (created != kOk) return created;
-
-  Status step = image.Write(Bytes(block, kMgmtSize));
-  if (step != kOk) return step;
-  std::memcpy(block + kModelOffset, kModelText, sizeof(kModelText));
-  block[kModelEndOffset] = 0;
-  step = image.Write(Bytes(block, kImageHeadSize));
-  if (step != kOk) return step;
-  step = CopySlots(block, transfer, static_cast<std::uint32_t>(chunk), image);
-  if (step != kOk) return step;
-  step = image.Rewrite(kMgmtSize, Bytes(block, kImageHeadSize));
-  if (step != kOk) return step;
-
-  // The card is wiped next: the image and its folder entry must be on
-  // stable storage first.
-  finished = true;
-  step = image.Finish();
-  if (step != kOk) return step;
-  if (platform::GetEnv()->SyncFolder(folder) != IoError::kOk) return kFileWrite;
-  return kOk;
+  return WriteImage(src.driver, block, transfer, static_cast<std::uint32_t>(card_read_size),
+                    data_folder);
 }
 
 }  // namespace mvra

@@ -15,17 +15,21 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/bytes.h"
 #include "base/status.h"
+#include "card/layout.h"
+#include "card/reader.h"
 #include "platform/platform.h"
 
 namespace mvra {
 
 inline constexpr std::uint32_t kImageWorkSize = 8216576;  // block + transfer buffer
-inline constexpr std::uint32_t kImageTransferSize = kImageWorkSize - 8192;
-inline constexpr std::uint32_t kImageHeadSize = 3232;     // head and 100 slots
-inline constexpr std::uint32_t kImageDataOffset = 8192 + kImageHeadSize;  // 11424
+inline constexpr std::uint32_t kImageTransferSize = kImageWorkSize - kMgmtSize;
+inline constexpr std::uint32_t kImageHeadSize =  // 3232: head and 100 slots
+    kDirOffset + kDirSlotSize * kDirSlotsParsed;
+inline constexpr std::uint32_t kImageDataOffset = kMgmtSize + kImageHeadSize;  // 11424
 inline constexpr std::int32_t kImageFixedNumber = 99999;
 inline constexpr int kImageMaxSequence = 1000;
 
@@ -41,7 +45,9 @@ std::string ImageFolderName(const std::string& data_folder, const platform::Civi
 std::string ImageFileName(const std::string& code, const platform::CivilTime& now,
                           int sequence);
 
-// Copies the card in the reader into a new image file. Returns 0 when an
+// Copies the card `src` names into a new image file below `data_folder`,
+// reading in transfers of `card_read_size` bytes (the CardReadSize setting
+// as loaded; the recording check reads in src.chunk). Returns 0 when an
 // image was written and made durable (file and folder entry synced);
 // 2020 when the speed data holds no operation (nothing is created); else
 // 9030, the card check's status, a mapped driver status, 2001 (no magic),
@@ -51,9 +57,10 @@ std::string ImageFileName(const std::string& code, const platform::CivilTime& no
 // larger than the transfer buffer, or an install file is longer than the
 // transfer buffer: the card cannot be copied as a whole; checked before
 // any file is created). A failure once the file exists leaves the part
-// written on disk. The card is never written; the card file records are
-// restored as they were.
-[[nodiscard]] Status fnCardImageSave(std::int32_t lRWNumber, std::int32_t lSlot);
+// written on disk. The card is never written, and no state of the caller
+// is touched.
+[[nodiscard]] Status fnCardImageSave(const CardSource& src, std::int32_t card_read_size,
+                                     std::string_view data_folder);
 
 }  // namespace mvra
 
