@@ -257,5 +257,31 @@ TEST_F(StoreTest, WithoutTheLockOlderCopiesStay) {
   EXPECT_FALSE(Exists(Numbered(2)));
 }
 
+
+// A reader in another process may open an older copy between the look into
+// it and its removal (the removal is refused while the file is held): the
+// store waits for the reader as it does for the look, and the copy goes.
+// A copy held longer than the wait stays, and the import still succeeds.
+TEST_F(StoreTest, OlderCopyHeldAtItsRemovalIsRemovedOnceTheReaderLetsGo) {
+  const sim::Profile profile = ProfileOf({10});
+  ASSERT_EQ(Import(profile, false), std::vector<std::string>{Numbered(1)});
+  {
+    test::FaultEnv env;
+    test::ScopedEnv scoped(&env);
+    env.FailAfter(test::FaultOp::kRemove, 0, platform::IoError::kBusy, 3);
+    ASSERT_EQ(Import(profile, false), std::vector<std::string>{Numbered(2)});
+    EXPECT_EQ(env.Calls(test::FaultOp::kRemove), 4);
+  }
+  EXPECT_FALSE(Exists(Numbered(1)));
+  {
+    test::FaultEnv env;
+    test::ScopedEnv scoped(&env);
+    env.FailAfter(test::FaultOp::kRemove, 0, platform::IoError::kBusy, -1);
+    ASSERT_EQ(Import(profile, false), std::vector<std::string>{Numbered(3)});
+  }
+  EXPECT_TRUE(Exists(Numbered(2)));
+  EXPECT_TRUE(Exists(Numbered(3)));
+}
+
 }  // namespace
 }  // namespace mvra

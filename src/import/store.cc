@@ -32,7 +32,7 @@ constexpr int kMaxSequence = 1000;
 constexpr const char* kCompanionSuffix = ".org";
 constexpr const char* kStoreLockName = "store.lock";
 // How long the removal of an older copy waits for a file another process
-// holds open: 20 times 50 ms.
+// holds open, to look into it and again to remove it: 20 times 50 ms each.
 constexpr int kBusyRetries = 20;
 constexpr int kBusyRetryMs = 50;
 
@@ -219,6 +219,7 @@ int RemoveOlderCopies(const StoreRun& run, std::uint32_t start_time, std::uint8_
   platform::Env* env = platform::GetEnv();
   std::vector<std::string> names;
   if (env->FindFiles(pattern, &names) != platform::IoError::kOk) return 0;
+  int kept = 0;
   for (const std::string& other : names) {
     if (other == name) continue;
     const std::string path = JoinPath({folder, other});
@@ -242,10 +243,18 @@ int RemoveOlderCopies(const StoreRun& run, std::uint32_t start_time, std::uint8_
     }
     if (!AsImported(file)) continue;
     file.part.Reset();
-    if (env->RemoveFile(path) != platform::IoError::kOk) return 1;
+    // The reader may come back between the look and the removal: wait for
+    // it the same way. A copy that cannot be removed stays; the others are
+    // still removed.
+    platform::IoError removed = env->RemoveFile(path);
+    for (int retry = 0; removed == platform::IoError::kBusy && retry < kBusyRetries; ++retry) {
+      env->SleepMilliseconds(kBusyRetryMs);
+      removed = env->RemoveFile(path);
+    }
+    if (removed != platform::IoError::kOk) kept = 1;
   }
   (void)env->SyncFolder(folder);
-  return 0;
+  return kept;
 }
 
 // Writes a record file under the name its companion claimed, notes and
