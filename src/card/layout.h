@@ -102,6 +102,34 @@ struct CardFileRecord {
 
 using CardFileRecords = CardFileRecord[kKnownFileCount];
 
+// The card file records also tell what the last decode read. After a
+// record file's expansion the speed and 24-hour records give the places of
+// its sections in that file.
+inline void NoteExpandedSections(CardFileRecords& files, std::uint32_t speed_offset,
+                                 std::uint32_t speed_size, std::uint32_t day24_offset,
+                                 std::uint32_t day24_size) {
+  files[kFileSpdDat].start = speed_offset;
+  files[kFileSpdDat].size = speed_size;
+  files[kFile24H].start = day24_offset;
+  files[kFile24H].size = day24_size;
+}
+
+// After a decode of streams the caller holds, the speed and engine records
+// describe those streams, whole and at no place on a card, and no 24-hour
+// data is present.
+inline void NoteCallerStreams(CardFileRecords& files, std::uint32_t speed_size,
+                              std::uint32_t engine_size) {
+  const auto note = [](CardFileRecord& rec, std::uint8_t present, std::uint32_t size) {
+    rec.present = present;
+    rec.start = 0;
+    rec.end = 0;
+    rec.size = size;
+  };
+  note(files[kFileSpdDat], 1, speed_size);
+  note(files[kFileEngDat], 1, engine_size);
+  note(files[kFile24H], 0, 0);
+}
+
 // Parses the 100 directory slots of a management block into `records`
 // (which the caller has cleared). Returns 0, or 2020 when none of files 0,
 // 1 and 2 is listed. A slot whose end lies before its start is not taken.

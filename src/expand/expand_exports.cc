@@ -26,15 +26,6 @@ void LogExpand(const char* step, Status rc, const char* path, const MVRA_RANGE_T
        step, rc, path ? path : "(null)", r->lStart, r->lStart_05sec, r->lEnd, r->lEnd_05sec);
 }
 
-// The card file records of the speed and 24-hour data describe the
-// sections of the record file last expanded.
-void NoteSectionPlaces(CardFileRecord* files, const SectionPlaces& places) {
-  files[kFileSpdDat].start = places.speed_offset;
-  files[kFileSpdDat].size = places.speed_size;
-  files[kFile24H].start = places.day24_offset;
-  files[kFile24H].size = places.day24_size;
-}
-
 // Logs one of the MVRA_DataExpand2 lines that print the range fields
 // (zeros when the range is absent).
 Status LogRange2(const char* step, Status rc, const MVRA_RANGE_TIME* r) {
@@ -44,15 +35,6 @@ Status LogRange2(const char* step, Status rc, const MVRA_RANGE_TIME* r) {
        "pstRangeTime->lEnd=%d:pstRangeTime->lEnd_05sec=%d,NULL",
        step, rc, r->lStart, r->lStart_05sec, r->lEnd, r->lEnd_05sec);
   return rc;
-}
-
-// The card file records describe the caller's streams: whole, at no
-// place on a card.
-void NoteCallerStream(CardFileRecord& rec, std::uint8_t present, std::uint32_t size) {
-  rec.present = present;
-  rec.start = 0;
-  rec.end = 0;
-  rec.size = size;
 }
 
 }  // namespace
@@ -81,7 +63,10 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataExpand(const char* pszDataPath
   fnDataExpand_FreeMem(x);
   SectionPlaces places;
   const StepStatus result = ExpandRecordFile(x, pszDataPath, *pstRangeTime, &places);
-  if (places.known) NoteSectionPlaces(State().card.files, places);
+  if (places.known) {
+    NoteExpandedSections(State().card.files, places.speed_offset, places.speed_size,
+                         places.day24_offset, places.day24_size);
+  }
   if (!result.ok()) LogExpand(result.step(), result.code(), pszDataPath, pstRangeTime);
   return result.code();
 }
@@ -123,10 +108,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataExpand2(const unsigned char* p
 
   const auto spd_size = static_cast<std::uint32_t>(lSpdDataSize);
   const auto eng_size = static_cast<std::uint32_t>(lEngDataSize);
-  CardFileRecord* files = State().card.files;
-  NoteCallerStream(files[kFileSpdDat], 1, spd_size);
-  NoteCallerStream(files[kFileEngDat], 1, eng_size);
-  NoteCallerStream(files[kFile24H], 0, 0);
+  NoteCallerStreams(State().card.files, spd_size, eng_size);
 
   const std::uint32_t option[2] = {0, 0};
   const Status st = fnDataExpand(State().expand, Bytes(pcSpdData, spd_size),
