@@ -193,6 +193,61 @@ inline __m128i Load(const std::uint32_t (&w)[4]) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
 }
 
+// Four samples from `s` on, of which the lanes of `g` belong to a run:
+// their engine values `values` (one per 32-bit lane, below 2^16) stored,
+// and each counted in the distribution cell of its engine value and its
+// speed (none under 1 km/h). The other lanes are read and written back
+// as they are.
+inline void StoreEngineGroup(Sample* MVRA_RESTRICT s, __m128i values, const GroupMask& g,
+                             std::uint32_t* MVRA_RESTRICT cells) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low16 = _mm_set1_epi32(0xFFFF);
+  const __m128i tenth = _mm_set1_epi32(52429);  // floor(x / 10) = mulhi(x, 52429) >> 3
+  const __m128i last_column = _mm_set1_epi32(140);
+  const __m128i last_row = _mm_set1_epi32(799);
+  const __m128i row_width = _mm_set1_epi32(140 | (1 << 16));
+  const __m128i lanes = Load(g.lanes);
+  const __m128i e = _mm_and_si128(values, lanes);
+  const __m128i set_a = Load(g.engine_a);
+  const __m128i set_b = Load(g.engine_b);
+  __m128i* p = reinterpret_cast<__m128i*>(s);
+  const __m128i a = _mm_loadu_si128(p);
+  const __m128i b = _mm_loadu_si128(p + 1);
+  const __m128i speed = _mm_and_si128(
+      _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b),
+                                      _MM_SHUFFLE(2, 0, 2, 0))),
+      low16);
+  const __m128i shifted = _mm_slli_epi32(e, 16);
+  _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(set_a, a), _mm_unpacklo_epi32(shifted, zero)));
+  _mm_storeu_si128(p + 1,
+                   _mm_or_si128(_mm_andnot_si128(set_b, b), _mm_unpackhi_epi32(shifted, zero)));
+  // The lanes hold values below 2^16 with zero upper halves, so the
+  // 16-bit operations act on the values alone.
+  const __m128i column =
+      _mm_min_epi16(_mm_srli_epi16(_mm_mulhi_epu16(speed, tenth), 3), last_column);
+  const __m128i row = _mm_min_epi16(_mm_srli_epi16(_mm_mulhi_epu16(e, tenth), 3), last_row);
+  const __m128i counted = _mm_and_si128(_mm_cmpgt_epi32(column, zero), lanes);
+  // row * 140 + column - 1; a sample under 1 km/h, or past the run, adds
+  // 0 to its row's first cell.
+  const __m128i cell = _mm_add_epi32(
+      _mm_madd_epi16(_mm_or_si128(row, _mm_slli_epi32(column, 16)), row_width), counted);
+  const auto add = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(counted)));
+  alignas(16) std::uint32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), cell);
+  if (add == 15u) {
+    // All four count: the case while the vehicle moves.
+    ++cells[at[0]];
+    ++cells[at[1]];
+    ++cells[at[2]];
+    ++cells[at[3]];
+  } else {
+    cells[at[0]] += add & 1u;
+    cells[at[1]] += (add >> 1) & 1u;
+    cells[at[2]] += (add >> 2) & 1u;
+    cells[at[3]] += add >> 3;
+  }
+}
+
 // The engine pass over a ramp of n samples (2 <= n <= 255) from `from` to
 // `to`, wholly inside the series and the window: the engine value of each
 // sample and one count in the distribution cell of its engine value and
@@ -210,51 +265,8 @@ inline void RampEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_
   const std::uint32_t vector_end = room >= ((n + 3) & ~3u) ? n : n & ~3u;
   if (vector_end != 0) {
     RampLanes ramp(from, span, recip, down);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low16 = _mm_set1_epi32(0xFFFF);
-    const __m128i tenth = _mm_set1_epi32(52429);  // floor(x / 10) = mulhi(x, 52429) >> 3
-    const __m128i last_column = _mm_set1_epi32(140);
-    const __m128i last_row = _mm_set1_epi32(799);
-    const __m128i row_width = _mm_set1_epi32(140 | (1 << 16));
-    for (; i < vector_end; i += 4) {
-      // Four samples: the engine values stored and counted in the lanes
-      // that belong to the run.
-      const GroupMask& g = kGroupMasks[std::min(n - i, 4u)];
-      const __m128i lanes = Load(g.lanes);
-      const __m128i e = _mm_and_si128(ramp.Next(), lanes);
-      const __m128i set_a = Load(g.engine_a);
-      const __m128i set_b = Load(g.engine_b);
-      __m128i* p = reinterpret_cast<__m128i*>(s + i);
-      const __m128i a = _mm_loadu_si128(p);
-      const __m128i b = _mm_loadu_si128(p + 1);
-      const __m128i speed = _mm_and_si128(
-          _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b),
-                                          _MM_SHUFFLE(2, 0, 2, 0))),
-          low16);
-      const __m128i shifted = _mm_slli_epi32(e, 16);
-      _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(set_a, a),
-                                       _mm_unpacklo_epi32(shifted, zero)));
-      _mm_storeu_si128(p + 1, _mm_or_si128(_mm_andnot_si128(set_b, b),
-                                           _mm_unpackhi_epi32(shifted, zero)));
-      // The lanes hold values below 2^16 with zero upper halves, so the
-      // 16-bit operations act on the values alone.
-      const __m128i column =
-          _mm_min_epi16(_mm_srli_epi16(_mm_mulhi_epu16(speed, tenth), 3), last_column);
-      const __m128i row = _mm_min_epi16(_mm_srli_epi16(_mm_mulhi_epu16(e, tenth), 3), last_row);
-      const __m128i counted = _mm_and_si128(_mm_cmpgt_epi32(column, zero), lanes);
-      // row * 140 + column - 1; a sample under 1 km/h, or past the run,
-      // adds 0 to its row's first cell.
-      const __m128i cell = _mm_add_epi32(
-          _mm_madd_epi16(_mm_or_si128(row, _mm_slli_epi32(column, 16)), row_width), counted);
-      const auto add = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(counted)));
-      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(cell))] += add & 1u;
-      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 1)))] +=
-          (add >> 1) & 1u;
-      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 2)))] +=
-          (add >> 2) & 1u;
-      cells[static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 3)))] +=
-          add >> 3;
-    }
+    for (; i < vector_end; i += 4)
+      StoreEngineGroup(s + i, ramp.Next(), kGroupMasks[std::min(n - i, 4u)], cells);
     i = vector_end;
   }
   for (; i < n; ++i) {
@@ -265,6 +277,104 @@ inline void RampEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_
     if (kmh >= 1) ++table.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
   }
 }
+
+// Engine runs of up to kRun samples each, laid end to end, gathered and
+// then stored in one pass: each run only writes its fixed-point step into
+// a scratch array (one sample's step per entry, the first entry of a run
+// also taking it from where the previous run ended to its own origin, so
+// that the running sum of the entries is every sample's value in fixed
+// point), and the pass sums the entries four at a time across the runs'
+// boundaries, stores the values and counts them. Neither the gathering
+// nor the pass has a loop whose length changes with the run.
+class EngineBatch {
+ public:
+  static constexpr std::uint32_t kRun = 32;        // longest run gathered
+  static constexpr std::uint32_t kSamples = 4096;  // samples per pass
+
+  bool empty() const { return count_ == 0; }
+  std::uint32_t start() const { return start_; }
+  // Whether a run of n samples at series index `at` may be added.
+  bool Fits(std::uint32_t at, std::uint32_t n) const {
+    return count_ == 0 || (at == start_ + count_ && count_ + n <= kSamples);
+  }
+
+  // Adds a run of n samples (1 <= n <= kRun) at series index `at` (the end
+  // of the runs gathered, or anywhere when none is) ramping from `from` to
+  // `to`, or at `to` throughout when not `ramp`.
+  void Add(std::uint32_t at, std::uint32_t n, std::uint32_t from, std::uint32_t to, bool ramp) {
+    if (count_ == 0) {
+      start_ = at;
+      end_ = 0;
+    }
+    std::uint64_t origin = std::uint64_t{to} << 32;
+    std::uint64_t unit = 0;
+    if (ramp) {
+      const bool down = to < from;
+      const std::uint64_t step =
+          std::uint64_t{down ? from - to : to - from} * kReciprocals.of[n];
+      origin = down ? (std::uint64_t{from} << 32) + 0xFFFFFFFFu : std::uint64_t{from} << 32;
+      unit = down ? 0 - step : step;
+    }
+    // Every run writes kRun entries; the next run writes over those past
+    // its predecessor's end, and the pass reads none past the last run.
+    std::uint64_t* MVRA_RESTRICT d = step_ + count_;
+    const __m128i units = _mm_set1_epi64x(static_cast<long long>(unit));
+    for (std::uint32_t k = 0; k < kRun; k += 2)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), units);
+    d[0] = origin + unit - end_;
+    end_ = origin + n * unit;
+    count_ += n;
+  }
+
+  // Stores and counts the runs gathered into `series` and forgets them.
+  // `room`: the samples from the first run's start on that lie in the
+  // series.
+  void Store(Sample* MVRA_RESTRICT series, std::uint32_t room, DistributionTable& table) {
+    Sample* MVRA_RESTRICT s = series + start_;
+    std::uint32_t* MVRA_RESTRICT cells = &table.cell[0][0];
+    const std::uint32_t n = count_;
+    count_ = 0;
+    // The last group reads and writes back the samples past the runs, so
+    // it is taken whole only where the series has them.
+    const std::uint32_t vector_end = room >= ((n + 3) & ~3u) ? n : n & ~3u;
+    __m128i carry = _mm_setzero_si128();
+    // The next four values: the running sum through each of four entries.
+    auto next = [&](std::uint32_t i) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step_ + i));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step_ + i + 2));
+      a = _mm_add_epi64(a, _mm_slli_si128(a, 8));
+      b = _mm_add_epi64(b, _mm_slli_si128(b, 8));
+      b = _mm_add_epi64(b, _mm_unpackhi_epi64(a, a));
+      a = _mm_add_epi64(a, carry);
+      b = _mm_add_epi64(b, carry);
+      carry = _mm_unpackhi_epi64(b, b);
+      return _mm_castps_si128(
+          _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    std::uint32_t i = 0;
+    for (; i + 4 <= vector_end; i += 4) StoreEngineGroup(s + i, next(i), kGroupMasks[4], cells);
+    if (i < vector_end) {
+      StoreEngineGroup(s + i, next(i), kGroupMasks[n - i], cells);
+      i = vector_end;
+    }
+    std::uint64_t acc;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&acc), carry);
+    for (; i < n; ++i) {
+      acc += step_[i];
+      const auto e = static_cast<std::uint32_t>(acc >> 32);
+      s[i].engine = static_cast<std::uint16_t>(e);
+      const std::uint32_t kmh = s[i].speed / 10u;
+      if (kmh >= 1) ++table.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
+    }
+  }
+
+ private:
+  std::uint32_t start_ = 0;  // series index of the first run
+  std::uint32_t count_ = 0;  // samples gathered
+  std::uint64_t end_ = 0;    // the running sum at the end of the last run
+  // The last group of a pass may read three entries past what was written.
+  alignas(16) std::uint64_t step_[kSamples + kRun + 4] = {};
+};
 
 #endif  // MVRA_VECTOR_RUNS
 
