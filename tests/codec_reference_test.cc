@@ -561,9 +561,13 @@ TEST_F(CodecReferenceTest, ShortRampsAtTheSeriesEndAgree) {
     const bool half = rnd.OneIn(2);
     Header(spd, last | (half ? 0x80000000u : 0u), 2);
     Header(eng, last | (rnd.OneIn(2) ? 0x80000000u : 0u), 2);
+    // Every third seed creeps at about 1 km/h, the edge between counted
+    // and not counted.
+    const bool creeping = seed % 3 == 0;
     for (int i = 0; i < 12; ++i) {
+      const std::uint32_t v = creeping ? rnd.Below(30) : rnd.Below(1600);
       Record(spd, 0, static_cast<std::uint8_t>(1 + rnd.Below(9)),
-             static_cast<std::uint16_t>(rnd.Below(1600) | (rnd.OneIn(5) ? 0x8000u : 0u)));
+             static_cast<std::uint16_t>(v | (rnd.OneIn(5) ? 0x8000u : 0u)));
       Record(eng, 0x10, static_cast<std::uint8_t>(1 + rnd.Below(9)),
              static_cast<std::uint16_t>(rnd.Below(9000)));
     }
