@@ -278,14 +278,31 @@ inline void RampEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_
   }
 }
 
+// The step of a ramp of n samples (2 <= n <= 255) over `span` (< 2^16)
+// in fixed point with 16 fraction bits, rounded up: ceil(span * 2^16 / n).
+// floor(i * step / 2^16) is then floor(i * span / n) for i = 1..n: i *
+// step exceeds i * span * 2^16 / n by less than i * n / n = i < 2^16
+// / n... precisely by i * e / n with e < n, so i * e < n * n < 2^16 and
+// the excess stays below 1 / n, less than the distance of i * span / n
+// to the next integer. Both parts are divided through the reciprocal
+// table, each below 2^24.
+inline std::uint32_t RampStep16(std::uint32_t span, std::uint32_t n) {
+  const std::uint32_t recip = kReciprocals.of[n];
+  const auto q = static_cast<std::uint32_t>((std::uint64_t{span} * recip) >> 32);
+  const std::uint32_t r = span - q * n;
+  const auto f = static_cast<std::uint32_t>((std::uint64_t{(r << 16) + n - 1} * recip) >> 32);
+  return (q << 16) + f;
+}
+
 // Engine runs of up to kRun samples each, laid end to end, gathered and
 // then stored in one pass: each run only writes its fixed-point step into
 // a scratch array (one sample's step per entry, the first entry of a run
 // also taking it from where the previous run ended to its own origin, so
-// that the running sum of the entries is every sample's value in fixed
-// point), and the pass sums the entries four at a time across the runs'
-// boundaries, stores the values and counts them. Neither the gathering
-// nor the pass has a loop whose length changes with the run.
+// that the running sum of the entries, modulo 2^32, is every sample's
+// value in fixed point with 16 fraction bits), and the pass sums the
+// entries four at a time across the runs' boundaries, stores the values
+// and counts them. Neither the gathering nor the pass has a loop whose
+// length changes with the run.
 class EngineBatch {
  public:
   static constexpr std::uint32_t kRun = 32;        // longest run gathered
@@ -300,26 +317,27 @@ class EngineBatch {
 
   // Adds a run of n samples (1 <= n <= kRun) at series index `at` (the end
   // of the runs gathered, or anywhere when none is) ramping from `from` to
-  // `to`, or at `to` throughout when not `ramp`.
+  // `to`, or at `to` throughout when not `ramp`. Going down, the value is
+  // taken from the top of the unit below `from`, so that its integer part
+  // still truncates the quotient; a run never reaches below to << 16.
   void Add(std::uint32_t at, std::uint32_t n, std::uint32_t from, std::uint32_t to, bool ramp) {
     if (count_ == 0) {
       start_ = at;
       end_ = 0;
     }
-    std::uint64_t origin = std::uint64_t{to} << 32;
-    std::uint64_t unit = 0;
+    std::uint32_t origin = to << 16;
+    std::uint32_t unit = 0;
     if (ramp) {
       const bool down = to < from;
-      const std::uint64_t step =
-          std::uint64_t{down ? from - to : to - from} * kReciprocals.of[n];
-      origin = down ? (std::uint64_t{from} << 32) + 0xFFFFFFFFu : std::uint64_t{from} << 32;
+      const std::uint32_t step = RampStep16(down ? from - to : to - from, n);
+      origin = down ? (from << 16) + 0xFFFFu : from << 16;
       unit = down ? 0 - step : step;
     }
     // Every run writes kRun entries; the next run writes over those past
     // its predecessor's end, and the pass reads none past the last run.
-    std::uint64_t* MVRA_RESTRICT d = step_ + count_;
-    const __m128i units = _mm_set1_epi64x(static_cast<long long>(unit));
-    for (std::uint32_t k = 0; k < kRun; k += 2)
+    std::uint32_t* MVRA_RESTRICT d = step_ + count_;
+    const __m128i units = _mm_set1_epi32(static_cast<int>(unit));
+    for (std::uint32_t k = 0; k < kRun; k += 4)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), units);
     d[0] = origin + unit - end_;
     end_ = origin + n * unit;
@@ -341,15 +359,11 @@ class EngineBatch {
     // The next four values: the running sum through each of four entries.
     auto next = [&](std::uint32_t i) {
       __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step_ + i));
-      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step_ + i + 2));
-      a = _mm_add_epi64(a, _mm_slli_si128(a, 8));
-      b = _mm_add_epi64(b, _mm_slli_si128(b, 8));
-      b = _mm_add_epi64(b, _mm_unpackhi_epi64(a, a));
-      a = _mm_add_epi64(a, carry);
-      b = _mm_add_epi64(b, carry);
-      carry = _mm_unpackhi_epi64(b, b);
-      return _mm_castps_si128(
-          _mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+      a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
+      a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
+      a = _mm_add_epi32(a, carry);
+      carry = _mm_shuffle_epi32(a, 0xFF);
+      return _mm_srli_epi32(a, 16);
     };
     std::uint32_t i = 0;
     for (; i + 4 <= vector_end; i += 4) StoreEngineGroup(s + i, next(i), kGroupMasks[4], cells);
@@ -357,11 +371,10 @@ class EngineBatch {
       StoreEngineGroup(s + i, next(i), kGroupMasks[n - i], cells);
       i = vector_end;
     }
-    std::uint64_t acc;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&acc), carry);
+    auto acc = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
     for (; i < n; ++i) {
       acc += step_[i];
-      const auto e = static_cast<std::uint32_t>(acc >> 32);
+      const std::uint32_t e = acc >> 16;
       s[i].engine = static_cast<std::uint16_t>(e);
       const std::uint32_t kmh = s[i].speed / 10u;
       if (kmh >= 1) ++table.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
@@ -371,9 +384,9 @@ class EngineBatch {
  private:
   std::uint32_t start_ = 0;  // series index of the first run
   std::uint32_t count_ = 0;  // samples gathered
-  std::uint64_t end_ = 0;    // the running sum at the end of the last run
+  std::uint32_t end_ = 0;    // the running sum at the end of the last run
   // The last group of a pass may read three entries past what was written.
-  alignas(16) std::uint64_t step_[kSamples + kRun + 4] = {};
+  alignas(16) std::uint32_t step_[kSamples + kRun + 4] = {};
 };
 
 #endif  // MVRA_VECTOR_RUNS
