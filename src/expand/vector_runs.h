@@ -389,6 +389,123 @@ class EngineBatch {
   alignas(16) std::uint32_t step_[kSamples + kRun + 4] = {};
 };
 
+// Speed runs of up to kRun samples each, laid end to end with no distance
+// mark but after the last, gathered and then written in one pass the way
+// EngineBatch stores engine values: the speeds as running sums of 16.16
+// steps, and the distance of every sample from the running sum of the
+// samples' thousandths since the first run, under the rule of the hold
+// at 99 as RampSpeedRun takes it. The sum stays below 2^31 (4,096 samples
+// of at most 45,509 thousandths after a remainder below 1,000); past
+// 2^24 its single-precision value is rounded but still above every cap.
+class SpeedBatch {
+ public:
+  static constexpr std::uint32_t kRun = 40;        // longest run gathered
+  static constexpr std::uint32_t kSamples = 4096;  // samples per pass
+
+  bool empty() const { return count_ == 0; }
+  std::uint32_t start() const { return start_; }
+  std::uint32_t end() const { return start_ + count_; }
+  bool Fits(std::uint32_t n) const { return count_ != 0 && count_ + n <= kSamples; }
+
+  // Starts gathering at series index `at`, the running distance and its
+  // thousandths being those before that sample.
+  void Begin(std::uint32_t at, std::uint32_t distance, std::uint32_t remainder) {
+    start_ = at;
+    count_ = 0;
+    end_ = 0;
+    distance_ = distance;
+    remainder_ = remainder;
+  }
+
+  // Adds a run of n samples (1 <= n <= kRun) ramping from `from` to `to`,
+  // or at `to` throughout when not `ramp` (speeds below 2^15).
+  void Add(std::uint32_t n, std::uint32_t from, std::uint32_t to, bool ramp) {
+    std::uint32_t origin = to << 16;
+    std::uint32_t unit = 0;
+    if (ramp) {
+      const bool down = to < from;
+      const std::uint32_t step = RampStep16(down ? from - to : to - from, n);
+      origin = down ? (from << 16) + 0xFFFFu : from << 16;
+      unit = down ? 0 - step : step;
+    }
+    std::uint32_t* MVRA_RESTRICT d = step_ + count_;
+    const __m128i units = _mm_set1_epi32(static_cast<int>(unit));
+    for (std::uint32_t k = 0; k < kRun; k += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), units);
+    d[0] = origin + unit - end_;
+    end_ = origin + n * unit;
+    count_ += n;
+  }
+
+  // Writes the runs gathered into `series` whole (speed, engine 0,
+  // distance) and returns the running distance and thousandths after
+  // them. `past`: whether the last group of four may write past the runs
+  // (nothing of this decode lies there, and the series goes on).
+  void Store(Sample* MVRA_RESTRICT series, bool past, std::uint32_t& distance,
+             std::uint32_t& remainder) {
+    Sample* MVRA_RESTRICT out = series + start_;
+    const std::uint32_t n = count_;
+    count_ = 0;
+    const std::uint32_t frac0 = distance_ % 100u;
+    const std::uint32_t hundreds = distance_ - frac0;
+    const std::uint32_t cap = (99u - frac0) * 1000u;
+    std::uint32_t sum = remainder_;
+    const std::uint32_t vector_end = past ? n : n & ~3u;
+    __m128i carry = _mm_setzero_si128();
+    std::uint32_t i = 0;
+    if (vector_end != 0) {
+      const __m128i start = _mm_set1_epi32(static_cast<int>(distance_));
+      const __m128 factor = _mm_set1_ps(25.0f / 18.0f);
+      const __m128 half18 = _mm_set1_ps(1.0f / 36.0f);
+      const __m128 vcap = _mm_set1_ps(static_cast<float>(cap));
+      const __m128 thousandth = _mm_set1_ps(0.001f);
+      const __m128 half1000 = _mm_set1_ps(0.0005f);
+      __m128i sums = _mm_set1_epi32(static_cast<int>(sum));
+      for (; i < vector_end; i += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step_ + i));
+        a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
+        a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
+        a = _mm_add_epi32(a, carry);
+        carry = _mm_shuffle_epi32(a, 0xFF);
+        const __m128i v = _mm_srli_epi32(a, 16);
+        __m128i t = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(v), factor), half18));
+        t = _mm_add_epi32(t, _mm_slli_si128(t, 4));
+        t = _mm_add_epi32(t, _mm_slli_si128(t, 8));
+        sums = _mm_add_epi32(t, _mm_shuffle_epi32(sums, 0xFF));
+        const __m128 held = _mm_min_ps(_mm_cvtepi32_ps(sums), vcap);
+        const __m128i d = _mm_add_epi32(
+            start, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(held, thousandth), half1000)));
+        __m128i* p = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(p, _mm_unpacklo_epi32(v, d));
+        _mm_storeu_si128(p + 1, _mm_unpackhi_epi32(v, d));
+      }
+      alignas(16) std::uint32_t last[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(last), sums);
+      sum = last[(vector_end - 1) & 3u];
+      i = vector_end;
+    }
+    auto acc = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
+    for (; i < n; ++i) {
+      acc += step_[i];
+      const std::uint32_t s = acc >> 16;
+      sum += s * 100u / 72u;
+      out[i] = Sample{static_cast<std::uint16_t>(s), 0,
+                      hundreds + std::min(frac0 + sum / 1000u, 99u)};
+    }
+    distance = hundreds + std::min(frac0 + sum / 1000u, 99u);
+    remainder = sum % 1000u;
+  }
+
+ private:
+  std::uint32_t start_ = 0;      // series index of the first run
+  std::uint32_t count_ = 0;      // samples gathered
+  std::uint32_t end_ = 0;        // the running sum at the end of the last run
+  std::uint32_t distance_ = 0;   // running distance before the first run
+  std::uint32_t remainder_ = 0;  // and its thousandths
+  // The last group of a pass may read three entries past what was written.
+  alignas(16) std::uint32_t step_[kSamples + kRun + 4] = {};
+};
+
 #endif  // MVRA_VECTOR_RUNS
 
 }  // namespace mvra::codec_internal
