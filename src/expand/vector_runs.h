@@ -24,6 +24,13 @@
 #if defined(__SSE2__) && !defined(MVRA_NO_VECTOR_RUNS)
 #include <emmintrin.h>
 #define MVRA_VECTOR_RUNS 1
+// On x86-64 the batched passes also come in eight lanes for processors
+// with AVX2, chosen when the decode runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MVRA_WIDE_RUNS 1
+#define MVRA_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
 #endif
 
 namespace mvra::codec_internal {
@@ -71,6 +78,34 @@ inline void RampEngineRunPlain(Sample* MVRA_RESTRICT s, std::uint32_t n, std::ui
 }
 
 #ifdef MVRA_VECTOR_RUNS
+
+#ifdef MVRA_WIDE_RUNS
+// Whether the passes take eight lanes at a time: the processor has AVX2
+// and they are not held to four (`SetWideRuns(false)`, which lets the
+// tests check both on one machine).
+inline bool& WideRunsAllowed() {
+  static bool allowed = true;
+  return allowed;
+}
+inline bool WideRuns() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported && WideRunsAllowed();
+}
+inline void SetWideRuns(bool allowed) { WideRunsAllowed() = allowed; }
+
+// Running sums of eight 32-bit lanes: each lane the sum of the lanes up
+// to it.
+MVRA_TARGET_AVX2 inline __m256i PrefixSum8(__m256i a) {
+  a = _mm256_add_epi32(a, _mm256_slli_si256(a, 4));
+  a = _mm256_add_epi32(a, _mm256_slli_si256(a, 8));
+  // The upper four take the last of the lower four.
+  const __m256i last = _mm256_shuffle_epi32(a, 0xFF);
+  return _mm256_add_epi32(a, _mm256_permute2x128_si256(last, last, 0x08));
+}
+MVRA_TARGET_AVX2 inline __m256i Broadcast7(__m256i a) {
+  return _mm256_permutevar8x32_epi32(a, _mm256_set1_epi32(7));
+}
+#endif
 
 // The values of a ramp from `from` over `span` (down when `down`), two
 // samples per 64-bit lane in fixed point with 32 fraction bits: sample i
@@ -366,6 +401,9 @@ class EngineBatch {
       return _mm_srli_epi32(a, 16);
     };
     std::uint32_t i = 0;
+#ifdef MVRA_WIDE_RUNS
+    if (WideRuns()) i = StoreWide(s, n & ~7u, carry, cells);
+#endif
     for (; i + 4 <= vector_end; i += 4) StoreEngineGroup(s + i, next(i), kGroupMasks[4], cells);
     if (i < vector_end) {
       StoreEngineGroup(s + i, next(i), kGroupMasks[n - i], cells);
@@ -387,6 +425,63 @@ class EngineBatch {
   std::uint32_t end_ = 0;    // the running sum at the end of the last run
   // The last group of a pass may read three entries past what was written.
   alignas(16) std::uint32_t step_[kSamples + kRun + 4] = {};
+
+#ifdef MVRA_WIDE_RUNS
+  // The first `whole` samples (a multiple of eight), eight at a time as
+  // StoreEngineGroup takes four; returns `whole` and leaves the running
+  // sum through them in every lane of `carry`.
+  MVRA_TARGET_AVX2 std::uint32_t StoreWide(Sample* MVRA_RESTRICT s, std::uint32_t whole,
+                                           __m128i& carry, std::uint32_t* MVRA_RESTRICT cells) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i tenth = _mm256_set1_epi32(52429);
+    const __m256i last_column = _mm256_set1_epi32(140);
+    const __m256i last_row = _mm256_set1_epi32(799);
+    const __m256i row_width = _mm256_set1_epi32(140 | (1 << 16));
+    const __m256i engine_word = _mm256_set1_epi64x(kEngineWord);
+    // Samples 0-1 and 4-5 in the lower lanes, 2-3 and 6-7 in the upper,
+    // as the speeds come out of two loads of four samples.
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    __m256i sum = _mm256_setzero_si256();
+    for (std::uint32_t i = 0; i < whole; i += 8) {
+      const __m256i a = PrefixSum8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_ + i)));
+      const __m256i values = _mm256_add_epi32(a, sum);
+      sum = Broadcast7(values);
+      const __m256i e = _mm256_permutevar8x32_epi32(_mm256_srli_epi32(values, 16), order);
+      __m256i* p = reinterpret_cast<__m256i*>(s + i);
+      const __m256i x = _mm256_loadu_si256(p);
+      const __m256i y = _mm256_loadu_si256(p + 1);
+      const __m256i speed = _mm256_and_si256(
+          _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y),
+                                                _MM_SHUFFLE(2, 0, 2, 0))),
+          low16);
+      const __m256i shifted = _mm256_slli_epi32(e, 16);
+      _mm256_storeu_si256(p, _mm256_or_si256(_mm256_andnot_si256(engine_word, x),
+                                             _mm256_unpacklo_epi32(shifted, zero)));
+      _mm256_storeu_si256(p + 1, _mm256_or_si256(_mm256_andnot_si256(engine_word, y),
+                                                 _mm256_unpackhi_epi32(shifted, zero)));
+      const __m256i column = _mm256_min_epi16(
+          _mm256_srli_epi16(_mm256_mulhi_epu16(speed, tenth), 3), last_column);
+      const __m256i row =
+          _mm256_min_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(e, tenth), 3), last_row);
+      const __m256i counted = _mm256_cmpgt_epi32(column, zero);
+      const __m256i cell = _mm256_add_epi32(
+          _mm256_madd_epi16(_mm256_or_si256(row, _mm256_slli_epi32(column, 16)), row_width),
+          counted);
+      const auto add =
+          static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(counted)));
+      alignas(32) std::uint32_t at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), cell);
+      if (add == 0xFFu) {
+        for (int k = 0; k < 8; ++k) ++cells[at[k]];
+      } else {
+        for (int k = 0; k < 8; ++k) cells[at[k]] += (add >> k) & 1u;
+      }
+    }
+    carry = _mm256_castsi256_si128(sum);
+    return whole;
+  }
+#endif
 };
 
 // Speed runs of up to kRun samples each, laid end to end with no distance
@@ -452,15 +547,18 @@ class SpeedBatch {
     std::uint32_t sum = remainder_;
     const std::uint32_t vector_end = past ? n : n & ~3u;
     __m128i carry = _mm_setzero_si128();
+    __m128i sums = _mm_set1_epi32(static_cast<int>(sum));
     std::uint32_t i = 0;
-    if (vector_end != 0) {
+#ifdef MVRA_WIDE_RUNS
+    if (WideRuns()) i = StoreWide(out, n & ~7u, cap, carry, sums);
+#endif
+    if (vector_end > i) {
       const __m128i start = _mm_set1_epi32(static_cast<int>(distance_));
       const __m128 factor = _mm_set1_ps(25.0f / 18.0f);
       const __m128 half18 = _mm_set1_ps(1.0f / 36.0f);
       const __m128 vcap = _mm_set1_ps(static_cast<float>(cap));
       const __m128 thousandth = _mm_set1_ps(0.001f);
       const __m128 half1000 = _mm_set1_ps(0.0005f);
-      __m128i sums = _mm_set1_epi32(static_cast<int>(sum));
       for (; i < vector_end; i += 4) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step_ + i));
         a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
@@ -479,10 +577,12 @@ class SpeedBatch {
         _mm_storeu_si128(p, _mm_unpacklo_epi32(v, d));
         _mm_storeu_si128(p + 1, _mm_unpackhi_epi32(v, d));
       }
+      i = vector_end;
+    }
+    if (i != 0) {
       alignas(16) std::uint32_t last[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(last), sums);
-      sum = last[(vector_end - 1) & 3u];
-      i = vector_end;
+      sum = last[(i - 1) & 3u];
     }
     auto acc = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
     for (; i < n; ++i) {
@@ -504,6 +604,46 @@ class SpeedBatch {
   std::uint32_t remainder_ = 0;  // and its thousandths
   // The last group of a pass may read three entries past what was written.
   alignas(16) std::uint32_t step_[kSamples + kRun + 4] = {};
+
+#ifdef MVRA_WIDE_RUNS
+  // The first `whole` samples (a multiple of eight), eight at a time as
+  // Store takes four; returns `whole`, the running sum of the steps
+  // through them in every lane of `carry` and that of the thousandths in
+  // every lane of `sums` (which holds the sum before them on entry).
+  MVRA_TARGET_AVX2 std::uint32_t StoreWide(Sample* MVRA_RESTRICT out, std::uint32_t whole,
+                                           std::uint32_t cap, __m128i& carry, __m128i& sums) {
+    const __m256i start = _mm256_set1_epi32(static_cast<int>(distance_));
+    const __m256 factor = _mm256_set1_ps(25.0f / 18.0f);
+    const __m256 half18 = _mm256_set1_ps(1.0f / 36.0f);
+    const __m256 vcap = _mm256_set1_ps(static_cast<float>(cap));
+    const __m256 thousandth = _mm256_set1_ps(0.001f);
+    const __m256 half1000 = _mm256_set1_ps(0.0005f);
+    __m256i value = _mm256_setzero_si256();
+    __m256i sum = _mm256_broadcastd_epi32(sums);
+    for (std::uint32_t i = 0; i < whole; i += 8) {
+      const __m256i a = PrefixSum8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_ + i)));
+      const __m256i steps = _mm256_add_epi32(a, value);
+      value = Broadcast7(steps);
+      const __m256i v = _mm256_srli_epi32(steps, 16);
+      const __m256i t = _mm256_cvttps_epi32(
+          _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(v), factor), half18));
+      const __m256i running = _mm256_add_epi32(PrefixSum8(t), sum);
+      sum = Broadcast7(running);
+      const __m256 held = _mm256_min_ps(_mm256_cvtepi32_ps(running), vcap);
+      const __m256i d = _mm256_add_epi32(
+          start, _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(held, thousandth), half1000)));
+      // Samples 0-1 and 4-5, then 2-3 and 6-7: stored in order.
+      const __m256i lo = _mm256_unpacklo_epi32(v, d);
+      const __m256i hi = _mm256_unpackhi_epi32(v, d);
+      __m256i* p = reinterpret_cast<__m256i*>(out + i);
+      _mm256_storeu_si256(p, _mm256_permute2x128_si256(lo, hi, 0x20));
+      _mm256_storeu_si256(p + 1, _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    carry = _mm256_castsi256_si128(value);
+    sums = _mm256_castsi256_si128(sum);
+    return whole;
+  }
+#endif
 };
 
 #endif  // MVRA_VECTOR_RUNS
