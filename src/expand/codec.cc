@@ -194,17 +194,20 @@ bool WalkBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t hea
     }
     if ((r[0] & 0xF0) != 0 || size - off < kItemSize) break;
 #ifdef MVRA_VECTOR_RUNS
+    // Ramps, and single samples after one; a longer run of one speed, or
+    // a single sample between such runs, is written faster on its own.
     const std::uint32_t stored = r[1];
     const std::uint32_t n = stored ? stored : 1u;
-    if (n <= SpeedBatch::kRun && c.count < kMax && n <= kMax - c.count &&
+    const std::uint32_t word = LoadBe16(r + 2);
+    const std::uint32_t v = word & 0x7FFFu;
+    const bool ramp = stored >= 2 && v != c.previous;
+    if ((ramp || (n == 1 && !batch.empty())) && n <= SpeedBatch::kRun && c.count < kMax && n <= kMax - c.count &&
         (!w.ranged || (w.lo <= c.count && c.count + (n - 1) <= w.hi))) {
-      const std::uint32_t word = LoadBe16(r + 2);
-      const std::uint32_t v = word & 0x7FFFu;
       if (!batch.Fits(n)) {
         write_batch();
         batch.Begin(c.count, c.distance, c.remainder);
       }
-      batch.Add(n, c.previous, v, stored >= 2 && v != c.previous);
+      batch.Add(n, c.previous, v, ramp);
       front.Wrote(c.count + n);
       c.count += n;
       c.previous = v;

@@ -119,11 +119,12 @@ void EngineDecoder::Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v)
   const bool inside = pos_ < kMax && n <= kMax - pos_ &&
                       (!w_.ranged || (w_.lo <= pos_ && pos_ + (n - 1) <= w_.hi));
 #ifdef MVRA_VECTOR_RUNS
-  // Short ramps and single samples are gathered and stored together
-  // (a longer run of one value counts faster whole); anything else first
-  // stores what was gathered, since it may write over the same samples.
+  // Short ramps, and single samples after one, are gathered and stored
+  // together (a longer run of one value counts faster whole); anything
+  // else first stores what was gathered, since it may write over the
+  // same samples.
   const bool ramp = stored >= 2 && v != previous_;
-  if (inside && n <= EngineBatch::kRun && (ramp || n == 1)) {
+  if (inside && n <= EngineBatch::kRun && (ramp || (n == 1 && !batch_.empty()))) {
     if (!batch_.Fits(pos_, n)) StoreBatch();
     batch_.Add(pos_, n, previous_, v, ramp);
     pos_ += n;
