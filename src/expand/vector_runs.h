@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "expand/series.h"
 
@@ -387,6 +388,7 @@ class EngineBatch {
     std::uint32_t* MVRA_RESTRICT cells = &table.cell[0][0];
     const std::uint32_t n = count_;
     count_ = 0;
+    std::memset(step_ + n, 0, 4 * sizeof step_[0]);
     // The last group reads and writes back the samples past the runs, so
     // it is taken whole only where the series has them.
     const std::uint32_t vector_end = room >= ((n + 3) & ~3u) ? n : n & ~3u;
@@ -423,8 +425,9 @@ class EngineBatch {
   std::uint32_t start_ = 0;  // series index of the first run
   std::uint32_t count_ = 0;  // samples gathered
   std::uint32_t end_ = 0;    // the running sum at the end of the last run
-  // The last group of a pass may read three entries past what was written.
-  alignas(16) std::uint32_t step_[kSamples + kRun + 4] = {};
+  // The last group of a pass may read three entries past the runs: Store
+  // makes them 0 first, so the array needs no clearing.
+  alignas(16) std::uint32_t step_[kSamples + kRun + 4];
 
 #ifdef MVRA_WIDE_RUNS
   // The first `whole` samples (a multiple of eight), eight at a time as
@@ -541,6 +544,7 @@ class SpeedBatch {
     Sample* MVRA_RESTRICT out = series + start_;
     const std::uint32_t n = count_;
     count_ = 0;
+    std::memset(step_ + n, 0, 4 * sizeof step_[0]);
     const std::uint32_t frac0 = distance_ % 100u;
     const std::uint32_t hundreds = distance_ - frac0;
     const std::uint32_t cap = (99u - frac0) * 1000u;
@@ -602,8 +606,9 @@ class SpeedBatch {
   std::uint32_t end_ = 0;        // the running sum at the end of the last run
   std::uint32_t distance_ = 0;   // running distance before the first run
   std::uint32_t remainder_ = 0;  // and its thousandths
-  // The last group of a pass may read three entries past what was written.
-  alignas(16) std::uint32_t step_[kSamples + kRun + 4] = {};
+  // The last group of a pass may read three entries past the runs: Store
+  // makes them 0 first, so the array needs no clearing.
+  alignas(16) std::uint32_t step_[kSamples + kRun + 4];
 
 #ifdef MVRA_WIDE_RUNS
   // The first `whole` samples (a multiple of eight), eight at a time as
