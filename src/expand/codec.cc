@@ -171,6 +171,7 @@ bool WalkBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t hea
   // the batch until it is written, so everything that reads the series
   // or the distance writes the batch first.
   SpeedBatch batch;
+  bool after_ramp = false;  // the item before was a short ramp
   auto write_batch = [&] {
     if (batch.empty()) return;
     const std::uint32_t end = batch.end();
@@ -194,14 +195,17 @@ bool WalkBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t hea
     }
     if ((r[0] & 0xF0) != 0 || size - off < kItemSize) break;
 #ifdef MVRA_VECTOR_RUNS
-    // Ramps, and single samples after one; a longer run of one speed, or
-    // a single sample between such runs, is written faster on its own.
+    // Short ramps that follow one another, and single samples among them;
+    // a longer run of one speed, or a ramp between such runs, is written
+    // faster on its own.
     const std::uint32_t stored = r[1];
     const std::uint32_t n = stored ? stored : 1u;
     const std::uint32_t word = LoadBe16(r + 2);
     const std::uint32_t v = word & 0x7FFFu;
-    const bool ramp = stored >= 2 && v != c.previous;
-    if ((ramp || (n == 1 && !batch.empty())) && n <= SpeedBatch::kRun && c.count < kMax && n <= kMax - c.count &&
+    const bool ramp = stored >= 2 && v != c.previous && n <= SpeedBatch::kRun;
+    const bool joins = batch.empty() ? ramp && after_ramp : ramp || n == 1;
+    after_ramp = ramp;
+    if (joins && c.count < kMax && n <= kMax - c.count &&
         (!w.ranged || (w.lo <= c.count && c.count + (n - 1) <= w.hi))) {
       if (!batch.Fits(n)) {
         write_batch();

@@ -119,12 +119,15 @@ void EngineDecoder::Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v)
   const bool inside = pos_ < kMax && n <= kMax - pos_ &&
                       (!w_.ranged || (w_.lo <= pos_ && pos_ + (n - 1) <= w_.hi));
 #ifdef MVRA_VECTOR_RUNS
-  // Short ramps, and single samples after one, are gathered and stored
-  // together (a longer run of one value counts faster whole); anything
-  // else first stores what was gathered, since it may write over the
-  // same samples.
-  const bool ramp = stored >= 2 && v != previous_;
-  if (inside && n <= EngineBatch::kRun && (ramp || (n == 1 && !batch_.empty()))) {
+  // Short ramps that follow one another, and single samples among them,
+  // are gathered and stored together (a longer run of one value counts
+  // faster whole, a ramp between such runs on its own); anything else
+  // first stores what was gathered, since it may write over the same
+  // samples.
+  const bool ramp = stored >= 2 && v != previous_ && n <= EngineBatch::kRun;
+  const bool joins = batch_.empty() ? ramp && after_ramp_ : ramp || n == 1;
+  after_ramp_ = ramp;
+  if (inside && joins) {
     if (!batch_.Fits(pos_, n)) StoreBatch();
     batch_.Add(pos_, n, previous_, v, ramp);
     pos_ += n;

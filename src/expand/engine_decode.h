@@ -95,6 +95,7 @@ class EngineDecoder {
   std::uint32_t previous_ = 0;
 #ifdef MVRA_VECTOR_RUNS
   EngineBatch batch_;
+  bool after_ramp_ = false;  // the item before was a short ramp
 #endif
 };
 
