@@ -165,28 +165,11 @@ bool WalkBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t hea
   if (engine != nullptr && x.start_position != 0) engine->Begin(base);
   if (engine != nullptr && !engine->begun()) engine = nullptr;
   std::uint32_t next_step = c.count + kEngineStep;
-#ifdef MVRA_VECTOR_RUNS
-  // Short runs wholly inside the series and the window are gathered and
-  // written together; the running distance in the cursor is that before
-  // the batch until it is written, so everything that reads the series
-  // or the distance writes the batch first.
-  SpeedBatch batch;
-  bool after_ramp = false;  // the item before was a short ramp
-  auto write_batch = [&] {
-    if (batch.empty()) return;
-    const std::uint32_t end = batch.end();
-    const bool past = front.ready <= end && kMax - batch.start() >= ((end - batch.start() + 3) & ~3u);
-    batch.Store(front.series, past, c.distance, c.remainder);
-  };
-#else
-  auto write_batch = [] {};
-#endif
   std::size_t off = header + kBlockHeaderSize;
   while (off < size) {
     const std::uint8_t* r = p + off;
     if (IsTimeStamp(r, size - off)) {
       if (size - off < kTimeStampSize) break;
-      write_batch();
       TimeStampStep(front, c, base, TimeValuePosition(LoadBe32(r + 4)));
       consumed = true;
       off += kTimeStampSize;
@@ -194,49 +177,14 @@ bool WalkBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t hea
       r = p + off;  // only an item may follow a stamp within the block
     }
     if ((r[0] & 0xF0) != 0 || size - off < kItemSize) break;
-#ifdef MVRA_VECTOR_RUNS
-    // Short ramps that follow one another, and single samples among them;
-    // a longer run of one speed, or a ramp between such runs, is written
-    // faster on its own.
-    const std::uint32_t stored = r[1];
-    const std::uint32_t n = stored ? stored : 1u;
-    const std::uint32_t word = LoadBe16(r + 2);
-    const std::uint32_t v = word & 0x7FFFu;
-    const bool ramp = stored >= 2 && v != c.previous && n <= SpeedBatch::kRun;
-    const bool joins = batch.empty() ? ramp && after_ramp : ramp || n == 1;
-    after_ramp = ramp;
-    if (joins && c.count < kMax && n <= kMax - c.count &&
-        (!w.ranged || (w.lo <= c.count && c.count + (n - 1) <= w.hi))) {
-      if (!batch.Fits(n)) {
-        write_batch();
-        batch.Begin(c.count, c.distance, c.remainder);
-      }
-      batch.Add(n, c.previous, v, ramp);
-      front.Wrote(c.count + n);
-      c.count += n;
-      c.previous = v;
-      if (word & 0x8000u) {
-        write_batch();
-        c.distance = (c.distance / 100u + 1u) * 100u;
-        front.series[c.count - 1].distance = c.distance;
-        c.remainder = 0;
-      }
-    } else {
-      write_batch();
-      SpeedItemStep(front, c, r, w);
-    }
-#else
     SpeedItemStep(front, c, r, w);
-#endif
     consumed = true;
     off += kItemSize;
     if (engine != nullptr && c.count >= next_step) {
-      write_batch();
       engine->Run(sync.Frontier(base, c.count));
       next_step = c.count + kEngineStep;
     }
   }
-  write_batch();
   x.sample_count = c.count;
   x.running_distance = c.distance;
   x.distance_remainder = c.remainder;
