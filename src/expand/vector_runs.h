@@ -1,12 +1,14 @@
 // Interpolated runs written four samples at a time: a speed ramp with its
-// distance, and an engine ramp with its distribution counts. Built where
+// distance, an engine ramp with its distribution counts, and a batch of
+// short engine ramps laid end to end, stored in one pass (eight samples
+// at a time where an x86-64 processor has AVX2). Built where
 // the compiler offers SSE2 (every x86-64 target, and 32-bit x86 built with
 // it) unless MVRA_NO_VECTOR_RUNS is defined; elsewhere the plain paths
 // (RampEngineRunPlain here, StoreRun in codec_steps.h) give the same
 // results one sample at a time.
 //
 // Every figure is exact: the quotients of the interpolation come from a
-// reciprocal table, and the two divisions of the distance rule (by 72/100
+// reciprocal table (or a rounded-up 16.16 step, RampStep16), and the two divisions of the distance rule (by 72/100
 // and by 1,000) are taken in single precision only where the operands are
 // small enough that the rounding can never cross an integer.
 #ifndef MVRA_EXPAND_VECTOR_RUNS_H_
@@ -25,8 +27,8 @@
 #if defined(__SSE2__) && !defined(MVRA_NO_VECTOR_RUNS)
 #include <emmintrin.h>
 #define MVRA_VECTOR_RUNS 1
-// On x86-64 the batched passes also come in eight lanes for processors
-// with AVX2, chosen when the decode runs.
+// On x86-64 the batched engine pass also comes in eight lanes for
+// processors with AVX2, chosen when the decode runs.
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define MVRA_WIDE_RUNS 1
