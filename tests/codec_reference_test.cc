@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "expand/codec.h"
+#include "expand/vector_runs.h"
 #include "frame/state.h"
 #include "profile.h"
 #include "random.h"
@@ -362,12 +363,35 @@ RandomStreams MakeRandom(std::uint64_t seed, bool short_ramps = false) {
 class CodecReferenceTest : public ExpansionTest {
  protected:
   // Decodes with both and compares everything the decode leaves behind.
+  // Decodes with the real decoder once for each width of its batched
+  // passes this machine offers (eight lanes where the processor has them,
+  // and four) and checks every byte against the reference.
   static void Compare(const std::string& what, const std::vector<std::uint8_t>& spd,
                       const std::vector<std::uint8_t>& eng, std::uint32_t sel_start,
                       std::uint32_t sel_end, MVRA_RANGE_TIME range, bool skip) {
     static Reference* ref = new Reference;  // 21 MB, kept for the whole run
     *ref = Reference{};
     const Status want = ref->Decode(spd, eng, sel_start, sel_end, range, skip);
+#ifdef MVRA_WIDE_RUNS
+    codec_internal::SetWideRuns(true);
+    const bool both = codec_internal::WideRuns();
+    for (const bool wide : {true, false}) {
+      if (!wide && !both) break;
+      codec_internal::SetWideRuns(wide);
+      CompareDecode(wide ? what : what + ", four lanes", spd, eng, sel_start, sel_end, range, skip,
+                    want, *ref);
+    }
+    codec_internal::SetWideRuns(true);
+#else
+    CompareDecode(what, spd, eng, sel_start, sel_end, range, skip, want, *ref);
+#endif
+  }
+
+  static void CompareDecode(const std::string& what, const std::vector<std::uint8_t>& spd,
+                            const std::vector<std::uint8_t>& eng, std::uint32_t sel_start,
+                            std::uint32_t sel_end, MVRA_RANGE_TIME range, bool skip, Status want,
+                            const Reference& r) {
+    const Reference* ref = &r;
     // Whatever an earlier expansion left must not show through.
     std::memset(S(), 0xA5, kWorkBufferSize);
     std::memset(&State().expand.distribution, 0x5A, sizeof(DistributionTable));
@@ -550,9 +574,13 @@ TEST_F(CodecReferenceTest, ShortRampsAtTheSeriesEndAgree) {
     const bool half = rnd.OneIn(2);
     Header(spd, last | (half ? 0x80000000u : 0u), 2);
     Header(eng, last | (rnd.OneIn(2) ? 0x80000000u : 0u), 2);
+    // Every third seed creeps at about 1 km/h, the edge between counted
+    // and not counted.
+    const bool creeping = seed % 3 == 0;
     for (int i = 0; i < 12; ++i) {
+      const std::uint32_t v = creeping ? rnd.Below(30) : rnd.Below(1600);
       Record(spd, 0, static_cast<std::uint8_t>(1 + rnd.Below(9)),
-             static_cast<std::uint16_t>(rnd.Below(1600) | (rnd.OneIn(5) ? 0x8000u : 0u)));
+             static_cast<std::uint16_t>(v | (rnd.OneIn(5) ? 0x8000u : 0u)));
       Record(eng, 0x10, static_cast<std::uint8_t>(1 + rnd.Below(9)),
              static_cast<std::uint16_t>(rnd.Below(9000)));
     }

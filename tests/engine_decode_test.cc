@@ -139,5 +139,29 @@ TEST_F(EngineDecodeTest, SteppedDecodeAtTheSeriesEdgesMatchesOneRun) {
   Check("random steps within a range", bytes, true, kBase + 30, kBase + 50000, steps);
 }
 
+#ifdef MVRA_VECTOR_RUNS
+// The rounded-up 16.16 step of a ramp truncates to the exact quotient at
+// every sample, going up from the top value and down to 0 (where a wrong
+// rounding would show first), for every run length and spans at both
+// ends of the range and in between.
+TEST(RampStep16Test, EverySampleOfARampTruncatesToTheQuotient) {
+  sim::Random rnd(11);
+  for (std::uint32_t n = 2; n < 256; ++n) {
+    std::vector<std::uint32_t> spans = {0, 1, n - 1, n, n + 1, 65535, 65534, 65535 - n};
+    for (int k = 0; k < 8; ++k) spans.push_back(rnd.Below(65536));
+    for (const std::uint32_t span : spans) {
+      const std::uint32_t step = codec_internal::RampStep16(span, n);
+      const std::uint32_t top = 65535 - span;
+      for (std::uint32_t j = 1; j <= n; ++j) {
+        const std::uint32_t want = j * span / n;
+        ASSERT_EQ(((top << 16) + j * step) >> 16, top + want) << "n " << n << " span " << span;
+        ASSERT_EQ(((span << 16) + 0xFFFFu - j * step) >> 16, span - want)
+            << "n " << n << " span " << span << " down";
+      }
+    }
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace mvra

@@ -91,11 +91,21 @@ void EngineDecoder::Run(std::uint64_t frontier) {
     const std::uint32_t n = stored ? stored : 1u;
     // Resumed here, the item is read again: its header and stamp are
     // behind it.
-    if (frontier != kAll && !Below(n, frontier)) return;
+    if (frontier != kAll && !Below(n, frontier)) {
+      StoreBatch();
+      return;
+    }
     Item(stored, n, LoadBe16(r + 2));
     off_ += kItemSize;
   }
   off_ = size;
+  StoreBatch();
+}
+
+void EngineDecoder::StoreBatch() {
+#ifdef MVRA_VECTOR_RUNS
+  if (!batch_.empty()) batch_.Store(series_, kMax - batch_.start(), table_);
+#endif
 }
 
 // True when the samples pos .. pos + n - 1 all lie below the frontier,
@@ -108,6 +118,24 @@ bool EngineDecoder::Below(std::uint32_t n, std::uint64_t frontier) const {
 void EngineDecoder::Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v) {
   const bool inside = pos_ < kMax && n <= kMax - pos_ &&
                       (!w_.ranged || (w_.lo <= pos_ && pos_ + (n - 1) <= w_.hi));
+#ifdef MVRA_VECTOR_RUNS
+  // Short ramps that follow one another, and single samples among them,
+  // are gathered and stored together (a longer run of one value counts
+  // faster whole, a ramp between such runs on its own); anything else
+  // first stores what was gathered, since it may write over the same
+  // samples.
+  const bool ramp = stored >= 2 && v != previous_ && n <= EngineBatch::kRun;
+  const bool joins = batch_.empty() ? ramp && after_ramp_ : ramp || n == 1;
+  after_ramp_ = ramp;
+  if (inside && joins) {
+    if (!batch_.Fits(pos_, n)) StoreBatch();
+    batch_.Add(pos_, n, previous_, v, ramp);
+    pos_ += n;
+    previous_ = v;
+    return;
+  }
+  StoreBatch();
+#endif
   if (inside && (stored < 2 || v == previous_)) {
     ConstantEngineRun(series_ + pos_, n, v, table_);
     pos_ += n;

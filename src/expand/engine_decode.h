@@ -77,6 +77,8 @@ class EngineDecoder {
  private:
   bool Below(std::uint32_t n, std::uint64_t frontier) const;
   void Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v);
+  // Stores the runs gathered so far.
+  void StoreBatch();
 
   Sample* series_;
   Bytes eng_;
@@ -91,6 +93,10 @@ class EngineDecoder {
   std::size_t off_ = 0;
   std::uint32_t pos_ = 0;
   std::uint32_t previous_ = 0;
+#ifdef MVRA_VECTOR_RUNS
+  EngineBatch batch_;
+  bool after_ramp_ = false;  // the item before was a short ramp
+#endif
 };
 
 }  // namespace mvra::codec_internal
