@@ -30,6 +30,23 @@ using test::kT0;
 
 class DataExpandTest : public test::RecordTest {
  protected:
+  // `good` with the big-endian word at `at` set to `value`, or, with `at`
+  // npos, cut to `value` bytes; `no_day24` also gives the section table's
+  // 24-hour entry the size FFFFFFFF.
+  static std::string Damaged(const std::string& good, std::size_t at, std::uint32_t value,
+                             bool no_day24) {
+    std::string bytes = good;
+    if (at == std::string::npos) {
+      bytes.resize(value);
+    } else {
+      std::uint8_t be[4];
+      StoreBe32(be, value);
+      bytes.replace(at, 4, reinterpret_cast<const char*>(be), 4);
+    }
+    if (no_day24) bytes.replace(48 + 64 + 4, 4, std::string(4, '\xFF'));
+    return bytes;
+  }
+
   void SetUp() override {
     RecordTest::SetUp();
     ASSERT_TRUE(State().expand.gpWorkBuf.Allocate(kWorkBufferSize));
@@ -182,16 +199,7 @@ TEST_F(DataExpandTest, DamagedFilesFailBeforeAnythingIsAllocated) {
   };
   const std::string path = dir_.Path("bad.bin");
   for (const Case& c : cases) {
-    std::string bytes = good;
-    if (c.at == cut) {
-      bytes.resize(c.value);
-    } else {
-      std::uint8_t be[4];
-      StoreBe32(be, c.value);
-      bytes.replace(c.at, 4, reinterpret_cast<const char*>(be), 4);
-    }
-    if (c.rc == kDataMissing) bytes.replace(table + 64 + 4, 4, std::string(4, '\xFF'));
-    WriteBytes(path, bytes);
+    WriteBytes(path, Damaged(good, c.at, c.value, c.rc == kDataMissing));
     if (c.before_memory) FailAllocations(0, -1);
     EXPECT_EQ(MVRA_DataExpand(path.c_str(), &all_), c.rc) << c.what;
     FailAllocations(0, 0);
@@ -231,15 +239,7 @@ TEST_F(DataExpandTest, CardFileRecordsTakeTheSectionPlacesRead) {
   };
   const std::string path = dir_.Path("places.bin");
   for (const Case& c : cases) {
-    std::string bytes = good;
-    if (c.at == cut) {
-      bytes.resize(c.value);
-    } else {
-      std::uint8_t be[4];
-      StoreBe32(be, c.value);
-      bytes.replace(c.at, 4, reinterpret_cast<const char*>(be), 4);
-    }
-    if (c.rc == kDataMissing) bytes.replace(table + 64 + 4, 4, std::string(4, '\xFF'));
+    const std::string bytes = Damaged(good, c.at, c.value, c.rc == kDataMissing);
     WriteBytes(path, bytes);
     const CardFileRecord before{1, 0xA1, 0xA2, 0xA3, 0xA4, 0};
     CardFileRecord* files = State().card.files;
