@@ -27,26 +27,13 @@
 #include "frame/state.h"
 #include "mvra.h"
 #include "profile.h"
+#include "recordings.h"
 #include "streams.h"
 
 namespace {
 
 using mvra::Bytes;
 
-constexpr std::uint32_t kDayStart = 19675u * 86400u;  // 2023-11-14 00:00:00
-
-// About 15 days of operations from a day start, as many as the series holds.
-sim::Profile FifteenDays() {
-  sim::ProfileShape shape;
-  shape.start_seconds = kDayStart + 60;
-  shape.drive_minutes = 700;
-  shape.pause_minutes = 45;
-  for (shape.operations = 30; shape.operations > 1; --shape.operations) {
-    sim::Profile p = sim::MakeProfile(shape);
-    if (sim::CheckProfile(p).empty()) return p;
-  }
-  return sim::MakeProfile(shape);
-}
 
 // A speed stream over the same span where every item is one sample of a
 // changing speed: the most items a recording of this length can hold.
@@ -56,44 +43,26 @@ sim::ByteVector DenseSpeed(const sim::Profile& p) {
     sim::AppendBlockHeader(out, op);
     const std::uint32_t n = op.EndPosition() - op.StartPosition();
     for (std::uint32_t i = 0; i < n; ++i) {
-      const std::uint16_t v = static_cast<std::uint16_t>(300 + (i * 37) % 700);
-      out.push_back(0x00);
-      out.push_back(0x01);
-      out.push_back(static_cast<std::uint8_t>(v >> 8));
-      out.push_back(static_cast<std::uint8_t>(v));
+      sim::AppendItem(out, 0x00, 1, static_cast<std::uint16_t>(300 + (i * 37) % 700));
     }
   }
   out.insert(out.end(), sim::kEndMark, sim::kEndMark + 4);
   return out;
 }
 
-sim::DrivingShape FleetDays() {
-  sim::DrivingShape shape;
-  shape.trips_per_day = 3;
-  shape.trip_minutes = 240;
-  shape.stand_per_mille = 3;
-  shape.max_stand_minutes = 20;
-  shape.seed = 2;
-  return shape;
-}
 
 struct Fixture {
-  sim::Profile profile = FifteenDays();
+  sim::Profile profile = sim::FifteenDays();
   sim::ByteVector speed = sim::EncodeSpeedStream(profile);
   sim::ByteVector dense = DenseSpeed(profile);
   sim::ByteVector engine = sim::EncodeEngineStream(profile);
   sim::DrivingStreams drive = sim::EncodeDriving(sim::DrivingShape{});
-  sim::DrivingStreams fleet = sim::EncodeDriving(FleetDays());
+  sim::DrivingStreams fleet = sim::EncodeDriving(sim::FleetDays());
   sim::ByteVector day24;
   MVRA_RANGE_TIME all{0, 0, 0x7FFFFFFF, 0};
 
   Fixture() {
-    sim::ProfileShape one_day;
-    one_day.operations = 1;
-    one_day.start_seconds = kDayStart;
-    one_day.drive_minutes = 24 * 60 - 2;
-    one_day.with_gaps = false;
-    day24 = sim::EncodeDay24Stream(sim::MakeProfile(one_day));
+    day24 = sim::EncodeDay24Stream(sim::OneFullDay());
     std::int32_t rw = 0;
     MVRA_Open(nullptr, &rw, "mvra_bench_missing.ini", "mvra_bench");  // no driver: 9010, open
   }

@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::uint32_t kPerKilometre = 720 * 100;  // speed sum of 100 distance units
 
-void AppendItem(ByteVector& out, std::uint8_t first, std::uint32_t n, std::uint16_t value) {
-  const std::size_t at = out.size();
-  out.resize(at + 4);
-  out[at] = first;
-  out[at + 1] = static_cast<std::uint8_t>(n);
-  mvra::StoreBe16(&out[at + 2], value);
-}
-
 // A value stepped from `from` by up to `step` either way within [lo, hi],
 // never `from` itself.
 std::uint32_t NewValue(Random& rnd, std::uint32_t from, std::uint32_t step, std::uint32_t lo,

@@ -59,14 +59,6 @@ void EncodeRuns(std::uint16_t& prev, std::span<const std::uint16_t> values,
   }
 }
 
-void AppendItem(ByteVector& out, std::uint8_t first, std::uint32_t n, std::uint16_t value) {
-  const std::size_t at = out.size();
-  out.resize(at + 4);
-  out[at] = first;
-  out[at + 1] = static_cast<std::uint8_t>(n);
-  mvra::StoreBe16(&out[at + 2], value);
-}
-
 // Encodes one operation's samples, chunk by chunk between gaps; `value_of`
 // picks the sample's value, `ends` where runs must end, `item` the first
 // byte and value word of an item.
@@ -91,6 +83,14 @@ void EncodeBlockBody(ByteVector& out, const std::vector<RecordedSample>& samples
 }
 
 }  // namespace
+
+void AppendItem(ByteVector& out, std::uint8_t first, std::uint32_t n, std::uint16_t value) {
+  const std::size_t at = out.size();
+  out.resize(at + 4);
+  out[at] = first;
+  out[at + 1] = static_cast<std::uint8_t>(n);
+  mvra::StoreBe16(&out[at + 2], value);
+}
 
 void AppendBlockHeader(ByteVector& out, const Operation& op) {
   const std::size_t at = out.size();

@@ -41,6 +41,9 @@ ByteVector EncodeEngineStream(const Profile& profile);
 // The block header of an operation, as written in both streams.
 void AppendBlockHeader(ByteVector& out, const Operation& op);
 void AppendTimeStamp(ByteVector& out, std::uint32_t position);
+// A 4-byte stream item: its first byte, a count of `n` samples and a
+// big-endian value.
+void AppendItem(ByteVector& out, std::uint8_t first, std::uint32_t n, std::uint16_t value);
 inline constexpr std::uint8_t kEndMark[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
 struct Day24Options {

@@ -15,6 +15,7 @@
 #include "frame/state.h"
 #include "profile.h"
 #include "random.h"
+#include "recordings.h"
 #include "streams.h"
 #include "support/simulated_cases.h"
 #include "support/stream_builder.h"
@@ -507,12 +508,7 @@ TEST_F(CodecReferenceTest, RandomStreamsAgree) {
 // Recordings of a vehicle that drives: every speed item a ramp of 1 to 40
 // samples, engine ramps of 1 to 32, around the clock and in fleet days.
 TEST_F(CodecReferenceTest, DrivingRecordingsAgree) {
-  sim::DrivingShape fleet;
-  fleet.trips_per_day = 3;
-  fleet.trip_minutes = 240;
-  fleet.stand_per_mille = 3;
-  fleet.max_stand_minutes = 20;
-  fleet.seed = 2;
+  const sim::DrivingShape fleet = sim::FleetDays();
   sim::DrivingShape short_days;
   short_days.days = 3;
   short_days.trips_per_day = 2;

@@ -19,33 +19,12 @@
 #include "frame/state.h"
 #include "mvra.h"
 #include "profile.h"
+#include "recordings.h"
 #include "streams.h"
 
 namespace {
 
-constexpr std::uint32_t kDayStart = 19675u * 86400u;  // 2023-11-14 00:00:00
 
-sim::Profile FifteenDays() {
-  sim::ProfileShape shape;
-  shape.start_seconds = kDayStart + 60;
-  shape.drive_minutes = 700;
-  shape.pause_minutes = 45;
-  for (shape.operations = 30; shape.operations > 1; --shape.operations) {
-    sim::Profile p = sim::MakeProfile(shape);
-    if (sim::CheckProfile(p).empty()) return p;
-  }
-  return sim::MakeProfile(shape);
-}
-
-sim::DrivingShape FleetDays() {
-  sim::DrivingShape shape;
-  shape.trips_per_day = 3;
-  shape.trip_minutes = 240;
-  shape.stand_per_mille = 3;
-  shape.max_stand_minutes = 20;
-  shape.seed = 2;
-  return shape;
-}
 
 MVRA_RANGE_TIME all{0, 0, 0x7FFFFFFF, 0};
 
@@ -89,17 +68,12 @@ int main(int argc, char** argv) {
   std::int32_t rw = 0;
   MVRA_Open(nullptr, &rw, "mvra_bench_missing.ini", "mvra_bench");  // no driver: 9010, open
 
-  const sim::Profile profile = FifteenDays();
+  const sim::Profile profile = sim::FifteenDays();
   const sim::ByteVector speed = sim::EncodeSpeedStream(profile);
   const sim::ByteVector engine = sim::EncodeEngineStream(profile);
   const sim::DrivingStreams drive = sim::EncodeDriving(sim::DrivingShape{});
-  const sim::DrivingStreams fleet = sim::EncodeDriving(FleetDays());
-  sim::ProfileShape one_day;
-  one_day.operations = 1;
-  one_day.start_seconds = kDayStart;
-  one_day.drive_minutes = 24 * 60 - 2;
-  one_day.with_gaps = false;
-  const sim::ByteVector day24 = sim::EncodeDay24Stream(sim::MakeProfile(one_day));
+  const sim::DrivingStreams fleet = sim::EncodeDriving(sim::FleetDays());
+  const sim::ByteVector day24 = sim::EncodeDay24Stream(sim::OneFullDay());
 
   const sim::ByteVector end_mark(sim::kEndMark, sim::kEndMark + 4);  // no engine data
   std::uint8_t* buf = mvra::State().expand.gpWorkBuf.data();
