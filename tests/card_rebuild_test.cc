@@ -13,7 +13,6 @@
 #include "base/text.h"
 #include "card/reader.h"
 #include "card_image.h"
-#include "frame/lifecycle.h"
 #include "frame/state.h"
 #include "mvra.h"
 #include "platform/platform.h"

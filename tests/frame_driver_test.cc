@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "card/layout.h"
-#include "frame/lifecycle.h"
 #include "frame/state.h"
 #include "mvra.h"
 #include "support/fake_driver.h"

@@ -1,4 +1,3 @@
-#include "frame/lifecycle.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@ Status GetEvent(const EventQuery& q, const char* path, MVRA_EVENT* event) {
     Status rc;
     int step;
   };
-  const Check checks[] = {{!State().frame.glOpen, kNotOpen, 1},
+  const Check checks[] = {{!LibraryOpen(), kNotOpen, 1},
                           {path == nullptr, kBadArgument, 2},
                           {event == nullptr, kBadArgument, 3}};
   for (const Check& c : checks) {

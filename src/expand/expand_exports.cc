@@ -5,7 +5,6 @@
 #include "card/layout.h"
 #include "expand/codec.h"
 #include "expand/data_expand.h"
-#include "frame/lifecycle.h"
 #include "frame/log.h"
 #include "frame/state.h"
 #include "mvra.h"
@@ -41,7 +40,7 @@ Status LogRange2(const char* step, Status rc, const MVRA_RANGE_TIME* r) {
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataExpand(const char* pszDataPath,
                                                          const MVRA_RANGE_TIME* pstRangeTime) {
-  if (!State().frame.glOpen) {
+  if (!LibraryOpen()) {
     LogExpand("MVRA_DataExpand(1)", kNotOpen, pszDataPath, pstRangeTime);
     return kNotOpen;
   }

@@ -9,7 +9,6 @@
 #include "expand/expand_info.h"
 #include "expand/queries.h"
 #include "expand/series.h"
-#include "frame/lifecycle.h"
 #include "frame/log.h"
 #include "frame/state.h"
 #include "mvra.h"

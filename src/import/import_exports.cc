@@ -9,7 +9,6 @@
 #include "card/layout.h"
 #include "card/reader.h"
 #include "card/rebuild.h"
-#include "frame/lifecycle.h"
 #include "frame/log.h"
 #include "frame/settings.h"
 #include "frame/state.h"

@@ -3,7 +3,6 @@
 // recorded operations unless forced (and then images it first), and lays
 // the card out anew for one driver.
 #include "card/layout.h"
-#include "frame/lifecycle.h"
 #include "frame/log.h"
 #include "frame/state.h"
 #include "init/card_init.h"

@@ -36,7 +36,7 @@ void LogSet(const StepStatus& r, const OptData_BasicInfo* record) {
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataRead(const char* pszDataPath) {
   LibraryState& st = State();
   StepStatus r;
-  if (!st.frame.glOpen) {
+  if (!LibraryOpen()) {
     r = {kNotOpen, "MVRA_OptionDataRead(1)"};
   } else if (pszDataPath == nullptr) {
     r = {kBadArgument, "MVRA_OptionDataRead(1)"};
@@ -52,7 +52,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataWrite(const char* pszDat
   LibraryState& st = State();
   OptionState& opt = st.option;
   StepStatus r;
-  if (!st.frame.glOpen) {
+  if (!LibraryOpen()) {
     r = {kNotOpen, "MVRA_OptionDataWrite(1)"};
   } else if (pszDataPath == nullptr) {
     r = {kBadArgument, "MVRA_OptionDataWrite(1)"};

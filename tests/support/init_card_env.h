@@ -19,7 +19,6 @@
 
 #include "base/memory.h"
 #include "card/layout.h"
-#include "frame/lifecycle.h"
 #include "frame/state.h"
 #include "mvra.h"
 #include "platform/platform.h"

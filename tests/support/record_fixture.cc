@@ -8,7 +8,6 @@
 #include "base/memory.h"
 #include "base/text.h"
 #include "card/layout.h"
-#include "frame/lifecycle.h"
 #include "frame/state.h"
 #include "option/option_data.h"
 

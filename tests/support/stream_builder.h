@@ -13,7 +13,6 @@
 #include "base/bytes.h"
 #include "base/time_value.h"
 #include "expand/series.h"
-#include "frame/lifecycle.h"
 #include "frame/state.h"
 
 namespace mvra::test {
