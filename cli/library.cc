@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/path.h"
+#include "base/settings_file.h"
 #include "base/text.h"
 #include "mvra.h"
 #include "settings.h"
@@ -150,11 +151,12 @@ void PrintLogHint(const Output& io) {
 
 // The folder the per-user settings file names for data and logs.
 std::string UserDataHome() {
-  if (const std::string xdg = Environment("XDG_DATA_HOME"); !xdg.empty()) return xdg + "/mvra";
-  if (const std::string home = Environment("HOME"); !home.empty()) {
-    return home + "/.local/share/mvra";
-  }
-  return "";
+  const auto lookup = [](const std::string& name, std::string* value) {
+    *value = Environment(name.c_str());
+    return !value->empty();
+  };
+  std::string folder;
+  return UserDataFolder(lookup, &folder) ? folder + "/mvra" : "";
 }
 
 // Writes the per-user settings file with the defaults; an existing file

@@ -74,11 +74,13 @@ bool SettingsVariable(const std::string& name, std::string* value) {
   if (!found) found = Variable(capitals);
   // Windows' roaming application data folder: here the user's data folder.
   if (!found && capitals == "APPDATA") {
-    if (const auto xdg = Variable("XDG_DATA_HOME"); xdg && !xdg->empty()) {
-      found = xdg;
-    } else if (const auto home = Variable("HOME"); home && !home->empty()) {
-      found = *home + "/.local/share";
-    }
+    std::string folder;
+    const auto lookup = [](const std::string& n, std::string* v) {
+      const std::optional<std::string> got = Variable(n);
+      if (got) *v = *got;
+      return got.has_value();
+    };
+    if (UserDataFolder(lookup, &folder)) found = folder;
   }
 #endif
   if (!found) return false;

@@ -181,6 +181,19 @@ int ExpandEnvironment(char* field, int width, const EnvironmentLookup& environme
   return 0;
 }
 
+bool UserDataFolder(const EnvironmentLookup& environment, std::string* value) {
+  std::string found;
+  if (environment("XDG_DATA_HOME", &found) && !found.empty()) {
+    *value = found;
+    return true;
+  }
+  if (environment("HOME", &found) && !found.empty()) {
+    *value = found + "/.local/share";
+    return true;
+  }
+  return false;
+}
+
 std::string SettingsFileText(std::string_view bytes) {
   if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
                             (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {

@@ -91,6 +91,12 @@ std::size_t LeadingVariable(std::string_view text, const EnvironmentLookup& envi
 // longer (refused, the field is left as read).
 int ExpandEnvironment(char* field, int width, const EnvironmentLookup& environment);
 
+// What stands for Windows' roaming application data folder (%APPDATA%)
+// on POSIX: the user's data folder, $XDG_DATA_HOME, or else
+// $HOME/.local/share, looked up through `environment`. False when neither
+// is set.
+bool UserDataFolder(const EnvironmentLookup& environment, std::string* value);
+
 // The text of a settings file from its bytes, as the Windows functions
 // read it: a file in UTF-16 with its byte-order mark (what Notepad saves
 // as "Unicode") is given in code page 932, any other file as it is.

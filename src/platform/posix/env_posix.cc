@@ -188,7 +188,8 @@ bool LoadText(const std::string& path, ByteBuffer* text) {
   ScopedFd fd(OpenNoIntr(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return false;
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFileSize) {
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFileSize) {
     return false;
   }
   if (!text->Allocate(static_cast<std::size_t>(st.st_size))) return false;
@@ -404,16 +405,8 @@ class PosixEnv final : public Env {
     }
     // Windows' roaming application data folder: here the user's data folder.
     if (SameNameIgnoringCase(name, "APPDATA")) {
-      std::string xdg;
-      if (GetEnvironment("XDG_DATA_HOME", &xdg) && !xdg.empty()) {
-        *value = xdg;
-        return true;
-      }
-      std::string home;
-      if (GetEnvironment("HOME", &home) && !home.empty()) {
-        *value = home + "/.local/share";
-        return true;
-      }
+      return UserDataFolder(
+          [this](const std::string& n, std::string* v) { return GetEnvironment(n, v); }, value);
     }
     return false;
   }
