@@ -216,6 +216,20 @@ std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
   return catalog;
 }
 
+bool ReadCatalogFolder(const Output& io, const char* command, const CatalogPlace& place,
+                       const std::string& folder, std::span<const RecordFile> files,
+                       bool rebuild, RefreshCounts* counts, std::vector<CatalogEntry>* entries) {
+  const std::unique_ptr<Catalog> catalog = OpenCatalog(io, command, place, rebuild);
+  if (catalog == nullptr) return false;
+  if (!RefreshCatalog(*catalog, folder, files, rebuild, io, counts) ||
+      !catalog->Entries(folder, entries)) {
+    std::fprintf(io.err, "mvra %s: %s: %s\n", command, place.catalog_file.c_str(),
+                 catalog->error().c_str());
+    return false;
+  }
+  return true;
+}
+
 int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Output& io,
                          CatalogPlace* place, std::string* folder,
                          std::vector<RecordFile>* files) {

@@ -59,9 +59,6 @@ struct RefreshCounts {
                                   std::span<const RecordFile> files, bool everything,
                                   const Output& io, RefreshCounts* counts);
 
-// Opens the catalog of `place` for `command`, printing on err why it
-// cannot be. With `start_afresh` an unreadable catalog file is moved
-// aside (kept beside it) and a new one made.
 // What `catalog` and `list` start from: the catalog's place, the folder
 // (FOLDER or the data folder's record folder) and its record files.
 // Returns kExitOk when all is there; otherwise says why on err and returns
@@ -71,8 +68,21 @@ int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Ou
                          CatalogPlace* place, std::string* folder,
                          std::vector<RecordFile>* files);
 
+// Opens the catalog of `place` for `command`, printing on err why it
+// cannot be. With `start_afresh` an unreadable catalog file is moved
+// aside (kept beside it) and a new one made.
 std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
                                      const CatalogPlace& place, bool start_afresh);
+
+// The rest of what `catalog` and `list` start from, with the library open:
+// the catalog opened, brought up to date with `files` of `folder` and its
+// entries of the folder read. With `rebuild` an unreadable catalog starts
+// afresh and every file is decoded again. False, having said why on err,
+// when any of it fails.
+[[nodiscard]] bool ReadCatalogFolder(const Output& io, const char* command,
+                                     const CatalogPlace& place, const std::string& folder,
+                                     std::span<const RecordFile> files, bool rebuild,
+                                     RefreshCounts* counts, std::vector<CatalogEntry>* entries);
 
 // Called (with the library open) after `command` wrote record files, given
 // as the library names them: catalogues them and drops the records of files

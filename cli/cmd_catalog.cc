@@ -38,18 +38,9 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
     return rc;
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
-    const std::unique_ptr<Catalog> catalog = OpenCatalog(io, self.name, place, rebuild);
-    if (catalog == nullptr) return kExitFailure;
     RefreshCounts counts;
-    if (!RefreshCatalog(*catalog, folder, files, rebuild, io, &counts)) {
-      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, place.catalog_file.c_str(),
-                   catalog->error().c_str());
-      return kExitFailure;
-    }
     std::vector<CatalogEntry> entries;
-    if (!catalog->Entries(folder, &entries)) {
-      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, place.catalog_file.c_str(),
-                   catalog->error().c_str());
+    if (!ReadCatalogFolder(io, self.name, place, folder, files, rebuild, &counts, &entries)) {
       return kExitFailure;
     }
     std::size_t unreadable = 0;

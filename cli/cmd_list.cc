@@ -260,14 +260,9 @@ int RunList(std::span<const std::string> args, const Output& io) {
     return rc;
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
-    const std::unique_ptr<Catalog> catalog = OpenCatalog(io, self.name, place, false);
-    if (catalog == nullptr) return kExitFailure;
     RefreshCounts counts;
     std::vector<CatalogEntry> entries;
-    if (!RefreshCatalog(*catalog, folder, files, false, io, &counts) ||
-        !catalog->Entries(folder, &entries)) {
-      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, place.catalog_file.c_str(),
-                   catalog->error().c_str());
+    if (!ReadCatalogFolder(io, self.name, place, folder, files, false, &counts, &entries)) {
       return kExitFailure;
     }
     if (counts.busy > 0) {
