@@ -16,8 +16,6 @@ class [[nodiscard]] StepStatus {
   // `step` is a string literal (it is kept, not copied).
   constexpr StepStatus(Status code, const char* step) : code_(code), step_(step) {}
 
-  static constexpr StepStatus Ok() { return StepStatus(); }
-
   constexpr bool ok() const { return code_ == kOk; }
   constexpr Status code() const { return code_; }
   // The failing step's label; "" for success.
