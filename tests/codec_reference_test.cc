@@ -363,9 +363,8 @@ RandomStreams MakeRandom(std::uint64_t seed, bool short_ramps = false) {
 
 class CodecReferenceTest : public ExpansionTest {
  protected:
-  // Decodes with both and compares everything the decode leaves behind.
-  // Decodes with the real decoder once for each width of its batched
-  // passes this machine offers (eight lanes where the processor has them,
+  // Decodes with the real decoder once for each width of its vector
+  // passes this machine offers (sixteen lanes with AVX-512, eight with AVX2,
   // and four) and checks every byte against the reference.
   static void Compare(const std::string& what, const std::vector<std::uint8_t>& spd,
                       const std::vector<std::uint8_t>& eng, std::uint32_t sel_start,
@@ -374,15 +373,14 @@ class CodecReferenceTest : public ExpansionTest {
     *ref = Reference{};
     const Status want = ref->Decode(spd, eng, sel_start, sel_end, range, skip);
 #ifdef MVRA_WIDE_RUNS
-    codec_internal::SetWideRuns(true);
-    const bool both = codec_internal::WideRuns();
-    for (const bool wide : {true, false}) {
-      if (!wide && !both) break;
-      codec_internal::SetWideRuns(wide);
-      CompareDecode(wide ? what : what + ", four lanes", spd, eng, sel_start, sel_end, range, skip,
-                    want, *ref);
+    const std::uint32_t widest = codec_internal::SupportedRunLanes();
+    for (const std::uint32_t lanes : {16u, 8u, 4u}) {
+      if (lanes > widest) continue;
+      codec_internal::SetRunLanes(lanes);
+      CompareDecode(lanes == widest ? what : what + ", " + std::to_string(lanes) + " lanes", spd,
+                    eng, sel_start, sel_end, range, skip, want, *ref);
     }
-    codec_internal::SetWideRuns(true);
+    codec_internal::SetRunLanes(16);
 #else
     CompareDecode(what, spd, eng, sel_start, sel_end, range, skip, want, *ref);
 #endif

@@ -83,18 +83,27 @@ inline void RampEngineRunPlain(Sample* MVRA_RESTRICT s, std::uint32_t n, std::ui
 #ifdef MVRA_VECTOR_RUNS
 
 #ifdef MVRA_WIDE_RUNS
-// Whether the passes take eight lanes at a time: the processor has AVX2
-// and they are not held to four (`SetWideRuns(false)`, which lets the
-// tests check both on one machine).
-inline bool& WideRunsAllowed() {
-  static bool allowed = true;
+#define MVRA_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq")))
+// The widest lanes the passes take: 16 where the processor has AVX-512
+// (with its byte and word instructions), 8 where it has AVX2, else 4;
+// `SetRunLanes` holds them to fewer, which lets the tests check every
+// width this machine offers.
+inline std::uint32_t SupportedRunLanes() {
+  static const std::uint32_t lanes =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq")
+          ? 16u
+      : __builtin_cpu_supports("avx2") ? 8u
+                                       : 4u;
+  return lanes;
+}
+inline std::uint32_t& RunLanesAllowed() {
+  static std::uint32_t allowed = 16;
   return allowed;
 }
-inline bool WideRuns() {
-  static const bool supported = __builtin_cpu_supports("avx2");
-  return supported && WideRunsAllowed();
-}
-inline void SetWideRuns(bool allowed) { WideRunsAllowed() = allowed; }
+inline std::uint32_t RunLanes() { return std::min(SupportedRunLanes(), RunLanesAllowed()); }
+inline void SetRunLanes(std::uint32_t lanes) { RunLanesAllowed() = lanes; }
+inline bool WideRuns() { return RunLanes() >= 8; }
 
 // Running sums of eight 32-bit lanes: each lane the sum of the lanes up
 // to it.
