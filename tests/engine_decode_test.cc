@@ -146,7 +146,7 @@ TEST_F(EngineDecodeTest, SteppedDecodeAtTheSeriesEdgesMatchesOneRun) {
 // ends of the range and in between.
 TEST(RampStep16Test, EverySampleOfARampTruncatesToTheQuotient) {
   sim::Random rnd(11);
-  for (std::uint32_t n = 2; n < 256; ++n) {
+  for (std::uint32_t n = 1; n < 256; ++n) {
     std::vector<std::uint32_t> spans = {0, 1, n - 1, n, n + 1, 65535, 65534, 65535 - n};
     for (int k = 0; k < 8; ++k) spans.push_back(rnd.Below(65536));
     for (const std::uint32_t span : spans) {

@@ -97,6 +97,9 @@ void EngineDecoder::Run(std::uint64_t frontier) {
     }
     Item(stored, n, LoadBe16(r + 2));
     off_ += kItemSize;
+#ifdef MVRA_VECTOR_RUNS
+    if (!batch_.empty()) Gather(frontier);
+#endif
   }
   off_ = size;
   StoreBatch();
@@ -107,6 +110,23 @@ void EngineDecoder::StoreBatch() {
   if (!batch_.empty()) batch_.Store(series_, kMax - batch_.start(), table_);
 #endif
 }
+
+#ifdef MVRA_VECTOR_RUNS
+// The item just decoded was gathered into the batch, so the batch ends at
+// the next position and that lies in the series and the window; every
+// index from there up to the least of the frontier, the series' end and
+// the window's end does too.
+void EngineDecoder::Gather(std::uint64_t frontier) {
+  std::uint64_t limit = std::min<std::uint64_t>(frontier, kMax);
+  if (w_.ranged) limit = std::min<std::uint64_t>(limit, std::uint64_t{w_.hi} + 1);
+  const std::size_t records = std::min<std::size_t>((eng_.size() - off_) / kItemSize, 1u << 24);
+  const std::uint32_t items = batch_.Gather(eng_.data() + off_, static_cast<std::uint32_t>(records),
+                                            static_cast<std::uint32_t>(limit), previous_,
+                                            after_ramp_);
+  off_ += std::size_t{items} * kItemSize;
+  pos_ = batch_.next();
+}
+#endif
 
 // True when the samples pos .. pos + n - 1 all lie below the frontier,
 // or none of them is a series index.

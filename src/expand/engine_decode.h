@@ -9,6 +9,7 @@
 
 #include "base/bytes.h"
 #include "expand/codec_steps.h"
+#include "expand/engine_batch.h"
 #include "expand/series.h"
 
 namespace mvra::codec_internal {
@@ -79,6 +80,11 @@ class EngineDecoder {
   void Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v);
   // Stores the runs gathered so far.
   void StoreBatch();
+#ifdef MVRA_VECTOR_RUNS
+  // Gathers the items that follow the batch into it while they lie below
+  // the frontier, in the series and in the window.
+  void Gather(std::uint64_t frontier);
+#endif
 
   Sample* series_;
   Bytes eng_;

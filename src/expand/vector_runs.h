@@ -1,7 +1,7 @@
 // Interpolated runs written four samples at a time: a speed ramp with its
-// distance, an engine ramp with its distribution counts, and a batch of
-// short engine ramps laid end to end, stored in one pass (eight samples
-// at a time where an x86-64 processor has AVX2). Built where
+// distance, an engine ramp with its distribution counts (and, in
+// engine_batch.h, short engine ramps laid end to end, stored in one pass
+// in wider lanes where the processor has them). Built where
 // the compiler offers SSE2 (every x86-64 target, and 32-bit x86 built with
 // it) unless MVRA_NO_VECTOR_RUNS is defined; elsewhere the plain paths
 // (RampEngineRunPlain here, StoreRun in codec_steps.h) give the same
@@ -27,8 +27,9 @@
 #if defined(__SSE2__) && !defined(MVRA_NO_VECTOR_RUNS)
 #include <emmintrin.h>
 #define MVRA_VECTOR_RUNS 1
-// On x86-64 the batched engine pass also comes in eight lanes for
-// processors with AVX2, chosen when the decode runs.
+// On x86-64 the batched engine pass also comes in sixteen lanes for
+// processors with AVX-512 and eight for those with AVX2, chosen when the
+// decode runs.
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define MVRA_WIDE_RUNS 1
@@ -324,179 +325,6 @@ inline void RampEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_
     if (kmh >= 1) ++table.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
   }
 }
-
-// The step of a ramp of n samples (2 <= n <= 255) over `span` (< 2^16)
-// in fixed point with 16 fraction bits, rounded up: ceil(span * 2^16 / n).
-// floor(i * step / 2^16) is then floor(i * span / n) for i = 1..n: i *
-// step exceeds i * span * 2^16 / n by less than i * n / n = i < 2^16
-// / n... precisely by i * e / n with e < n, so i * e < n * n < 2^16 and
-// the excess stays below 1 / n, less than the distance of i * span / n
-// to the next integer. Both parts are divided through the reciprocal
-// table, each below 2^24.
-inline std::uint32_t RampStep16(std::uint32_t span, std::uint32_t n) {
-  const std::uint32_t recip = kReciprocals.of[n];
-  const auto q = static_cast<std::uint32_t>((std::uint64_t{span} * recip) >> 32);
-  const std::uint32_t r = span - q * n;
-  const auto f = static_cast<std::uint32_t>((std::uint64_t{(r << 16) + n - 1} * recip) >> 32);
-  return (q << 16) + f;
-}
-
-// Engine runs of up to kRun samples each, laid end to end, gathered and
-// then stored in one pass: each run only writes its fixed-point step into
-// a scratch array (one sample's step per entry, the first entry of a run
-// also taking it from where the previous run ended to its own origin, so
-// that the running sum of the entries, modulo 2^32, is every sample's
-// value in fixed point with 16 fraction bits), and the pass sums the
-// entries four at a time across the runs' boundaries, stores the values
-// and counts them. Neither the gathering nor the pass has a loop whose
-// length changes with the run.
-class EngineBatch {
- public:
-  static constexpr std::uint32_t kRun = 32;        // longest run gathered
-  static constexpr std::uint32_t kSamples = 4096;  // samples per pass
-
-  bool empty() const { return count_ == 0; }
-  std::uint32_t start() const { return start_; }
-  // Whether a run of n samples at series index `at` may be added.
-  bool Fits(std::uint32_t at, std::uint32_t n) const {
-    return count_ == 0 || (at == start_ + count_ && count_ + n <= kSamples);
-  }
-
-  // Adds a run of n samples (1 <= n <= kRun) at series index `at` (the end
-  // of the runs gathered, or anywhere when none is) ramping from `from` to
-  // `to`, or at `to` throughout when not `ramp`. Going down, the value is
-  // taken from the top of the unit below `from`, so that its integer part
-  // still truncates the quotient; a run never reaches below to << 16.
-  void Add(std::uint32_t at, std::uint32_t n, std::uint32_t from, std::uint32_t to, bool ramp) {
-    if (count_ == 0) {
-      start_ = at;
-      end_ = 0;
-    }
-    std::uint32_t origin = to << 16;
-    std::uint32_t unit = 0;
-    if (ramp) {
-      const bool down = to < from;
-      const std::uint32_t step = RampStep16(down ? from - to : to - from, n);
-      origin = down ? (from << 16) + 0xFFFFu : from << 16;
-      unit = down ? 0 - step : step;
-    }
-    // Every run writes kRun entries; the next run writes over those past
-    // its predecessor's end, and the pass reads none past the last run.
-    std::uint32_t* MVRA_RESTRICT d = step_ + count_;
-    const __m128i units = _mm_set1_epi32(static_cast<int>(unit));
-    for (std::uint32_t k = 0; k < kRun; k += 4)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), units);
-    d[0] = origin + unit - end_;
-    end_ = origin + n * unit;
-    count_ += n;
-  }
-
-  // Stores and counts the runs gathered into `series` and forgets them.
-  // `room`: the samples from the first run's start on that lie in the
-  // series.
-  void Store(Sample* MVRA_RESTRICT series, std::uint32_t room, DistributionTable& table) {
-    Sample* MVRA_RESTRICT s = series + start_;
-    std::uint32_t* MVRA_RESTRICT cells = &table.cell[0][0];
-    const std::uint32_t n = count_;
-    count_ = 0;
-    std::memset(step_ + n, 0, 4 * sizeof step_[0]);
-    // The last group reads and writes back the samples past the runs, so
-    // it is taken whole only where the series has them.
-    const std::uint32_t vector_end = room >= ((n + 3) & ~3u) ? n : n & ~3u;
-    __m128i carry = _mm_setzero_si128();
-    // The next four values: the running sum through each of four entries.
-    auto next = [&](std::uint32_t i) {
-      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step_ + i));
-      a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
-      a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
-      a = _mm_add_epi32(a, carry);
-      carry = _mm_shuffle_epi32(a, 0xFF);
-      return _mm_srli_epi32(a, 16);
-    };
-    std::uint32_t i = 0;
-#ifdef MVRA_WIDE_RUNS
-    if (WideRuns()) i = StoreWide(s, n & ~7u, carry, cells);
-#endif
-    for (; i + 4 <= vector_end; i += 4) StoreEngineGroup(s + i, next(i), kGroupMasks[4], cells);
-    if (i < vector_end) {
-      StoreEngineGroup(s + i, next(i), kGroupMasks[n - i], cells);
-      i = vector_end;
-    }
-    auto acc = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
-    for (; i < n; ++i) {
-      acc += step_[i];
-      const std::uint32_t e = acc >> 16;
-      s[i].engine = static_cast<std::uint16_t>(e);
-      const std::uint32_t kmh = s[i].speed / 10u;
-      if (kmh >= 1) ++table.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
-    }
-  }
-
- private:
-  std::uint32_t start_ = 0;  // series index of the first run
-  std::uint32_t count_ = 0;  // samples gathered
-  std::uint32_t end_ = 0;    // the running sum at the end of the last run
-  // The last group of a pass may read three entries past the runs: Store
-  // makes them 0 first, so the array needs no clearing.
-  alignas(16) std::uint32_t step_[kSamples + kRun + 4];
-
-#ifdef MVRA_WIDE_RUNS
-  // The first `whole` samples (a multiple of eight), eight at a time as
-  // StoreEngineGroup takes four; returns `whole` and leaves the running
-  // sum through them in every lane of `carry`.
-  MVRA_TARGET_AVX2 std::uint32_t StoreWide(Sample* MVRA_RESTRICT s, std::uint32_t whole,
-                                           __m128i& carry, std::uint32_t* MVRA_RESTRICT cells) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i tenth = _mm256_set1_epi32(52429);
-    const __m256i last_column = _mm256_set1_epi32(140);
-    const __m256i last_row = _mm256_set1_epi32(799);
-    const __m256i row_width = _mm256_set1_epi32(140 | (1 << 16));
-    const __m256i engine_word = _mm256_set1_epi64x(kEngineWord);
-    // Samples 0-1 and 4-5 in the lower lanes, 2-3 and 6-7 in the upper,
-    // as the speeds come out of two loads of four samples.
-    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-    __m256i sum = _mm256_setzero_si256();
-    for (std::uint32_t i = 0; i < whole; i += 8) {
-      const __m256i a = PrefixSum8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_ + i)));
-      const __m256i values = _mm256_add_epi32(a, sum);
-      sum = Broadcast7(values);
-      const __m256i e = _mm256_permutevar8x32_epi32(_mm256_srli_epi32(values, 16), order);
-      __m256i* p = reinterpret_cast<__m256i*>(s + i);
-      const __m256i x = _mm256_loadu_si256(p);
-      const __m256i y = _mm256_loadu_si256(p + 1);
-      const __m256i speed = _mm256_and_si256(
-          _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y),
-                                                _MM_SHUFFLE(2, 0, 2, 0))),
-          low16);
-      const __m256i shifted = _mm256_slli_epi32(e, 16);
-      _mm256_storeu_si256(p, _mm256_or_si256(_mm256_andnot_si256(engine_word, x),
-                                             _mm256_unpacklo_epi32(shifted, zero)));
-      _mm256_storeu_si256(p + 1, _mm256_or_si256(_mm256_andnot_si256(engine_word, y),
-                                                 _mm256_unpackhi_epi32(shifted, zero)));
-      const __m256i column = _mm256_min_epi16(
-          _mm256_srli_epi16(_mm256_mulhi_epu16(speed, tenth), 3), last_column);
-      const __m256i row =
-          _mm256_min_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(e, tenth), 3), last_row);
-      const __m256i counted = _mm256_cmpgt_epi32(column, zero);
-      const __m256i cell = _mm256_add_epi32(
-          _mm256_madd_epi16(_mm256_or_si256(row, _mm256_slli_epi32(column, 16)), row_width),
-          counted);
-      const auto add =
-          static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(counted)));
-      alignas(32) std::uint32_t at[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at), cell);
-      if (add == 0xFFu) {
-        for (int k = 0; k < 8; ++k) ++cells[at[k]];
-      } else {
-        for (int k = 0; k < 8; ++k) cells[at[k]] += (add >> k) & 1u;
-      }
-    }
-    carry = _mm256_castsi256_si128(sum);
-    return whole;
-  }
-#endif
-};
 
 #endif  // MVRA_VECTOR_RUNS
 

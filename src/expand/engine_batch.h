@@ -1,0 +1,374 @@
+// Short engine runs gathered end to end and then stored and counted in
+// one pass: four samples at a time, eight where an x86-64 processor has
+// AVX2, sixteen where it has AVX-512. Built with the other vector runs
+// (vector_runs.h); elsewhere the engine decoder takes every run on its
+// own.
+#ifndef MVRA_EXPAND_ENGINE_BATCH_H_
+#define MVRA_EXPAND_ENGINE_BATCH_H_
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "base/bytes.h"
+#include "expand/series.h"
+#include "expand/vector_runs.h"
+
+namespace mvra::codec_internal {
+
+#ifdef MVRA_VECTOR_RUNS
+
+// The step of a ramp of n samples (1 <= n <= 255) over `span` (< 2^16)
+// in fixed point with 16 fraction bits, rounded up: ceil(span * 2^16 / n).
+// floor(i * step / 2^16) is then floor(i * span / n) for i = 1..n: with
+// step = (span * 2^16 + e) / n and e < n, i * step exceeds i * span * 2^16
+// / n by i * e / n < n < 2^16, so the quotient's excess stays below 1 / n,
+// less than the distance of i * span / n to the next integer. Both parts
+// are divided through the reciprocal table, each below 2^24; a run of one
+// sample steps by the whole span.
+inline std::uint32_t RampStep16(std::uint32_t span, std::uint32_t n) {
+  const std::uint32_t recip = kReciprocals.of[n];
+  const auto q = static_cast<std::uint32_t>((std::uint64_t{span} * recip) >> 32);
+  const std::uint32_t r = span - q * n;
+  const auto f = static_cast<std::uint32_t>((std::uint64_t{(r << 16) + n - 1} * recip) >> 32);
+  return n > 1 ? (q << 16) + f : span << 16;
+}
+
+// Engine runs of up to kRun samples each, laid end to end, gathered and
+// then stored in one pass: each run only writes its fixed-point step into
+// a scratch array (one sample's step per entry, the first entry of a run
+// also taking it from where the previous run ended to its own origin, so
+// that the running sum of the entries, modulo 2^32, is every sample's
+// value in fixed point with 16 fraction bits), and the pass sums the
+// entries across the runs' boundaries, stores the values and counts them.
+// Neither the gathering nor the pass has a loop whose length changes with
+// the run. The lane width of the pass is taken when the batch is made.
+class EngineBatch {
+ public:
+  static constexpr std::uint32_t kRun = 32;        // longest run gathered
+  static constexpr std::uint32_t kSamples = 4096;  // samples per pass
+
+  EngineBatch() : lanes_(RunLanes()) {}
+
+  bool empty() const { return count_ == 0; }
+  std::uint32_t start() const { return start_; }
+  // The series index after the runs gathered.
+  std::uint32_t next() const { return start_ + count_; }
+  // Whether a run of n samples at series index `at` may be added.
+  bool Fits(std::uint32_t at, std::uint32_t n) const {
+    return count_ == 0 || (at == start_ + count_ && count_ + n <= kSamples);
+  }
+
+  // Adds a run of n samples (1 <= n <= kRun) at series index `at` (the end
+  // of the runs gathered, or anywhere when none is) ramping from `from` to
+  // `to`, or at `to` throughout when not `ramp`.
+  void Add(std::uint32_t at, std::uint32_t n, std::uint32_t from, std::uint32_t to, bool ramp) {
+    if (count_ == 0) {
+      start_ = at;
+      end_ = 0;
+    }
+    end_ = PutRun(step_ + count_, n, ramp ? from : to, to, end_);
+    count_ += n;
+  }
+
+  // Adds the runs of the engine items at `items` (`records` whole 4-byte
+  // records) that follow the runs gathered, for as long as each is an item
+  // (first byte 0x10) of at most kRun samples that ends at or before
+  // series index `limit` and fits into the batch. The caller makes sure
+  // that every index from the end of the runs gathered up to `limit`
+  // (at most the series' size) lies in the series and the window.
+  // `previous`: the value before the first item, carried on to the last
+  // one gathered; `ramp`: whether that one is a ramp. Returns the items
+  // gathered.
+  std::uint32_t Gather(const std::uint8_t* items, std::uint32_t records, std::uint32_t limit,
+                       std::uint32_t& previous, bool& ramp) {
+#ifdef MVRA_WIDE_RUNS
+    if (lanes_ >= 16) return Gather16(items, records, limit, previous, ramp);
+#endif
+    return GatherItems(items, records, limit, previous, ramp);
+  }
+
+  // Stores and counts the runs gathered into `series` and forgets them.
+  // `room`: the samples from the first run's start on that lie in the
+  // series.
+  void Store(Sample* MVRA_RESTRICT series, std::uint32_t room, DistributionTable& table) {
+    Sample* MVRA_RESTRICT s = series + start_;
+    std::uint32_t* MVRA_RESTRICT cells = &table.cell[0][0];
+    const std::uint32_t n = count_;
+    count_ = 0;
+#ifdef MVRA_WIDE_RUNS
+    if (lanes_ >= 16) {
+      Store16(s, n, cells);
+      return;
+    }
+#endif
+    std::memset(step_ + n, 0, 4 * sizeof step_[0]);
+    // The last group reads and writes back the samples past the runs, so
+    // it is taken whole only where the series has them.
+    const std::uint32_t vector_end = room >= ((n + 3) & ~3u) ? n : n & ~3u;
+    __m128i carry = _mm_setzero_si128();
+    // The next four values: the running sum through each of four entries.
+    auto next = [&](std::uint32_t i) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step_ + i));
+      a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
+      a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
+      a = _mm_add_epi32(a, carry);
+      carry = _mm_shuffle_epi32(a, 0xFF);
+      return _mm_srli_epi32(a, 16);
+    };
+    std::uint32_t i = 0;
+#ifdef MVRA_WIDE_RUNS
+    if (lanes_ >= 8) i = StoreWide(s, n & ~7u, carry, cells);
+#endif
+    for (; i + 4 <= vector_end; i += 4) StoreEngineGroup(s + i, next(i), kGroupMasks[4], cells);
+    if (i < vector_end) {
+      StoreEngineGroup(s + i, next(i), kGroupMasks[n - i], cells);
+      i = vector_end;
+    }
+    auto acc = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
+    for (; i < n; ++i) {
+      acc += step_[i];
+      const std::uint32_t e = acc >> 16;
+      s[i].engine = static_cast<std::uint16_t>(e);
+      const std::uint32_t kmh = s[i].speed / 10u;
+      if (kmh >= 1) ++table.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
+    }
+  }
+
+ private:
+  // Writes the entries of a run of n samples (1 <= n <= kRun) from `from`
+  // to `to` at `d`, after runs whose running sum ends at `end`; returns
+  // the running sum at the run's end. A run at one value is a ramp over a
+  // span of 0, and one of a single sample reaches `to` at once. Going
+  // down, the value is taken from the top of the unit below `from`, so
+  // that its integer part still truncates the quotient; a run never
+  // reaches below to << 16. Every run writes kRun entries: the next one
+  // writes over those past its predecessor's end, and the pass reads none
+  // past the last run.
+  [[gnu::always_inline]] static std::uint32_t PutRun(std::uint32_t* MVRA_RESTRICT d,
+                                                     std::uint32_t n, std::uint32_t from,
+                                                     std::uint32_t to, std::uint32_t end) {
+    const bool down = to < from;
+    const std::uint32_t step = RampStep16(down ? from - to : to - from, n);
+    const std::uint32_t origin = down ? (from << 16) + 0xFFFFu : from << 16;
+    const std::uint32_t unit = down ? 0 - step : step;
+    // A vector of kRun entries, stored in the widest registers the
+    // caller's target offers.
+    using Entries = std::uint32_t __attribute__((vector_size(4 * kRun)));
+    const Entries units = Entries{} + unit;
+    std::memcpy(d, &units, sizeof units);
+    d[0] = origin + unit - end;
+    return origin + n * unit;
+  }
+
+  // The loop of Gather, with the batch's figures in locals (the entries
+  // it writes are of their type).
+  [[gnu::always_inline]] std::uint32_t GatherItems(const std::uint8_t* items,
+                                                   std::uint32_t records, std::uint32_t limit,
+                                                   std::uint32_t& previous, bool& ramp) {
+    std::uint32_t count = count_;
+    std::uint32_t end = end_;
+    std::uint32_t from = previous;
+    bool last_ramp = ramp;
+    // Runs end at or before `bound` (counted from the batch's start):
+    // `limit`, and the batch's room.
+    const std::uint32_t reach = std::min(limit, start_ + kSamples);
+    const std::uint32_t bound = reach > start_ + count ? reach - start_ : count;
+    std::uint32_t k = 0;
+    for (; k < records; ++k) {
+      const std::uint8_t* r = items + 4 * k;
+      const std::uint32_t stored = r[1];
+      const std::uint32_t n = stored ? stored : 1u;
+      if (r[0] != 0x10 || n > kRun || n > bound - count) break;
+      const std::uint32_t to = LoadBe16(r + 2);
+      end = PutRun(step_ + count, n, from, to, end);
+      last_ramp = stored >= 2 && to != from;
+      count += n;
+      from = to;
+    }
+    count_ = count;
+    end_ = end;
+    previous = from;
+    ramp = last_ramp;
+    return k;
+  }
+
+#ifdef MVRA_WIDE_RUNS
+  MVRA_TARGET_AVX512 std::uint32_t Gather16(const std::uint8_t* items, std::uint32_t records,
+                                            std::uint32_t limit, std::uint32_t& previous,
+                                            bool& ramp) {
+    return GatherItems(items, records, limit, previous, ramp);
+  }
+#endif
+
+  std::uint32_t lanes_;      // of the pass: 16, 8 or 4
+  std::uint32_t start_ = 0;  // series index of the first run
+  std::uint32_t count_ = 0;  // samples gathered
+  std::uint32_t end_ = 0;    // the running sum at the end of the last run
+  // The last group of a pass in four lanes may read three entries past
+  // the runs: Store makes them 0 first, so the array needs no clearing.
+  alignas(64) std::uint32_t step_[kSamples + kRun + 4];
+
+#ifdef MVRA_WIDE_RUNS
+  // The first `whole` samples (a multiple of eight), eight at a time as
+  // StoreEngineGroup takes four; returns `whole` and leaves the running
+  // sum through them in every lane of `carry`.
+  MVRA_TARGET_AVX2 std::uint32_t StoreWide(Sample* MVRA_RESTRICT s, std::uint32_t whole,
+                                           __m128i& carry, std::uint32_t* MVRA_RESTRICT cells) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i tenth = _mm256_set1_epi32(52429);
+    const __m256i last_column = _mm256_set1_epi32(140);
+    const __m256i last_row = _mm256_set1_epi32(799);
+    const __m256i row_width = _mm256_set1_epi32(140 | (1 << 16));
+    const __m256i engine_word = _mm256_set1_epi64x(kEngineWord);
+    // Samples 0-1 and 4-5 in the lower lanes, 2-3 and 6-7 in the upper,
+    // as the speeds come out of two loads of four samples.
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    __m256i sum = _mm256_setzero_si256();
+    for (std::uint32_t i = 0; i < whole; i += 8) {
+      const __m256i a = PrefixSum8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_ + i)));
+      const __m256i values = _mm256_add_epi32(a, sum);
+      sum = Broadcast7(values);
+      const __m256i e = _mm256_permutevar8x32_epi32(_mm256_srli_epi32(values, 16), order);
+      __m256i* p = reinterpret_cast<__m256i*>(s + i);
+      const __m256i x = _mm256_loadu_si256(p);
+      const __m256i y = _mm256_loadu_si256(p + 1);
+      const __m256i speed = _mm256_and_si256(
+          _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y),
+                                                _MM_SHUFFLE(2, 0, 2, 0))),
+          low16);
+      const __m256i shifted = _mm256_slli_epi32(e, 16);
+      _mm256_storeu_si256(p, _mm256_or_si256(_mm256_andnot_si256(engine_word, x),
+                                             _mm256_unpacklo_epi32(shifted, zero)));
+      _mm256_storeu_si256(p + 1, _mm256_or_si256(_mm256_andnot_si256(engine_word, y),
+                                                 _mm256_unpackhi_epi32(shifted, zero)));
+      const __m256i column = _mm256_min_epi16(
+          _mm256_srli_epi16(_mm256_mulhi_epu16(speed, tenth), 3), last_column);
+      const __m256i row =
+          _mm256_min_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(e, tenth), 3), last_row);
+      const __m256i counted = _mm256_cmpgt_epi32(column, zero);
+      const __m256i cell = _mm256_add_epi32(
+          _mm256_madd_epi16(_mm256_or_si256(row, _mm256_slli_epi32(column, 16)), row_width),
+          counted);
+      const auto add =
+          static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(counted)));
+      alignas(32) std::uint32_t at[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), cell);
+      if (add == 0xFFu) {
+        for (int k = 0; k < 8; ++k) ++cells[at[k]];
+      } else {
+        for (int k = 0; k < 8; ++k) cells[at[k]] += (add >> k) & 1u;
+      }
+    }
+    carry = _mm256_castsi256_si128(sum);
+    return whole;
+  }
+
+  // All n samples, sixteen at a time, the last up to fifteen through
+  // masks: nothing past the batch is read or written.
+  MVRA_TARGET_AVX512 void Store16(Sample* MVRA_RESTRICT s, std::uint32_t n,
+                                  std::uint32_t* MVRA_RESTRICT cells) {
+    __m512i carry = _mm512_setzero_si512();
+    std::uint32_t i = 0;
+    for (; i + 16 <= n; i += 16) Group16<false>(s + i, step_ + i, 16, carry, cells);
+    if (i < n) Group16<true>(s + i, step_ + i, n - i, carry, cells);
+  }
+
+  // Samples s[0..m-1] (m = 16 unless `kPart`) from the entries at `d`
+  // on, after a running sum of `carry` in every lane, which is left as
+  // the sum through them. A whole group is read and written back with its
+  // engine words in place; a part one goes through masks, since masked
+  // stores cost twice as much here as the whole pass.
+  template <bool kPart>
+  MVRA_TARGET_AVX512 [[gnu::always_inline]] inline void Group16(
+      Sample* MVRA_RESTRICT s, const std::uint32_t* MVRA_RESTRICT d, std::uint32_t m,
+      __m512i& carry, std::uint32_t* MVRA_RESTRICT cells) {
+    // Whole-register operations are written with a mask of every lane:
+    // the same instructions, where this compiler's plain forms start from
+    // a register it takes for uninitialised.
+    constexpr __mmask16 kAll = 0xFFFF;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    const __m512i tenth = _mm512_set1_epi32(52429);  // floor(x / 10) = mulhi(x, 52429) >> 3
+    const __m512i last_column = _mm512_set1_epi32(140);
+    const __m512i last_row = _mm512_set1_epi32(799);
+    const __m512i row_width = _mm512_set1_epi32(140 | (1 << 16));
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i last_lane = _mm512_set1_epi32(15);
+    // The first 32-bit words of sixteen samples held in two registers.
+    const __m512i first_words =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    // Each value of samples 0-7, and of 8-15, in the first 32-bit word of
+    // its sample, whose upper half is the sample's engine word.
+    const __m512i lower = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    const __m512i upper =
+        _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+    constexpr __mmask32 kEngineWords = 0x22222222u;  // of eight samples' 16-bit words
+
+    const __mmask16 in = kPart ? static_cast<__mmask16>((1u << m) - 1) : kAll;
+    (void)m;
+    const auto in_lower = static_cast<__mmask8>(in);
+    const auto in_upper = static_cast<__mmask8>(in >> 8);
+    // The running sum through each entry.
+    __m512i a = kPart ? _mm512_maskz_loadu_epi32(in, d) : _mm512_loadu_si512(d);
+    a = _mm512_add_epi32(a, _mm512_maskz_alignr_epi32(kAll, a, zero, 15));
+    a = _mm512_add_epi32(a, _mm512_maskz_alignr_epi32(kAll, a, zero, 14));
+    a = _mm512_add_epi32(a, _mm512_maskz_alignr_epi32(kAll, a, zero, 12));
+    a = _mm512_add_epi32(a, _mm512_maskz_alignr_epi32(kAll, a, zero, 8));
+    const __m512i values = _mm512_add_epi32(a, carry);
+    carry = _mm512_maskz_permutexvar_epi32(kAll, last_lane, values);
+
+    const __m512i x = kPart ? _mm512_maskz_loadu_epi64(in_lower, s) : _mm512_loadu_si512(s);
+    const __m512i y = kPart ? _mm512_maskz_loadu_epi64(in_upper, s + 8) : _mm512_loadu_si512(s + 8);
+    const __m512i speed = _mm512_and_si512(_mm512_permutex2var_epi32(x, first_words, y), low16);
+    const __m512i x_out = _mm512_mask_blend_epi16(kEngineWords, x,
+                                                  _mm512_maskz_permutexvar_epi32(kAll, lower, values));
+    const __m512i y_out = _mm512_mask_blend_epi16(kEngineWords, y,
+                                                  _mm512_maskz_permutexvar_epi32(kAll, upper, values));
+    if (kPart) {
+      _mm512_mask_storeu_epi64(s, in_lower, x_out);
+      _mm512_mask_storeu_epi64(s + 8, in_upper, y_out);
+    } else {
+      _mm512_storeu_si512(s, x_out);
+      _mm512_storeu_si512(s + 8, y_out);
+    }
+
+    const __m512i e = _mm512_maskz_srli_epi32(kAll, values, 16);
+    // The lanes hold values below 2^16 with zero upper halves, so the
+    // 16-bit operations act on the values alone.
+    const __m512i column =
+        _mm512_min_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(speed, tenth), 3), last_column);
+    const __m512i row =
+        _mm512_min_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(e, tenth), 3), last_row);
+    const __mmask16 counted = _mm512_mask_test_epi32_mask(in, column, column);
+    // row * 140 + column - 1 for a lane that counts; a sample under
+    // 1 km/h, or past the batch, adds 0 to a cell of its lane's own
+    // among the table's first sixteen.
+    const __m512i cell = _mm512_mask_sub_epi32(
+        lane, counted,
+        _mm512_madd_epi16(_mm512_or_si512(row, _mm512_maskz_slli_epi32(kAll, column, 16)),
+                          row_width),
+        one);
+    alignas(64) std::uint32_t at[16];
+    alignas(64) std::uint32_t add[16];
+    _mm512_store_si512(at, cell);
+    _mm512_store_si512(add, _mm512_maskz_mov_epi32(counted, one));
+    // Read back from memory: two loads per lane cost less than taking
+    // the lanes out of the registers one by one.
+    asm("" : "+m"(at), "+m"(add));
+    if (counted == kAll) {
+      for (int k = 0; k < 16; ++k) ++cells[at[k]];
+    } else {
+      for (int k = 0; k < 16; ++k) cells[at[k]] += add[k];
+    }
+  }
+#endif
+};
+
+#endif  // MVRA_VECTOR_RUNS
+
+}  // namespace mvra::codec_internal
+
+#endif  // MVRA_EXPAND_ENGINE_BATCH_H_
