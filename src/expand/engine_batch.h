@@ -48,7 +48,9 @@ class EngineBatch {
   static constexpr std::uint32_t kRun = 32;        // longest run gathered
   static constexpr std::uint32_t kSamples = 4096;  // samples per pass
 
+#ifdef MVRA_WIDE_RUNS
   EngineBatch() : lanes_(RunLanes()) {}
+#endif
 
   bool empty() const { return count_ == 0; }
   std::uint32_t start() const { return start_; }
@@ -201,7 +203,7 @@ class EngineBatch {
   }
 #endif
 
-  std::uint32_t lanes_;      // of the pass: 16, 8 or 4
+  std::uint32_t lanes_ = 4;  // of the pass: 16, 8 or 4
   std::uint32_t start_ = 0;  // series index of the first run
   std::uint32_t count_ = 0;  // samples gathered
   std::uint32_t end_ = 0;    // the running sum at the end of the last run
@@ -281,7 +283,7 @@ class EngineBatch {
   // engine words in place; a part one goes through masks, since masked
   // stores cost twice as much here as the whole pass.
   template <bool kPart>
-  MVRA_TARGET_AVX512 [[gnu::always_inline]] inline void Group16(
+  MVRA_TARGET_AVX512 __attribute__((always_inline)) inline void Group16(
       Sample* MVRA_RESTRICT s, const std::uint32_t* MVRA_RESTRICT d, std::uint32_t m,
       __m512i& carry, std::uint32_t* MVRA_RESTRICT cells) {
     // Whole-register operations are written with a mask of every lane:
