@@ -150,10 +150,12 @@ class EngineBatch {
   [[gnu::always_inline]] static std::uint32_t PutRun(std::uint32_t* MVRA_RESTRICT d,
                                                      std::uint32_t n, std::uint32_t from,
                                                      std::uint32_t to, std::uint32_t end) {
-    const bool down = to < from;
-    const std::uint32_t step = RampStep16(down ? from - to : to - from, n);
-    const std::uint32_t origin = down ? (from << 16) + 0xFFFFu : from << 16;
-    const std::uint32_t unit = down ? 0 - step : step;
+    // Written without a branch on the direction, which goes either way
+    // as often in a recording.
+    const std::uint32_t down = 0u - static_cast<std::uint32_t>(to < from);  // all ones or 0
+    const std::uint32_t step = RampStep16(((to - from) ^ down) - down, n);
+    const std::uint32_t origin = (from << 16) + (down & 0xFFFFu);
+    const std::uint32_t unit = (step ^ down) - down;
     // A vector of kRun entries, stored in the widest registers the
     // caller's target offers.
     using Entries = std::uint32_t __attribute__((vector_size(4 * kRun)));
@@ -272,7 +274,11 @@ class EngineBatch {
   MVRA_TARGET_AVX512 void Store16(Sample* MVRA_RESTRICT s, std::uint32_t n,
                                   std::uint32_t* MVRA_RESTRICT cells) {
     __m512i carry = _mm512_setzero_si512();
-    std::uint32_t i = 0;
+    // A first part group up to a 64-byte boundary of the series, so that
+    // the whole groups after it do not cross cache lines.
+    const auto misaligned = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(s) / sizeof(Sample));
+    std::uint32_t i = std::min(n, (0u - misaligned) & 7u);
+    if (i != 0) Group16<true>(s, step_, i, carry, cells);
     for (; i + 16 <= n; i += 16) Group16<false>(s + i, step_ + i, 16, carry, cells);
     if (i < n) Group16<true>(s + i, step_ + i, n - i, carry, cells);
   }
