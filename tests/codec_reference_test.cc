@@ -593,6 +593,47 @@ TEST_F(CodecReferenceTest, ShortRampsAtTheSeriesEndAgree) {
   }
 }
 
+// Long engine runs at one value over speeds that each hold for 1 to 48
+// samples (now and then under 1 km/h, and now and then back at the speed
+// before the last), so that a stretch of one speed ends, and a single
+// sample interrupts it, at every place in a group of sixteen and of four.
+TEST_F(CodecReferenceTest, ConstantEngineRunsOverSpeedStretchesAgree) {
+  constexpr std::uint32_t kT = 19000u * 86400u + 600;
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    sim::Random rnd(seed);
+    std::vector<std::uint8_t> spd, eng;
+    Header(spd, kT, 1);
+    Header(eng, kT, 1);
+    std::uint32_t samples = 0;
+    std::uint16_t last = 0, before = 0;
+    for (int i = 0; i < 4000; ++i) {
+      // One sample to the new speed, the rest of the stretch at it.
+      const auto v = static_cast<std::uint16_t>(rnd.OneIn(3)   ? before
+                                                : rnd.OneIn(6) ? rnd.Below(10)
+                                                               : rnd.Below(1600));
+      before = last;
+      last = v;
+      const std::uint32_t stretch = rnd.OneIn(4) ? 1 : 1 + rnd.Below(48);
+      Record(spd, 0, 1, v);
+      if (stretch > 1) Record(spd, 0, static_cast<std::uint8_t>(stretch - 1), v);
+      samples += stretch;
+    }
+    for (std::uint32_t at = 0; at < samples;) {
+      const auto rpm = static_cast<std::uint16_t>(600 + rnd.Below(3000));
+      const std::uint32_t run = 100 + rnd.Below(156);
+      Record(eng, 0x10, 1, rpm);
+      Record(eng, 0x10, static_cast<std::uint8_t>(run), rpm);
+      at += 1 + run;
+    }
+    Put32(spd, 0xFFFFFFFFu);
+    Put32(eng, 0xFFFFFFFFu);
+    const std::string w = "seed " + std::to_string(seed);
+    Compare(w + ", whole", spd, eng, 0, 0x7FFFFFFF, {}, false);
+    Compare(w + ", clipped", spd, eng, 0, 0x7FFFFFFF, Range(kT + 1000, kT + 20000, true, false),
+            false);
+  }
+}
+
 // Ramps at the top speeds with no distance mark for hundreds of items:
 // the distance waits at 99 while the remainder runs on, across ramps, a
 // few marks and constant runs.

@@ -52,6 +52,8 @@ class EngineBatch {
   EngineBatch() : lanes_(RunLanes()) {}
 #endif
 
+  // The lane width of the pass: 16, 8 or 4.
+  std::uint32_t lanes() const { return lanes_; }
   bool empty() const { return count_ == 0; }
   std::uint32_t start() const { return start_; }
   // The series index after the runs gathered.
@@ -85,7 +87,7 @@ class EngineBatch {
   std::uint32_t Gather(const std::uint8_t* items, std::uint32_t records, std::uint32_t limit,
                        std::uint32_t& previous, bool& ramp) {
 #ifdef MVRA_WIDE_RUNS
-    if (lanes_ >= 16) return Gather16(items, records, limit, previous, ramp);
+    if (lanes_ >= 8) return Gather8(items, records, limit, previous, ramp);
 #endif
     return GatherItems(items, records, limit, previous, ramp);
   }
@@ -198,9 +200,12 @@ class EngineBatch {
   }
 
 #ifdef MVRA_WIDE_RUNS
-  MVRA_TARGET_AVX512 std::uint32_t Gather16(const std::uint8_t* items, std::uint32_t records,
-                                            std::uint32_t limit, std::uint32_t& previous,
-                                            bool& ramp) {
+  // The gathering with its entries stored in 256-bit registers, taken at
+  // sixteen lanes too: 512-bit stores of them, which mostly cross a cache
+  // line, measured slower.
+  MVRA_TARGET_AVX2 std::uint32_t Gather8(const std::uint8_t* items, std::uint32_t records,
+                                          std::uint32_t limit, std::uint32_t& previous,
+                                          bool& ramp) {
     return GatherItems(items, records, limit, previous, ramp);
   }
 #endif

@@ -20,22 +20,50 @@ bool Reaches(std::uint32_t pos, std::uint32_t n, const Window& w) {
   return pos - a <= b - a || a - pos < n;
 }
 
+#ifdef MVRA_WIDE_RUNS
+// From sample j of a run of n on, the stretch of samples at `speed` in
+// whole groups of sixteen: each group's engine words take `e` (the group
+// is read and written back whole). Returns the index after the stretch.
+MVRA_TARGET_AVX512 std::uint32_t SameSpeed16(Sample* MVRA_RESTRICT s, std::uint32_t j,
+                                             std::uint32_t n, std::uint32_t speed,
+                                             std::uint32_t e) {
+  constexpr __mmask32 kSpeedWords = 0x11111111u;   // of eight samples' 16-bit words
+  constexpr __mmask32 kEngineWords = 0x22222222u;
+  const __m512i speeds = _mm512_set1_epi64(static_cast<long long>(speed));
+  const __m512i engine = _mm512_set1_epi64(static_cast<long long>(std::uint64_t{e} << 16));
+  for (; n - j >= 16; j += 16) {
+    const __m512i x = _mm512_loadu_si512(s + j);
+    const __m512i y = _mm512_loadu_si512(s + j + 8);
+    if ((_mm512_mask_cmpneq_epi16_mask(kSpeedWords, x, speeds) |
+         _mm512_mask_cmpneq_epi16_mask(kSpeedWords, y, speeds)) != 0)
+      break;
+    _mm512_storeu_si512(s + j, _mm512_mask_blend_epi16(kEngineWords, x, engine));
+    _mm512_storeu_si512(s + j + 8, _mm512_mask_blend_epi16(kEngineWords, y, engine));
+  }
+  return j;
+}
+#endif
+
 // A run of n samples at one engine value, wholly inside the series and the
 // window: the value is stored and each sample counted in the row of the
 // value, in the column of its speed. A stretch of one speed is counted at
-// once, four samples per test; four samples that hold more than one speed
-// are counted one by one without a branch.
+// once, sixteen samples per test in sixteen lanes, else four; four
+// samples that hold more than one speed are counted one by one without a
+// branch.
 void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v,
-                       DistributionTable& table) {
+                       DistributionTable& table, [[maybe_unused]] bool lanes16) {
   std::uint32_t* MVRA_RESTRICT row = table.cell[std::min(v / 10u, 799u)];
   const auto e = static_cast<std::uint16_t>(v);
   std::uint32_t uncounted = 0;  // samples under 1 km/h
   std::uint32_t i = 0;
   while (i < n) {
-    // A stretch of one speed, four samples per test.
+    // A stretch of one speed, sixteen or four samples per test.
     const std::uint32_t speed = s[i].speed;
     auto differs = [&](std::uint32_t k) { return static_cast<std::uint32_t>(s[k].speed) ^ speed; };
     std::uint32_t j = i;
+#ifdef MVRA_WIDE_RUNS
+    if (lanes16) j = SameSpeed16(s, j, n, speed, e);
+#endif
     while (n - j >= 4 && (differs(j) | differs(j + 1) | differs(j + 2) | differs(j + 3)) == 0) {
       s[j].engine = e;
       s[j + 1].engine = e;
@@ -157,7 +185,11 @@ void EngineDecoder::Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v)
   StoreBatch();
 #endif
   if (inside && (stored < 2 || v == previous_)) {
-    ConstantEngineRun(series_ + pos_, n, v, table_);
+#ifdef MVRA_VECTOR_RUNS
+    ConstantEngineRun(series_ + pos_, n, v, table_, batch_.lanes() >= 16);
+#else
+    ConstantEngineRun(series_ + pos_, n, v, table_, false);
+#endif
     pos_ += n;
   } else if (inside) {
 #ifdef MVRA_VECTOR_RUNS
