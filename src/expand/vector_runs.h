@@ -27,10 +27,15 @@
 #if defined(__SSE2__) && !defined(MVRA_NO_VECTOR_RUNS)
 #include <emmintrin.h>
 #define MVRA_VECTOR_RUNS 1
-// On x86-64 the batched engine pass also comes in eight lanes for
-// processors with AVX2, chosen when the decode runs.
+// On x86-64 the passes also come in eight lanes for processors with
+// AVX2 and in sixteen for those with AVX-512, chosen when the decode runs.
 #if defined(__x86_64__) && defined(__GNUC__)
+// g++ 12 takes the undefined first operand of some AVX-512 intrinsics for
+// an uninitialised variable once they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #define MVRA_WIDE_RUNS 1
 #define MVRA_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
