@@ -151,7 +151,8 @@ bool PlaceBlock(SeriesFront& front, ExpansionState& x, std::uint32_t tv, const R
 // stay in the cursor.
 struct PlainSpeedItems {
   void Enter(const Cursor&) {}
-  void Leave(Cursor&) const {}
+  void Leave(SeriesFront&, Cursor&) {}
+  void Settle(SeriesFront&) {}
   void Step(SeriesFront& front, Cursor& c, const std::uint8_t* item, Window w) {
     SpeedItemStep(front, c, item, w);
   }
@@ -176,6 +177,7 @@ template <class Items>
     const std::uint8_t* r = p + off;
     if (IsTimeStamp(r, size - off)) {
       if (size - off < kTimeStampSize) break;
+      items.Settle(front);
       TimeStampStep(front, c, base, TimeValuePosition(LoadBe32(r + 4)));
       consumed = true;
       off += kTimeStampSize;
@@ -187,11 +189,12 @@ template <class Items>
     consumed = true;
     off += kItemSize;
     if (engine != nullptr && c.count >= next_step) {
+      items.Settle(front);
       engine->Run(sync.Frontier(base, c.count));
       next_step = c.count + kEngineStep;
     }
   }
-  items.Leave(c);
+  items.Leave(front, c);
   return consumed;
 }
 
