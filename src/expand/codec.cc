@@ -205,11 +205,16 @@ bool WalkRecordsPlain(SeriesFront& front, Cursor& c, Bytes spd, std::size_t off,
 }
 
 #ifdef MVRA_WIDE_RUNS
-MVRA_TARGET_AVX512 bool WalkRecordsWide(SeriesFront& front, Cursor& c, Bytes spd, std::size_t off,
+MVRA_TARGET_AVX512 __attribute__((flatten)) bool WalkRecordsWide(SeriesFront& front, Cursor& c, Bytes spd, std::size_t off,
                                         std::uint32_t base, Window w, EngineDecoder* engine,
                                         const EngineSync& sync) {
-  WideSpeedItems items;
-  return WalkRecords(front, c, spd, off, base, w, engine, sync, items);
+  WideSpeedItems::Entries entries;
+  WideSpeedItems items(entries);
+  // The running values in registers for the walk.
+  Cursor local = c;
+  const bool consumed = WalkRecords(front, local, spd, off, base, w, engine, sync, items);
+  c = local;
+  return consumed;
 }
 #endif
 

@@ -32,6 +32,12 @@ namespace mvra::codec_internal {
 
 class WideSpeedItems {
  public:
+  // Room for the samples of the items gathered.
+  struct Entries {
+    alignas(64) std::uint32_t speed[4096 + 48];
+  };
+  explicit WideSpeedItems(Entries& entries) : speed_(entries.speed) {}
+
   // The running values of `c` in this form, and back once the items
   // gathered are decoded.
   void Enter(const Cursor& c) {
@@ -66,26 +72,26 @@ class WideSpeedItems {
     // sample i of n is from + i * (v - from) / n, truncated toward from,
     // the integer part of from + i * step in fixed point with 16 fraction
     // bits (going down from the top of the unit below from).
-    const bool down = v < from;
-    const std::uint32_t span = down ? from - v : v - from;
+    // Without a branch on the direction: up or down is as good as random
+    // while the vehicle drives. `down` is all ones going down, else 0.
+    const std::uint32_t down = static_cast<std::uint32_t>(static_cast<std::int32_t>(v - from) >> 31);
+    const std::uint32_t span = ((v - from) ^ down) - down;
     const std::uint32_t step = n == 1 ? span << 16 : RampStep16(span, n);
-    const std::uint32_t origin = down ? (from << 16) + 0xFFFFu : from << 16;
-    const std::uint32_t unit = down ? 0u - step : step;
+    const std::uint32_t origin = (from << 16) + (down & 0xFFFFu);
+    const std::uint32_t unit = (step ^ down) - down;
     if (count_ + n > kSamples) Settle(front);
-    if (count_ == 0) {
-      start_ = c.count;
-      end_ = 0;
-    }
-    // Each sample's entry is the step from the sample before: the running
-    // sum of the entries is every sample's value. The first entry also
-    // steps from where the item before ended to this one's origin.
-    std::uint32_t* MVRA_RESTRICT d = step_ + count_;
+    if (count_ == 0) start_ = c.count;
+    // The item's speeds, kShort of them whatever its length: the next item
+    // writes over those past its end.
+    std::uint32_t* MVRA_RESTRICT d = speed_ + count_;
     const __m512i units = _mm512_set1_epi32(static_cast<int>(unit));
-    _mm512_storeu_si512(d, units);
-    _mm512_storeu_si512(d + 16, units);
-    _mm512_storeu_si512(d + 32, units);
-    d[0] = origin + unit - end_;
-    end_ = origin + n * unit;
+    const __m512i sixteen = _mm512_set1_epi32(static_cast<int>(16u * unit));
+    const __m512i first = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(origin)),
+                                           _mm512_mullo_epi32(units, kIndex()));
+    const __m512i second = _mm512_add_epi32(first, sixteen);
+    _mm512_storeu_si512(d, _mm512_srli_epi32(first, 16));
+    _mm512_storeu_si512(d + 16, _mm512_srli_epi32(second, 16));
+    _mm512_storeu_si512(d + 32, _mm512_srli_epi32(_mm512_add_epi32(second, sixteen), 16));
     count_ += n;
     c.count += n;
     c.previous = v;
@@ -117,8 +123,7 @@ class WideSpeedItems {
     const __m512i low_order = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
     const __m512i high_order =
         _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-    __m512i values = zero;  // the running sum of the entries, in every lane
-    __m512i sums = zero;    // the running sum of the thousandths
+    __m512i sums = zero;  // the running sum of the thousandths, in every lane
     Sample* out = front.series + start_;
     // The last group may store whole past the samples gathered where this
     // decode has written nothing yet (the next item or the clearing writes
@@ -128,14 +133,7 @@ class WideSpeedItems {
     for (std::uint32_t i = 0; i < n; i += 16) {
       const std::uint32_t left = n - i;
       const auto in = static_cast<__mmask16>(left >= 16u ? 0xFFFFu : (1u << left) - 1u);
-      __m512i a = _mm512_loadu_si512(step_ + i);
-      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 15));
-      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 14));
-      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 12));
-      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 8));
-      a = _mm512_add_epi32(a, values);
-      values = _mm512_permutexvar_epi32(last, a);
-      const __m512i s = _mm512_srli_epi32(a, 16);
+      const __m512i s = _mm512_loadu_si512(speed_ + i);
       __m512i t = _mm512_maskz_cvttps_epi32(
           in, _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(s), factor), half18));
       t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 15));
@@ -173,9 +171,14 @@ class WideSpeedItems {
   std::uint64_t sum_ = 0;
   std::uint32_t start_ = 0;  // series index of the first sample gathered
   std::uint32_t count_ = 0;  // samples gathered
-  std::uint32_t end_ = 0;    // the running sum at the last sample gathered
-  // An item writes kShort entries.
-  alignas(64) std::uint32_t step_[kSamples + kShort];
+  // The speed of every sample gathered; an item writes kShort.
+  std::uint32_t* speed_;
+  static_assert(sizeof(Entries::speed) == (kSamples + kShort) * sizeof(std::uint32_t));
+
+  // 1, 2, ... 16.
+  MVRA_TARGET_AVX512 static __m512i kIndex() {
+    return _mm512_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+  }
 };
 
 }  // namespace mvra::codec_internal
