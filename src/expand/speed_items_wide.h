@@ -42,12 +42,12 @@ constexpr Inverses MakeInverses() {
 inline constexpr Inverses kInverses = MakeInverses();
 
 // RampStep16 for n = 1..255 and spans of speeds (below 2^15) in fewer
-// steps: ceil(x / n) for x = span *
-// 2^16 < 2^31 as ceil(x * (1 / n) - 2^-20) in double precision. The
-// product and the subtraction are off by less than 2^-21 + 2^-22 from x /
-// n - 2^-20; where x / n is an integer k that leaves the result within
-// (k - 1, k), and otherwise x / n lies at least 1 / n >= 1/255 above the
-// integer below it, far more than the error, and below the one above.
+// steps: ceil(x / n) for x = span * 2^16 < 2^31 as ceil(x * (1 / n) -
+// 2^-20) in double precision. The product and the subtraction are off by
+// less than 2^-21 + 2^-22 from x / n - 2^-20; where x / n is an integer k
+// that leaves the result within (k - 1, k), and otherwise x / n lies at
+// least 1 / n >= 1/255 above the integer below it, far more than the
+// error, and below the one above.
 inline std::uint32_t RampStepByInverse(std::uint32_t span, std::uint32_t n) {
   return static_cast<std::uint32_t>(
       __builtin_ceil(static_cast<double>(span << 16) * kInverses.of[n] - 1.0 / (1 << 20)));
