@@ -9,6 +9,7 @@
 #include "expand/codec_steps.h"
 #include "expand/engine_decode.h"
 #include "expand/expand_state.h"
+#include "expand/speed_items_wide.h"
 
 namespace mvra {
 
@@ -146,30 +147,37 @@ bool PlaceBlock(SeriesFront& front, ExpansionState& x, std::uint32_t tv, const R
   return true;
 }
 
-// Walks the records after the block header at `header`: speed items, each
-// of which may follow one time stamp, up to the first record that is
-// neither or is cut short. Writes the samples from the sample count on
-// and stores the running values back in the expansion state; the engine
-// decode follows every kEngineStep samples. Returns whether any record
-// was read.
-bool WalkBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t header,
-               const Range& range, const EngineSync& sync) {
+// The item step of the walk one sample at a time: the running values
+// stay in the cursor.
+struct PlainSpeedItems {
+  void Enter(const Cursor&) {}
+  void Leave(SeriesFront&, Cursor&) {}
+  void Settle(SeriesFront&) {}
+  void Step(SeriesFront& front, Cursor& c, const std::uint8_t* item, Window w) {
+    SpeedItemStep(front, c, item, w);
+  }
+};
+
+// Walks the records from `off`: speed items, each of which may follow one
+// time stamp, up to the first record that is neither or is cut short.
+// The engine decode follows every kEngineStep samples. Returns whether
+// any record was read.
+template <class Items>
+[[gnu::always_inline]] inline bool WalkRecords(SeriesFront& front, Cursor& c, Bytes spd,
+                                               std::size_t off, std::uint32_t base, Window w,
+                                               EngineDecoder* engine, const EngineSync& sync,
+                                               Items& items) {
   const std::uint8_t* p = spd.data();
   const std::size_t size = spd.size();
-  Cursor c{x.sample_count, x.running_distance, x.distance_remainder, 0};
-  const Window w = MakeWindow(range, x.base_position);
-  const std::uint32_t base = x.base_position;
   bool consumed = false;
   constexpr std::uint32_t kEngineStep = 16384;
-  EngineDecoder* engine = sync.engine;
-  if (engine != nullptr && x.start_position != 0) engine->Begin(base);
-  if (engine != nullptr && !engine->begun()) engine = nullptr;
   std::uint32_t next_step = c.count + kEngineStep;
-  std::size_t off = header + kBlockHeaderSize;
+  items.Enter(c);
   while (off < size) {
     const std::uint8_t* r = p + off;
     if (IsTimeStamp(r, size - off)) {
       if (size - off < kTimeStampSize) break;
+      items.Settle(front);
       TimeStampStep(front, c, base, TimeValuePosition(LoadBe32(r + 4)));
       consumed = true;
       off += kTimeStampSize;
@@ -177,14 +185,58 @@ bool WalkBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t hea
       r = p + off;  // only an item may follow a stamp within the block
     }
     if ((r[0] & 0xF0) != 0 || size - off < kItemSize) break;
-    SpeedItemStep(front, c, r, w);
+    items.Step(front, c, r, w);
     consumed = true;
     off += kItemSize;
     if (engine != nullptr && c.count >= next_step) {
+      items.Settle(front);
       engine->Run(sync.Frontier(base, c.count));
       next_step = c.count + kEngineStep;
     }
   }
+  items.Leave(front, c);
+  return consumed;
+}
+
+bool WalkRecordsPlain(SeriesFront& front, Cursor& c, Bytes spd, std::size_t off,
+                      std::uint32_t base, Window w, EngineDecoder* engine, const EngineSync& sync) {
+  PlainSpeedItems items;
+  return WalkRecords(front, c, spd, off, base, w, engine, sync, items);
+}
+
+#ifdef MVRA_WIDE_RUNS
+MVRA_TARGET_AVX512 __attribute__((flatten)) bool WalkRecordsWide(SeriesFront& front, Cursor& c, Bytes spd, std::size_t off,
+                                        std::uint32_t base, Window w, EngineDecoder* engine,
+                                        const EngineSync& sync) {
+  WideSpeedItems::Entries entries;
+  WideSpeedItems items(entries);
+  // The running values in registers for the walk.
+  Cursor local = c;
+  const bool consumed = WalkRecords(front, local, spd, off, base, w, engine, sync, items);
+  c = local;
+  return consumed;
+}
+#endif
+
+// Walks the records after the block header at `header`, writing the
+// samples from the sample count on, and stores the running values back
+// in the expansion state. Returns whether any record was read.
+bool WalkBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t header,
+               const Range& range, const EngineSync& sync) {
+  Cursor c{x.sample_count, x.running_distance, x.distance_remainder, 0};
+  const Window w = MakeWindow(range, x.base_position);
+  const std::uint32_t base = x.base_position;
+  EngineDecoder* engine = sync.engine;
+  if (engine != nullptr && x.start_position != 0) engine->Begin(base);
+  if (engine != nullptr && !engine->begun()) engine = nullptr;
+  const std::size_t off = header + kBlockHeaderSize;
+#ifdef MVRA_WIDE_RUNS
+  const bool consumed = RunLanes() >= 16
+                            ? WalkRecordsWide(front, c, spd, off, base, w, engine, sync)
+                            : WalkRecordsPlain(front, c, spd, off, base, w, engine, sync);
+#else
+  const bool consumed = WalkRecordsPlain(front, c, spd, off, base, w, engine, sync);
+#endif
   x.sample_count = c.count;
   x.running_distance = c.distance;
   x.distance_remainder = c.remainder;

@@ -18,22 +18,6 @@ namespace mvra::codec_internal {
 
 #ifdef MVRA_VECTOR_RUNS
 
-// The step of a ramp of n samples (1 <= n <= 255) over `span` (< 2^16)
-// in fixed point with 16 fraction bits, rounded up: ceil(span * 2^16 / n).
-// floor(i * step / 2^16) is then floor(i * span / n) for i = 1..n: with
-// step = (span * 2^16 + e) / n and e < n, i * step exceeds i * span * 2^16
-// / n by i * e / n < n < 2^16, so the quotient's excess stays below 1 / n,
-// less than the distance of i * span / n to the next integer. Both parts
-// are divided through the reciprocal table, each below 2^24; a run of one
-// sample steps by the whole span.
-inline std::uint32_t RampStep16(std::uint32_t span, std::uint32_t n) {
-  const std::uint32_t recip = kReciprocals.of[n];
-  const auto q = static_cast<std::uint32_t>((std::uint64_t{span} * recip) >> 32);
-  const std::uint32_t r = span - q * n;
-  const auto f = static_cast<std::uint32_t>((std::uint64_t{(r << 16) + n - 1} * recip) >> 32);
-  return n > 1 ? (q << 16) + f : span << 16;
-}
-
 // Engine runs of up to kRun samples each, laid end to end, gathered and
 // then stored in one pass: each run only writes its fixed-point step into
 // a scratch array (one sample's step per entry, the first entry of a run
@@ -297,9 +281,6 @@ class EngineBatch {
   MVRA_TARGET_AVX512 __attribute__((always_inline)) inline void Group16(
       Sample* MVRA_RESTRICT s, const std::uint32_t* MVRA_RESTRICT d, std::uint32_t m,
       __m512i& carry, std::uint32_t* MVRA_RESTRICT cells) {
-    // Whole-register operations are written with a mask of every lane:
-    // the same instructions, where this compiler's plain forms start from
-    // a register it takes for uninitialised.
     constexpr __mmask16 kAll = 0xFFFF;
     const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi32(1);
@@ -326,20 +307,20 @@ class EngineBatch {
     const auto in_upper = static_cast<__mmask8>(in >> 8);
     // The running sum through each entry.
     __m512i a = kPart ? _mm512_maskz_loadu_epi32(in, d) : _mm512_loadu_si512(d);
-    a = _mm512_add_epi32(a, _mm512_maskz_alignr_epi32(kAll, a, zero, 15));
-    a = _mm512_add_epi32(a, _mm512_maskz_alignr_epi32(kAll, a, zero, 14));
-    a = _mm512_add_epi32(a, _mm512_maskz_alignr_epi32(kAll, a, zero, 12));
-    a = _mm512_add_epi32(a, _mm512_maskz_alignr_epi32(kAll, a, zero, 8));
+    a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 15));
+    a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 14));
+    a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 12));
+    a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 8));
     const __m512i values = _mm512_add_epi32(a, carry);
-    carry = _mm512_maskz_permutexvar_epi32(kAll, last_lane, values);
+    carry = _mm512_permutexvar_epi32(last_lane, values);
 
     const __m512i x = kPart ? _mm512_maskz_loadu_epi64(in_lower, s) : _mm512_loadu_si512(s);
     const __m512i y = kPart ? _mm512_maskz_loadu_epi64(in_upper, s + 8) : _mm512_loadu_si512(s + 8);
     const __m512i speed = _mm512_and_si512(_mm512_permutex2var_epi32(x, first_words, y), low16);
     const __m512i x_out = _mm512_mask_blend_epi16(kEngineWords, x,
-                                                  _mm512_maskz_permutexvar_epi32(kAll, lower, values));
+                                                  _mm512_permutexvar_epi32(lower, values));
     const __m512i y_out = _mm512_mask_blend_epi16(kEngineWords, y,
-                                                  _mm512_maskz_permutexvar_epi32(kAll, upper, values));
+                                                  _mm512_permutexvar_epi32(upper, values));
     if (kPart) {
       _mm512_mask_storeu_epi64(s, in_lower, x_out);
       _mm512_mask_storeu_epi64(s + 8, in_upper, y_out);
@@ -348,7 +329,7 @@ class EngineBatch {
       _mm512_storeu_si512(s + 8, y_out);
     }
 
-    const __m512i e = _mm512_maskz_srli_epi32(kAll, values, 16);
+    const __m512i e = _mm512_srli_epi32(values, 16);
     // The lanes hold values below 2^16 with zero upper halves, so the
     // 16-bit operations act on the values alone.
     const __m512i column =
@@ -361,7 +342,7 @@ class EngineBatch {
     // among the table's first sixteen.
     const __m512i cell = _mm512_mask_sub_epi32(
         lane, counted,
-        _mm512_madd_epi16(_mm512_or_si512(row, _mm512_maskz_slli_epi32(kAll, column, 16)),
+        _mm512_madd_epi16(_mm512_or_si512(row, _mm512_slli_epi32(column, 16)),
                           row_width),
         one);
     alignas(64) std::uint32_t at[16];

@@ -27,11 +27,19 @@
 #if defined(__SSE2__) && !defined(MVRA_NO_VECTOR_RUNS)
 #include <emmintrin.h>
 #define MVRA_VECTOR_RUNS 1
-// On x86-64 the batched engine pass also comes in sixteen lanes for
-// processors with AVX-512 and eight for those with AVX2, chosen when the
-// decode runs.
+// On x86-64 the passes also come in eight lanes for processors with
+// AVX2 and in sixteen for those with AVX-512, chosen when the decode runs.
 #if defined(__x86_64__) && defined(__GNUC__)
+// g++ 12 takes the undefined first operand of some AVX-512 intrinsics for
+// an uninitialised variable once they are inlined.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #define MVRA_WIDE_RUNS 1
 #define MVRA_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
@@ -104,7 +112,6 @@ inline std::uint32_t& RunLanesAllowed() {
 }
 inline std::uint32_t RunLanes() { return std::min(SupportedRunLanes(), RunLanesAllowed()); }
 inline void SetRunLanes(std::uint32_t lanes) { RunLanesAllowed() = lanes; }
-inline bool WideRuns() { return RunLanes() >= 8; }
 
 // Running sums of eight 32-bit lanes: each lane the sum of the lanes up
 // to it.
@@ -324,6 +331,23 @@ inline void RampEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_
     const std::uint32_t kmh = s[i].speed / 10u;
     if (kmh >= 1) ++table.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
   }
+}
+
+// The step of a ramp of n samples (1 <= n <= 255) over `span` (< 2^16)
+// in fixed point with 16 fraction bits, rounded up: ceil(span * 2^16 / n).
+// floor(i * step / 2^16) is then floor(i * span / n) for i = 1..n: with
+// step = (span * 2^16 + e) / n and e < n, i * step exceeds i * span * 2^16
+// / n by i * e / n < n, so the quotient's excess stays below n / 2^16 <
+// 1 / n (n * n < 2^16), less than the distance of i * span / n to the
+// next integer. Both parts
+// are divided through the reciprocal table, each below 2^24; a run of one
+// sample steps by the whole span.
+inline std::uint32_t RampStep16(std::uint32_t span, std::uint32_t n) {
+  const std::uint32_t recip = kReciprocals.of[n];
+  const auto q = static_cast<std::uint32_t>((std::uint64_t{span} * recip) >> 32);
+  const std::uint32_t r = span - q * n;
+  const auto f = static_cast<std::uint32_t>((std::uint64_t{(r << 16) + n - 1} * recip) >> 32);
+  return n > 1 ? (q << 16) + f : span << 16;
 }
 
 #endif  // MVRA_VECTOR_RUNS

@@ -1,0 +1,211 @@
+// The speed items of a block in sixteen lanes (x86-64 processors with
+// AVX-512). Items that lie wholly inside the series and the window are
+// gathered, each by the same straight sequence whatever its length or its
+// speeds, and their samples are then decoded in one pass sixteen at a
+// time across the items' boundaries: a vehicle that changes speed every
+// few samples costs neither a mispredicted branch per item nor half-empty
+// lanes. Internal to the codec; chosen when RunLanes() is 16.
+//
+// The distance rule is carried as two numbers instead of the running
+// distance and its thousandths: `hundreds`, the distance's multiple of 100
+// below it, which only a mark raises, and `sum`, the thousandths gathered
+// since then (the distance's last two digits times 1,000 plus the
+// remainder, plus every sample's s * 100 / 72 since). A sample's distance
+// is hundreds + min(sum, 99,999) / 1,000 and the remainder is sum % 1,000:
+// the carried quotients of consecutive samples telescope, and the hold at
+// 99 is the minimum. The next item then depends on this one through one
+// addition, not through a division per item.
+#ifndef MVRA_EXPAND_SPEED_ITEMS_WIDE_H_
+#define MVRA_EXPAND_SPEED_ITEMS_WIDE_H_
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/bytes.h"
+#include "expand/codec_steps.h"
+#include "expand/series.h"
+#include "expand/vector_runs.h"
+
+#ifdef MVRA_WIDE_RUNS
+
+namespace mvra::codec_internal {
+
+// 1 / n in double precision, n = 1..255.
+struct Inverses {
+  double of[256];
+};
+constexpr Inverses MakeInverses() {
+  Inverses r{};
+  for (int n = 1; n < 256; ++n) r.of[n] = 1.0 / n;
+  return r;
+}
+inline constexpr Inverses kInverses = MakeInverses();
+
+// RampStep16 for n = 1..255 and spans of speeds (below 2^15) in fewer
+// steps: ceil(x / n) for x = span * 2^16 < 2^31 as ceil(x * (1 / n) -
+// 2^-20) in double precision. The product and the subtraction are off by
+// less than 2^-21 + 2^-22 from x / n - 2^-20; where x / n is an integer k
+// that leaves the result within (k - 1, k), and otherwise x / n lies at
+// least 1 / n >= 1/255 above the integer below it, far more than the
+// error, and below the one above.
+inline std::uint32_t RampStepByInverse(std::uint32_t span, std::uint32_t n) {
+  return static_cast<std::uint32_t>(
+      __builtin_ceil(static_cast<double>(span << 16) * kInverses.of[n] - 1.0 / (1 << 20)));
+}
+
+class WideSpeedItems {
+ public:
+  // Room for the samples of the items gathered.
+  struct Entries {
+    alignas(64) std::uint32_t speed[4096 + 48];
+  };
+  explicit WideSpeedItems(Entries& entries) : speed_(entries.speed) {}
+
+  // The running values of `c` in this form, and back once the items
+  // gathered are decoded.
+  void Enter(const Cursor& c) {
+    hundreds_ = c.distance - c.distance % 100u;
+    sum_ = std::uint64_t{c.distance % 100u} * 1000u + c.remainder;
+  }
+  MVRA_TARGET_AVX512 void Leave(SeriesFront& front, Cursor& c) {
+    Settle(front);
+    c.distance = hundreds_ + static_cast<std::uint32_t>(std::min(sum_, kHeld)) / 1000u;
+    c.remainder = static_cast<std::uint32_t>(sum_ % 1000u);
+  }
+
+  // One speed item, as SpeedItemStep decodes it. The samples of the items
+  // gathered are written when Settle is called, or at a distance mark.
+  MVRA_TARGET_AVX512 void Step(SeriesFront& front, Cursor& c, const std::uint8_t* item, Window w) {
+    const std::uint32_t stored = item[1];
+    const std::uint32_t n = stored ? stored : 1u;
+    // Longer runs (the vehicle standing or cruising) cost less through the
+    // walk's own steps, which fill them without the distance rule where it
+    // cannot change.
+    if (n > kShort || c.count > kSeriesSamples - n ||
+        (w.ranged && (c.count < w.lo || c.count + (n - 1) > w.hi))) {
+      Leave(front, c);
+      SpeedItemStep(front, c, item, w);
+      Enter(c);
+      return;
+    }
+    const std::uint32_t word = LoadBe16(item + 2);
+    const std::uint32_t v = word & 0x7FFFu;
+    const std::uint32_t from = c.previous;
+    // A run at one speed, a single sample and a ramp are one formula:
+    // sample i of n is from + i * (v - from) / n, truncated toward from,
+    // the integer part of from + i * step in fixed point with 16 fraction
+    // bits (going down from the top of the unit below from).
+    // Without a branch on the direction: up or down is as good as random
+    // while the vehicle drives. `down` is all ones going down, else 0.
+    const std::uint32_t down = static_cast<std::uint32_t>(static_cast<std::int32_t>(v - from) >> 31);
+    const std::uint32_t span = ((v - from) ^ down) - down;
+    const std::uint32_t step = n == 1 ? span << 16 : RampStepByInverse(span, n);
+    const std::uint32_t origin = (from << 16) + (down & 0xFFFFu);
+    const std::uint32_t unit = (step ^ down) - down;
+    if (count_ + n > kSamples) Settle(front);
+    if (count_ == 0) start_ = c.count;
+    // The item's speeds, kShort of them whatever its length: the next item
+    // writes over those past its end.
+    std::uint32_t* MVRA_RESTRICT d = speed_ + count_;
+    const __m512i units = _mm512_set1_epi32(static_cast<int>(unit));
+    const __m512i sixteen = _mm512_set1_epi32(static_cast<int>(16u * unit));
+    const __m512i first = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(origin)),
+                                           _mm512_mullo_epi32(units, kIndex()));
+    const __m512i second = _mm512_add_epi32(first, sixteen);
+    _mm512_storeu_si512(d, _mm512_srli_epi32(first, 16));
+    _mm512_storeu_si512(d + 16, _mm512_srli_epi32(second, 16));
+    _mm512_storeu_si512(d + 32, _mm512_srli_epi32(_mm512_add_epi32(second, sixteen), 16));
+    count_ += n;
+    c.count += n;
+    c.previous = v;
+    if (word & 0x8000u) {
+      // A mark raises the distance to the next multiple of 100 and starts
+      // the thousandths afresh.
+      Settle(front);
+      front.series[c.count - 1].distance = hundreds_ + 100u;
+      hundreds_ += 100u;
+      sum_ = 0;
+    }
+  }
+
+  // Writes the samples of the items gathered and adds their thousandths
+  // to the sum.
+  MVRA_TARGET_AVX512 void Settle(SeriesFront& front) {
+    const std::uint32_t n = count_;
+    if (n == 0) return;
+    count_ = 0;
+    const __m512i vheld = _mm512_set1_epi32(static_cast<int>(std::min(sum_, kHeld)));
+    const __m512i vhundreds = _mm512_set1_epi32(static_cast<int>(hundreds_));
+    const __m512 factor = _mm512_set1_ps(25.0f / 18.0f);
+    const __m512 half18 = _mm512_set1_ps(1.0f / 36.0f);
+    const __m512i cap = _mm512_set1_epi32(static_cast<int>(kHeld));
+    const __m512 thousandth = _mm512_set1_ps(0.001f);
+    const __m512 half1000 = _mm512_set1_ps(0.0005f);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i last = _mm512_set1_epi32(15);
+    const __m512i low_order = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i high_order =
+        _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    __m512i sums = zero;  // the running sum of the thousandths, in every lane
+    Sample* out = front.series + start_;
+    // The last group may store whole past the samples gathered where this
+    // decode has written nothing yet (the next item or the clearing writes
+    // over them); else its stores are masked to them.
+    const std::uint32_t groups = (n + 15u) / 16u;
+    const bool whole = front.ready <= start_ + n && start_ + 16u * groups <= kSeriesSamples;
+    for (std::uint32_t i = 0; i < n; i += 16) {
+      const std::uint32_t left = n - i;
+      const auto in = static_cast<__mmask16>(left >= 16u ? 0xFFFFu : (1u << left) - 1u);
+      const __m512i s = _mm512_loadu_si512(speed_ + i);
+      __m512i t = _mm512_maskz_cvttps_epi32(
+          in, _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(s), factor), half18));
+      t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 15));
+      t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 14));
+      t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 12));
+      t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 8));
+      t = _mm512_add_epi32(t, sums);
+      sums = _mm512_permutexvar_epi32(last, t);
+      // The sums stay below 2^24 up to the hold, so the float is exact.
+      const __m512 held = _mm512_cvtepi32_ps(_mm512_min_epu32(_mm512_add_epi32(t, vheld), cap));
+      const __m512i dist = _mm512_add_epi32(
+          vhundreds, _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(held, thousandth), half1000)));
+      __m512i* p = reinterpret_cast<__m512i*>(out + i);
+      const __m512i first = _mm512_permutex2var_epi32(s, low_order, dist);
+      const __m512i second = _mm512_permutex2var_epi32(s, high_order, dist);
+      if (whole) {
+        _mm512_storeu_si512(p, first);
+        _mm512_storeu_si512(p + 1, second);
+      } else {
+        _mm512_mask_storeu_epi64(p, static_cast<__mmask8>(in), first);
+        _mm512_mask_storeu_epi64(p + 1, static_cast<__mmask8>(in >> 8), second);
+      }
+    }
+    front.Wrote(start_ + n);
+    sum_ += static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(sums)));
+  }
+
+ private:
+  // The sums at and past which the distance waits for a mark.
+  static constexpr std::uint64_t kHeld = 99999;
+  static constexpr std::uint32_t kSamples = 4096;  // samples gathered at most
+  static constexpr std::uint32_t kShort = 48;      // longest item gathered
+
+  std::uint32_t hundreds_ = 0;
+  std::uint64_t sum_ = 0;
+  std::uint32_t start_ = 0;  // series index of the first sample gathered
+  std::uint32_t count_ = 0;  // samples gathered
+  // The speed of every sample gathered; an item writes kShort.
+  std::uint32_t* speed_;
+  static_assert(sizeof(Entries::speed) == (kSamples + kShort) * sizeof(std::uint32_t));
+
+  // 1, 2, ... 16.
+  MVRA_TARGET_AVX512 static __m512i kIndex() {
+    return _mm512_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+  }
+};
+
+}  // namespace mvra::codec_internal
+
+#endif  // MVRA_WIDE_RUNS
+
+#endif  // MVRA_EXPAND_SPEED_ITEMS_WIDE_H_
