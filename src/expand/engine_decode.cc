@@ -24,7 +24,7 @@ bool Reaches(std::uint32_t pos, std::uint32_t n, const Window& w) {
 // From sample j of a run of n on, the stretch of samples at `speed` in
 // whole groups of sixteen: each group's engine words take `e` (the group
 // is read and written back whole). Returns the index after the stretch.
-MVRA_TARGET_AVX512 std::uint32_t SameSpeed16(Sample* MVRA_RESTRICT s, std::uint32_t j,
+MVRA_TARGET_AVX512 inline std::uint32_t SameSpeed16(Sample* MVRA_RESTRICT s, std::uint32_t j,
                                              std::uint32_t n, std::uint32_t speed,
                                              std::uint32_t e) {
   constexpr __mmask32 kSpeedWords = 0x11111111u;   // of eight samples' 16-bit words
@@ -47,22 +47,26 @@ MVRA_TARGET_AVX512 std::uint32_t SameSpeed16(Sample* MVRA_RESTRICT s, std::uint3
 // A run of n samples at one engine value, wholly inside the series and the
 // window: the value is stored and each sample counted in the row of the
 // value, in the column of its speed. A stretch of one speed is counted at
-// once, sixteen samples per test in sixteen lanes, else four; four
+// once, four samples per test (sixteen at a time in `kSixteen`); four
 // samples that hold more than one speed are counted one by one without a
 // branch.
-void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v,
-                       DistributionTable& table, [[maybe_unused]] bool lanes16) {
+template <bool kSixteen>
+[[gnu::always_inline]] inline void ConstantEngineRunIn(Sample* MVRA_RESTRICT s, std::uint32_t n,
+                                                       std::uint32_t v, DistributionTable& table) {
   std::uint32_t* MVRA_RESTRICT row = table.cell[std::min(v / 10u, 799u)];
   const auto e = static_cast<std::uint16_t>(v);
   std::uint32_t uncounted = 0;  // samples under 1 km/h
   std::uint32_t i = 0;
   while (i < n) {
-    // A stretch of one speed, sixteen or four samples per test.
+    // A stretch of one speed, four samples per test.
     const std::uint32_t speed = s[i].speed;
     auto differs = [&](std::uint32_t k) { return static_cast<std::uint32_t>(s[k].speed) ^ speed; };
     std::uint32_t j = i;
 #ifdef MVRA_WIDE_RUNS
-    if (lanes16) j = SameSpeed16(s, j, n, speed, e);
+    // Sixteen at a time only where the next four already agree, so that
+    // speeds changing at every sample pay for no more than the test of four.
+    if (kSixteen && n - j >= 16 && (differs(j + 1) | differs(j + 2) | differs(j + 3)) == 0)
+      j = SameSpeed16(s, j, n, speed, e);
 #endif
     while (n - j >= 4 && (differs(j) | differs(j + 1) | differs(j + 2) | differs(j + 3)) == 0) {
       s[j].engine = e;
@@ -85,6 +89,18 @@ void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v
     }
   }
 }
+
+void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v,
+                       DistributionTable& table) {
+  ConstantEngineRunIn<false>(s, n, v, table);
+}
+
+#ifdef MVRA_WIDE_RUNS
+MVRA_TARGET_AVX512 void ConstantEngineRun16(Sample* MVRA_RESTRICT s, std::uint32_t n,
+                                            std::uint32_t v, DistributionTable& table) {
+  ConstantEngineRunIn<true>(s, n, v, table);
+}
+#endif
 
 }  // namespace
 
@@ -185,11 +201,12 @@ void EngineDecoder::Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v)
   StoreBatch();
 #endif
   if (inside && (stored < 2 || v == previous_)) {
-#ifdef MVRA_VECTOR_RUNS
-    ConstantEngineRun(series_ + pos_, n, v, table_, batch_.lanes() >= 16);
-#else
-    ConstantEngineRun(series_ + pos_, n, v, table_, false);
+#ifdef MVRA_WIDE_RUNS
+    if (batch_.lanes() >= 16)
+      ConstantEngineRun16(series_ + pos_, n, v, table_);
+    else
 #endif
+      ConstantEngineRun(series_ + pos_, n, v, table_);
     pos_ += n;
   } else if (inside) {
 #ifdef MVRA_VECTOR_RUNS
