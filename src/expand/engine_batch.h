@@ -258,15 +258,16 @@ class EngineBatch {
     return whole;
   }
 
-  // All n samples, sixteen at a time, the last up to fifteen through
-  // masks: nothing past the batch is read or written.
+  // All n samples, sixteen at a time, a first group up to a cache line
+  // and the last one through masks: nothing past the batch is read or
+  // written.
   MVRA_TARGET_AVX512 void Store16(Sample* MVRA_RESTRICT s, std::uint32_t n,
                                   std::uint32_t* MVRA_RESTRICT cells) {
     __m512i carry = _mm512_setzero_si512();
     // A first part group up to a 64-byte boundary of the series, so that
     // the whole groups after it do not cross cache lines.
-    const auto misaligned = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(s) / sizeof(Sample));
-    std::uint32_t i = std::min(n, (0u - misaligned) & 7u);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(s);
+    std::uint32_t i = std::min(n, static_cast<std::uint32_t>((0 - address) % 64 / sizeof(Sample)));
     if (i != 0) Group16<true>(s, step_, i, carry, cells);
     for (; i + 16 <= n; i += 16) Group16<false>(s + i, step_ + i, 16, carry, cells);
     if (i < n) Group16<true>(s + i, step_ + i, n - i, carry, cells);
@@ -275,8 +276,8 @@ class EngineBatch {
   // Samples s[0..m-1] (m = 16 unless `kPart`) from the entries at `d`
   // on, after a running sum of `carry` in every lane, which is left as
   // the sum through them. A whole group is read and written back with its
-  // engine words in place; a part one goes through masks, since masked
-  // stores cost twice as much here as the whole pass.
+  // engine words in place; only a part one goes through masks (masked
+  // stores in every group made the pass take twice as long).
   template <bool kPart>
   MVRA_TARGET_AVX512 __attribute__((always_inline)) inline void Group16(
       Sample* MVRA_RESTRICT s, const std::uint32_t* MVRA_RESTRICT d, std::uint32_t m,
