@@ -77,6 +77,21 @@ inline std::size_t SkipItems(const std::uint8_t* p, std::size_t at, std::size_t 
   const __m128i zero = _mm_setzero_si128();
   const __m128i nibble = _mm_set1_epi32(0xF0);
   const __m128i second = _mm_set1_epi32(0xFF00);
+  // Long runs go by sixty-four bytes to a test, their lengths summed in
+  // four 32-bit lanes (a lane that wraps still gives the sum modulo 2^32).
+  __m128i lanes = zero;
+  while (size - at >= 64) {
+    const __m128i a = Load16(p + at);
+    const __m128i b = Load16(p + at + 16);
+    const __m128i c = Load16(p + at + 32);
+    const __m128i d = Load16(p + at + 48);
+    const __m128i high = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), nibble);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, zero)) != 0xFFFF) break;
+    const __m128i ab = _mm_add_epi32(_mm_and_si128(a, second), _mm_and_si128(b, second));
+    const __m128i cd = _mm_add_epi32(_mm_and_si128(c, second), _mm_and_si128(d, second));
+    lanes = _mm_add_epi32(lanes, _mm_srli_epi32(_mm_add_epi32(ab, cd), 8));
+    at += 64;
+  }
   __m128i sum = zero;  // two 64-bit sums of the length bytes
   while (size - at >= 16) {
     const __m128i v = Load16(p + at);
@@ -95,6 +110,9 @@ inline std::size_t SkipItems(const std::uint8_t* p, std::size_t at, std::size_t 
     sum = _mm_add_epi64(sum, _mm_sad_epu8(run, zero));
     at += 16;
   }
+  // The 32-bit lanes folded into the low halves of the two 64-bit sums.
+  lanes = _mm_add_epi32(lanes, _mm_srli_epi64(lanes, 32));
+  sum = _mm_add_epi32(sum, lanes);
   *lengths += static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum)) +
               static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sum, sum)));
 #else
