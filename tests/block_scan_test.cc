@@ -120,7 +120,9 @@ class Writer {
   }
   std::uint32_t Next(std::uint32_t n) { return g_() % n; }
 
-  Writer& Item(std::uint8_t length) { return Raw({static_cast<std::uint8_t>(g_() & 0x0F), length, Byte(), Byte()}); }
+  Writer& Item(std::uint8_t length) {
+    return Raw({static_cast<std::uint8_t>(g_() & 0x0F), length, Byte(), Byte()});
+  }
   Writer& Item() { return Item(static_cast<std::uint8_t>(g_())); }
   Writer& Items(std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) Item();

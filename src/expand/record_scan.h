@@ -85,8 +85,8 @@ inline std::size_t SkipItems(const std::uint8_t* p, std::size_t at, std::size_t 
     const __m128i b = Load16(p + at + 16);
     const __m128i c = Load16(p + at + 32);
     const __m128i d = Load16(p + at + 48);
-    const __m128i high = _mm_and_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), nibble);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, zero)) != 0xFFFF) break;
+    const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, nibble), zero)) != 0xFFFF) break;
     const __m128i ab = _mm_add_epi32(_mm_and_si128(a, second), _mm_and_si128(b, second));
     const __m128i cd = _mm_add_epi32(_mm_and_si128(c, second), _mm_and_si128(d, second));
     lanes = _mm_add_epi32(lanes, _mm_srli_epi32(_mm_add_epi32(ab, cd), 8));
