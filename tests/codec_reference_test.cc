@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "expand/codec.h"
+#include "expand/speed_items_wide.h"
 #include "expand/vector_runs.h"
 #include "frame/state.h"
 #include "profile.h"
@@ -636,6 +637,19 @@ TEST_F(CodecReferenceTest, StreamsWithStrayRecordBytesAgree) {
             Range(a - 86400 - pick.Below(86400), in), false);
   }
 }
+
+#ifdef MVRA_WIDE_RUNS
+// The step the sixteen-lane speed items take is the exact 16.16 step for
+// every span of two speeds and every run length.
+TEST(RampStepByInverseTest, AgreesWithTheExactStepEverywhere) {
+  for (std::uint32_t n = 2; n < 256; ++n) {
+    for (std::uint32_t span = 0; span < 0x8000; ++span) {
+      ASSERT_EQ(codec_internal::RampStepByInverse(span, n), codec_internal::RampStep16(span, n))
+          << "span " << span << ", n " << n;
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace mvra

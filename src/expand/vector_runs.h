@@ -32,10 +32,14 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 // g++ 12 takes the undefined first operand of some AVX-512 intrinsics for
 // an uninitialised variable once they are inlined.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #define MVRA_WIDE_RUNS 1
 #define MVRA_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
