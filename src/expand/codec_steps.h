@@ -100,9 +100,30 @@ inline void PutSample(Sample* out, std::uint32_t speed, std::uint32_t distance) 
 using SamplePair = std::uint64_t __attribute__((vector_size(16)));
 #endif
 
+#ifdef MVRA_WIDE_RUNS
+// m samples of one 64-bit word, sixty-four bytes at a time from the first
+// cache line boundary on (where the series is aligned to its samples, as
+// the work buffer is): a vehicle off between trips fills hours of samples
+// this way.
+MVRA_TARGET_AVX512 inline void FillWordsWide(Sample* out, std::uint32_t m, std::uint64_t word) {
+  const __m512i v = _mm512_set1_epi64(static_cast<long long>(word));
+  const auto head = static_cast<std::uint32_t>((0u - reinterpret_cast<std::uintptr_t>(out)) % 64u / 8u);
+  _mm512_mask_storeu_epi64(out, static_cast<__mmask8>((1u << head) - 1u), v);
+  std::uint32_t i = head;
+  for (; m - i >= 8; i += 8) _mm512_storeu_si512(out + i, v);
+  _mm512_mask_storeu_epi64(out + i, static_cast<__mmask8>((1u << (m - i)) - 1u), v);
+}
+#endif
+
 // m samples, each the same word (speed, engine 0, distance).
 inline void FillSamples(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t speed,
                         std::uint32_t distance) {
+#ifdef MVRA_WIDE_RUNS
+  if (m >= 64 && RunLanes() >= 16 && std::endian::native == std::endian::little) {
+    FillWordsWide(out, m, std::uint64_t{distance} << 32 | speed);
+    return;
+  }
+#endif
   std::uint32_t i = 0;
 #ifdef MVRA_SAMPLE_PAIRS
   if constexpr (std::endian::native == std::endian::little) {
