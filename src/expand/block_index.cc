@@ -6,6 +6,7 @@
 #include "base/time_value.h"
 #include "expand/codec_steps.h"
 #include "expand/expand_state.h"
+#include "expand/record_scan.h"
 
 namespace mvra {
 
@@ -26,6 +27,12 @@ Status fnSpdBlockIndex(ExpandState& x, Bytes stream) {
   const std::uint8_t* p = stream.data();
   std::size_t offset = 0;
   while (offset < size) {
+    // Words that are neither mark (items, time stamps and their inner
+    // words) go by in groups where the stream has room for them.
+    const std::size_t mark = SkipToBlockMark(p, offset, size);
+    running += static_cast<std::uint32_t>(mark - offset);
+    offset = mark;
+    if (offset == size) break;
     const std::size_t left = size - offset;
     if (left >= 4 && LoadBe32(p + offset) == 0xFFFFFFFFu) break;
     if (left >= 2 && p[offset] == 0xF0 && p[offset + 1] == 0x00) {

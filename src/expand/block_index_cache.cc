@@ -7,6 +7,7 @@
 #include "expand/codec.h"
 #include "expand/codec_steps.h"
 #include "expand/expand_state.h"
+#include "expand/record_scan.h"
 
 namespace mvra {
 
@@ -32,6 +33,12 @@ std::uint32_t MeasureBlockEnd(Bytes spd, const std::uint32_t* entry) {
   std::uint32_t sum = 0;
   std::size_t off = std::size_t{entry[kBlockOffset]} + kBlockHeaderSize;
   while (off < size) {
+    std::uint32_t lengths = 0;
+    const std::size_t next = SkipItems(p, off, size, &lengths);
+    sum += lengths;
+    run += lengths;
+    off = next;
+    if (off == size) break;
     const std::uint8_t* r = p + off;
     const std::size_t left = size - off;
     if (IsTimeStamp(r, left)) {

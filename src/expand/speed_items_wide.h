@@ -1,4 +1,4 @@
-// The speed items of a block in sixteen lanes (x86-64 processors with
+// The speed items of a block in sixteen lanes (x86 processors with
 // AVX-512). Items that lie wholly inside the series and the window are
 // gathered, each by the same straight sequence whatever its length or its
 // speeds, and their samples are then decoded in one pass sixteen at a

@@ -27,9 +27,12 @@
 #if defined(__SSE2__) && !defined(MVRA_NO_VECTOR_RUNS)
 #include <emmintrin.h>
 #define MVRA_VECTOR_RUNS 1
-// On x86-64 the passes also come in eight lanes for processors with
-// AVX2 and in sixteen for those with AVX-512, chosen when the decode runs.
-#if defined(__x86_64__) && defined(__GNUC__)
+// On x86 the passes also come in eight lanes for processors with AVX2
+// and in sixteen for those with AVX-512, chosen when the decode runs (the
+// 32-bit DLL too: the check asks the processor and the system, so a system
+// that does not keep the wider registers for a 32-bit process is served
+// by the SSE2 passes).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 // g++ 12 takes the undefined first operand of some AVX-512 intrinsics for
 // an uninitialised variable once they are inlined.
 #if !defined(__clang__)
