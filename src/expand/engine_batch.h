@@ -261,16 +261,39 @@ class EngineBatch {
   // All n samples, sixteen at a time, a first group up to a cache line
   // and the last one through masks: nothing past the batch is read or
   // written.
+  // The distribution counts of a group of sixteen, taken one group late:
+  // the cell numbers go from the registers through memory (two loads a
+  // lane cost less than taking the lanes out one by one), and a load
+  // right after the store of a whole register waits for it, while one a
+  // group later finds it long done. Until a group is held it counts 0
+  // into the table's first sixteen cells.
+  struct LateCounts {
+    alignas(64) std::uint32_t at[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    alignas(64) std::uint32_t add[16] = {};
+    bool all = false;  // every lane counts one
+
+    void Count(std::uint32_t* MVRA_RESTRICT cells) {
+      asm("" : "+m"(at), "+m"(add));
+      if (all) {
+        for (int k = 0; k < 16; ++k) ++cells[at[k]];
+      } else {
+        for (int k = 0; k < 16; ++k) cells[at[k]] += add[k];
+      }
+    }
+  };
+
   MVRA_TARGET_AVX512 void Store16(Sample* MVRA_RESTRICT s, std::uint32_t n,
                                   std::uint32_t* MVRA_RESTRICT cells) {
     __m512i carry = _mm512_setzero_si512();
+    LateCounts counts;
     // A first part group up to a 64-byte boundary of the series, so that
     // the whole groups after it do not cross cache lines.
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(s);
     std::uint32_t i = std::min(n, static_cast<std::uint32_t>((0 - address) % 64 / sizeof(Sample)));
-    if (i != 0) Group16<true>(s, step_, i, carry, cells);
-    for (; i + 16 <= n; i += 16) Group16<false>(s + i, step_ + i, 16, carry, cells);
-    if (i < n) Group16<true>(s + i, step_ + i, n - i, carry, cells);
+    if (i != 0) Group16<true>(s, step_, i, carry, cells, counts);
+    for (; i + 16 <= n; i += 16) Group16<false>(s + i, step_ + i, 16, carry, cells, counts);
+    if (i < n) Group16<true>(s + i, step_ + i, n - i, carry, cells, counts);
+    counts.Count(cells);
   }
 
   // Samples s[0..m-1] (m = 16 unless `kPart`) from the entries at `d`
@@ -281,7 +304,7 @@ class EngineBatch {
   template <bool kPart>
   MVRA_TARGET_AVX512 __attribute__((always_inline)) inline void Group16(
       Sample* MVRA_RESTRICT s, const std::uint32_t* MVRA_RESTRICT d, std::uint32_t m,
-      __m512i& carry, std::uint32_t* MVRA_RESTRICT cells) {
+      __m512i& carry, std::uint32_t* MVRA_RESTRICT cells, LateCounts& counts) {
     constexpr __mmask16 kAll = 0xFFFF;
     const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi32(1);
@@ -346,18 +369,12 @@ class EngineBatch {
         _mm512_madd_epi16(_mm512_or_si512(row, _mm512_slli_epi32(column, 16)),
                           row_width),
         one);
-    alignas(64) std::uint32_t at[16];
-    alignas(64) std::uint32_t add[16];
-    _mm512_store_si512(at, cell);
-    _mm512_store_si512(add, _mm512_maskz_mov_epi32(counted, one));
-    // Read back from memory: two loads per lane cost less than taking
-    // the lanes out of the registers one by one.
-    asm("" : "+m"(at), "+m"(add));
-    if (counted == kAll) {
-      for (int k = 0; k < 16; ++k) ++cells[at[k]];
-    } else {
-      for (int k = 0; k < 16; ++k) cells[at[k]] += add[k];
-    }
+    // The group before is counted now, and this one's cells are left for
+    // the next group.
+    counts.Count(cells);
+    _mm512_store_si512(counts.at, cell);
+    _mm512_store_si512(counts.add, _mm512_maskz_mov_epi32(counted, one));
+    counts.all = counted == kAll;
   }
 #endif
 };
