@@ -203,6 +203,17 @@ class EngineBatch {
   alignas(64) std::uint32_t step_[kSamples + kRun + 4];
 
 #ifdef MVRA_WIDE_RUNS
+  // Counts the eight cells at `at`, those whose bit is set in `add`.
+  static void Count8(std::uint32_t* MVRA_RESTRICT cells, std::uint32_t (&at)[8],
+                     std::uint32_t add) {
+    asm("" : "+m"(at));
+    if (add == 0xFFu) {
+      for (int k = 0; k < 8; ++k) ++cells[at[k]];
+    } else {
+      for (int k = 0; k < 8; ++k) cells[at[k]] += (add >> k) & 1u;
+    }
+  }
+
   // The first `whole` samples (a multiple of eight), eight at a time as
   // StoreEngineGroup takes four; returns `whole` and leaves the running
   // sum through them in every lane of `carry`.
@@ -219,6 +230,10 @@ class EngineBatch {
     // as the speeds come out of two loads of four samples.
     const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     __m256i sum = _mm256_setzero_si256();
+    // The cells of the group before and which of them count (none at
+    // first), taken one group late as the sixteen-lane pass does.
+    alignas(32) std::uint32_t at[8] = {};
+    std::uint32_t held = 0;
     for (std::uint32_t i = 0; i < whole; i += 8) {
       const __m256i a = PrefixSum8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_ + i)));
       const __m256i values = _mm256_add_epi32(a, sum);
@@ -246,14 +261,12 @@ class EngineBatch {
           counted);
       const auto add =
           static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(counted)));
-      alignas(32) std::uint32_t at[8];
+      // The group before is counted now, this one's cells a group later.
+      Count8(cells, at, held);
       _mm256_store_si256(reinterpret_cast<__m256i*>(at), cell);
-      if (add == 0xFFu) {
-        for (int k = 0; k < 8; ++k) ++cells[at[k]];
-      } else {
-        for (int k = 0; k < 8; ++k) cells[at[k]] += (add >> k) & 1u;
-      }
+      held = add;
     }
+    Count8(cells, at, held);
     carry = _mm256_castsi256_si128(sum);
     return whole;
   }
