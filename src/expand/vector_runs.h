@@ -1,16 +1,18 @@
 // Interpolated runs written four samples at a time: a speed ramp with its
 // distance, an engine ramp with its distribution counts (and, in
-// engine_batch.h, short engine ramps laid end to end, stored in one pass
-// in wider lanes where the processor has them). Built where
+// engine_batch.h and speed_items_wide.h, short engine ramps and speed
+// items laid end to end and stored in one pass, in wider lanes where the
+// processor has them), and the switch that picks the width. Built where
 // the compiler offers SSE2 (every x86-64 target, and 32-bit x86 built with
 // it) unless MVRA_NO_VECTOR_RUNS is defined; elsewhere the plain paths
 // (RampEngineRunPlain here, StoreRun in codec_steps.h) give the same
 // results one sample at a time.
 //
 // Every figure is exact: the quotients of the interpolation come from a
-// reciprocal table (or a rounded-up 16.16 step, RampStep16), and the two divisions of the distance rule (by 72/100
-// and by 1,000) are taken in single precision only where the operands are
-// small enough that the rounding can never cross an integer.
+// reciprocal table (or a rounded-up 16.16 step, RampStep16), and the two
+// divisions of the distance rule (by 72/100 and by 1,000) are taken in
+// single precision only where the operands are small enough that the
+// rounding can never cross an integer.
 #ifndef MVRA_EXPAND_VECTOR_RUNS_H_
 #define MVRA_EXPAND_VECTOR_RUNS_H_
 
