@@ -5,7 +5,8 @@
 // with the runs of all figures interleaved so that a change in the
 // machine's load touches them alike.
 //
-//   mvra_decode_timer [runs]     (default 21)
+//   mvra_decode_timer [runs] [lanes]   (default 21; lanes: at most 16, 8
+//                                       or 4 lanes in the vector passes)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "expand/day24.h"
 #include "expand/series.h"
+#include "expand/vector_runs.h"
 #include "frame/state.h"
 #include "mvra.h"
 #include "profile.h"
@@ -65,6 +67,10 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+#ifdef MVRA_WIDE_RUNS
+  if (argc > 2) mvra::codec_internal::SetRunLanes(static_cast<std::uint32_t>(std::atoi(argv[2])));
+  std::printf("vector lanes: %u\n", mvra::codec_internal::RunLanes());
+#endif
   std::int32_t rw = 0;
   MVRA_Open(nullptr, &rw, "mvra_bench_missing.ini", "mvra_bench");  // no driver: 9010, open
 
