@@ -680,11 +680,11 @@ TEST_F(CodecReferenceTest, StreamsWithStrayRecordBytesAgree) {
 }
 
 #ifdef MVRA_WIDE_RUNS
-// The step the sixteen-lane speed items take is the exact 16.16 step for
-// every span of two speeds and every run length.
+// The step the wide passes take is the exact 16.16 step for every span of
+// two engine values (or speeds) and every run length.
 TEST(RampStepByInverseTest, AgreesWithTheExactStepEverywhere) {
-  for (std::uint32_t n = 2; n < 256; ++n) {
-    for (std::uint32_t span = 0; span < 0x8000; ++span) {
+  for (std::uint32_t n = 1; n < 256; ++n) {
+    for (std::uint32_t span = 0; span < 0x10000; ++span) {
       ASSERT_EQ(codec_internal::RampStepByInverse(span, n), codec_internal::RampStep16(span, n))
           << "span " << span << ", n " << n;
     }

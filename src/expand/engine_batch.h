@@ -133,13 +133,16 @@ class EngineBatch {
   // reaches below to << 16. Every run writes kRun entries: the next one
   // writes over those past its predecessor's end, and the pass reads none
   // past the last run.
+  // kInverse: the step from RampStepByInverse, for the wide targets.
+  template <bool kInverse = false>
   [[gnu::always_inline]] static std::uint32_t PutRun(std::uint32_t* MVRA_RESTRICT d,
                                                      std::uint32_t n, std::uint32_t from,
                                                      std::uint32_t to, std::uint32_t end) {
     // Written without a branch on the direction, which goes either way
     // as often in a recording.
     const std::uint32_t down = 0u - static_cast<std::uint32_t>(to < from);  // all ones or 0
-    const std::uint32_t step = RampStep16(((to - from) ^ down) - down, n);
+    const std::uint32_t span = ((to - from) ^ down) - down;
+    const std::uint32_t step = kInverse ? RampStepByInverse(span, n) : RampStep16(span, n);
     const std::uint32_t origin = (from << 16) + (down & 0xFFFFu);
     const std::uint32_t unit = (step ^ down) - down;
     // A vector of kRun entries, stored in the widest registers the
@@ -153,6 +156,7 @@ class EngineBatch {
 
   // The loop of Gather, with the batch's figures in locals (the entries
   // it writes are of their type).
+  template <bool kInverse = false>
   [[gnu::always_inline]] std::uint32_t GatherItems(const std::uint8_t* items,
                                                    std::uint32_t records, std::uint32_t limit,
                                                    std::uint32_t& previous, bool& ramp) {
@@ -171,7 +175,7 @@ class EngineBatch {
       const std::uint32_t n = stored ? stored : 1u;
       if (r[0] != 0x10 || n > kRun || n > bound - count) break;
       const std::uint32_t to = LoadBe16(r + 2);
-      end = PutRun(step_ + count, n, from, to, end);
+      end = PutRun<kInverse>(step_ + count, n, from, to, end);
       last_ramp = stored >= 2 && to != from;
       count += n;
       from = to;
@@ -190,7 +194,7 @@ class EngineBatch {
   MVRA_TARGET_AVX2 std::uint32_t Gather8(const std::uint8_t* items, std::uint32_t records,
                                           std::uint32_t limit, std::uint32_t& previous,
                                           bool& ramp) {
-    return GatherItems(items, records, limit, previous, ramp);
+    return GatherItems<true>(items, records, limit, previous, ramp);
   }
 #endif
 

@@ -30,29 +30,6 @@
 
 namespace mvra::codec_internal {
 
-// 1 / n in double precision, n = 1..255.
-struct Inverses {
-  double of[256];
-};
-constexpr Inverses MakeInverses() {
-  Inverses r{};
-  for (int n = 1; n < 256; ++n) r.of[n] = 1.0 / n;
-  return r;
-}
-inline constexpr Inverses kInverses = MakeInverses();
-
-// RampStep16 for n = 1..255 and spans of speeds (below 2^15) in fewer
-// steps: ceil(x / n) for x = span * 2^16 < 2^31 as ceil(x * (1 / n) -
-// 2^-20) in double precision. The product and the subtraction are off by
-// less than 2^-21 + 2^-22 from x / n - 2^-20; where x / n is an integer k
-// that leaves the result within (k - 1, k), and otherwise x / n lies at
-// least 1 / n >= 1/255 above the integer below it, far more than the
-// error, and below the one above.
-inline std::uint32_t RampStepByInverse(std::uint32_t span, std::uint32_t n) {
-  return static_cast<std::uint32_t>(
-      __builtin_ceil(static_cast<double>(span << 16) * kInverses.of[n] - 1.0 / (1 << 20)));
-}
-
 class WideSpeedItems {
  public:
   // Room for the samples of the items gathered.
@@ -99,7 +76,7 @@ class WideSpeedItems {
     // while the vehicle drives. `down` is all ones going down, else 0.
     const std::uint32_t down = static_cast<std::uint32_t>(static_cast<std::int32_t>(v - from) >> 31);
     const std::uint32_t span = ((v - from) ^ down) - down;
-    const std::uint32_t step = n == 1 ? span << 16 : RampStepByInverse(span, n);
+    const std::uint32_t step = RampStepByInverse(span, n);
     const std::uint32_t origin = (from << 16) + (down & 0xFFFFu);
     const std::uint32_t unit = (step ^ down) - down;
     if (count_ + n > kSamples) Settle(front);

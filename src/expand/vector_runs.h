@@ -355,6 +355,29 @@ inline std::uint32_t RampStep16(std::uint32_t span, std::uint32_t n) {
   return n > 1 ? (q << 16) + f : span << 16;
 }
 
+// 1 / n in double precision, n = 1..255.
+struct Inverses {
+  double of[256];
+};
+constexpr Inverses MakeInverses() {
+  Inverses r{};
+  for (int n = 1; n < 256; ++n) r.of[n] = 1.0 / n;
+  return r;
+}
+inline constexpr Inverses kInverses = MakeInverses();
+
+// RampStep16 in fewer steps where the target rounds doubles up in one
+// instruction (the AVX2 and AVX-512 passes): ceil(x / n) for x = span *
+// 2^16 < 2^32 as ceil(x * (1 / n) - 2^-19) in double precision. The
+// product and the subtraction are off by less than 2^-20 + 2^-22 from x /
+// n - 2^-19; where x / n is an integer k that leaves the result within
+// (k - 1, k), and otherwise x / n lies at least 1 / n >= 1/255 above the
+// integer below it, far more than the error, and below the one above.
+inline std::uint32_t RampStepByInverse(std::uint32_t span, std::uint32_t n) {
+  return static_cast<std::uint32_t>(
+      __builtin_ceil(static_cast<double>(span << 16) * kInverses.of[n] - 1.0 / (1 << 19)));
+}
+
 #endif  // MVRA_VECTOR_RUNS
 
 }  // namespace mvra::codec_internal
