@@ -15,14 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__) && !defined(MVRA_NO_VECTOR_RUNS)
-#include <emmintrin.h>
-#define MVRA_VECTOR_SCAN 1
-#endif
+#include "expand/vector_runs.h"
 
 namespace mvra::codec_internal {
 
-#ifdef MVRA_VECTOR_SCAN
+#ifdef MVRA_VECTOR_RUNS
 
 // All ones in each word that is the end mark (FF FF FF FF) or begins
 // F0 00 (a block header). Words are loaded little-endian, so the first two
@@ -44,7 +41,7 @@ inline __m128i Load16(const std::uint8_t* p) {
 // or the first from which fewer than sixteen bytes are left. Needs
 // at <= size; reads only bytes before `size`.
 inline std::size_t SkipToBlockMark(const std::uint8_t* p, std::size_t at, std::size_t size) {
-#ifdef MVRA_VECTOR_SCAN
+#ifdef MVRA_VECTOR_RUNS
   // Long stretches of items go by sixty-four bytes to a test.
   while (size - at >= 64) {
     const __m128i a = BlockMarkWords(Load16(p + at));
@@ -73,7 +70,7 @@ inline std::size_t SkipToBlockMark(const std::uint8_t* p, std::size_t at, std::s
 // bytes are left. Needs at <= size; reads only bytes before `size`.
 inline std::size_t SkipItems(const std::uint8_t* p, std::size_t at, std::size_t size,
                              std::uint32_t* lengths) {
-#ifdef MVRA_VECTOR_SCAN
+#ifdef MVRA_VECTOR_RUNS
   const __m128i zero = _mm_setzero_si128();
   const __m128i nibble = _mm_set1_epi32(0xF0);
   const __m128i second = _mm_set1_epi32(0xFF00);
