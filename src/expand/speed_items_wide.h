@@ -113,11 +113,11 @@ class WideSpeedItems {
     count_ = 0;
     const __m512i vheld = _mm512_set1_epi32(static_cast<int>(std::min(sum_, kHeld)));
     const __m512i vhundreds = _mm512_set1_epi32(static_cast<int>(hundreds_));
-    const __m512 factor = _mm512_set1_ps(25.0f / 18.0f);
-    const __m512 half18 = _mm512_set1_ps(1.0f / 36.0f);
+    const __m512 factor = _mm512_set1_ps(kDistanceRule.per_speed);
+    const __m512 half18 = _mm512_set1_ps(kDistanceRule.speed_round);
     const __m512i cap = _mm512_set1_epi32(static_cast<int>(kHeld));
-    const __m512 thousandth = _mm512_set1_ps(0.001f);
-    const __m512 half1000 = _mm512_set1_ps(0.0005f);
+    const __m512 thousandth = _mm512_set1_ps(kDistanceRule.per_thousandth);
+    const __m512 half1000 = _mm512_set1_ps(kDistanceRule.thousandth_round);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i last = _mm512_set1_epi32(15);
     const __m512i low_order = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);

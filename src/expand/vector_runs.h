@@ -163,6 +163,19 @@ class RampLanes {
   __m128i first_, second_, step_;  // samples i, i + 1 and i + 2, i + 3
 };
 
+// The distance rule's two divisions in single precision, as the vector
+// passes take them (the bounds that make them exact are given at
+// RampSpeedRun): t = s * 100 / 72 is floor(s * per_speed + speed_round),
+// and the whole units of a sum of thousandths below 10^5 are floor(sum *
+// per_thousandth + thousandth_round).
+struct DistanceRule {
+  float per_speed = 25.0f / 18.0f;
+  float speed_round = 1.0f / 36.0f;
+  float per_thousandth = 0.001f;
+  float thousandth_round = 0.0005f;
+};
+inline constexpr DistanceRule kDistanceRule{};
+
 // The speed pass over samples i = 1..m of a ramp of n samples (2 <= n <=
 // 255, m <= n) from `from` to `to`, wholly inside the window: the speed
 // of every sample and its distance under the rule of the hold at 99,
@@ -176,7 +189,8 @@ class RampLanes {
 // exact quotient lies at least 1/18 from the integer above it. The
 // distance adds floor(min(sum, cap) / 1000) with sum < 2^24 (exact as a
 // float) and cap below 10^5, whose error stays under 10^-4 against a
-// margin of 1/2000.
+// margin of 1/2000. (The sixteen-lane speed items take the same
+// constants, kDistanceRule.)
 inline void RampSpeedRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t room,
                          std::uint32_t from, std::uint32_t to, std::uint32_t n,
                          std::uint32_t& distance, std::uint32_t& remainder) {
@@ -198,11 +212,11 @@ inline void RampSpeedRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32
   if (vector_end != 0) {
     RampLanes ramp(from, span, recip, down);
     const __m128i start = _mm_set1_epi32(static_cast<int>(distance));
-    const __m128 factor = _mm_set1_ps(25.0f / 18.0f);
-    const __m128 half18 = _mm_set1_ps(1.0f / 36.0f);
+    const __m128 factor = _mm_set1_ps(kDistanceRule.per_speed);
+    const __m128 half18 = _mm_set1_ps(kDistanceRule.speed_round);
     const __m128 vcap = _mm_set1_ps(static_cast<float>(cap));
-    const __m128 thousandth = _mm_set1_ps(0.001f);
-    const __m128 half1000 = _mm_set1_ps(0.0005f);
+    const __m128 thousandth = _mm_set1_ps(kDistanceRule.per_thousandth);
+    const __m128 half1000 = _mm_set1_ps(kDistanceRule.thousandth_round);
     __m128i sums = _mm_set1_epi32(static_cast<int>(sum));
     for (; i < vector_end; i += 4) {
       const __m128i v = ramp.Next();
