@@ -207,16 +207,25 @@ class EngineBatch {
   alignas(64) std::uint32_t step_[kSamples + kRun + 4];
 
 #ifdef MVRA_WIDE_RUNS
-  // Counts the eight cells at `at`, those whose bit is set in `add`.
-  static void Count8(std::uint32_t* MVRA_RESTRICT cells, std::uint32_t (&at)[8],
-                     std::uint32_t add) {
-    asm("" : "+m"(at));
-    if (add == 0xFFu) {
-      for (int k = 0; k < 8; ++k) ++cells[at[k]];
-    } else {
-      for (int k = 0; k < 8; ++k) cells[at[k]] += (add >> k) & 1u;
+  // The distribution counts of a group, taken one group late: the cell
+  // numbers go from the registers through memory (loads of them cost less
+  // than taking the lanes out one by one), and a load right after the
+  // store of a whole register waits for it, while one a group later finds
+  // it long done. Until a group is held it counts nothing.
+  template <int kLanes>
+  struct LateCounts {
+    alignas(64) std::uint32_t at[kLanes] = {};
+    std::uint32_t counted = 0;  // a bit for each lane that counts one
+
+    void Count(std::uint32_t* MVRA_RESTRICT cells) {
+      asm("" : "+m"(at));
+      if (counted == (1u << kLanes) - 1u) {
+        for (int k = 0; k < kLanes; ++k) ++cells[at[k]];
+      } else {
+        for (int k = 0; k < kLanes; ++k) cells[at[k]] += (counted >> k) & 1u;
+      }
     }
-  }
+  };
 
   // The first `whole` samples (a multiple of eight), eight at a time as
   // StoreEngineGroup takes four; returns `whole` and leaves the running
@@ -234,10 +243,7 @@ class EngineBatch {
     // as the speeds come out of two loads of four samples.
     const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     __m256i sum = _mm256_setzero_si256();
-    // The cells of the group before and which of them count (none at
-    // first), taken one group late as the sixteen-lane pass does.
-    alignas(32) std::uint32_t at[8] = {};
-    std::uint32_t held = 0;
+    LateCounts<8> counts;
     for (std::uint32_t i = 0; i < whole; i += 8) {
       const __m256i a = PrefixSum8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_ + i)));
       const __m256i values = _mm256_add_epi32(a, sum);
@@ -266,11 +272,11 @@ class EngineBatch {
       const auto add =
           static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(counted)));
       // The group before is counted now, this one's cells a group later.
-      Count8(cells, at, held);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at), cell);
-      held = add;
+      counts.Count(cells);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(counts.at), cell);
+      counts.counted = add;
     }
-    Count8(cells, at, held);
+    counts.Count(cells);
     carry = _mm256_castsi256_si128(sum);
     return whole;
   }
@@ -278,31 +284,10 @@ class EngineBatch {
   // All n samples, sixteen at a time, a first group up to a cache line
   // and the last one through masks: nothing past the batch is read or
   // written.
-  // The distribution counts of a group of sixteen, taken one group late:
-  // the cell numbers go from the registers through memory (two loads a
-  // lane cost less than taking the lanes out one by one), and a load
-  // right after the store of a whole register waits for it, while one a
-  // group later finds it long done. Until a group is held it counts 0
-  // into the table's first sixteen cells.
-  struct LateCounts {
-    alignas(64) std::uint32_t at[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    alignas(64) std::uint32_t add[16] = {};
-    bool all = false;  // every lane counts one
-
-    void Count(std::uint32_t* MVRA_RESTRICT cells) {
-      asm("" : "+m"(at), "+m"(add));
-      if (all) {
-        for (int k = 0; k < 16; ++k) ++cells[at[k]];
-      } else {
-        for (int k = 0; k < 16; ++k) cells[at[k]] += add[k];
-      }
-    }
-  };
-
   MVRA_TARGET_AVX512 void Store16(Sample* MVRA_RESTRICT s, std::uint32_t n,
                                   std::uint32_t* MVRA_RESTRICT cells) {
     __m512i carry = _mm512_setzero_si512();
-    LateCounts counts;
+    LateCounts<16> counts;
     // A first part group up to a 64-byte boundary of the series, so that
     // the whole groups after it do not cross cache lines.
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(s);
@@ -321,7 +306,7 @@ class EngineBatch {
   template <bool kPart>
   MVRA_TARGET_AVX512 __attribute__((always_inline)) inline void Group16(
       Sample* MVRA_RESTRICT s, const std::uint32_t* MVRA_RESTRICT d, std::uint32_t m,
-      __m512i& carry, std::uint32_t* MVRA_RESTRICT cells, LateCounts& counts) {
+      __m512i& carry, std::uint32_t* MVRA_RESTRICT cells, LateCounts<16>& counts) {
     constexpr __mmask16 kAll = 0xFFFF;
     const __m512i zero = _mm512_setzero_si512();
     const __m512i one = _mm512_set1_epi32(1);
@@ -390,8 +375,7 @@ class EngineBatch {
     // the next group.
     counts.Count(cells);
     _mm512_store_si512(counts.at, cell);
-    _mm512_store_si512(counts.add, _mm512_maskz_mov_epi32(counted, one));
-    counts.all = counted == kAll;
+    counts.counted = counted;
   }
 #endif
 };
