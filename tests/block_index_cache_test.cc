@@ -71,7 +71,7 @@ Outcome DecodeNow(Bytes spd, Bytes eng, const Decode& d) {
   o.status = fnDataExpand(State().expand, spd, eng, d.sel_start, d.sel_end, d.range, option);
   o.expansion = State().expand.expansion;
   o.series = Hash(State().expand.Series(), kWorkBufferSize);
-  o.distribution = Hash(&State().expand.distribution, sizeof(DistributionTable));
+  o.distribution = Hash(&State().expand.Distribution(), sizeof(DistributionTable));
   const BlockIndex& index = *State().expand.block_index;
   o.index = Hash(&index, sizeof index.count + sizeof index.entry[0] * std::min<std::uint32_t>(
                                                  index.count, kBlockIndexCapacity));

@@ -394,7 +394,7 @@ class CodecReferenceTest : public ExpansionTest {
     const Reference* ref = &r;
     // Whatever an earlier expansion left must not show through.
     std::memset(S(), 0xA5, kWorkBufferSize);
-    std::memset(&State().expand.distribution, 0x5A, sizeof(DistributionTable));
+    std::memset(&State().expand.Distribution(), 0x5A, sizeof(DistributionTable));
     std::memset(&X(), 0x3C, sizeof(ExpansionState));
     const std::uint32_t option[2] = {0, skip ? 1u : 0u};
     const Status got =
@@ -412,7 +412,7 @@ class CodecReferenceTest : public ExpansionTest {
     EXPECT_EQ(x.previous_engine, ref->x.previous_engine) << what;
     EXPECT_EQ(x.serial, ref->x.serial) << what;
     ExpectSeries(ref->s, what);
-    EXPECT_EQ(std::memcmp(&State().expand.distribution, ref->table.data(),
+    EXPECT_EQ(std::memcmp(&State().expand.Distribution(), ref->table.data(),
                           sizeof(DistributionTable)), 0)
         << what << ": distribution";
   }
@@ -631,6 +631,45 @@ TEST_F(CodecReferenceTest, ConstantEngineRunsOverSpeedStretchesAgree) {
     const std::string w = "seed " + std::to_string(seed);
     Compare(w + ", whole", spd, eng, 0, 0x7FFFFFFF, {}, false);
     Compare(w + ", clipped", spd, eng, 0, 0x7FFFFFFF, Range(kT + 1000, kT + 20000, true, false),
+            false);
+  }
+}
+
+// An engine stream in thousands of short pieces, each placed by its own
+// time stamp a little after the last one ended (in its first 1,500 far
+// more separate stretches of engine values than the decode notes at
+// once), and in its last thousand now and then back over samples it has
+// already given values (which count once for every value stored), over
+// a vehicle that drives.
+TEST_F(CodecReferenceTest, EngineDataInManyPiecesAndSteppingBackAgree) {
+  constexpr std::uint32_t kT = 19000u * 86400u + 600;
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    sim::Random rnd(seed);
+    std::vector<std::uint8_t> spd, eng;
+    Header(spd, kT, 1);
+    std::uint32_t samples = 0;
+    while (samples < 150000) {
+      const auto n = static_cast<std::uint8_t>(1 + rnd.Below(40));
+      Record(spd, 0, n, static_cast<std::uint16_t>(rnd.OneIn(8) ? rnd.Below(10) : rnd.Below(1600)));
+      samples += n;
+    }
+    Header(eng, kT, 1);
+    std::uint32_t at = 0;  // half-seconds after kT
+    for (int piece = 0; piece < 3000; ++piece) {
+      const bool back = piece == 1500 || (piece > 2000 && rnd.OneIn(12));
+      at = back ? at - std::min(at, 1 + rnd.Below(300)) : at + 2 + rnd.Below(20);
+      StampAt(eng, kT + at / 2, at % 2 != 0);
+      for (std::uint32_t k = 1 + rnd.Below(3); k > 0; --k) {
+        const auto n = static_cast<std::uint8_t>(rnd.OneIn(5) ? 1 : 1 + rnd.Below(32));
+        Record(eng, 0x10, n, static_cast<std::uint16_t>(600 + rnd.Below(3000)));
+        at += n;
+      }
+    }
+    Put32(spd, 0xFFFFFFFFu);
+    Put32(eng, 0xFFFFFFFFu);
+    const std::string w = "seed " + std::to_string(seed);
+    Compare(w + ", whole", spd, eng, 0, 0x7FFFFFFF, {}, false);
+    Compare(w + ", clipped", spd, eng, 0, 0x7FFFFFFF, Range(kT + 2000, kT + 25000, false, true),
             false);
   }
 }

@@ -352,7 +352,7 @@ TEST_F(CodecTest, EngineFillsValuesAndTheDistribution) {
   ASSERT_EQ(Expand(s, {}, e.span()), kOk);
   EXPECT_EQ(S()[kI0].engine, 1000);
   EXPECT_EQ(S()[kI0 + 4].engine, 0xFFFF);
-  const DistributionTable& d = State().expand.distribution;
+  const DistributionTable& d = State().expand.Distribution();
   std::uint32_t total = 0;
   for (const auto& row : d.cell)
     for (std::uint32_t c : row) total += c;
@@ -446,7 +446,7 @@ TEST_F(CodecTest, EngineRunsAroundTheRangeEdgesMatchThePlainWalk) {
     for (std::uint32_t i = 0; i < kSeriesSamples; ++i)
       ASSERT_EQ(S()[i].engine, want[i]) << c.what << " index " << i;
     std::uint32_t counted = 0;
-    for (const auto& row : State().expand.distribution.cell)
+    for (const auto& row : State().expand.Distribution().cell)
       for (std::uint32_t n : row) counted += n;
     EXPECT_EQ(counted, want_counted) << c.what;
   }

@@ -216,7 +216,7 @@ class Day24ReferenceTest : public ExpansionTest {
     *ref = Reference{};
     const Status want = ref->Decode(stream);
     std::memset(S(), 0xA5, kWorkBufferSize);
-    std::memset(&State().expand.distribution, 0x5A, sizeof(DistributionTable));
+    std::memset(&State().expand.Distribution(), 0x5A, sizeof(DistributionTable));
     std::memset(&X(), 0x3C, sizeof(ExpansionState));
     const Status got =
         fn24HDataExpand(State().expand, Bytes(stream.data(), stream.size()), with_table);
@@ -235,7 +235,7 @@ class Day24ReferenceTest : public ExpansionTest {
         << ref->x.running_distance;
     ExpectSeries(ref->s, what);
     DistributionTable empty{};
-    EXPECT_EQ(std::memcmp(&State().expand.distribution, &empty, sizeof empty), 0) << what;
+    EXPECT_EQ(std::memcmp(&State().expand.Distribution(), &empty, sizeof empty), 0) << what;
   }
 };
 

@@ -47,14 +47,14 @@ class EngineDecodeTest : public ExpansionTest {
       if (phase == 3) v = static_cast<std::uint16_t>(5 + (i % 9));
       S()[i] = Sample{v, 0, i};
     }
-    std::memset(&State().expand.distribution, 0, sizeof(DistributionTable));
+    State().expand.ClearDistribution();
   }
 
   static Outcome Take(std::uint16_t last) {
     Outcome o;
     o.engine.resize(kMax);
     for (std::uint32_t i = 0; i < kMax; ++i) o.engine[i] = S()[i].engine;
-    const auto* cells = &State().expand.distribution.cell[0][0];
+    const auto* cells = &State().expand.Distribution().cell[0][0];
     o.table.assign(cells, cells + kDistRows * kDistColumns);
     o.last = last;
     return o;
@@ -69,7 +69,8 @@ class EngineDecodeTest : public ExpansionTest {
     LaySpeeds();
     Outcome whole;
     {
-      EngineDecoder d(S(), bytes, ranged, range_start, range_end, State().expand.distribution);
+      PendingCounts counts(S(), State().expand.uncounted, State().expand.distribution_counted);
+      EngineDecoder d(S(), bytes, ranged, range_start, range_end, counts);
       d.Begin(kBase);
       const std::uint16_t last = d.Finish();
       whole = Take(last);
@@ -81,7 +82,8 @@ class EngineDecodeTest : public ExpansionTest {
     LaySpeeds();
     Outcome stepped;
     {
-      EngineDecoder d(S(), bytes, ranged, range_start, range_end, State().expand.distribution);
+      PendingCounts counts(S(), State().expand.uncounted, State().expand.distribution_counted);
+      EngineDecoder d(S(), bytes, ranged, range_start, range_end, counts);
       d.Begin(kBase);
       std::uint64_t reached = 0;  // the highest frontier so far
       for (const std::uint64_t f : frontiers) {

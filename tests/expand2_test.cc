@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "expand/series.h"
+
 #include "card/layout.h"
 #include "frame/state.h"
 #include "mvra.h"
@@ -102,6 +104,42 @@ TEST_F(Expand2Test, DecodesCallerBuffersAndSetsTheFileRecords) {
   EXPECT_EQ(State().expand.Series()[kI0 + 5].speed, 720);
   EXPECT_EQ(State().expand.Series()[kI0 + 6].speed, 0);
   EXPECT_EQ(State().expand.expansion.serial, 42u);  // the selection ends at kT0 + 2
+}
+
+// The counts of a decode are the same whenever its rows are read: after
+// other questions, a second time, and after a second decode of the same
+// streams (not added to the first one's). The engine ramps from 0 to
+// 1,500 over ten samples at 72 km/h: 150, 300, ... 1,500, one count in
+// each of rows 15, 30, ... 150, column 71. Once the library is closed the
+// rows are gone with the expansion.
+TEST_F(Expand2Test, DistributionRowsAreTheDecodesWheneverRead) {
+  auto table = [] {
+    std::vector<std::uint32_t> cells;
+    std::uint32_t row[kDistColumns];
+    for (std::int32_t r = 1; r <= kDistRows; ++r) {
+      if (MVRA_GetSpdEngDistData(r, row) != kOk) return std::vector<std::uint32_t>{};
+      cells.insert(cells.end(), row, row + kDistColumns);
+    }
+    return cells;
+  };
+  std::vector<std::uint32_t> want(kDistRows * kDistColumns, 0);
+  for (int k = 1; k <= 10; ++k) want[15 * k * kDistColumns + 71] = 1;
+
+  const MVRA_RANGE_TIME all{0, 0, static_cast<std::int32_t>(kT0 + 1000), 0};
+  ASSERT_EQ(Call(&all), kOk);
+  MVRA_MAX_SPEED max{};
+  ASSERT_EQ(MVRA_GetMaxSpeed(0, 0, &max), kOk);
+  EXPECT_EQ(max.lMaxSpd, 720);
+  EXPECT_EQ(table(), want) << "first read";
+  EXPECT_EQ(table(), want) << "second read";
+  ASSERT_EQ(Call(&all), kOk);
+  EXPECT_EQ(table(), want) << "after the second decode";
+
+  ASSERT_EQ(MVRA_Close(nullptr), kOk);
+  std::uint32_t row[kDistColumns];
+  EXPECT_EQ(MVRA_GetSpdEngDistData(16, row), kNotOpen);
+  ASSERT_EQ(log_.Open(), kOk);
+  EXPECT_EQ(MVRA_GetSpdEngDistData(16, row), kNoData);
 }
 
 TEST_F(Expand2Test, NothingSelectedIs3501WithTheDecodersLogLine) {

@@ -62,7 +62,7 @@ class QueriesTest : public ::testing::Test {
     st.expand.expansion = {};
     st.expand.block_index.reset();
     std::memset(st.expand.basic_info_copy, 0, sizeof st.expand.basic_info_copy);
-    std::memset(&st.expand.distribution, 0, sizeof st.expand.distribution);
+    st.expand.ClearDistribution();
     st.frame.settings = {};
     CopyField(st.frame.gszIniFile, "");
     CopyField(st.frame.gszLogFile, "");
@@ -562,7 +562,7 @@ TEST_F(QueriesTest, SerialAndDistributionRows) {
   ASSERT_EQ(MVRA_GetExpandDataSerial(&serial), kOk);
   EXPECT_EQ(serial, 4711);
 
-  DistributionTable& d = State().expand.distribution;
+  DistributionTable& d = State().expand.Distribution();
   for (int c = 0; c < kDistColumns; ++c) {
     d.cell[0][c] = 1000 + c;
     d.cell[kDistRows - 1][c] = 2000 + c;

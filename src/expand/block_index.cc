@@ -85,6 +85,7 @@ Status fnSpdBlockSummary(ExpandState& state, Bytes stream, std::size_t header,
 
   ExpansionState& x = state.expansion;
   x = ExpansionState{};
+  state.DropUncounted();
   const std::uint8_t* h = p + header;
   const std::uint32_t start_seconds = TimeValueSeconds(LoadBe32(h + 4));
   const std::uint32_t start = start_seconds * 2u;

@@ -301,7 +301,7 @@ Status fnDataExpand(ExpandState& state, Bytes spd, Bytes eng, std::uint32_t selS
   if (index == nullptr || series == nullptr) return kNoMemory;
   // The series is cleared as the decode goes; everything else now.
   state.expansion = ExpansionState{};
-  std::memset(&state.distribution, 0, sizeof(DistributionTable));
+  state.ClearDistribution();
   SeriesFront front{series, 0};
   const std::uint32_t* block_end = nullptr;
   const Status st = IndexSpeedStream(state, spd, &block_end);
@@ -328,7 +328,8 @@ Status fnDataExpand(ExpandState& state, Bytes spd, Bytes eng, std::uint32_t selS
     earliest = std::min(earliest, TimeValuePosition(LoadBe32(spd.data() + header + 4)));
   }
 
-  EngineDecoder engine(series, eng, r.on, r.start, r.end, state.distribution);
+  PendingCounts counts(series, state.uncounted, state.distribution_counted);
+  EngineDecoder engine(series, eng, r.on, r.start, r.end, counts);
   Status result = kNoData;
   PendingFill pending;
   for (std::uint32_t k = 0; k < count; ++k) {

@@ -346,7 +346,7 @@ Status fn24HDataExpand(ExpandState& state, Bytes stream, bool with_table) {
   if (series == nullptr) return kNoMemory;
   // The state and the table now; the series as the decode goes.
   state.expansion = ExpansionState{};
-  std::memset(&state.distribution, 0, sizeof(DistributionTable));
+  state.ClearDistribution();
   if (with_table) {
     const Status st = fn24HDayTable(state, stream);
     if (st != kOk) {

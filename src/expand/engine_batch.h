@@ -1,5 +1,4 @@
-// Short engine runs gathered end to end and then stored and counted in
-// one pass: four samples at a time, eight where an x86-64 processor has
+// Short engine runs gathered end to end and then stored in one pass: four samples at a time, eight where an x86-64 processor has
 // AVX2, sixteen where it has AVX-512. Built with the other vector runs
 // (vector_runs.h); elsewhere the engine decoder takes every run on its
 // own.
@@ -24,7 +23,7 @@ namespace mvra::codec_internal {
 // also taking it from where the previous run ended to its own origin, so
 // that the running sum of the entries, modulo 2^32, is every sample's
 // value in fixed point with 16 fraction bits), and the pass sums the
-// entries across the runs' boundaries, stores the values and counts them.
+// entries across the runs' boundaries and stores the values.
 // Neither the gathering nor the pass has a loop whose length changes with
 // the run. The lane width of the pass is taken when the batch is made.
 class EngineBatch {
@@ -76,17 +75,15 @@ class EngineBatch {
     return GatherItems(items, records, limit, previous, ramp);
   }
 
-  // Stores and counts the runs gathered into `series` and forgets them.
-  // `room`: the samples from the first run's start on that lie in the
-  // series.
-  void Store(Sample* MVRA_RESTRICT series, std::uint32_t room, DistributionTable& table) {
+  // Stores the runs gathered into `series` and forgets them. `room`: the
+  // samples from the first run's start on that lie in the series.
+  void Store(Sample* MVRA_RESTRICT series, std::uint32_t room) {
     Sample* MVRA_RESTRICT s = series + start_;
-    std::uint32_t* MVRA_RESTRICT cells = &table.cell[0][0];
     const std::uint32_t n = count_;
     count_ = 0;
 #ifdef MVRA_WIDE_RUNS
     if (lanes_ >= 16) {
-      Store16(s, n, cells);
+      Store16(s, n);
       return;
     }
 #endif
@@ -106,20 +103,17 @@ class EngineBatch {
     };
     std::uint32_t i = 0;
 #ifdef MVRA_WIDE_RUNS
-    if (lanes_ >= 8) i = StoreWide(s, n & ~7u, carry, cells);
+    if (lanes_ >= 8) i = StoreWide(s, n & ~7u, carry);
 #endif
-    for (; i + 4 <= vector_end; i += 4) StoreEngineGroup(s + i, next(i), kGroupMasks[4], cells);
+    for (; i + 4 <= vector_end; i += 4) StoreEngineGroup(s + i, next(i), kGroupMasks[4]);
     if (i < vector_end) {
-      StoreEngineGroup(s + i, next(i), kGroupMasks[n - i], cells);
+      StoreEngineGroup(s + i, next(i), kGroupMasks[n - i]);
       i = vector_end;
     }
     auto acc = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
     for (; i < n; ++i) {
       acc += step_[i];
-      const std::uint32_t e = acc >> 16;
-      s[i].engine = static_cast<std::uint16_t>(e);
-      const std::uint32_t kmh = s[i].speed / 10u;
-      if (kmh >= 1) ++table.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
+      s[i].engine = static_cast<std::uint16_t>(acc >> 16);
     }
   }
 
@@ -207,43 +201,17 @@ class EngineBatch {
   alignas(64) std::uint32_t step_[kSamples + kRun + 4];
 
 #ifdef MVRA_WIDE_RUNS
-  // The distribution counts of a group, taken one group late: the cell
-  // numbers go from the registers through memory (loads of them cost less
-  // than taking the lanes out one by one), and a load right after the
-  // store of a whole register waits for it, while one a group later finds
-  // it long done. Until a group is held it counts nothing.
-  template <int kLanes>
-  struct LateCounts {
-    alignas(64) std::uint32_t at[kLanes] = {};
-    std::uint32_t counted = 0;  // a bit for each lane that counts one
-
-    void Count(std::uint32_t* MVRA_RESTRICT cells) {
-      asm("" : "+m"(at));
-      if (counted == (1u << kLanes) - 1u) {
-        for (int k = 0; k < kLanes; ++k) ++cells[at[k]];
-      } else {
-        for (int k = 0; k < kLanes; ++k) cells[at[k]] += (counted >> k) & 1u;
-      }
-    }
-  };
-
   // The first `whole` samples (a multiple of eight), eight at a time as
   // StoreEngineGroup takes four; returns `whole` and leaves the running
   // sum through them in every lane of `carry`.
   MVRA_TARGET_AVX2 std::uint32_t StoreWide(Sample* MVRA_RESTRICT s, std::uint32_t whole,
-                                           __m128i& carry, std::uint32_t* MVRA_RESTRICT cells) {
+                                           __m128i& carry) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i tenth = _mm256_set1_epi32(52429);
-    const __m256i last_column = _mm256_set1_epi32(140);
-    const __m256i last_row = _mm256_set1_epi32(799);
-    const __m256i row_width = _mm256_set1_epi32(140 | (1 << 16));
     const __m256i engine_word = _mm256_set1_epi64x(kEngineWord);
     // Samples 0-1 and 4-5 in the lower lanes, 2-3 and 6-7 in the upper,
-    // as the speeds come out of two loads of four samples.
+    // as the samples come in two loads of four.
     const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     __m256i sum = _mm256_setzero_si256();
-    LateCounts<8> counts;
     for (std::uint32_t i = 0; i < whole; i += 8) {
       const __m256i a = PrefixSum8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(step_ + i)));
       const __m256i values = _mm256_add_epi32(a, sum);
@@ -252,31 +220,12 @@ class EngineBatch {
       __m256i* p = reinterpret_cast<__m256i*>(s + i);
       const __m256i x = _mm256_loadu_si256(p);
       const __m256i y = _mm256_loadu_si256(p + 1);
-      const __m256i speed = _mm256_and_si256(
-          _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y),
-                                                _MM_SHUFFLE(2, 0, 2, 0))),
-          low16);
       const __m256i shifted = _mm256_slli_epi32(e, 16);
       _mm256_storeu_si256(p, _mm256_or_si256(_mm256_andnot_si256(engine_word, x),
                                              _mm256_unpacklo_epi32(shifted, zero)));
       _mm256_storeu_si256(p + 1, _mm256_or_si256(_mm256_andnot_si256(engine_word, y),
                                                  _mm256_unpackhi_epi32(shifted, zero)));
-      const __m256i column = _mm256_min_epi16(
-          _mm256_srli_epi16(_mm256_mulhi_epu16(speed, tenth), 3), last_column);
-      const __m256i row =
-          _mm256_min_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(e, tenth), 3), last_row);
-      const __m256i counted = _mm256_cmpgt_epi32(column, zero);
-      const __m256i cell = _mm256_add_epi32(
-          _mm256_madd_epi16(_mm256_or_si256(row, _mm256_slli_epi32(column, 16)), row_width),
-          counted);
-      const auto add =
-          static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(counted)));
-      // The group before is counted now, this one's cells a group later.
-      counts.Count(cells);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(counts.at), cell);
-      counts.counted = add;
     }
-    counts.Count(cells);
     carry = _mm256_castsi256_si128(sum);
     return whole;
   }
@@ -284,18 +233,15 @@ class EngineBatch {
   // All n samples, sixteen at a time, a first group up to a cache line
   // and the last one through masks: nothing past the batch is read or
   // written.
-  MVRA_TARGET_AVX512 void Store16(Sample* MVRA_RESTRICT s, std::uint32_t n,
-                                  std::uint32_t* MVRA_RESTRICT cells) {
+  MVRA_TARGET_AVX512 void Store16(Sample* MVRA_RESTRICT s, std::uint32_t n) {
     __m512i carry = _mm512_setzero_si512();
-    LateCounts<16> counts;
     // A first part group up to a 64-byte boundary of the series, so that
     // the whole groups after it do not cross cache lines.
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(s);
     std::uint32_t i = std::min(n, static_cast<std::uint32_t>((0 - address) % 64 / sizeof(Sample)));
-    if (i != 0) Group16<true>(s, step_, i, carry, cells, counts);
-    for (; i + 16 <= n; i += 16) Group16<false>(s + i, step_ + i, 16, carry, cells, counts);
-    if (i < n) Group16<true>(s + i, step_ + i, n - i, carry, cells, counts);
-    counts.Count(cells);
+    if (i != 0) Group16<true>(s, step_, i, carry);
+    for (; i + 16 <= n; i += 16) Group16<false>(s + i, step_ + i, 16, carry);
+    if (i < n) Group16<true>(s + i, step_ + i, n - i, carry);
   }
 
   // Samples s[0..m-1] (m = 16 unless `kPart`) from the entries at `d`
@@ -306,20 +252,10 @@ class EngineBatch {
   template <bool kPart>
   MVRA_TARGET_AVX512 __attribute__((always_inline)) inline void Group16(
       Sample* MVRA_RESTRICT s, const std::uint32_t* MVRA_RESTRICT d, std::uint32_t m,
-      __m512i& carry, std::uint32_t* MVRA_RESTRICT cells, LateCounts<16>& counts) {
+      __m512i& carry) {
     constexpr __mmask16 kAll = 0xFFFF;
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i one = _mm512_set1_epi32(1);
-    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
-    const __m512i tenth = _mm512_set1_epi32(52429);  // floor(x / 10) = mulhi(x, 52429) >> 3
-    const __m512i last_column = _mm512_set1_epi32(140);
-    const __m512i last_row = _mm512_set1_epi32(799);
-    const __m512i row_width = _mm512_set1_epi32(140 | (1 << 16));
-    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i last_lane = _mm512_set1_epi32(15);
-    // The first 32-bit words of sixteen samples held in two registers.
-    const __m512i first_words =
-        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     // Each value of samples 0-7, and of 8-15, in the first 32-bit word of
     // its sample, whose upper half is the sample's engine word.
     const __m512i lower = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
@@ -342,7 +278,6 @@ class EngineBatch {
 
     const __m512i x = kPart ? _mm512_maskz_loadu_epi64(in_lower, s) : _mm512_loadu_si512(s);
     const __m512i y = kPart ? _mm512_maskz_loadu_epi64(in_upper, s + 8) : _mm512_loadu_si512(s + 8);
-    const __m512i speed = _mm512_and_si512(_mm512_permutex2var_epi32(x, first_words, y), low16);
     const __m512i x_out = _mm512_mask_blend_epi16(kEngineWords, x,
                                                   _mm512_permutexvar_epi32(lower, values));
     const __m512i y_out = _mm512_mask_blend_epi16(kEngineWords, y,
@@ -354,28 +289,6 @@ class EngineBatch {
       _mm512_storeu_si512(s, x_out);
       _mm512_storeu_si512(s + 8, y_out);
     }
-
-    const __m512i e = _mm512_srli_epi32(values, 16);
-    // The lanes hold values below 2^16 with zero upper halves, so the
-    // 16-bit operations act on the values alone.
-    const __m512i column =
-        _mm512_min_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(speed, tenth), 3), last_column);
-    const __m512i row =
-        _mm512_min_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(e, tenth), 3), last_row);
-    const __mmask16 counted = _mm512_mask_test_epi32_mask(in, column, column);
-    // row * 140 + column - 1 for a lane that counts; a sample under
-    // 1 km/h, or past the batch, adds 0 to a cell of its lane's own
-    // among the table's first sixteen.
-    const __m512i cell = _mm512_mask_sub_epi32(
-        lane, counted,
-        _mm512_madd_epi16(_mm512_or_si512(row, _mm512_slli_epi32(column, 16)),
-                          row_width),
-        one);
-    // The group before is counted now, and this one's cells are left for
-    // the next group.
-    counts.Count(cells);
-    _mm512_store_si512(counts.at, cell);
-    counts.counted = counted;
   }
 #endif
 };

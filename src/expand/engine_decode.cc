@@ -21,84 +21,50 @@ bool Reaches(std::uint32_t pos, std::uint32_t n, const Window& w) {
 }
 
 #ifdef MVRA_WIDE_RUNS
-// From sample j of a run of n on, the stretch of samples at `speed` in
-// whole groups of sixteen: each group's engine words take `e` (the group
-// is read and written back whole). Returns the index after the stretch.
-MVRA_TARGET_AVX512 inline std::uint32_t SameSpeed16(Sample* MVRA_RESTRICT s, std::uint32_t j,
-                                             std::uint32_t n, std::uint32_t speed,
-                                             std::uint32_t e) {
-  constexpr __mmask32 kSpeedWords = 0x11111111u;   // of eight samples' 16-bit words
-  constexpr __mmask32 kEngineWords = 0x22222222u;
-  const __m512i speeds = _mm512_set1_epi64(static_cast<long long>(speed));
-  const __m512i engine = _mm512_set1_epi64(static_cast<long long>(std::uint64_t{e} << 16));
-  for (; n - j >= 16; j += 16) {
-    const __m512i x = _mm512_loadu_si512(s + j);
-    const __m512i y = _mm512_loadu_si512(s + j + 8);
-    if ((_mm512_mask_cmpneq_epi16_mask(kSpeedWords, x, speeds) |
-         _mm512_mask_cmpneq_epi16_mask(kSpeedWords, y, speeds)) != 0)
-      break;
-    _mm512_storeu_si512(s + j, _mm512_mask_blend_epi16(kEngineWords, x, engine));
-    _mm512_storeu_si512(s + j + 8, _mm512_mask_blend_epi16(kEngineWords, y, engine));
-  }
-  return j;
-}
-#endif
-
-// A run of n samples at one engine value, wholly inside the series and the
-// window: the value is stored and each sample counted in the row of the
-// value, in the column of its speed. A stretch of one speed is counted at
-// once, four samples per test (sixteen at a time in `kSixteen`); four
-// samples that hold more than one speed are counted one by one without a
-// branch.
-template <bool kSixteen>
-[[gnu::always_inline]] inline void ConstantEngineRunIn(Sample* MVRA_RESTRICT s, std::uint32_t n,
-                                                       std::uint32_t v, DistributionTable& table) {
-  std::uint32_t* MVRA_RESTRICT row = table.cell[std::min(v / 10u, 799u)];
-  const auto e = static_cast<std::uint16_t>(v);
-  std::uint32_t uncounted = 0;  // samples under 1 km/h
+// The first n samples of `s` rounded down to a multiple of eight, read
+// and written back with their engine words at v; returns that count.
+MVRA_TARGET_AVX512 inline std::uint32_t SetEngineWords8(Sample* MVRA_RESTRICT s, std::uint32_t n,
+                                                        std::uint32_t v) {
+  constexpr __mmask32 kEngineWords = 0x22222222u;  // of eight samples' 16-bit words
+  const __m512i engine = _mm512_set1_epi64(static_cast<long long>(std::uint64_t{v} << 16));
   std::uint32_t i = 0;
-  while (i < n) {
-    // A stretch of one speed, four samples per test.
-    const std::uint32_t speed = s[i].speed;
-    auto differs = [&](std::uint32_t k) { return static_cast<std::uint32_t>(s[k].speed) ^ speed; };
-    std::uint32_t j = i;
-#ifdef MVRA_WIDE_RUNS
-    // Sixteen at a time only where the next four already agree, so that
-    // speeds changing at every sample pay for no more than the test of four.
-    if (kSixteen && n - j >= 16 && (differs(j + 1) | differs(j + 2) | differs(j + 3)) == 0)
-      j = SameSpeed16(s, j, n, speed, e);
-#endif
-    while (n - j >= 4 && (differs(j) | differs(j + 1) | differs(j + 2) | differs(j + 3)) == 0) {
-      s[j].engine = e;
-      s[j + 1].engine = e;
-      s[j + 2].engine = e;
-      s[j + 3].engine = e;
-      j += 4;
-    }
-    if (j > i) {
-      const std::uint32_t column = std::min(speed / 10u, 140u);
-      if (column != 0) row[column - 1] += j - i;
-      i = j;
-      continue;
-    }
-    const std::uint32_t end = std::min(n, i + 4);
-    for (; i < end; ++i) {
-      s[i].engine = e;
-      const std::uint32_t column = std::min(s[i].speed / 10u, 140u);
-      ++*(column != 0 ? row + column - 1 : &uncounted);
-    }
+  for (; i + 8 <= n; i += 8) {
+    const __m512i x = _mm512_loadu_si512(s + i);
+    _mm512_storeu_si512(s + i, _mm512_mask_blend_epi16(kEngineWords, x, engine));
   }
+  return i;
+}
+#endif
+
+// A run of n samples at one engine value, wholly inside the series and
+// the window: the samples are read and written back with their engine
+// words set, two at a time (eight in `kWide`), the last ones one by one.
+template <bool kWide>
+[[gnu::always_inline]] inline void ConstantEngineRunIn(Sample* MVRA_RESTRICT s, std::uint32_t n,
+                                                       std::uint32_t v) {
+  std::uint32_t i = 0;
+#ifdef MVRA_WIDE_RUNS
+  if (kWide) i = SetEngineWords8(s, n, v);
+#endif
+#ifdef MVRA_VECTOR_RUNS
+  const __m128i engine_words = _mm_set1_epi64x(static_cast<long long>(kEngineWord));
+  const __m128i engine = _mm_set1_epi64x(static_cast<long long>(std::uint64_t{v} << 16));
+  for (; i + 2 <= n; i += 2) {
+    __m128i* p = reinterpret_cast<__m128i*>(s + i);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(engine_words, _mm_loadu_si128(p)), engine));
+  }
+#endif
+  for (; i < n; ++i) s[i].engine = static_cast<std::uint16_t>(v);
 }
 
-void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v,
-                       DistributionTable& table) {
-  ConstantEngineRunIn<false>(s, n, v, table);
+void ConstantEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t v) {
+  ConstantEngineRunIn<false>(s, n, v);
 }
 
 #ifdef MVRA_WIDE_RUNS
 MVRA_TARGET_AVX512 void ConstantEngineRun16(Sample* MVRA_RESTRICT s, std::uint32_t n,
-                                            std::uint32_t v, DistributionTable& table) {
-  ConstantEngineRunIn<true>(s, n, v, table);
+                                            std::uint32_t v) {
+  ConstantEngineRunIn<true>(s, n, v);
 }
 #endif
 
@@ -151,7 +117,9 @@ void EngineDecoder::Run(std::uint64_t frontier) {
 
 void EngineDecoder::StoreBatch() {
 #ifdef MVRA_VECTOR_RUNS
-  if (!batch_.empty()) batch_.Store(series_, kMax - batch_.start(), table_);
+  if (batch_.empty()) return;
+  counts_.Note(batch_.start(), batch_.next() - batch_.start());
+  batch_.Store(series_, kMax - batch_.start());
 #endif
 }
 
@@ -201,18 +169,20 @@ void EngineDecoder::Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v)
   StoreBatch();
 #endif
   if (inside && (stored < 2 || v == previous_)) {
+    counts_.Note(pos_, n);
 #ifdef MVRA_WIDE_RUNS
     if (batch_.lanes() >= 16)
-      ConstantEngineRun16(series_ + pos_, n, v, table_);
+      ConstantEngineRun16(series_ + pos_, n, v);
     else
 #endif
-      ConstantEngineRun(series_ + pos_, n, v, table_);
+      ConstantEngineRun(series_ + pos_, n, v);
     pos_ += n;
   } else if (inside) {
+    counts_.Note(pos_, n);
 #ifdef MVRA_VECTOR_RUNS
-    RampEngineRun(series_ + pos_, n, kMax - pos_, previous_, v, table_);
+    RampEngineRun(series_ + pos_, n, kMax - pos_, previous_, v);
 #else
-    RampEngineRunPlain(series_ + pos_, n, previous_, v, table_);
+    RampEngineRunPlain(series_ + pos_, n, previous_, v);
 #endif
     pos_ += n;
   } else if (!Reaches(pos_, n, w_)) {
@@ -222,10 +192,8 @@ void EngineDecoder::Item(std::uint32_t stored, std::uint32_t n, std::uint32_t v)
     for (std::uint32_t i = 1; i <= n; ++i, ++pos_) {
       const std::uint32_t e = (stored >= 2 && i < n) ? ramp.Next() : v;
       if (pos_ < kMax && w_.Holds(pos_)) {
-        Sample& s = series_[pos_];
-        s.engine = static_cast<std::uint16_t>(e);
-        const std::uint32_t kmh = s.speed / 10u;
-        if (kmh >= 1) counter_.Count(e, kmh);
+        counts_.Note(pos_, 1);
+        series_[pos_].engine = static_cast<std::uint16_t>(e);
       }
     }
   }

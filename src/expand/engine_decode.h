@@ -1,6 +1,6 @@
-// The engine stream decoder: engine values and the speed x engine
-// distribution, placed by the stream's own headers and time stamps over
-// the speeds the speed blocks have decoded. Internal to the codec.
+// The engine stream decoder: engine values placed by the stream's own
+// headers and time stamps over the speeds the speed blocks have decoded,
+// each stretch of them noted for the distribution. Internal to the codec.
 #ifndef MVRA_EXPAND_ENGINE_DECODE_H_
 #define MVRA_EXPAND_ENGINE_DECODE_H_
 
@@ -8,56 +8,33 @@
 #include <cstdint>
 
 #include "base/bytes.h"
+#include "expand/distribution.h"
 #include "expand/codec_steps.h"
 #include "expand/engine_batch.h"
 #include "expand/series.h"
 
 namespace mvra::codec_internal {
 
-// Counts of the distribution, gathered per run of samples in one cell so
-// that consecutive counts in a cell do not wait on each other in memory.
-class CellCounter {
- public:
-  explicit CellCounter(DistributionTable& t) : table_(t) {}
-  ~CellCounter() { Flush(); }
-  void Count(std::uint32_t engine, std::uint32_t kmh) {
-    std::uint32_t* cell = &table_.cell[std::min(engine / 10u, 799u)][std::min(kmh, 140u) - 1];
-    if (cell != cell_) {
-      Flush();
-      cell_ = cell;
-    }
-    ++pending_;
-  }
-
- private:
-  void Flush() {
-    if (cell_ != nullptr) *cell_ += pending_;
-    pending_ = 0;
-  }
-  DistributionTable& table_;
-  std::uint32_t* cell_ = nullptr;
-  std::uint32_t pending_ = 0;
-};
-
 // Decodes an engine stream into the series after (or while) the speed
 // blocks are decoded. The decode may run in steps: each step decodes the
 // items whose samples all lie below a frontier below which the speed
 // blocks write no speed any more, so that the engine values land on final
-// speeds while those are still in the cache. Stepping gives exactly what
-// one run to the end gives.
+// speeds while those are still in the cache (and the distribution can be
+// counted from them later). Stepping gives exactly what one run to the
+// end gives.
 class EngineDecoder {
  public:
   // Values are stored at the series indices of the caller's range,
   // [range_start, range_end] in positions, or anywhere when not `ranged`.
+  // Every stretch of samples given values is noted in `counts` first.
   EngineDecoder(Sample* series, Bytes eng, bool ranged, std::uint32_t range_start,
-                std::uint32_t range_end, DistributionTable& table)
+                std::uint32_t range_end, PendingCounts& counts)
       : series_(series),
         eng_(eng),
         ranged_(ranged),
         range_start_(range_start),
         range_end_(range_end),
-        table_(table),
-        counter_(table) {}
+        counts_(counts) {}
 
   bool begun() const { return begun_; }
   // Fixes the series base; positions of the stream count from it. Later
@@ -91,8 +68,7 @@ class EngineDecoder {
   bool ranged_;
   std::uint32_t range_start_;
   std::uint32_t range_end_;
-  DistributionTable& table_;
-  CellCounter counter_;
+  PendingCounts& counts_;
   bool begun_ = false;
   std::uint32_t base_ = 0;
   Window w_{};

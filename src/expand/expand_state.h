@@ -10,6 +10,7 @@
 #include "base/memory.h"
 #include "base/path.h"
 #include "expand/block_index_cache.h"
+#include "expand/distribution.h"
 #include "expand/series.h"
 
 namespace mvra {
@@ -33,7 +34,11 @@ struct ExpandState {
   HeapPtr<BlockIndex> block_index;
   // Held only while an import keeps its speed stream frozen.
   HeapPtr<BlockIndexCache> index_cache;
-  DistributionTable distribution;
+  // The distribution table, and the stretches of the series whose counts
+  // the last decode left to its first reader: read it through
+  // Distribution().
+  DistributionTable distribution_counted;
+  UncountedStretches uncounted;
   std::uint8_t basic_info_copy[356];  // big-endian, as read from a record file
   // Raw section buffers of MVRA_DataExpand.
   ByteBuffer raw_speed;
@@ -52,6 +57,26 @@ struct ExpandState {
   Sample* FullSeries() { return HoldsFullSeries() ? Series() : nullptr; }
   const Sample* FullSeries() const { return HoldsFullSeries() ? Series() : nullptr; }
 
+  // The distribution table of the expansion, every count taken.
+  DistributionTable& Distribution() {
+    const Sample* series = Series();
+    if (series != nullptr) {
+      CountUncounted(series, uncounted, distribution_counted);
+    } else {
+      uncounted.count = 0;
+    }
+    return distribution_counted;
+  }
+  // What a decode starts from: no count, none pending.
+  void ClearDistribution() {
+    std::memset(&distribution_counted, 0, sizeof distribution_counted);
+    uncounted.count = 0;
+  }
+  // The series is about to be written over as scratch, and the expansion
+  // is emptied: the counts still pending belong to nothing any more (the
+  // table is read again only after a decode, which clears it first).
+  void DropUncounted() { uncounted.count = 0; }
+
   // The block index object, allocated zero-filled on first use and kept
   // until the library reset. Null when it cannot be allocated.
   BlockIndex* AcquireBlockIndex() {
@@ -63,6 +88,7 @@ struct ExpandState {
   // block index object and the work buffer released.
   void Clear() {
     expansion = ExpansionState{};
+    DropUncounted();
     events.Clear();
     block_index.reset();
     gpWorkBuf.Reset();
@@ -72,8 +98,11 @@ struct ExpandState {
   [[nodiscard]] bool AllocateWorkBuffer() { return gpWorkBuf.Allocate(kWorkBufferSize, 0); }
 
   // What a close releases: the work buffer and the event list (its path
-  // stays).
+  // stays). The counts still pending go with the series: nothing reads
+  // the table again before the next decode clears it (open resets the
+  // expansion).
   void ReleaseAtClose() {
+    DropUncounted();
     gpWorkBuf.Reset();
     events.records.Reset();
     events.count = 0;

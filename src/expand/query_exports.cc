@@ -137,7 +137,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataSerial(int32_t* plSer
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetSpdEngDistData(int32_t lEngNum,
                                                                 uint32_t* plDistData) {
-  const ExpandState& x = State().expand;
+  ExpandState& x = State().expand;
   const Status rc = Ready(x);
   if (rc == kNotOpen) {
     LogF("MVRA_GetSpdEngDistData,MVRA_GetSpdEngDistData(1),rc=%d,lEngNum=%d,NULL", rc, lEngNum);
@@ -152,7 +152,8 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetSpdEngDistData(int32_t lEngNum,
          lEngNum);
     return kBadArgument;
   }
-  std::memcpy(plDistData, x.distribution.cell[lEngNum - 1], sizeof(std::uint32_t) * kDistColumns);
+  // The first row read after a decode takes the counts it left.
+  std::memcpy(plDistData, x.Distribution().cell[lEngNum - 1], sizeof(std::uint32_t) * kDistColumns);
   return kOk;
 }
 

@@ -40,6 +40,17 @@ struct DistributionTable {
   std::uint32_t cell[kDistRows][kDistColumns];
 };
 
+// The stretches of samples whose engine values a decode stored and whose
+// distribution counts it left to the first reader of the table
+// (expand/distribution.h), in series order: stretch k is [begin[k],
+// end[k]).
+inline constexpr std::uint32_t kUncountedStretches = 1024;
+struct UncountedStretches {
+  std::uint32_t count;
+  std::uint32_t begin[kUncountedStretches];
+  std::uint32_t end[kUncountedStretches];
+};
+
 // The block index object: a table of the blocks of a speed stream, or of
 // the day entries of a 24-hour stream. Allocated on first use, kept until
 // the library reset.

@@ -1,5 +1,5 @@
 // Interpolated runs written four samples at a time: a speed ramp with its
-// distance, an engine ramp with its distribution counts (and, in
+// distance, an engine ramp (and, in
 // engine_batch.h and speed_items_wide.h, short engine ramps and speed
 // items laid end to end and stored in one pass, in wider lanes where the
 // processor has them), and the switch that picks the width. Built where
@@ -40,6 +40,7 @@
 #if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 #if !defined(__clang__)
@@ -74,23 +75,16 @@ inline std::uint32_t RampStep(std::uint32_t i, std::uint32_t span, std::uint32_t
 }
 
 // The engine pass over a ramp of n samples (2 <= n <= 255) from `from` to
-// `to`, wholly inside the series and the window, one sample at a time and
-// without a branch on the data: the engine value of each sample and one
-// count in the distribution cell of its engine value and its speed (a
-// sample under 1 km/h adds 0 to its row's first cell).
+// `to`, wholly inside the series and the window, one sample at a time:
+// the engine value of each sample.
 inline void RampEngineRunPlain(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t from,
-                               std::uint32_t to, DistributionTable& table) {
+                               std::uint32_t to) {
   const bool down = to < from;
   const std::uint32_t span = down ? from - to : to - from;
   const std::uint32_t recip = kReciprocals.of[n];
-  std::uint32_t* MVRA_RESTRICT cells = &table.cell[0][0];
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint32_t q = RampStep(i + 1, span, recip);
-    const std::uint32_t e = down ? from - q : from + q;
-    s[i].engine = static_cast<std::uint16_t>(e);
-    const std::uint32_t column = std::min(s[i].speed / 10u, 140u);
-    const std::uint32_t counted = column != 0 ? 1u : 0u;
-    cells[std::min(e / 10u, 799u) * 140u + column - counted] += counted;
+    s[i].engine = static_cast<std::uint16_t>(down ? from - q : from + q);
   }
 }
 
@@ -268,87 +262,41 @@ inline __m128i Load(const std::uint32_t (&w)[4]) {
 }
 
 // Four samples from `s` on, of which the lanes of `g` belong to a run:
-// their engine values `values` (one per 32-bit lane, below 2^16) stored,
-// and each counted in the distribution cell of its engine value and its
-// speed (none under 1 km/h). The other lanes are read and written back
-// as they are.
-inline void StoreEngineGroup(Sample* MVRA_RESTRICT s, __m128i values, const GroupMask& g,
-                             std::uint32_t* MVRA_RESTRICT cells) {
+// their engine values `values` (one per 32-bit lane, below 2^16) stored.
+// The other lanes are read and written back as they are.
+inline void StoreEngineGroup(Sample* MVRA_RESTRICT s, __m128i values, const GroupMask& g) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i low16 = _mm_set1_epi32(0xFFFF);
-  const __m128i tenth = _mm_set1_epi32(52429);  // floor(x / 10) = mulhi(x, 52429) >> 3
-  const __m128i last_column = _mm_set1_epi32(140);
-  const __m128i last_row = _mm_set1_epi32(799);
-  const __m128i row_width = _mm_set1_epi32(140 | (1 << 16));
-  const __m128i lanes = Load(g.lanes);
-  const __m128i e = _mm_and_si128(values, lanes);
+  const __m128i shifted = _mm_slli_epi32(_mm_and_si128(values, Load(g.lanes)), 16);
   const __m128i set_a = Load(g.engine_a);
   const __m128i set_b = Load(g.engine_b);
   __m128i* p = reinterpret_cast<__m128i*>(s);
   const __m128i a = _mm_loadu_si128(p);
   const __m128i b = _mm_loadu_si128(p + 1);
-  const __m128i speed = _mm_and_si128(
-      _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b),
-                                      _MM_SHUFFLE(2, 0, 2, 0))),
-      low16);
-  const __m128i shifted = _mm_slli_epi32(e, 16);
   _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(set_a, a), _mm_unpacklo_epi32(shifted, zero)));
   _mm_storeu_si128(p + 1,
                    _mm_or_si128(_mm_andnot_si128(set_b, b), _mm_unpackhi_epi32(shifted, zero)));
-  // The lanes hold values below 2^16 with zero upper halves, so the
-  // 16-bit operations act on the values alone.
-  const __m128i column =
-      _mm_min_epi16(_mm_srli_epi16(_mm_mulhi_epu16(speed, tenth), 3), last_column);
-  const __m128i row = _mm_min_epi16(_mm_srli_epi16(_mm_mulhi_epu16(e, tenth), 3), last_row);
-  const __m128i counted = _mm_and_si128(_mm_cmpgt_epi32(column, zero), lanes);
-  // row * 140 + column - 1; a sample under 1 km/h, or past the run, adds
-  // 0 to its row's first cell.
-  const __m128i cell = _mm_add_epi32(
-      _mm_madd_epi16(_mm_or_si128(row, _mm_slli_epi32(column, 16)), row_width), counted);
-  const auto add = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(counted)));
-  alignas(16) std::uint32_t at[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(at), cell);
-  if (add == 15u) {
-    // All four count: the case while the vehicle moves.
-    ++cells[at[0]];
-    ++cells[at[1]];
-    ++cells[at[2]];
-    ++cells[at[3]];
-  } else {
-    cells[at[0]] += add & 1u;
-    cells[at[1]] += (add >> 1) & 1u;
-    cells[at[2]] += (add >> 2) & 1u;
-    cells[at[3]] += add >> 3;
-  }
 }
 
 // The engine pass over a ramp of n samples (2 <= n <= 255) from `from` to
 // `to`, wholly inside the series and the window: the engine value of each
-// sample and one count in the distribution cell of its engine value and
-// its speed (none under 1 km/h). `room`: the samples from s on that lie
-// in the series.
+// sample. `room`: the samples from s on that lie in the series.
 inline void RampEngineRun(Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t room,
-                          std::uint32_t from, std::uint32_t to, DistributionTable& table) {
+                          std::uint32_t from, std::uint32_t to) {
   const bool down = to < from;
   const std::uint32_t span = down ? from - to : to - from;
   const std::uint32_t recip = kReciprocals.of[n];
-  std::uint32_t* MVRA_RESTRICT cells = &table.cell[0][0];
-  std::uint32_t i = 0;
   // Groups of four, the last one through a mask; where the series ends
   // too soon for a whole group, the last samples go one by one.
   const std::uint32_t vector_end = room >= ((n + 3) & ~3u) ? n : n & ~3u;
+  std::uint32_t i = 0;
   if (vector_end != 0) {
     RampLanes ramp(from, span, recip, down);
     for (; i < vector_end; i += 4)
-      StoreEngineGroup(s + i, ramp.Next(), kGroupMasks[std::min(n - i, 4u)], cells);
-    i = vector_end;
+      StoreEngineGroup(s + i, ramp.Next(), kGroupMasks[std::min(n - i, 4u)]);
   }
-  for (; i < n; ++i) {
+  for (i = vector_end; i < n; ++i) {
     const std::uint32_t q = RampStep(i + 1, span, recip);
-    const std::uint32_t e = down ? from - q : from + q;
-    s[i].engine = static_cast<std::uint16_t>(e);
-    const std::uint32_t kmh = s[i].speed / 10u;
-    if (kmh >= 1) ++table.cell[std::min(e / 10u, 799u)][std::min(kmh, 140u) - 1];
+    s[i].engine = static_cast<std::uint16_t>(down ? from - q : from + q);
   }
 }
 

@@ -1,0 +1,226 @@
+#include "expand/distribution.h"
+
+#include <algorithm>
+
+#include "expand/vector_runs.h"
+
+namespace mvra {
+
+using namespace codec_internal;
+
+namespace {
+
+// The cell of a sample, counted or not: row * 140 + column - 1 for one
+// that counts, and for one under 1 km/h (which adds 0) its row's first.
+struct CellOf {
+  std::uint32_t cell;
+  std::uint32_t counted;  // 1 or 0
+};
+inline CellOf Cell(const Sample& s) {
+  const std::uint32_t column = std::min(s.speed / 10u, 140u);
+  const std::uint32_t counted = column != 0 ? 1u : 0u;
+  return {std::min(s.engine / 10u, 799u) * 140u + column - counted, counted};
+}
+
+// Eight samples at a time: eight of one cell (the vehicle standing with
+// the engine idling, or cruising) add at once, since counts of one cell
+// one after the other would each wait for the last; others one by one
+// without a branch on the speed.
+void CountPlain(const Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t* MVRA_RESTRICT cells) {
+  std::uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint32_t first = s[i].speed | std::uint32_t{s[i].engine} << 16;
+    bool same = true;
+    for (std::uint32_t k = 1; k < 8; ++k)
+      same &= (s[i + k].speed | std::uint32_t{s[i + k].engine} << 16) == first;
+    if (same) {
+      const CellOf c = Cell(s[i]);
+      cells[c.cell] += 8 * c.counted;
+      continue;
+    }
+    for (std::uint32_t k = 0; k < 8; ++k) {
+      const CellOf c = Cell(s[i + k]);
+      cells[c.cell] += c.counted;
+    }
+  }
+  for (; i < n; ++i) {
+    const CellOf c = Cell(s[i]);
+    cells[c.cell] += c.counted;
+  }
+}
+
+#ifdef MVRA_WIDE_RUNS
+
+// The counts of a group of samples, taken one group late: the cell
+// numbers go from the registers through memory (loads of them cost less
+// than taking the lanes out one by one), and a load right after the store
+// of a whole register waits for it, while one a group later finds it long
+// done. Until a group is held it counts nothing.
+// Whole groups whose lanes all count in one cell (the vehicle standing
+// with the engine idling, or cruising) only add to a count held for that
+// cell until a group ends the run: counts of one cell one after the other
+// would each wait for the one before in memory.
+template <int kLanes>
+struct LateCounts {
+  static constexpr std::uint32_t kAll = (1u << kLanes) - 1u;
+  alignas(64) std::uint32_t at[kLanes] = {};
+  std::uint32_t counted = 0;  // a bit for each lane that counts one
+  std::uint32_t run_cell = 0;
+  std::uint32_t run = 0;      // counts held for run_cell
+
+  // A group whose lanes all count in `cell`: true when it joins the run.
+  bool Joins(std::uint32_t cell) {
+    if (run == 0 || cell != run_cell) return false;
+    run += kLanes;
+    return true;
+  }
+  // Counts the group held, and starts a run at the next one when all its
+  // lanes count in one cell.
+  void Count(std::uint32_t* MVRA_RESTRICT cells) {
+    asm("" : "+m"(at));
+    if (counted == kAll) {
+      for (int k = 0; k < kLanes; ++k) ++cells[at[k]];
+    } else if (counted != 0) {
+      for (int k = 0; k < kLanes; ++k) cells[at[k]] += (counted >> k) & 1u;
+    }
+    counted = 0;
+  }
+  void Start(std::uint32_t* MVRA_RESTRICT cells, std::uint32_t cell) {
+    End(cells);
+    run_cell = cell;
+    run = kLanes;
+  }
+  void End(std::uint32_t* MVRA_RESTRICT cells) {
+    cells[run_cell] += run;
+    run = 0;
+  }
+};
+
+// Eight samples at a time; the last part group one by one.
+MVRA_TARGET_AVX2 void Count8(const Sample* MVRA_RESTRICT s, std::uint32_t n,
+                             std::uint32_t* MVRA_RESTRICT cells) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  const __m256i tenth = _mm256_set1_epi32(52429);  // floor(x / 10) = mulhi(x, 52429) >> 3
+  const __m256i last_column = _mm256_set1_epi32(140);
+  const __m256i last_row = _mm256_set1_epi32(799);
+  const __m256i row_width = _mm256_set1_epi32(140 | (1 << 16));
+  LateCounts<8> counts;
+  std::uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i* p = reinterpret_cast<const __m256i*>(s + i);
+    // The first 32-bit word of each sample (its speed and engine value),
+    // samples 0, 1, 4, 5, 2, 3, 6, 7: the counts do not mind the order.
+    const __m256i words = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_loadu_si256(p)),
+                          _mm256_castsi256_ps(_mm256_loadu_si256(p + 1)), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i speed = _mm256_and_si256(words, low16);
+    const __m256i e = _mm256_srli_epi32(words, 16);
+    // The lanes hold values below 2^16 with zero upper halves, so the
+    // 16-bit operations act on the values alone.
+    const __m256i column = _mm256_min_epi16(
+        _mm256_srli_epi16(_mm256_mulhi_epu16(speed, tenth), 3), last_column);
+    const __m256i row =
+        _mm256_min_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(e, tenth), 3), last_row);
+    const __m256i counted = _mm256_cmpgt_epi32(column, zero);
+    // row * 140 + column - 1 for a lane that counts, row * 140 for one
+    // that adds 0.
+    const __m256i cell = _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_or_si256(row, _mm256_slli_epi32(column, 16)), row_width),
+        counted);
+    const auto add = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(counted)));
+    const auto first = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(cell));
+    const __m256i same = _mm256_cmpeq_epi32(cell, _mm256_set1_epi32(static_cast<int>(first)));
+    if (add == 0xFFu && _mm256_movemask_epi8(same) == -1) {
+      if (!counts.Joins(first)) counts.Start(cells, first);
+      continue;
+    }
+    counts.Count(cells);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(counts.at), cell);
+    counts.counted = add;
+  }
+  counts.Count(cells);
+  counts.End(cells);
+  CountPlain(s + i, n - i, cells);
+}
+
+// Sixteen samples at a time, the last part group through masks.
+MVRA_TARGET_AVX512 void Count16(const Sample* MVRA_RESTRICT s, std::uint32_t n,
+                                std::uint32_t* MVRA_RESTRICT cells) {
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+  const __m512i tenth = _mm512_set1_epi32(52429);
+  const __m512i last_column = _mm512_set1_epi32(140);
+  const __m512i last_row = _mm512_set1_epi32(799);
+  const __m512i row_width = _mm512_set1_epi32(140 | (1 << 16));
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  // The first 32-bit words of sixteen samples held in two registers.
+  const __m512i first_words =
+      _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  LateCounts<16> counts;
+  for (std::uint32_t i = 0; i < n; i += 16) {
+    const std::uint32_t left = n - i;
+    _mm_prefetch(reinterpret_cast<const char*>(s + i) + 1024, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(s + i) + 1088, _MM_HINT_T0);
+    const auto in = static_cast<__mmask16>(left >= 16 ? 0xFFFFu : (1u << left) - 1u);
+    const __m512i x = left >= 16 ? _mm512_loadu_si512(s + i)
+                                 : _mm512_maskz_loadu_epi64(static_cast<__mmask8>(in), s + i);
+    const __m512i y = left >= 16
+                          ? _mm512_loadu_si512(s + i + 8)
+                          : _mm512_maskz_loadu_epi64(static_cast<__mmask8>(in >> 8), s + i + 8);
+    const __m512i words = _mm512_permutex2var_epi32(x, first_words, y);
+    const __m512i speed = _mm512_and_si512(words, low16);
+    const __m512i e = _mm512_srli_epi32(words, 16);
+    const __m512i column =
+        _mm512_min_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(speed, tenth), 3), last_column);
+    const __m512i row =
+        _mm512_min_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(e, tenth), 3), last_row);
+    const __mmask16 counted = _mm512_mask_test_epi32_mask(in, column, column);
+    // row * 140 + column - 1 for a lane that counts; one under 1 km/h,
+    // or past the stretch, adds 0 to a cell of its lane's own among the
+    // table's first sixteen.
+    const __m512i cell = _mm512_mask_sub_epi32(
+        lane, counted,
+        _mm512_madd_epi16(_mm512_or_si512(row, _mm512_slli_epi32(column, 16)), row_width), one);
+    const auto first = static_cast<std::uint32_t>(_mm512_cvtsi512_si32(cell));
+    if (counted == 0xFFFF &&
+        _mm512_cmpneq_epi32_mask(cell, _mm512_set1_epi32(static_cast<int>(first))) == 0) {
+      if (!counts.Joins(first)) counts.Start(cells, first);
+      continue;
+    }
+    counts.Count(cells);
+    _mm512_store_si512(counts.at, cell);
+    counts.counted = counted;
+  }
+  counts.Count(cells);
+  counts.End(cells);
+}
+
+#endif  // MVRA_WIDE_RUNS
+
+}  // namespace
+
+void CountUncounted(const Sample* series, UncountedStretches& pending, DistributionTable& table) {
+  std::uint32_t* cells = &table.cell[0][0];
+  for (std::uint32_t k = 0; k < std::min(pending.count, kUncountedStretches); ++k) {
+    const std::uint32_t begin = pending.begin[k];
+    const std::uint32_t end = std::min(pending.end[k], kSeriesSamples);
+    if (begin >= end) continue;
+    const Sample* s = series + begin;
+    const std::uint32_t n = end - begin;
+#ifdef MVRA_WIDE_RUNS
+    if (RunLanes() >= 16) {
+      Count16(s, n, cells);
+      continue;
+    }
+    if (RunLanes() >= 8) {
+      Count8(s, n, cells);
+      continue;
+    }
+#endif
+    CountPlain(s, n, cells);
+  }
+  pending.count = 0;
+}
+
+}  // namespace mvra
