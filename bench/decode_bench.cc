@@ -10,6 +10,9 @@
 //                samples, each to a new speed, engine items of 1-32
 //   expand15fleet  15 fleet days: about 10 h of such driving a day, the
 //                rest standing or off
+//   distribution a decode followed by every row of its distribution
+//                (MVRA_GetSpdEngDistData), as a report of the table reads
+//                it: the counts are taken from the series at the first row
 //   info         MVRA_GetExpandDataInfo on the 15-day expansion (and on the
 //                driving ones)
 //   stopwalk     MVRA_GetStopTime from the start to the end of the expansion
@@ -129,6 +132,20 @@ void BM_expand15fleet(benchmark::State& state) {
 }
 
 // The argument names the recording (0: the 15-day one, 1: driving, 2: fleet).
+void BM_distribution(benchmark::State& state) {
+  std::uint32_t row[mvra::kDistColumns];
+  std::uint64_t counted = 0;
+  for (auto _ : state) {
+    ExpandRecording(state.range(0));
+    for (std::int32_t r = 1; r <= mvra::kDistRows; ++r) {
+      MVRA_GetSpdEngDistData(r, row);
+      for (const std::uint32_t c : row) counted += c;
+    }
+  }
+  state.counters["counted"] =
+      benchmark::Counter(static_cast<double>(counted), benchmark::Counter::kAvgIterations);
+}
+
 void BM_info(benchmark::State& state) {
   ExpandRecording(state.range(0));
   MVRA_EXPAND_INFO_TIME t;
@@ -177,6 +194,7 @@ BENCHMARK(BM_expand15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_expand15rle1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_expand15drive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_expand15fleet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_distribution)->Unit(benchmark::kMillisecond)->Arg(kStanding)->Arg(kDriving)->Arg(kFleet);
 BENCHMARK(BM_info)->Unit(benchmark::kMillisecond)->Arg(kStanding)->Arg(kDriving)->Arg(kFleet);
 BENCHMARK(BM_stopwalk)->Unit(benchmark::kMillisecond)->Arg(kStanding)->Arg(kDriving)->Arg(kFleet);
 BENCHMARK(BM_day24)->Unit(benchmark::kMillisecond);
@@ -208,6 +226,8 @@ int main(int argc, char** argv) {
       const char* goal;
     } rows[] = {{"BM_expand15", "within 6"},      {"BM_expand15rle1", ""},
                 {"BM_expand15drive", "within 10"}, {"BM_expand15fleet", "within 6"},
+                {"BM_distribution/0", ""},        {"BM_distribution/1", ""},
+                {"BM_distribution/2", ""},
                 {"BM_info/0", "within 3"},         {"BM_info/1", "within 3"},
                 {"BM_info/2", "within 3"},         {"BM_stopwalk/0", "within 3"},
                 {"BM_stopwalk/1", "within 3"},     {"BM_stopwalk/2", "within 3"},
