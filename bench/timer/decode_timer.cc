@@ -3,7 +3,8 @@
 // recordings as decode_bench.cc, each figure the median of a number of
 // runs and printed as a ratio to the median memset of the work buffer,
 // with the runs of all figures interleaved so that a change in the
-// machine's load touches them alike.
+// machine's load touches them alike. "distribution/..." is a decode
+// followed by every row of its distribution table.
 //
 //   mvra_decode_timer [runs] [lanes]   (default 21; lanes: at most 16, 8
 //                                       or 4 lanes in the vector passes)
@@ -87,6 +88,11 @@ int main(int argc, char** argv) {
   MVRA_EXPAND_INFO_CREW c;
   std::int32_t distance = 0;
   auto info = [&] { MVRA_GetExpandDataInfo(&t, &c, &distance); };
+  // Every row of the distribution, as a report of the table reads it.
+  std::uint32_t row[mvra::kDistColumns];
+  auto rows = [&] {
+    for (std::int32_t r = 1; r <= mvra::kDistRows; ++r) MVRA_GetSpdEngDistData(r, row);
+  };
   auto none = [] {};
   std::vector<Figure> figures = {
       {"clear", none, [&] { std::memset(buf, 0, mvra::kWorkBufferSize); }, {}},
@@ -94,6 +100,18 @@ int main(int argc, char** argv) {
       {"expand15drive", none, [&] { Expand(drive.speed, drive.engine); }, {}},
       {"expand15drive/speed", none, [&] { Expand(drive.speed, end_mark); }, {}},
       {"expand15fleet", none, [&] { Expand(fleet.speed, fleet.engine); }, {}},
+      {"distribution/drive", none,
+       [&] {
+         Expand(drive.speed, drive.engine);
+         rows();
+       },
+       {}},
+      {"distribution/fleet", none,
+       [&] {
+         Expand(fleet.speed, fleet.engine);
+         rows();
+       },
+       {}},
       {"info/standing", [&] { Expand(speed, engine); }, info, {}},
       {"info/drive", [&] { Expand(drive.speed, drive.engine); }, info, {}},
       {"info/fleet", [&] { Expand(fleet.speed, fleet.engine); }, info, {}},
