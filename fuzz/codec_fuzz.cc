@@ -1,5 +1,5 @@
-// Feeds outside bytes to the speed and engine decoder, the block index and
-// the block summary. The first byte picks the range and option; the rest
+// Feeds outside bytes to the speed and engine decoder (and the counting of
+// its distribution), the block index and the block summary. The first byte picks the range and option; the rest
 // is split into a speed stream and an engine stream.
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            : MVRA_RANGE_TIME{};
   const std::uint32_t option[2] = {0, static_cast<std::uint32_t>(mode >> 5 & 1)};
   (void)fnDataExpand(State().expand, spd, eng, (mode & 2) ? t : 0, 0x7FFFFFFF, range, option);
+  // The counts the decode left, taken from the series.
+  (void)State().expand.Distribution();
   if (fnSpdBlockIndex(State().expand, spd) == kOk) {
     const BlockIndex& index = *State().expand.block_index;
     for (std::uint32_t i = 0; i < index.count && i < 8; ++i) {
