@@ -729,6 +729,31 @@ TEST(RampStepByInverseTest, AgreesWithTheExactStepEverywhere) {
     }
   }
 }
+
+// The sixteen-lane form the engine gathering takes, for runs of up to 32
+// samples: sixteen spans at a time, each lane a different length.
+MVRA_TARGET_AVX512 void Steps16(const std::uint32_t* span, const std::uint32_t* n,
+                                std::uint32_t* out) {
+  _mm512_storeu_si512(out, codec_internal::RampSteps16(_mm512_loadu_si512(span),
+                                                       _mm512_loadu_si512(n)));
+}
+
+TEST(RampStepByInverseTest, SixteenLanesAgreeWithTheExactStep) {
+  if (codec_internal::SupportedRunLanes() < 16) GTEST_SKIP() << "no AVX-512 here";
+  std::uint32_t span[16], n[16], got[16];
+  for (std::uint32_t base = 0; base < 0x10000; base += 16) {
+    for (std::uint32_t shift = 0; shift < 32; ++shift) {
+      for (std::uint32_t k = 0; k < 16; ++k) {
+        span[k] = base + k;
+        n[k] = 1 + (k + shift) % 32;
+      }
+      Steps16(span, n, got);
+      for (std::uint32_t k = 0; k < 16; ++k)
+        ASSERT_EQ(got[k], codec_internal::RampStep16(span[k], n[k]))
+            << "span " << span[k] << ", n " << n[k];
+    }
+  }
+}
 #endif
 
 }  // namespace

@@ -70,6 +70,7 @@ class EngineBatch {
   std::uint32_t Gather(const std::uint8_t* items, std::uint32_t records, std::uint32_t limit,
                        std::uint32_t& previous, bool& ramp) {
 #ifdef MVRA_WIDE_RUNS
+    if (lanes_ >= 16) return Gather16(items, records, limit, previous, ramp);
     if (lanes_ >= 8) return Gather8(items, records, limit, previous, ramp);
 #endif
     return GatherItems(items, records, limit, previous, ramp);
@@ -189,6 +190,85 @@ class EngineBatch {
                                           std::uint32_t limit, std::uint32_t& previous,
                                           bool& ramp) {
     return GatherItems<true>(items, records, limit, previous, ramp);
+  }
+
+  // The gathering sixteen records at a time: their lengths, places,
+  // directions, steps and ends in one pass over the sixteen, then only
+  // each run's entries written one after the other (in order: each writes
+  // over what its predecessor left past its end). The records of a block
+  // are taken up to the first that is no such item or does not fit; fewer
+  // than sixteen at the end go through the loop of Gather8.
+  MVRA_TARGET_AVX512 std::uint32_t Gather16(const std::uint8_t* items, std::uint32_t records,
+                                            std::uint32_t limit, std::uint32_t& previous,
+                                            bool& ramp) {
+    const std::uint32_t reach = std::min(limit, start_ + kSamples);
+    const std::uint32_t bound = reach > start_ + count_ ? reach - start_ : count_;
+    const __m512i low8 = _mm512_set1_epi32(0xFF);
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i zero = _mm512_setzero_si512();
+    alignas(64) std::uint32_t at[16], unit[16], first[16], after[16], ends[16], to[16], from[16],
+        stored[16];
+    std::uint32_t k = 0;
+    while (records - k >= 16) {
+      const __m512i r = _mm512_loadu_si512(items + 4 * k);
+      const __m512i kind = _mm512_and_si512(r, low8);
+      const __m512i n_stored = _mm512_and_si512(_mm512_srli_epi32(r, 8), low8);
+      const __m512i n = _mm512_max_epu32(n_stored, one);
+      // Bytes 2 and 3, big-endian.
+      const __m512i v = _mm512_or_si512(
+          _mm512_and_si512(_mm512_srli_epi32(r, 8), _mm512_set1_epi32(0xFF00)),
+          _mm512_srli_epi32(r, 24));
+      // The batch's sample count after each run.
+      __m512i a = n;
+      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 15));
+      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 14));
+      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 12));
+      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 8));
+      a = _mm512_add_epi32(a, _mm512_set1_epi32(static_cast<int>(count_)));
+      const __mmask16 fits =
+          _mm512_cmpeq_epi32_mask(kind, _mm512_set1_epi32(0x10)) &
+          _mm512_cmple_epu32_mask(n, _mm512_set1_epi32(kRun)) &
+          _mm512_cmple_epu32_mask(a, _mm512_set1_epi32(static_cast<int>(bound)));
+      const auto taken = static_cast<std::uint32_t>(__builtin_ctz(~static_cast<std::uint32_t>(fits)));
+      if (taken == 0) break;
+      // Each run from the value before it, as PutRun takes it.
+      const __m512i f = _mm512_alignr_epi32(v, _mm512_set1_epi32(static_cast<int>(previous)), 15);
+      const __mmask16 down = _mm512_cmplt_epu32_mask(v, f);
+      const __m512i difference = _mm512_sub_epi32(v, f);
+      const __m512i span = _mm512_mask_sub_epi32(difference, down, zero, difference);
+      const __m512i step = RampSteps16(span, n);
+      const __m512i origin = _mm512_mask_add_epi32(_mm512_slli_epi32(f, 16), down,
+                                                   _mm512_slli_epi32(f, 16),
+                                                   _mm512_set1_epi32(0xFFFF));
+      const __m512i u = _mm512_mask_sub_epi32(step, down, zero, step);
+      const __m512i e = _mm512_add_epi32(origin, _mm512_mullo_epi32(n, u));
+      const __m512i before = _mm512_alignr_epi32(e, _mm512_set1_epi32(static_cast<int>(end_)), 15);
+      _mm512_store_si512(at, _mm512_sub_epi32(a, n));
+      _mm512_store_si512(unit, u);
+      _mm512_store_si512(first, _mm512_sub_epi32(_mm512_add_epi32(origin, u), before));
+      _mm512_store_si512(after, a);
+      _mm512_store_si512(ends, e);
+      _mm512_store_si512(to, v);
+      _mm512_store_si512(from, f);
+      _mm512_store_si512(stored, n_stored);
+      for (std::uint32_t i = 0; i < taken; ++i) {
+        std::uint32_t* MVRA_RESTRICT d = step_ + at[i];
+        const __m256i units = _mm256_set1_epi32(static_cast<int>(unit[i]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), units);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), units);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 16), units);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 24), units);
+        d[0] = first[i];
+      }
+      const std::uint32_t last = taken - 1;
+      count_ = after[last];
+      end_ = ends[last];
+      previous = to[last];
+      ramp = stored[last] >= 2 && to[last] != from[last];
+      k += taken;
+      if (taken < 16) return k;
+    }
+    return k + GatherItems<true>(items + 4 * k, records - k, limit, previous, ramp);
   }
 #endif
 

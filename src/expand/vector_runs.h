@@ -340,6 +340,37 @@ inline std::uint32_t RampStepByInverse(std::uint32_t span, std::uint32_t n) {
       __builtin_ceil(static_cast<double>(span << 16) * kInverses.of[n] - 1.0 / (1 << 19)));
 }
 
+#ifdef MVRA_WIDE_RUNS
+// RampStepByInverse of eight lanes: x = span << 16, `at` = n - 1 (0..31)
+// in 64-bit lanes, and the inverses of 1..32 in four registers.
+MVRA_TARGET_AVX512 inline __m256i RampSteps8(__m256i x, __m256i index, const __m512d (&inv)[4]) {
+  const __m512i at = _mm512_cvtepu32_epi64(index);
+  const __mmask8 upper = _mm512_cmpge_epu64_mask(at, _mm512_set1_epi64(16));
+  const __m512d inverse = _mm512_mask_blend_pd(upper, _mm512_permutex2var_pd(inv[0], at, inv[1]),
+                                               _mm512_permutex2var_pd(inv[2], at, inv[3]));
+  const __m512d q = _mm512_sub_pd(_mm512_mul_pd(_mm512_cvtepu32_pd(x), inverse),
+                                  _mm512_set1_pd(1.0 / (1 << 19)));
+  return _mm512_cvttpd_epu32(_mm512_roundscale_pd(q, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+}
+
+// RampStepByInverse in sixteen lanes, for run lengths n = 1..32 (the
+// inverses taken from registers rather than the table). Whether the
+// product and the subtraction are rounded once or twice, the error stays
+// within the bound above; a test holds it equal to RampStep16 for every
+// span and length.
+MVRA_TARGET_AVX512 inline __m512i RampSteps16(__m512i span, __m512i n) {
+  const double* of = kInverses.of;
+  const __m512d inv[4] = {_mm512_loadu_pd(of + 1), _mm512_loadu_pd(of + 9),
+                          _mm512_loadu_pd(of + 17), _mm512_loadu_pd(of + 25)};
+  const __m512i index = _mm512_sub_epi32(n, _mm512_set1_epi32(1));
+  const __m512i x = _mm512_slli_epi32(span, 16);
+  const __m256i lower = RampSteps8(_mm512_castsi512_si256(x), _mm512_castsi512_si256(index), inv);
+  const __m256i upper =
+      RampSteps8(_mm512_extracti64x4_epi64(x, 1), _mm512_extracti64x4_epi64(index, 1), inv);
+  return _mm512_inserti64x4(_mm512_castsi256_si512(lower), upper, 1);
+}
+#endif
+
 #endif  // MVRA_VECTOR_RUNS
 
 }  // namespace mvra::codec_internal
