@@ -49,17 +49,19 @@ void CountPlain(const Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t* M
   }
 }
 
-#ifdef MVRA_WIDE_RUNS
+#ifdef MVRA_VECTOR_RUNS
 
 // The counts of a group of samples, taken one group late: the cell
 // numbers go from the registers through memory (loads of them cost less
 // than taking the lanes out one by one), and a load right after the store
 // of a whole register waits for it, while one a group later finds it long
 // done. Until a group is held it counts nothing.
+//
 // Whole groups whose lanes all count in one cell (the vehicle standing
 // with the engine idling, or cruising) only add to a count held for that
-// cell until a group ends the run: counts of one cell one after the other
-// would each wait for the one before in memory.
+// cell until a group in another cell starts a run of its own: counts of
+// one cell one after the other would each wait for the one before in
+// memory.
 template <int kLanes>
 struct LateCounts {
   static constexpr std::uint32_t kAll = (1u << kLanes) - 1u;
@@ -74,8 +76,7 @@ struct LateCounts {
     run += kLanes;
     return true;
   }
-  // Counts the group held, and starts a run at the next one when all its
-  // lanes count in one cell.
+  // Counts the group held.
   void Count(std::uint32_t* MVRA_RESTRICT cells) {
     asm("" : "+m"(at));
     if (counted == kAll) {
@@ -85,6 +86,7 @@ struct LateCounts {
     }
     counted = 0;
   }
+  // Counts the run held and starts one in `cell` with a whole group.
   void Start(std::uint32_t* MVRA_RESTRICT cells, std::uint32_t cell) {
     End(cells);
     run_cell = cell;
@@ -96,47 +98,118 @@ struct LateCounts {
   }
 };
 
-// Eight samples at a time; the last part group one by one.
-MVRA_TARGET_AVX2 void Count8(const Sample* MVRA_RESTRICT s, std::uint32_t n,
-                             std::uint32_t* MVRA_RESTRICT cells) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-  const __m256i tenth = _mm256_set1_epi32(52429);  // floor(x / 10) = mulhi(x, 52429) >> 3
-  const __m256i last_column = _mm256_set1_epi32(140);
-  const __m256i last_row = _mm256_set1_epi32(799);
-  const __m256i row_width = _mm256_set1_epi32(140 | (1 << 16));
-  LateCounts<8> counts;
+// The cells of four samples from `p` on (SSE2): row * 140 + column - 1
+// for a lane that counts, row * 140 for one that adds 0; `add` gets a bit
+// for each lane that counts.
+inline __m128i Cells4(const Sample* MVRA_RESTRICT p, std::uint32_t& add) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tenth = _mm_set1_epi32(52429);  // floor(x / 10) = mulhi(x, 52429) >> 3
+  const __m128i* q = reinterpret_cast<const __m128i*>(p);
+  // The first 32-bit word of each sample: its speed and engine value.
+  const __m128i words = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_loadu_si128(q)),
+                                                        _mm_castsi128_ps(_mm_loadu_si128(q + 1)),
+                                                        _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i speed = _mm_and_si128(words, _mm_set1_epi32(0xFFFF));
+  const __m128i e = _mm_srli_epi32(words, 16);
+  // The lanes hold values below 2^16 with zero upper halves, so the
+  // 16-bit operations act on the values alone.
+  const __m128i column = _mm_min_epi16(_mm_srli_epi16(_mm_mulhi_epu16(speed, tenth), 3),
+                                       _mm_set1_epi32(140));
+  const __m128i row =
+      _mm_min_epi16(_mm_srli_epi16(_mm_mulhi_epu16(e, tenth), 3), _mm_set1_epi32(799));
+  const __m128i counted = _mm_cmpgt_epi32(column, zero);
+  add = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(counted)));
+  return _mm_add_epi32(
+      _mm_madd_epi16(_mm_or_si128(row, _mm_slli_epi32(column, 16)), _mm_set1_epi32(140 | (1 << 16))),
+      counted);
+}
+
+// Sixteen samples at a time in four groups of four (SSE2), counted as
+// one group of sixteen: a stretch of sixteen in one cell is as rare while
+// driving as it is common standing, so the test for it is seldom
+// mispredicted, where one for four would be. The last samples one by one.
+void Count4(const Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t* MVRA_RESTRICT cells) {
+  LateCounts<16> counts;
   std::uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i* p = reinterpret_cast<const __m256i*>(s + i);
-    // The first 32-bit word of each sample (its speed and engine value),
-    // samples 0, 1, 4, 5, 2, 3, 6, 7: the counts do not mind the order.
-    const __m256i words = _mm256_castps_si256(
-        _mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_loadu_si256(p)),
-                          _mm256_castsi256_ps(_mm256_loadu_si256(p + 1)), _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m256i speed = _mm256_and_si256(words, low16);
-    const __m256i e = _mm256_srli_epi32(words, 16);
-    // The lanes hold values below 2^16 with zero upper halves, so the
-    // 16-bit operations act on the values alone.
-    const __m256i column = _mm256_min_epi16(
-        _mm256_srli_epi16(_mm256_mulhi_epu16(speed, tenth), 3), last_column);
-    const __m256i row =
-        _mm256_min_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(e, tenth), 3), last_row);
-    const __m256i counted = _mm256_cmpgt_epi32(column, zero);
-    // row * 140 + column - 1 for a lane that counts, row * 140 for one
-    // that adds 0.
-    const __m256i cell = _mm256_add_epi32(
-        _mm256_madd_epi16(_mm256_or_si256(row, _mm256_slli_epi32(column, 16)), row_width),
-        counted);
-    const auto add = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(counted)));
-    const auto first = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(cell));
-    const __m256i same = _mm256_cmpeq_epi32(cell, _mm256_set1_epi32(static_cast<int>(first)));
-    if (add == 0xFFu && _mm256_movemask_epi8(same) == -1) {
+  for (; i + 16 <= n; i += 16) {
+    _mm_prefetch(reinterpret_cast<const char*>(s + i) + 1024, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(s + i) + 1088, _MM_HINT_T0);
+    std::uint32_t a0, a1, a2, a3;
+    const __m128i c0 = Cells4(s + i, a0);
+    const __m128i c1 = Cells4(s + i + 4, a1);
+    const __m128i c2 = Cells4(s + i + 8, a2);
+    const __m128i c3 = Cells4(s + i + 12, a3);
+    const std::uint32_t add = a0 | a1 << 4 | a2 << 8 | a3 << 12;
+    const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(c0));
+    const __m128i f = _mm_shuffle_epi32(c0, 0);
+    const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(c0, f), _mm_cmpeq_epi32(c1, f)),
+                                       _mm_and_si128(_mm_cmpeq_epi32(c2, f), _mm_cmpeq_epi32(c3, f)));
+    if (add == 0xFFFFu && _mm_movemask_epi8(same) == 0xFFFF) {
       if (!counts.Joins(first)) counts.Start(cells, first);
       continue;
     }
     counts.Count(cells);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(counts.at), cell);
+    __m128i* at = reinterpret_cast<__m128i*>(counts.at);
+    _mm_store_si128(at, c0);
+    _mm_store_si128(at + 1, c1);
+    _mm_store_si128(at + 2, c2);
+    _mm_store_si128(at + 3, c3);
+    counts.counted = add;
+  }
+  counts.Count(cells);
+  counts.End(cells);
+  CountPlain(s + i, n - i, cells);
+}
+
+#endif  // MVRA_VECTOR_RUNS
+
+#ifdef MVRA_WIDE_RUNS
+
+// The cells of eight samples from `p` on (AVX2), as Cells4 gives them, in
+// the order 0, 1, 4, 5, 2, 3, 6, 7 (the counts do not mind it).
+MVRA_TARGET_AVX2 inline __m256i Cells8(const Sample* MVRA_RESTRICT p, std::uint32_t& add) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i tenth = _mm256_set1_epi32(52429);
+  const __m256i* q = reinterpret_cast<const __m256i*>(p);
+  const __m256i words = _mm256_castps_si256(
+      _mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_loadu_si256(q)),
+                        _mm256_castsi256_ps(_mm256_loadu_si256(q + 1)), _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m256i speed = _mm256_and_si256(words, _mm256_set1_epi32(0xFFFF));
+  const __m256i e = _mm256_srli_epi32(words, 16);
+  const __m256i column = _mm256_min_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(speed, tenth), 3),
+                                          _mm256_set1_epi32(140));
+  const __m256i row =
+      _mm256_min_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(e, tenth), 3), _mm256_set1_epi32(799));
+  const __m256i counted = _mm256_cmpgt_epi32(column, zero);
+  add = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(counted)));
+  return _mm256_add_epi32(_mm256_madd_epi16(_mm256_or_si256(row, _mm256_slli_epi32(column, 16)),
+                                            _mm256_set1_epi32(140 | (1 << 16))),
+                          counted);
+}
+
+// Sixteen samples at a time in two groups of eight, as Count4 takes them.
+MVRA_TARGET_AVX2 void Count8(const Sample* MVRA_RESTRICT s, std::uint32_t n,
+                             std::uint32_t* MVRA_RESTRICT cells) {
+  LateCounts<16> counts;
+  std::uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    _mm_prefetch(reinterpret_cast<const char*>(s + i) + 1024, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(s + i) + 1088, _MM_HINT_T0);
+    std::uint32_t a0, a1;
+    const __m256i c0 = Cells8(s + i, a0);
+    const __m256i c1 = Cells8(s + i + 8, a1);
+    const std::uint32_t add = a0 | a1 << 8;
+    const auto first = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(c0));
+    const __m256i f = _mm256_set1_epi32(static_cast<int>(first));
+    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(c0, f), _mm256_cmpeq_epi32(c1, f));
+    if (add == 0xFFFFu && _mm256_movemask_epi8(same) == -1) {
+      if (!counts.Joins(first)) counts.Start(cells, first);
+      continue;
+    }
+    counts.Count(cells);
+    __m256i* at = reinterpret_cast<__m256i*>(counts.at);
+    _mm256_store_si256(at, c0);
+    _mm256_store_si256(at + 1, c1);
     counts.counted = add;
   }
   counts.Count(cells);
@@ -218,7 +291,11 @@ void CountUncounted(const Sample* series, UncountedStretches& pending, Distribut
       continue;
     }
 #endif
+#ifdef MVRA_VECTOR_RUNS
+    Count4(s, n, cells);
+#else
     CountPlain(s, n, cells);
+#endif
   }
   pending.count = 0;
 }
