@@ -183,13 +183,85 @@ class EngineBatch {
   }
 
 #ifdef MVRA_WIDE_RUNS
-  // The gathering with its entries stored in 256-bit registers, taken at
-  // sixteen lanes too: 512-bit stores of them, which mostly cross a cache
-  // line, measured slower.
+  // The gathering eight records at a time with AVX2, as Gather16 takes
+  // sixteen; fewer than eight at the end one at a time. The entries are
+  // stored in 256-bit registers, at sixteen lanes too: 512-bit stores of
+  // them, which mostly cross a cache line, measured slower.
   MVRA_TARGET_AVX2 std::uint32_t Gather8(const std::uint8_t* items, std::uint32_t records,
                                           std::uint32_t limit, std::uint32_t& previous,
                                           bool& ramp) {
-    return GatherItems<true>(items, records, limit, previous, ramp);
+    const std::uint32_t reach = std::min(limit, start_ + kSamples);
+    const std::uint32_t bound = reach > start_ + count_ ? reach - start_ : count_;
+    const __m256i low8 = _mm256_set1_epi32(0xFF);
+    // Lane i takes lane i - 1; lane 0 is then set to the value before.
+    const __m256i back = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    alignas(32) std::uint32_t at[8], unit[8], first[8], after[8], ends[8], to[8], from[8],
+        stored[8];
+    std::uint32_t k = 0;
+    while (records - k >= 8) {
+      const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(items + 4 * k));
+      const __m256i kind = _mm256_and_si256(r, low8);
+      const __m256i n_stored = _mm256_and_si256(_mm256_srli_epi32(r, 8), low8);
+      const __m256i n = _mm256_max_epu32(n_stored, _mm256_set1_epi32(1));
+      // Bytes 2 and 3, big-endian.
+      const __m256i v = _mm256_or_si256(
+          _mm256_and_si256(_mm256_srli_epi32(r, 8), _mm256_set1_epi32(0xFF00)),
+          _mm256_srli_epi32(r, 24));
+      // The batch's sample count after each run (below 2^31, as the
+      // signed comparisons take it).
+      const __m256i a = _mm256_add_epi32(PrefixSum8(n), _mm256_set1_epi32(static_cast<int>(count_)));
+      const __m256i fails = _mm256_or_si256(
+          _mm256_or_si256(
+              _mm256_xor_si256(_mm256_cmpeq_epi32(kind, _mm256_set1_epi32(0x10)),
+                               _mm256_set1_epi32(-1)),
+              _mm256_cmpgt_epi32(n, _mm256_set1_epi32(kRun))),
+          _mm256_cmpgt_epi32(a, _mm256_set1_epi32(static_cast<int>(bound))));
+      const auto failed = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(fails)));
+      const auto taken = static_cast<std::uint32_t>(__builtin_ctz(failed | 0x100u));
+      if (taken == 0) break;
+      // Each run from the value before it, as PutRun takes it.
+      const __m256i f = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, back),
+                                           _mm256_set1_epi32(static_cast<int>(previous)), 1);
+      const __m256i down = _mm256_cmpgt_epi32(f, v);  // all ones going down
+      const __m256i span = _mm256_abs_epi32(_mm256_sub_epi32(v, f));
+      const __m256i step = RampSteps8(span, n);
+      const __m256i origin = _mm256_add_epi32(_mm256_slli_epi32(f, 16),
+                                              _mm256_and_si256(down, _mm256_set1_epi32(0xFFFF)));
+      const __m256i u = _mm256_sub_epi32(_mm256_xor_si256(step, down), down);
+      const __m256i e = _mm256_add_epi32(origin, _mm256_mullo_epi32(n, u));
+      const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(e, back),
+                                                _mm256_set1_epi32(static_cast<int>(end_)), 1);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_sub_epi32(a, n));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(unit), u);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(first),
+                         _mm256_sub_epi32(_mm256_add_epi32(origin, u), before));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(after), a);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(ends), e);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(to), v);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(from), f);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(stored), n_stored);
+      for (std::uint32_t i = 0; i < taken; ++i) PutUnits(step_ + at[i], unit[i], first[i]);
+      const std::uint32_t last = taken - 1;
+      count_ = after[last];
+      end_ = ends[last];
+      previous = to[last];
+      ramp = stored[last] >= 2 && to[last] != from[last];
+      k += taken;
+      if (taken < 8) return k;
+    }
+    return k + GatherItems<true>(items + 4 * k, records - k, limit, previous, ramp);
+  }
+
+  // A run's entries at `d` as PutRun leaves them: kRun of `unit`, the
+  // first `first`.
+  MVRA_TARGET_AVX2 static void PutUnits(std::uint32_t* MVRA_RESTRICT d, std::uint32_t unit,
+                                        std::uint32_t first) {
+    const __m256i units = _mm256_set1_epi32(static_cast<int>(unit));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), units);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), units);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 16), units);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 24), units);
+    d[0] = first;
   }
 
   // The gathering sixteen records at a time: their lengths, places,
@@ -251,15 +323,7 @@ class EngineBatch {
       _mm512_store_si512(to, v);
       _mm512_store_si512(from, f);
       _mm512_store_si512(stored, n_stored);
-      for (std::uint32_t i = 0; i < taken; ++i) {
-        std::uint32_t* MVRA_RESTRICT d = step_ + at[i];
-        const __m256i units = _mm256_set1_epi32(static_cast<int>(unit[i]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), units);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8), units);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 16), units);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 24), units);
-        d[0] = first[i];
-      }
+      for (std::uint32_t i = 0; i < taken; ++i) PutUnits(step_ + at[i], unit[i], first[i]);
       const std::uint32_t last = taken - 1;
       count_ = after[last];
       end_ = ends[last];

@@ -341,9 +341,9 @@ inline std::uint32_t RampStepByInverse(std::uint32_t span, std::uint32_t n) {
 }
 
 #ifdef MVRA_WIDE_RUNS
-// RampStepByInverse of eight lanes: x = span << 16, `at` = n - 1 (0..31)
-// in 64-bit lanes, and the inverses of 1..32 in four registers.
-MVRA_TARGET_AVX512 inline __m256i RampSteps8(__m256i x, __m256i index, const __m512d (&inv)[4]) {
+// RampSteps16's half of eight lanes: x = span << 16, `index` = n - 1
+// (0..31), and the inverses of 1..32 in four registers.
+MVRA_TARGET_AVX512 inline __m256i RampStepsHalf(__m256i x, __m256i index, const __m512d (&inv)[4]) {
   const __m512i at = _mm512_cvtepu32_epi64(index);
   const __mmask8 upper = _mm512_cmpge_epu64_mask(at, _mm512_set1_epi64(16));
   const __m512d inverse = _mm512_mask_blend_pd(upper, _mm512_permutex2var_pd(inv[0], at, inv[1]),
@@ -364,10 +364,34 @@ MVRA_TARGET_AVX512 inline __m512i RampSteps16(__m512i span, __m512i n) {
                           _mm512_loadu_pd(of + 17), _mm512_loadu_pd(of + 25)};
   const __m512i index = _mm512_sub_epi32(n, _mm512_set1_epi32(1));
   const __m512i x = _mm512_slli_epi32(span, 16);
-  const __m256i lower = RampSteps8(_mm512_castsi512_si256(x), _mm512_castsi512_si256(index), inv);
+  const __m256i lower =
+      RampStepsHalf(_mm512_castsi512_si256(x), _mm512_castsi512_si256(index), inv);
   const __m256i upper =
-      RampSteps8(_mm512_extracti64x4_epi64(x, 1), _mm512_extracti64x4_epi64(index, 1), inv);
+      RampStepsHalf(_mm512_extracti64x4_epi64(x, 1), _mm512_extracti64x4_epi64(index, 1), inv);
   return _mm512_inserti64x4(_mm512_castsi256_si512(lower), upper, 1);
+}
+
+// RampStepByInverse in eight lanes with AVX2, for run lengths n = 1..255:
+// the inverse is the quotient 1 / n, rounded as the table's is, and the
+// step is taken 2^31 below itself through the signed conversion. A test
+// holds it equal to RampStep16 for every span and every length up to 32.
+MVRA_TARGET_AVX2 inline __m128i RampStepsQuarter(__m128i x, __m128i n) {
+  const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_cvtepi32_pd(n));
+  // x < 2^32 as a double: its signed value, plus 2^32 where negative.
+  __m256d xd = _mm256_cvtepi32_pd(x);
+  xd = _mm256_add_pd(xd, _mm256_and_pd(_mm256_cmp_pd(xd, _mm256_setzero_pd(), _CMP_LT_OQ),
+                                       _mm256_set1_pd(4294967296.0)));
+  const __m256d q = _mm256_sub_pd(_mm256_mul_pd(xd, inverse), _mm256_set1_pd(1.0 / (1 << 19)));
+  const __m256d up = _mm256_round_pd(q, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+  return _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_sub_pd(up, _mm256_set1_pd(2147483648.0))),
+                       _mm_set1_epi32(INT32_MIN));
+}
+MVRA_TARGET_AVX2 inline __m256i RampSteps8(__m256i span, __m256i n) {
+  const __m256i x = _mm256_slli_epi32(span, 16);
+  const __m128i lower = RampStepsQuarter(_mm256_castsi256_si128(x), _mm256_castsi256_si128(n));
+  const __m128i upper =
+      RampStepsQuarter(_mm256_extracti128_si256(x, 1), _mm256_extracti128_si256(n, 1));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lower), upper, 1);
 }
 #endif
 
