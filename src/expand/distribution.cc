@@ -128,6 +128,8 @@ inline __m128i Cells4(const Sample* MVRA_RESTRICT p, std::uint32_t& add) {
 // one group of sixteen: a stretch of sixteen in one cell is as rare while
 // driving as it is common standing, so the test for it is seldom
 // mispredicted, where one for four would be. The last samples one by one.
+// Taken where the processor has AVX2 too: two groups of eight measured no
+// faster, the counts themselves being the cost.
 void Count4(const Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t* MVRA_RESTRICT cells) {
   LateCounts<16> counts;
   std::uint32_t i = 0;
@@ -164,58 +166,6 @@ void Count4(const Sample* MVRA_RESTRICT s, std::uint32_t n, std::uint32_t* MVRA_
 #endif  // MVRA_VECTOR_RUNS
 
 #ifdef MVRA_WIDE_RUNS
-
-// The cells of eight samples from `p` on (AVX2), as Cells4 gives them, in
-// the order 0, 1, 4, 5, 2, 3, 6, 7 (the counts do not mind it).
-MVRA_TARGET_AVX2 inline __m256i Cells8(const Sample* MVRA_RESTRICT p, std::uint32_t& add) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i tenth = _mm256_set1_epi32(52429);
-  const __m256i* q = reinterpret_cast<const __m256i*>(p);
-  const __m256i words = _mm256_castps_si256(
-      _mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_loadu_si256(q)),
-                        _mm256_castsi256_ps(_mm256_loadu_si256(q + 1)), _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m256i speed = _mm256_and_si256(words, _mm256_set1_epi32(0xFFFF));
-  const __m256i e = _mm256_srli_epi32(words, 16);
-  const __m256i column = _mm256_min_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(speed, tenth), 3),
-                                          _mm256_set1_epi32(140));
-  const __m256i row =
-      _mm256_min_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(e, tenth), 3), _mm256_set1_epi32(799));
-  const __m256i counted = _mm256_cmpgt_epi32(column, zero);
-  add = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(counted)));
-  return _mm256_add_epi32(_mm256_madd_epi16(_mm256_or_si256(row, _mm256_slli_epi32(column, 16)),
-                                            _mm256_set1_epi32(140 | (1 << 16))),
-                          counted);
-}
-
-// Sixteen samples at a time in two groups of eight, as Count4 takes them.
-MVRA_TARGET_AVX2 void Count8(const Sample* MVRA_RESTRICT s, std::uint32_t n,
-                             std::uint32_t* MVRA_RESTRICT cells) {
-  LateCounts<16> counts;
-  std::uint32_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    _mm_prefetch(reinterpret_cast<const char*>(s + i) + 1024, _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(s + i) + 1088, _MM_HINT_T0);
-    std::uint32_t a0, a1;
-    const __m256i c0 = Cells8(s + i, a0);
-    const __m256i c1 = Cells8(s + i + 8, a1);
-    const std::uint32_t add = a0 | a1 << 8;
-    const auto first = static_cast<std::uint32_t>(_mm256_cvtsi256_si32(c0));
-    const __m256i f = _mm256_set1_epi32(static_cast<int>(first));
-    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(c0, f), _mm256_cmpeq_epi32(c1, f));
-    if (add == 0xFFFFu && _mm256_movemask_epi8(same) == -1) {
-      if (!counts.Joins(first)) counts.Start(cells, first);
-      continue;
-    }
-    counts.Count(cells);
-    __m256i* at = reinterpret_cast<__m256i*>(counts.at);
-    _mm256_store_si256(at, c0);
-    _mm256_store_si256(at + 1, c1);
-    counts.counted = add;
-  }
-  counts.Count(cells);
-  counts.End(cells);
-  CountPlain(s + i, n - i, cells);
-}
 
 // Sixteen samples at a time, the last part group through masks.
 MVRA_TARGET_AVX512 void Count16(const Sample* MVRA_RESTRICT s, std::uint32_t n,
@@ -284,10 +234,6 @@ void CountUncounted(const Sample* series, UncountedStretches& pending, Distribut
 #ifdef MVRA_WIDE_RUNS
     if (RunLanes() >= 16) {
       Count16(s, n, cells);
-      continue;
-    }
-    if (RunLanes() >= 8) {
-      Count8(s, n, cells);
       continue;
     }
 #endif

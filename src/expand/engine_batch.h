@@ -149,20 +149,24 @@ class EngineBatch {
     return origin + n * unit;
   }
 
+  // The sample count, from the batch's start, at or before which the runs
+  // gathered next end: `limit`, and the batch's room.
+  std::uint32_t Bound(std::uint32_t limit) const {
+    const std::uint32_t reach = std::min(limit, start_ + kSamples);
+    return reach > start_ + count_ ? reach - start_ : count_;
+  }
+
   // The loop of Gather, with the batch's figures in locals (the entries
   // it writes are of their type).
   template <bool kInverse = false>
   [[gnu::always_inline]] std::uint32_t GatherItems(const std::uint8_t* items,
                                                    std::uint32_t records, std::uint32_t limit,
                                                    std::uint32_t& previous, bool& ramp) {
+    const std::uint32_t bound = Bound(limit);
     std::uint32_t count = count_;
     std::uint32_t end = end_;
     std::uint32_t from = previous;
     bool last_ramp = ramp;
-    // Runs end at or before `bound` (counted from the batch's start):
-    // `limit`, and the batch's room.
-    const std::uint32_t reach = std::min(limit, start_ + kSamples);
-    const std::uint32_t bound = reach > start_ + count ? reach - start_ : count;
     std::uint32_t k = 0;
     for (; k < records; ++k) {
       const std::uint8_t* r = items + 4 * k;
@@ -190,13 +194,11 @@ class EngineBatch {
   MVRA_TARGET_AVX2 std::uint32_t Gather8(const std::uint8_t* items, std::uint32_t records,
                                           std::uint32_t limit, std::uint32_t& previous,
                                           bool& ramp) {
-    const std::uint32_t reach = std::min(limit, start_ + kSamples);
-    const std::uint32_t bound = reach > start_ + count_ ? reach - start_ : count_;
+    const std::uint32_t bound = Bound(limit);
     const __m256i low8 = _mm256_set1_epi32(0xFF);
     // Lane i takes lane i - 1; lane 0 is then set to the value before.
     const __m256i back = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
-    alignas(32) std::uint32_t at[8], unit[8], first[8], after[8], ends[8], to[8], from[8],
-        stored[8];
+    Block<8> b;
     std::uint32_t k = 0;
     while (records - k >= 8) {
       const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(items + 4 * k));
@@ -231,25 +233,48 @@ class EngineBatch {
       const __m256i e = _mm256_add_epi32(origin, _mm256_mullo_epi32(n, u));
       const __m256i before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(e, back),
                                                 _mm256_set1_epi32(static_cast<int>(end_)), 1);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_sub_epi32(a, n));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(unit), u);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(first),
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b.at), _mm256_sub_epi32(a, n));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b.unit), u);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b.first),
                          _mm256_sub_epi32(_mm256_add_epi32(origin, u), before));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(after), a);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(ends), e);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(to), v);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(from), f);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(stored), n_stored);
-      for (std::uint32_t i = 0; i < taken; ++i) PutUnits(step_ + at[i], unit[i], first[i]);
-      const std::uint32_t last = taken - 1;
-      count_ = after[last];
-      end_ = ends[last];
-      previous = to[last];
-      ramp = stored[last] >= 2 && to[last] != from[last];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b.after), a);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b.ends), e);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b.to), v);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b.from), f);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b.stored), n_stored);
+      Take(b, taken, previous, ramp);
       k += taken;
       if (taken < 8) return k;
     }
     return k + GatherItems<true>(items + 4 * k, records - k, limit, previous, ramp);
+  }
+
+  // The figures of a block of records, a lane each, as the vector
+  // gatherings take them in one pass over the block.
+  template <int kLanes>
+  struct alignas(64) Block {
+    std::uint32_t at[kLanes];      // where the run's entries start
+    std::uint32_t unit[kLanes];    // its step
+    std::uint32_t first[kLanes];   // its first entry
+    std::uint32_t after[kLanes];   // the batch's sample count after it
+    std::uint32_t ends[kLanes];    // the running sum at its end
+    std::uint32_t to[kLanes];      // its value
+    std::uint32_t from[kLanes];    // the value before it
+    std::uint32_t stored[kLanes];  // its record's length byte
+  };
+
+  // Writes the entries of the block's first `taken` runs in order (each
+  // writes over what its predecessor left past its end) and carries the
+  // batch on to the last of them, as GatherItems does.
+  template <int kLanes>
+  MVRA_TARGET_AVX2 void Take(const Block<kLanes>& b, std::uint32_t taken,
+                             std::uint32_t& previous, bool& ramp) {
+    for (std::uint32_t i = 0; i < taken; ++i) PutUnits(step_ + b.at[i], b.unit[i], b.first[i]);
+    const std::uint32_t last = taken - 1;
+    count_ = b.after[last];
+    end_ = b.ends[last];
+    previous = b.to[last];
+    ramp = b.stored[last] >= 2 && b.to[last] != b.from[last];
   }
 
   // A run's entries at `d` as PutRun leaves them: kRun of `unit`, the
@@ -273,13 +298,11 @@ class EngineBatch {
   MVRA_TARGET_AVX512 std::uint32_t Gather16(const std::uint8_t* items, std::uint32_t records,
                                             std::uint32_t limit, std::uint32_t& previous,
                                             bool& ramp) {
-    const std::uint32_t reach = std::min(limit, start_ + kSamples);
-    const std::uint32_t bound = reach > start_ + count_ ? reach - start_ : count_;
+    const std::uint32_t bound = Bound(limit);
     const __m512i low8 = _mm512_set1_epi32(0xFF);
     const __m512i one = _mm512_set1_epi32(1);
     const __m512i zero = _mm512_setzero_si512();
-    alignas(64) std::uint32_t at[16], unit[16], first[16], after[16], ends[16], to[16], from[16],
-        stored[16];
+    Block<16> b;
     std::uint32_t k = 0;
     while (records - k >= 16) {
       const __m512i r = _mm512_loadu_si512(items + 4 * k);
@@ -315,20 +338,15 @@ class EngineBatch {
       const __m512i u = _mm512_mask_sub_epi32(step, down, zero, step);
       const __m512i e = _mm512_add_epi32(origin, _mm512_mullo_epi32(n, u));
       const __m512i before = _mm512_alignr_epi32(e, _mm512_set1_epi32(static_cast<int>(end_)), 15);
-      _mm512_store_si512(at, _mm512_sub_epi32(a, n));
-      _mm512_store_si512(unit, u);
-      _mm512_store_si512(first, _mm512_sub_epi32(_mm512_add_epi32(origin, u), before));
-      _mm512_store_si512(after, a);
-      _mm512_store_si512(ends, e);
-      _mm512_store_si512(to, v);
-      _mm512_store_si512(from, f);
-      _mm512_store_si512(stored, n_stored);
-      for (std::uint32_t i = 0; i < taken; ++i) PutUnits(step_ + at[i], unit[i], first[i]);
-      const std::uint32_t last = taken - 1;
-      count_ = after[last];
-      end_ = ends[last];
-      previous = to[last];
-      ramp = stored[last] >= 2 && to[last] != from[last];
+      _mm512_store_si512(b.at, _mm512_sub_epi32(a, n));
+      _mm512_store_si512(b.unit, u);
+      _mm512_store_si512(b.first, _mm512_sub_epi32(_mm512_add_epi32(origin, u), before));
+      _mm512_store_si512(b.after, a);
+      _mm512_store_si512(b.ends, e);
+      _mm512_store_si512(b.to, v);
+      _mm512_store_si512(b.from, f);
+      _mm512_store_si512(b.stored, n_stored);
+      Take(b, taken, previous, ramp);
       k += taken;
       if (taken < 16) return k;
     }
