@@ -335,7 +335,12 @@ RandomStreams MakeRandom(std::uint64_t seed, bool short_ramps = false) {
       }
       std::uint8_t run = static_cast<std::uint8_t>(
           rnd.OneIn(10) ? rnd.Below(2) : (long_items ? 200 + rnd.Below(56) : rnd.Below(256)));
-      if (short_ramps) run = static_cast<std::uint8_t>(rnd.OneIn(20) ? 0 : 1 + rnd.Below(40));
+      // Now and then a little longer: the sixteen-lane speed pass takes
+      // items of up to 48 samples in its blocks.
+      if (short_ramps)
+        run = static_cast<std::uint8_t>(rnd.OneIn(20)   ? 0
+                                        : rnd.OneIn(10) ? 41 + rnd.Below(12)
+                                                        : 1 + rnd.Below(40));
       if (short_ramps ? !rnd.OneIn(30) : !rnd.OneIn(3)) {
         speed = rnd.OneIn(20) ? rnd.Below(0x8000) : rnd.OneIn(5) ? 0 : rnd.Below(1600);
       }
@@ -572,7 +577,9 @@ TEST_F(CodecReferenceTest, ShortRampsAtTheSeriesEndAgree) {
     // Every third seed creeps at about 1 km/h, the edge between counted
     // and not counted.
     const bool creeping = seed % 3 == 0;
-    for (int i = 0; i < 12; ++i) {
+    // Enough items that the sixteen-lane speed pass takes a block of them
+    // across the end.
+    for (int i = 0; i < 24; ++i) {
       const std::uint32_t v = creeping ? rnd.Below(30) : rnd.Below(1600);
       Record(spd, 0, static_cast<std::uint8_t>(1 + rnd.Below(9)),
              static_cast<std::uint16_t>(v | (rnd.OneIn(5) ? 0x8000u : 0u)));
@@ -730,12 +737,14 @@ TEST(RampStepByInverseTest, AgreesWithTheExactStepEverywhere) {
   }
 }
 
-// The sixteen-lane form the engine gathering takes, for runs of up to 32
-// samples: sixteen spans at a time, each lane a different length.
+// The sixteen-lane forms: for runs of up to 32 samples, as the engine
+// gathering takes it, and of up to 48, as the speed items' blocks do;
+// sixteen spans at a time, each lane a different length.
+template <std::uint32_t kLongest>
 MVRA_TARGET_AVX512 void Steps16(const std::uint32_t* span, const std::uint32_t* n,
                                 std::uint32_t* out) {
-  _mm512_storeu_si512(out, codec_internal::RampSteps16(_mm512_loadu_si512(span),
-                                                       _mm512_loadu_si512(n)));
+  _mm512_storeu_si512(out, codec_internal::RampSteps16<kLongest>(_mm512_loadu_si512(span),
+                                                                 _mm512_loadu_si512(n)));
 }
 
 // The eight-lane form of the AVX2 gathering.
@@ -765,17 +774,22 @@ TEST(RampStepByInverseTest, EightLanesAgreeWithTheExactStep) {
 
 TEST(RampStepByInverseTest, SixteenLanesAgreeWithTheExactStep) {
   if (codec_internal::SupportedRunLanes() < 16) GTEST_SKIP() << "no AVX-512 here";
-  std::uint32_t span[16], n[16], got[16];
+  std::uint32_t span[16], n[16], got32[16], got48[16];
   for (std::uint32_t base = 0; base < 0x10000; base += 16) {
-    for (std::uint32_t shift = 0; shift < 32; ++shift) {
+    for (std::uint32_t shift = 0; shift < 48; ++shift) {
       for (std::uint32_t k = 0; k < 16; ++k) {
         span[k] = base + k;
-        n[k] = 1 + (k + shift) % 32;
+        n[k] = 1 + (k * 3 + shift) % 48;
       }
-      Steps16(span, n, got);
+      Steps16<48>(span, n, got48);
       for (std::uint32_t k = 0; k < 16; ++k)
-        ASSERT_EQ(got[k], codec_internal::RampStep16(span[k], n[k]))
-            << "span " << span[k] << ", n " << n[k];
+        ASSERT_EQ(got48[k], codec_internal::RampStep16(span[k], n[k]))
+            << "span " << span[k] << ", n " << n[k] << " of up to 48";
+      for (std::uint32_t k = 0; k < 16; ++k) n[k] = 1 + (k + shift) % 32;
+      Steps16<32>(span, n, got32);
+      for (std::uint32_t k = 0; k < 16; ++k)
+        ASSERT_EQ(got32[k], codec_internal::RampStep16(span[k], n[k]))
+            << "span " << span[k] << ", n " << n[k] << " of up to 32";
     }
   }
 }

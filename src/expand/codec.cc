@@ -150,6 +150,8 @@ bool PlaceBlock(SeriesFront& front, ExpansionState& x, std::uint32_t tv, const R
 // The item step of the walk one sample at a time: the running values
 // stay in the cursor.
 struct PlainSpeedItems {
+  static constexpr bool kBlocks = false;
+  std::uint32_t Block(SeriesFront&, Cursor&, const std::uint8_t*, Window) { return 0; }
   void Enter(const Cursor&) {}
   void Leave(SeriesFront&, Cursor&) {}
   void Settle(SeriesFront&) {}
@@ -175,6 +177,21 @@ template <class Items>
   items.Enter(c);
   while (off < size) {
     const std::uint8_t* r = p + off;
+    if constexpr (Items::kBlocks) {
+      // Sixteen records at a time while they are short items.
+      if (size - off >= 16 * kItemSize && (r[0] & 0xF0) == 0) {
+        if (const std::uint32_t k = items.Block(front, c, r, w); k != 0) {
+          consumed = true;
+          off += k * kItemSize;
+          if (engine != nullptr && c.count >= next_step) {
+            items.Settle(front);
+            engine->Run(sync.Frontier(base, c.count));
+            next_step = c.count + kEngineStep;
+          }
+          continue;
+        }
+      }
+    }
     if (IsTimeStamp(r, size - off)) {
       if (size - off < kTimeStampSize) break;
       items.Settle(front);

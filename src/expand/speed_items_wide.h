@@ -32,6 +32,7 @@ namespace mvra::codec_internal {
 
 class WideSpeedItems {
  public:
+  static constexpr bool kBlocks = true;
   // Room for the samples of the items gathered.
   struct Entries {
     alignas(64) std::uint32_t speed[4096 + 48];
@@ -83,26 +84,86 @@ class WideSpeedItems {
     if (count_ == 0) start_ = c.count;
     // The item's speeds, kShort of them whatever its length: the next item
     // writes over those past its end.
-    std::uint32_t* MVRA_RESTRICT d = speed_ + count_;
-    const __m512i units = _mm512_set1_epi32(static_cast<int>(unit));
-    const __m512i sixteen = _mm512_set1_epi32(static_cast<int>(16u * unit));
-    const __m512i first = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(origin)),
-                                           _mm512_mullo_epi32(units, kIndex()));
-    const __m512i second = _mm512_add_epi32(first, sixteen);
-    _mm512_storeu_si512(d, _mm512_srli_epi32(first, 16));
-    _mm512_storeu_si512(d + 16, _mm512_srli_epi32(second, 16));
-    _mm512_storeu_si512(d + 32, _mm512_srli_epi32(_mm512_add_epi32(second, sixteen), 16));
+    PutSpeeds(speed_ + count_, origin, unit);
     count_ += n;
     c.count += n;
     c.previous = v;
     if (word & 0x8000u) {
-      // A mark raises the distance to the next multiple of 100 and starts
-      // the thousandths afresh.
       Settle(front);
-      front.series[c.count - 1].distance = hundreds_ + 100u;
-      hundreds_ += 100u;
-      sum_ = 0;
+      Mark(front, c.count);
     }
+  }
+
+  // Up to sixteen records at `r` (64 bytes there) as Step takes them, for
+  // a vehicle that drives: their lengths, speeds, steps and places in one
+  // pass over the sixteen, then each item's speeds written in turn. Takes
+  // the records up to the first that Step would not gather (a time stamp,
+  // a longer run, one at the series' or the window's edge); a distance
+  // mark among them settles what is gathered, as Step does. Returns the
+  // records taken, 0 when the first is no such item.
+  MVRA_TARGET_AVX512 std::uint32_t Block(SeriesFront& front, Cursor& c, const std::uint8_t* r,
+                                         Window w) {
+    const __m512i rec = _mm512_loadu_si512(r);
+    const __m512i low8 = _mm512_set1_epi32(0xFF);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i n_stored = _mm512_and_si512(_mm512_srli_epi32(rec, 8), low8);
+    const __m512i n = _mm512_max_epu32(n_stored, _mm512_set1_epi32(1));
+    // Bytes 2 and 3, big-endian.
+    const __m512i word = _mm512_or_si512(
+        _mm512_and_si512(_mm512_srli_epi32(rec, 8), _mm512_set1_epi32(0xFF00)),
+        _mm512_srli_epi32(rec, 24));
+    const __m512i v = _mm512_and_si512(word, _mm512_set1_epi32(0x7FFF));
+    // The sample count after each item.
+    __m512i after = n;
+    after = _mm512_add_epi32(after, _mm512_alignr_epi32(after, zero, 15));
+    after = _mm512_add_epi32(after, _mm512_alignr_epi32(after, zero, 14));
+    after = _mm512_add_epi32(after, _mm512_alignr_epi32(after, zero, 12));
+    after = _mm512_add_epi32(after, _mm512_alignr_epi32(after, zero, 8));
+    after = _mm512_add_epi32(after, _mm512_set1_epi32(static_cast<int>(c.count)));
+    // An item (first byte below 0x10) of up to kShort samples inside the
+    // series, and inside the window when there is one.
+    __mmask16 fits = _mm512_testn_epi32_mask(rec, _mm512_set1_epi32(0xF0)) &
+                     _mm512_cmple_epu32_mask(n, _mm512_set1_epi32(kShort)) &
+                     _mm512_cmple_epu32_mask(after, _mm512_set1_epi32(kSeriesSamples));
+    if (w.ranged) {
+      fits &= _mm512_cmpge_epu32_mask(_mm512_sub_epi32(after, n),
+                                      _mm512_set1_epi32(static_cast<int>(w.lo))) &
+              _mm512_cmple_epu32_mask(_mm512_sub_epi32(after, _mm512_set1_epi32(1)),
+                                      _mm512_set1_epi32(static_cast<int>(w.hi)));
+    }
+    const auto taken = static_cast<std::uint32_t>(__builtin_ctz(~static_cast<std::uint32_t>(fits)));
+    if (taken == 0) return 0;
+    // Each item from the speed before it, as Step takes it.
+    const __m512i from = _mm512_alignr_epi32(v, _mm512_set1_epi32(static_cast<int>(c.previous)), 15);
+    const __mmask16 down = _mm512_cmplt_epu32_mask(v, from);
+    const __m512i difference = _mm512_sub_epi32(v, from);
+    const __m512i span = _mm512_mask_sub_epi32(difference, down, zero, difference);
+    const __m512i step = RampSteps16<kShort>(span, n);
+    const __m512i start = _mm512_slli_epi32(from, 16);
+    alignas(64) std::uint32_t origin[16], unit[16], length[16];
+    _mm512_store_si512(origin, _mm512_mask_add_epi32(start, down, start, _mm512_set1_epi32(0xFFFF)));
+    _mm512_store_si512(unit, _mm512_mask_sub_epi32(step, down, zero, step));
+    _mm512_store_si512(length, n);
+    const auto marks = static_cast<std::uint32_t>(
+        _mm512_test_epi32_mask(word, _mm512_set1_epi32(0x8000)) & ((1u << taken) - 1u));
+
+    if (count_ + 16 * kShort > kSamples) Settle(front);
+    if (count_ == 0) start_ = c.count;
+    for (std::uint32_t i = 0; i < taken; ++i) {
+      PutSpeeds(speed_ + count_, origin[i], unit[i]);
+      count_ += length[i];
+      if (marks >> i & 1u) {
+        const std::uint32_t at = start_ + count_;
+        Settle(front);
+        Mark(front, at);
+        start_ = at;
+      }
+    }
+    c.count = start_ + count_;
+    alignas(64) std::uint32_t to[16];
+    _mm512_store_si512(to, v);
+    c.previous = to[taken - 1];
+    return taken;
   }
 
   // Writes the samples of the items gathered and adds their thousandths
@@ -162,6 +223,29 @@ class WideSpeedItems {
   }
 
  private:
+  // An item's kShort speeds at `d`: the integer parts of origin + i *
+  // unit for i = 1..kShort, in fixed point with 16 fraction bits.
+  MVRA_TARGET_AVX512 static void PutSpeeds(std::uint32_t* MVRA_RESTRICT d, std::uint32_t origin,
+                                           std::uint32_t unit) {
+    const __m512i units = _mm512_set1_epi32(static_cast<int>(unit));
+    const __m512i sixteen = _mm512_set1_epi32(static_cast<int>(16u * unit));
+    const __m512i first = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(origin)),
+                                           _mm512_mullo_epi32(units, kIndex()));
+    const __m512i second = _mm512_add_epi32(first, sixteen);
+    _mm512_storeu_si512(d, _mm512_srli_epi32(first, 16));
+    _mm512_storeu_si512(d + 16, _mm512_srli_epi32(second, 16));
+    _mm512_storeu_si512(d + 32, _mm512_srli_epi32(_mm512_add_epi32(second, sixteen), 16));
+  }
+
+  // A distance mark on sample `count` - 1, with nothing gathered: it
+  // raises the distance to the next multiple of 100 and starts the
+  // thousandths afresh.
+  void Mark(SeriesFront& front, std::uint32_t count) {
+    front.series[count - 1].distance = hundreds_ + 100u;
+    hundreds_ += 100u;
+    sum_ = 0;
+  }
+
   // The sums at and past which the distance waits for a mark.
   static constexpr std::uint64_t kHeld = 99999;
   static constexpr std::uint32_t kSamples = 4096;  // samples gathered at most

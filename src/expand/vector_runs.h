@@ -342,32 +342,40 @@ inline std::uint32_t RampStepByInverse(std::uint32_t span, std::uint32_t n) {
 
 #ifdef MVRA_WIDE_RUNS
 // RampSteps16's half of eight lanes: x = span << 16, `index` = n - 1
-// (0..31), and the inverses of 1..32 in four registers.
-MVRA_TARGET_AVX512 inline __m256i RampStepsHalf(__m256i x, __m256i index, const __m512d (&inv)[4]) {
+// (0..kLongest - 1), and the inverses of 1..kLongest in registers, sixteen
+// to a pair.
+template <std::uint32_t kLongest>
+MVRA_TARGET_AVX512 inline __m256i RampStepsHalf(__m256i x, __m256i index,
+                                                const __m512d (&inv)[kLongest / 8]) {
   const __m512i at = _mm512_cvtepu32_epi64(index);
-  const __mmask8 upper = _mm512_cmpge_epu64_mask(at, _mm512_set1_epi64(16));
-  const __m512d inverse = _mm512_mask_blend_pd(upper, _mm512_permutex2var_pd(inv[0], at, inv[1]),
-                                               _mm512_permutex2var_pd(inv[2], at, inv[3]));
+  __m512d inverse = _mm512_permutex2var_pd(inv[0], at, inv[1]);
+  for (std::uint32_t pair = 1; pair < kLongest / 16; ++pair) {
+    const __mmask8 here = _mm512_cmpge_epu64_mask(at, _mm512_set1_epi64(16 * pair));
+    inverse = _mm512_mask_blend_pd(here, inverse,
+                                   _mm512_permutex2var_pd(inv[2 * pair], at, inv[2 * pair + 1]));
+  }
   const __m512d q = _mm512_sub_pd(_mm512_mul_pd(_mm512_cvtepu32_pd(x), inverse),
                                   _mm512_set1_pd(1.0 / (1 << 19)));
   return _mm512_cvttpd_epu32(_mm512_roundscale_pd(q, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
 }
 
-// RampStepByInverse in sixteen lanes, for run lengths n = 1..32 (the
-// inverses taken from registers rather than the table). Whether the
-// product and the subtraction are rounded once or twice, the error stays
-// within the bound above; a test holds it equal to RampStep16 for every
-// span and length.
+// RampStepByInverse in sixteen lanes, for run lengths n = 1..kLongest
+// (32 or 48; the inverses taken from registers rather than the table).
+// Whether the product and the subtraction are rounded once or twice, the
+// error stays within the bound above; a test holds it equal to
+// RampStep16 for every span and length.
+template <std::uint32_t kLongest = 32>
 MVRA_TARGET_AVX512 inline __m512i RampSteps16(__m512i span, __m512i n) {
+  static_assert(kLongest == 32 || kLongest == 48);
   const double* of = kInverses.of;
-  const __m512d inv[4] = {_mm512_loadu_pd(of + 1), _mm512_loadu_pd(of + 9),
-                          _mm512_loadu_pd(of + 17), _mm512_loadu_pd(of + 25)};
+  __m512d inv[kLongest / 8];
+  for (std::uint32_t k = 0; k < kLongest / 8; ++k) inv[k] = _mm512_loadu_pd(of + 1 + 8 * k);
   const __m512i index = _mm512_sub_epi32(n, _mm512_set1_epi32(1));
   const __m512i x = _mm512_slli_epi32(span, 16);
-  const __m256i lower =
-      RampStepsHalf(_mm512_castsi512_si256(x), _mm512_castsi512_si256(index), inv);
-  const __m256i upper =
-      RampStepsHalf(_mm512_extracti64x4_epi64(x, 1), _mm512_extracti64x4_epi64(index, 1), inv);
+  const __m256i lower = RampStepsHalf<kLongest>(_mm512_castsi512_si256(x),
+                                                _mm512_castsi512_si256(index), inv);
+  const __m256i upper = RampStepsHalf<kLongest>(_mm512_extracti64x4_epi64(x, 1),
+                                                _mm512_extracti64x4_epi64(index, 1), inv);
   return _mm512_inserti64x4(_mm512_castsi256_si512(lower), upper, 1);
 }
 
