@@ -701,6 +701,33 @@ TEST_F(CodecReferenceTest, LongHeldRampsAgree) {
   }
 }
 
+// Distance marks on most items, each of a few samples: far more marks
+// than driving gives, so that several fall in one group of sixteen
+// samples, on every lane, and more are gathered than the sixteen-lane
+// speed pass holds at once.
+TEST_F(CodecReferenceTest, DenseDistanceMarksAgree) {
+  constexpr std::uint32_t kT = 19000u * 86400u + 600;
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    sim::Random rnd(seed);
+    std::vector<std::uint8_t> spd, eng;
+    Header(spd, kT, 1);
+    Header(eng, kT, 1);
+    for (int i = 0; i < 3000; ++i) {
+      const bool mark = seed == 1 || !rnd.OneIn(3);  // the first seed: every item
+      const std::uint32_t v = rnd.OneIn(10) ? 0x7FFF - rnd.Below(100) : rnd.Below(1600);
+      const auto run = static_cast<std::uint8_t>(rnd.Below(5));  // 0 and 1: one sample
+      Record(spd, 0, run, static_cast<std::uint16_t>(v | (mark ? 0x8000u : 0u)));
+      Record(eng, 0x10, run, static_cast<std::uint16_t>(rnd.Below(9000)));
+    }
+    Put32(spd, 0xFFFFFFFFu);
+    Put32(eng, 0xFFFFFFFFu);
+    const std::string w = "dense marks, seed " + std::to_string(seed);
+    Compare(w, spd, eng, 0, 0x7FFFFFFF, {}, false);
+    Compare(w + ", clipped", spd, eng, 0, 0x7FFFFFFF, Range(kT + 700, kT + 2500, true, false),
+            false);
+  }
+}
+
 // Stray record bytes written over the streams (headers, stamps, items and
 // end marks where they do not belong) and engine streams cut inside a
 // record: both decoders end blocks and streams at the same records.

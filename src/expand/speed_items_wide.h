@@ -89,8 +89,8 @@ class WideSpeedItems {
     c.count += n;
     c.previous = v;
     if (word & 0x8000u) {
-      Settle(front);
-      Mark(front, c.count);
+      marks_[mark_count_++] = count_ - 1;
+      if (mark_count_ > kMarks - 16) Settle(front);
     }
   }
 
@@ -147,17 +147,14 @@ class WideSpeedItems {
     const auto marks = static_cast<std::uint32_t>(
         _mm512_test_epi32_mask(word, _mm512_set1_epi32(0x8000)) & ((1u << taken) - 1u));
 
-    if (count_ + 16 * kShort > kSamples) Settle(front);
+    if (count_ + 16 * kShort > kSamples || mark_count_ > kMarks - 16) Settle(front);
     if (count_ == 0) start_ = c.count;
     for (std::uint32_t i = 0; i < taken; ++i) {
       PutSpeeds(speed_ + count_, origin[i], unit[i]);
       count_ += length[i];
-      if (marks >> i & 1u) {
-        const std::uint32_t at = start_ + count_;
-        Settle(front);
-        Mark(front, at);
-        start_ = at;
-      }
+      // Noted whether or not the item carries a mark: no branch to miss.
+      marks_[mark_count_] = count_ - 1;
+      mark_count_ += marks >> i & 1u;
     }
     c.count = start_ + count_;
     alignas(64) std::uint32_t to[16];
@@ -166,14 +163,12 @@ class WideSpeedItems {
     return taken;
   }
 
-  // Writes the samples of the items gathered and adds their thousandths
-  // to the sum.
+  // Writes the samples of the items gathered, with the distance marks
+  // among them, and carries the distance rule on past them.
   MVRA_TARGET_AVX512 void Settle(SeriesFront& front) {
     const std::uint32_t n = count_;
     if (n == 0) return;
     count_ = 0;
-    const __m512i vheld = _mm512_set1_epi32(static_cast<int>(std::min(sum_, kHeld)));
-    const __m512i vhundreds = _mm512_set1_epi32(static_cast<int>(hundreds_));
     const __m512 factor = _mm512_set1_ps(kDistanceRule.per_speed);
     const __m512 half18 = _mm512_set1_ps(kDistanceRule.speed_round);
     const __m512i cap = _mm512_set1_epi32(static_cast<int>(kHeld));
@@ -184,7 +179,15 @@ class WideSpeedItems {
     const __m512i low_order = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
     const __m512i high_order =
         _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-    __m512i sums = zero;  // the running sum of the thousandths, in every lane
+    // The running sum of the thousandths of the samples gathered, in every
+    // lane. A sample's sum since the last mark is that plus `offset`: the
+    // sum carried in before the first mark, minus the running sum through
+    // the mark after it. `hundreds` is raised by 100 at every mark.
+    __m512i sums = zero;
+    __m512i offset = _mm512_set1_epi32(static_cast<int>(std::min(sum_, kHeld)));
+    __m512i hundreds = _mm512_set1_epi32(static_cast<int>(hundreds_));
+    std::uint32_t k = 0;
+    marks_[mark_count_] = UINT32_MAX;  // past the last
     Sample* out = front.series + start_;
     // The last group may store whole past the samples gathered where this
     // decode has written nothing yet (the next item or the clearing writes
@@ -201,12 +204,32 @@ class WideSpeedItems {
       t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 14));
       t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 12));
       t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 8));
+      // The group's total is taken before the groups before it are added:
+      // the next group then waits on one addition only.
+      const __m512i total = _mm512_permutexvar_epi32(last, t);
       t = _mm512_add_epi32(t, sums);
-      sums = _mm512_permutexvar_epi32(last, t);
+      sums = _mm512_add_epi32(sums, total);
+      __m512i lane_offset = offset;
+      __m512i lane_hundreds = hundreds;
+      __mmask16 marked = 0;
+      while (marks_[k] < i + 16) {
+        // A mark on lane j: the lanes after it count from it, 100 higher.
+        const std::uint32_t j = marks_[k++] - i;
+        const auto after = static_cast<__mmask16>(0xFFFEu << j);
+        offset = _mm512_sub_epi32(zero, _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int>(j)), t));
+        hundreds = _mm512_add_epi32(hundreds, _mm512_set1_epi32(100));
+        lane_offset = _mm512_mask_mov_epi32(lane_offset, after, offset);
+        lane_hundreds = _mm512_mask_mov_epi32(lane_hundreds, after, hundreds);
+        marked |= static_cast<__mmask16>(1u << j);
+      }
       // The sums stay below 2^24 up to the hold, so the float is exact.
-      const __m512 held = _mm512_cvtepi32_ps(_mm512_min_epu32(_mm512_add_epi32(t, vheld), cap));
-      const __m512i dist = _mm512_add_epi32(
-          vhundreds, _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(held, thousandth), half1000)));
+      const __m512 held =
+          _mm512_cvtepi32_ps(_mm512_min_epu32(_mm512_add_epi32(t, lane_offset), cap));
+      __m512i dist = _mm512_add_epi32(
+          lane_hundreds,
+          _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(held, thousandth), half1000)));
+      // A mark's own sample: the next multiple of 100.
+      dist = _mm512_mask_add_epi32(dist, marked, lane_hundreds, _mm512_set1_epi32(100));
       __m512i* p = reinterpret_cast<__m512i*>(out + i);
       const __m512i first = _mm512_permutex2var_epi32(s, low_order, dist);
       const __m512i second = _mm512_permutex2var_epi32(s, high_order, dist);
@@ -219,7 +242,14 @@ class WideSpeedItems {
       }
     }
     front.Wrote(start_ + n);
-    sum_ += static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(sums)));
+    const auto through = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(sums)));
+    if (mark_count_ != 0) {
+      sum_ = through + static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(offset)));
+      hundreds_ += 100u * mark_count_;
+      mark_count_ = 0;
+    } else {
+      sum_ += through;
+    }
   }
 
  private:
@@ -237,24 +267,22 @@ class WideSpeedItems {
     _mm512_storeu_si512(d + 32, _mm512_srli_epi32(_mm512_add_epi32(second, sixteen), 16));
   }
 
-  // A distance mark on sample `count` - 1, with nothing gathered: it
-  // raises the distance to the next multiple of 100 and starts the
-  // thousandths afresh.
-  void Mark(SeriesFront& front, std::uint32_t count) {
-    front.series[count - 1].distance = hundreds_ + 100u;
-    hundreds_ += 100u;
-    sum_ = 0;
-  }
 
   // The sums at and past which the distance waits for a mark.
   static constexpr std::uint64_t kHeld = 99999;
   static constexpr std::uint32_t kSamples = 4096;  // samples gathered at most
   static constexpr std::uint32_t kShort = 48;      // longest item gathered
+  static constexpr std::uint32_t kMarks = 64;      // distance marks gathered at most
 
   std::uint32_t hundreds_ = 0;
   std::uint64_t sum_ = 0;
   std::uint32_t start_ = 0;  // series index of the first sample gathered
   std::uint32_t count_ = 0;  // samples gathered
+  // The samples gathered that carry a distance mark (their index from
+  // start_). Settled when more than kMarks - 16 are gathered: a block adds
+  // up to sixteen, Step one, and Settle puts an end entry after them.
+  std::uint32_t mark_count_ = 0;
+  std::uint32_t marks_[kMarks + 2];
   // The speed of every sample gathered; an item writes kShort.
   std::uint32_t* speed_;
   static_assert(sizeof(Entries::speed) == (kSamples + kShort) * sizeof(std::uint32_t));
