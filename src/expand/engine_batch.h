@@ -435,8 +435,11 @@ class EngineBatch {
     a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 14));
     a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 12));
     a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 8));
+    // The group's total is taken before the groups before it are added:
+    // the next group then waits on one addition only.
+    const __m512i total = _mm512_permutexvar_epi32(last_lane, a);
     const __m512i values = _mm512_add_epi32(a, carry);
-    carry = _mm512_permutexvar_epi32(last_lane, values);
+    carry = _mm512_add_epi32(carry, total);
 
     const __m512i x = kPart ? _mm512_maskz_loadu_epi64(in_lower, s) : _mm512_loadu_si512(s);
     const __m512i y = kPart ? _mm512_maskz_loadu_epi64(in_upper, s + 8) : _mm512_loadu_si512(s + 8);
