@@ -1,10 +1,12 @@
 // The speed items of a block in sixteen lanes (x86 processors with
 // AVX-512). Items that lie wholly inside the series and the window are
-// gathered, each by the same straight sequence whatever its length or its
-// speeds, and their samples are then decoded in one pass sixteen at a
-// time across the items' boundaries: a vehicle that changes speed every
-// few samples costs neither a mispredicted branch per item nor half-empty
-// lanes. Internal to the codec; chosen when RunLanes() is 16.
+// gathered, sixteen records at a time where they follow one another, each
+// by the same straight sequence whatever its length or its speeds, and
+// their samples are then decoded in one pass sixteen at a time across the
+// items' boundaries: a vehicle that changes speed every few samples costs
+// neither a mispredicted branch per item nor half-empty lanes. A distance
+// mark does not end the gathering either: it is noted, and the pass takes
+// it in its lane. Internal to the codec; chosen when RunLanes() is 16.
 //
 // The distance rule is carried as two numbers instead of the running
 // distance and its thousandths: `hundreds`, the distance's multiple of 100
@@ -52,7 +54,7 @@ class WideSpeedItems {
   }
 
   // One speed item, as SpeedItemStep decodes it. The samples of the items
-  // gathered are written when Settle is called, or at a distance mark.
+  // gathered are written when Settle is called.
   MVRA_TARGET_AVX512 void Step(SeriesFront& front, Cursor& c, const std::uint8_t* item, Window w) {
     const std::uint32_t stored = item[1];
     const std::uint32_t n = stored ? stored : 1u;
