@@ -151,6 +151,7 @@ bool PlaceBlock(SeriesFront& front, ExpansionState& x, std::uint32_t tv, const R
 // stay in the cursor.
 struct PlainSpeedItems {
   static constexpr bool kBlocks = false;
+  static bool Starts(const std::uint8_t*) { return false; }
   std::uint32_t Block(SeriesFront&, Cursor&, const std::uint8_t*, Window) { return 0; }
   void Enter(const Cursor&) {}
   void Leave(SeriesFront&, Cursor&) {}
@@ -179,7 +180,7 @@ template <class Items>
     const std::uint8_t* r = p + off;
     if constexpr (Items::kBlocks) {
       // Sixteen records at a time while they are short items.
-      if (size - off >= 16 * kItemSize && (r[0] & 0xF0) == 0) {
+      if (size - off >= 16 * kItemSize && items.Starts(r)) {
         if (const std::uint32_t k = items.Block(front, c, r, w); k != 0) {
           consumed = true;
           off += k * kItemSize;

@@ -96,6 +96,14 @@ class WideSpeedItems {
     }
   }
 
+  // Whether a block is worth starting at record `r` (sixteen there): its
+  // first and its fourth record are items short enough to be gathered.
+  // Among a standing vehicle's long runs a block would take a few items
+  // at most, which Step takes at less cost.
+  static bool Starts(const std::uint8_t* r) {
+    return ((r[0] | r[12]) & 0xF0) == 0 && std::max(r[1], r[13]) <= kShort;
+  }
+
   // Up to sixteen records at `r` (64 bytes there) as Step takes them, for
   // a vehicle that drives: their lengths, speeds, steps and places in one
   // pass over the sixteen, then each item's speeds written in turn. Takes
