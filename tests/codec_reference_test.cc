@@ -774,7 +774,7 @@ MVRA_TARGET_AVX512 void Steps16(const std::uint32_t* span, const std::uint32_t* 
                                                                  _mm512_loadu_si512(n)));
 }
 
-// The eight-lane form of the AVX2 gathering.
+// The eight-lane form of the AVX2 gatherings.
 MVRA_TARGET_AVX2 void Steps8(const std::uint32_t* span, const std::uint32_t* n, std::uint32_t* out) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                       codec_internal::RampSteps8(
@@ -784,12 +784,13 @@ MVRA_TARGET_AVX2 void Steps8(const std::uint32_t* span, const std::uint32_t* n, 
 
 TEST(RampStepByInverseTest, EightLanesAgreeWithTheExactStep) {
   if (codec_internal::SupportedRunLanes() < 8) GTEST_SKIP() << "no AVX2 here";
+  // Runs of up to 48 samples, as the eight-lane speed pass takes them.
   std::uint32_t span[8], n[8], got[8];
   for (std::uint32_t base = 0; base < 0x10000; base += 8) {
-    for (std::uint32_t shift = 0; shift < 32; ++shift) {
+    for (std::uint32_t shift = 0; shift < 48; ++shift) {
       for (std::uint32_t k = 0; k < 8; ++k) {
         span[k] = base + k;
-        n[k] = 1 + (k * 4 + shift) % 32;
+        n[k] = 1 + (k * 6 + shift) % 48;
       }
       Steps8(span, n, got);
       for (std::uint32_t k = 0; k < 8; ++k)

@@ -150,9 +150,7 @@ bool PlaceBlock(SeriesFront& front, ExpansionState& x, std::uint32_t tv, const R
 // The item step of the walk one sample at a time: the running values
 // stay in the cursor.
 struct PlainSpeedItems {
-  static constexpr bool kBlocks = false;
-  static bool Starts(const std::uint8_t*) { return false; }
-  std::uint32_t Block(SeriesFront&, Cursor&, const std::uint8_t*, Window) { return 0; }
+  static constexpr bool kBlocks = false;  // no Block
   void Enter(const Cursor&) {}
   void Leave(SeriesFront&, Cursor&) {}
   void Settle(SeriesFront&) {}
@@ -179,8 +177,8 @@ template <class Items>
   while (off < size) {
     const std::uint8_t* r = p + off;
     if constexpr (Items::kBlocks) {
-      // Sixteen records at a time while they are short items.
-      if (size - off >= 16 * kItemSize && items.Starts(r)) {
+      // Several records at a time while they are short items.
+      if (size - off >= Items::kBlockRecords * kItemSize && items.Starts(r)) {
         if (const std::uint32_t k = items.Block(front, c, r, w); k != 0) {
           consumed = true;
           off += k * kItemSize;
@@ -234,6 +232,19 @@ MVRA_TARGET_AVX512 __attribute__((flatten)) bool WalkRecordsWide(SeriesFront& fr
   c = local;
   return consumed;
 }
+
+MVRA_TARGET_AVX2 __attribute__((flatten)) bool WalkRecordsEight(SeriesFront& front, Cursor& c,
+                                                                Bytes spd, std::size_t off,
+                                                                std::uint32_t base, Window w,
+                                                                EngineDecoder* engine,
+                                                                const EngineSync& sync) {
+  EightLaneSpeedItems::Entries entries;
+  EightLaneSpeedItems items(entries);
+  Cursor local = c;
+  const bool consumed = WalkRecords(front, local, spd, off, base, w, engine, sync, items);
+  c = local;
+  return consumed;
+}
 #endif
 
 // Walks the records after the block header at `header`, writing the
@@ -249,9 +260,10 @@ bool WalkBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t hea
   if (engine != nullptr && !engine->begun()) engine = nullptr;
   const std::size_t off = header + kBlockHeaderSize;
 #ifdef MVRA_WIDE_RUNS
-  const bool consumed = RunLanes() >= 16
-                            ? WalkRecordsWide(front, c, spd, off, base, w, engine, sync)
-                            : WalkRecordsPlain(front, c, spd, off, base, w, engine, sync);
+  const std::uint32_t lanes = RunLanes();
+  const bool consumed = lanes >= 16  ? WalkRecordsWide(front, c, spd, off, base, w, engine, sync)
+                        : lanes >= 8 ? WalkRecordsEight(front, c, spd, off, base, w, engine, sync)
+                                     : WalkRecordsPlain(front, c, spd, off, base, w, engine, sync);
 #else
   const bool consumed = WalkRecordsPlain(front, c, spd, off, base, w, engine, sync);
 #endif
