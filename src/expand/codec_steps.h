@@ -274,7 +274,10 @@ struct SeriesFront {
 // of the run). Samples past the series' end are dropped. While the speed
 // stream is decoded the series' engine values are all 0 (the engine
 // stream comes after), so samples are written whole.
-inline void SpeedItemStep(SeriesFront& front, Cursor& c, const std::uint8_t* item, Window w) {
+// Kept out of line: the walks of every width call it for their long runs,
+// and inlined into the plain walk it made that walk slower.
+[[gnu::noinline]] inline void SpeedItemStep(SeriesFront& front, Cursor& c, const std::uint8_t* item,
+                                           Window w) {
   Sample* series = front.series;
   const std::uint32_t stored = item[1];
   const std::uint32_t word = LoadBe16(item + 2);
