@@ -409,9 +409,15 @@ class GatheredSpeedItems {
   // Whether a block is worth starting at record `r` (kBlockRecords
   // there): its first and its fourth record are items short enough to be
   // gathered. Among a standing vehicle's long runs a block would take a
-  // few items at most, which Step takes at less cost.
+  // few items at most, which Step takes at less cost. In the 32-bit build,
+  // whose eight vector registers make a block of sixteen dearer, its
+  // eighth, twelfth and last record as well.
   static bool Starts(const std::uint8_t* r) {
-    return ((r[0] | r[12]) & 0xF0) == 0 && std::max(r[1], r[13]) <= kGatheredItem;
+    const bool short_items =
+        ((r[0] | r[12]) & 0xF0) == 0 && std::max(r[1], r[13]) <= kGatheredItem;
+    if constexpr (sizeof(void*) >= 8 || kBlockRecords < 16) return short_items;
+    return short_items && ((r[28] | r[44] | r[60]) & 0xF0) == 0 &&
+           std::max({r[29], r[45], r[61]}) <= kGatheredItem;
   }
 
   // Up to kBlockRecords records at `r` as Step takes them, for a vehicle
@@ -420,7 +426,8 @@ class GatheredSpeedItems {
   // records up to the first that Step would not gather (a time stamp, a
   // longer run, one at the series' or the window's edge). Returns the
   // records taken, 0 when the first is no such item.
-  [[gnu::always_inline]] std::uint32_t Block(SeriesFront& front, Cursor& c, const std::uint8_t* r, Window w) {
+  [[gnu::always_inline]] std::uint32_t Block(SeriesFront& front, Cursor& c, const std::uint8_t* r,
+                                             Window w) {
     BlockItems<kBlockRecords> b;
     std::uint32_t marks = 0;
     const std::uint32_t taken = Lanes::Scan(r, c.count, c.previous, w, b, marks);
