@@ -70,8 +70,8 @@ struct Lanes16 {
     const __m512i sixteen = _mm512_set1_epi32(static_cast<int>(16u * unit));
     const __m512i first = _mm512_add_epi32(
         _mm512_set1_epi32(static_cast<int>(origin)),
-        _mm512_mullo_epi32(units, _mm512_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                                    15, 16)));
+        _mm512_mullo_epi32(
+            units, _mm512_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16)));
     const __m512i second = _mm512_add_epi32(first, sixteen);
     _mm512_storeu_si512(d, _mm512_srli_epi32(first, 16));
     _mm512_storeu_si512(d + 16, _mm512_srli_epi32(second, 16));
@@ -84,17 +84,17 @@ struct Lanes16 {
   // and `marks` (a bit for each item taken with a distance mark); returns
   // the items taken.
   MVRA_TARGET_AVX512 static std::uint32_t Scan(const std::uint8_t* r, std::uint32_t count,
-                                               std::uint32_t previous, Window w,
-                                               BlockItems<16>& b, std::uint32_t& marks) {
+                                               std::uint32_t previous, Window w, BlockItems<16>& b,
+                                               std::uint32_t& marks) {
     const __m512i rec = _mm512_loadu_si512(r);
     const __m512i low8 = _mm512_set1_epi32(0xFF);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i n_stored = _mm512_and_si512(_mm512_srli_epi32(rec, 8), low8);
     const __m512i n = _mm512_max_epu32(n_stored, _mm512_set1_epi32(1));
     // Bytes 2 and 3, big-endian.
-    const __m512i word = _mm512_or_si512(
-        _mm512_and_si512(_mm512_srli_epi32(rec, 8), _mm512_set1_epi32(0xFF00)),
-        _mm512_srli_epi32(rec, 24));
+    const __m512i word =
+        _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(rec, 8), _mm512_set1_epi32(0xFF00)),
+                        _mm512_srli_epi32(rec, 24));
     const __m512i v = _mm512_and_si512(word, _mm512_set1_epi32(0x7FFF));
     // The sample count after each item.
     __m512i after = n;
@@ -123,7 +123,8 @@ struct Lanes16 {
     const __m512i span = _mm512_mask_sub_epi32(difference, down, zero, difference);
     const __m512i step = RampSteps16<kGatheredItem>(span, n);
     const __m512i start = _mm512_slli_epi32(from, 16);
-    _mm512_store_si512(b.origin, _mm512_mask_add_epi32(start, down, start, _mm512_set1_epi32(0xFFFF)));
+    _mm512_store_si512(b.origin,
+                       _mm512_mask_add_epi32(start, down, start, _mm512_set1_epi32(0xFFFF)));
     _mm512_store_si512(b.unit, _mm512_mask_sub_epi32(step, down, zero, step));
     _mm512_store_si512(b.length, n);
     _mm512_store_si512(b.to, v);
@@ -146,7 +147,8 @@ struct Lanes16 {
     const __m512 half1000 = _mm512_set1_ps(kDistanceRule.thousandth_round);
     const __m512i zero = _mm512_setzero_si512();
     const __m512i last = _mm512_set1_epi32(15);
-    const __m512i low_order = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i low_order =
+        _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
     const __m512i high_order =
         _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
     __m512i sums = zero;  // the running sum through the batch, in every lane
@@ -175,7 +177,8 @@ struct Lanes16 {
         // A mark on lane j: the lanes after it count from it, 100 higher.
         const std::uint32_t j = marks[k++] - i;
         const auto after = static_cast<__mmask16>(0xFFFEu << j);
-        offset = _mm512_sub_epi32(zero, _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int>(j)), t));
+        offset = _mm512_sub_epi32(
+            zero, _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int>(j)), t));
         hundreds = _mm512_add_epi32(hundreds, _mm512_set1_epi32(100));
         lane_offset = _mm512_mask_mov_epi32(lane_offset, after, offset);
         lane_hundreds = _mm512_mask_mov_epi32(lane_hundreds, after, hundreds);
@@ -213,8 +216,9 @@ struct Lanes8 {
                                          std::uint32_t unit) {
     const __m256i units = _mm256_set1_epi32(static_cast<int>(unit));
     const __m256i eight = _mm256_set1_epi32(static_cast<int>(8u * unit));
-    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(origin)),
-                                 _mm256_mullo_epi32(units, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8)));
+    __m256i v =
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(origin)),
+                         _mm256_mullo_epi32(units, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8)));
     for (std::uint32_t i = 0; i < kGatheredItem; i += 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_srli_epi32(v, 16));
       v = _mm256_add_epi32(v, eight);
@@ -233,16 +237,16 @@ struct Lanes8 {
     const __m256i low8 = _mm256_set1_epi32(0xFF);
     const __m256i n_stored = _mm256_and_si256(_mm256_srli_epi32(rec, 8), low8);
     const __m256i n = _mm256_max_epu32(n_stored, _mm256_set1_epi32(1));
-    const __m256i word = _mm256_or_si256(
-        _mm256_and_si256(_mm256_srli_epi32(rec, 8), _mm256_set1_epi32(0xFF00)),
-        _mm256_srli_epi32(rec, 24));
+    const __m256i word =
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(rec, 8), _mm256_set1_epi32(0xFF00)),
+                        _mm256_srli_epi32(rec, 24));
     const __m256i v = _mm256_and_si256(word, _mm256_set1_epi32(0x7FFF));
     const __m256i after =
         _mm256_add_epi32(PrefixSum8(n), _mm256_set1_epi32(static_cast<int>(count)));
     __m256i fits = _mm256_and_si256(
-        _mm256_and_si256(
-            _mm256_cmpeq_epi32(_mm256_and_si256(rec, _mm256_set1_epi32(0xF0)), _mm256_setzero_si256()),
-            AtMost(n, _mm256_set1_epi32(kGatheredItem))),
+        _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(rec, _mm256_set1_epi32(0xF0)),
+                                            _mm256_setzero_si256()),
+                         AtMost(n, _mm256_set1_epi32(kGatheredItem))),
         AtMost(after, _mm256_set1_epi32(kSeriesSamples)));
     if (w.ranged) {
       fits = _mm256_and_si256(
@@ -268,7 +272,8 @@ struct Lanes8 {
                        _mm256_sub_epi32(_mm256_xor_si256(step, down), down));
     _mm256_store_si256(reinterpret_cast<__m256i*>(b.length), n);
     _mm256_store_si256(reinterpret_cast<__m256i*>(b.to), v);
-    marks = static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(word, 16)))) &
+    marks = static_cast<std::uint32_t>(
+                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(word, 16)))) &
             ((1u << taken) - 1u);
     return taken;
   }
@@ -289,10 +294,11 @@ struct Lanes8 {
     std::uint32_t k = 0;
     for (std::uint32_t i = 0; i < n; i += 8) {
       const std::uint32_t left = n - i;
-      const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(std::min(left, 8u))), index);
+      const __m256i in =
+          _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(std::min(left, 8u))), index);
       const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(speeds + i));
-      __m256i t = _mm256_and_si256(
-          in, _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(s), factor), half18)));
+      __m256i t = _mm256_and_si256(in, _mm256_cvttps_epi32(_mm256_add_ps(
+                                           _mm256_mul_ps(_mm256_cvtepi32_ps(s), factor), half18)));
       t = PrefixSum8(t);
       const __m256i total = Broadcast7(t);
       t = _mm256_add_epi32(t, sums);
@@ -330,7 +336,8 @@ struct Lanes8 {
         const __m256i quad = _mm256_setr_epi64x(0, 1, 2, 3);
         const __m256i l = _mm256_set1_epi64x(static_cast<long long>(left));
         _mm256_maskstore_epi64(p, _mm256_cmpgt_epi64(l, quad), first);
-        _mm256_maskstore_epi64(p + 4, _mm256_cmpgt_epi64(l, _mm256_add_epi64(quad, _mm256_set1_epi64x(4))), second);
+        _mm256_maskstore_epi64(
+            p + 4, _mm256_cmpgt_epi64(l, _mm256_add_epi64(quad, _mm256_set1_epi64x(4))), second);
       }
     }
     sums_out.through = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(sums)));
@@ -359,13 +366,15 @@ class GatheredSpeedItems {
   }
   [[gnu::always_inline]] void Leave(SeriesFront& front, Cursor& c) {
     Settle(front);
-    c.distance = hundreds_ + static_cast<std::uint32_t>(std::min<std::uint64_t>(sum_, kHeldSum)) / 1000u;
+    c.distance =
+        hundreds_ + static_cast<std::uint32_t>(std::min<std::uint64_t>(sum_, kHeldSum)) / 1000u;
     c.remainder = static_cast<std::uint32_t>(sum_ % 1000u);
   }
 
   // One speed item, as SpeedItemStep decodes it. The samples of the items
   // gathered are written when Settle is called.
-  [[gnu::always_inline]] void Step(SeriesFront& front, Cursor& c, const std::uint8_t* item, Window w) {
+  [[gnu::always_inline]] void Step(SeriesFront& front, Cursor& c, const std::uint8_t* item,
+                                   Window w) {
     const std::uint32_t stored = item[1];
     const std::uint32_t n = stored ? stored : 1u;
     // Longer runs (the vehicle standing or cruising) cost less through the
@@ -387,7 +396,8 @@ class GatheredSpeedItems {
     // bits (going down from the top of the unit below from).
     // Without a branch on the direction: up or down is as good as random
     // while the vehicle drives. `down` is all ones going down, else 0.
-    const std::uint32_t down = static_cast<std::uint32_t>(static_cast<std::int32_t>(v - from) >> 31);
+    const std::uint32_t down =
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(v - from) >> 31);
     const std::uint32_t span = ((v - from) ^ down) - down;
     const std::uint32_t step = RampStepByInverse(span, n);
     const std::uint32_t origin = (from << 16) + (down & 0xFFFFu);
@@ -413,8 +423,7 @@ class GatheredSpeedItems {
   // whose eight vector registers make a block of sixteen dearer, its
   // eighth, twelfth and last record as well.
   static bool Starts(const std::uint8_t* r) {
-    const bool short_items =
-        ((r[0] | r[12]) & 0xF0) == 0 && std::max(r[1], r[13]) <= kGatheredItem;
+    const bool short_items = ((r[0] | r[12]) & 0xF0) == 0 && std::max(r[1], r[13]) <= kGatheredItem;
     if constexpr (sizeof(void*) >= 8 || kBlockRecords < 16) return short_items;
     return short_items && ((r[28] | r[44] | r[60]) & 0xF0) == 0 &&
            std::max({r[29], r[45], r[61]}) <= kGatheredItem;
@@ -461,7 +470,8 @@ class GatheredSpeedItems {
     const std::uint32_t groups = (n + Lanes::kRecords - 1) / Lanes::kRecords;
     const bool whole =
         front.ready <= start_ + n && start_ + Lanes::kRecords * groups <= kSeriesSamples;
-    BatchSums sums{static_cast<std::uint32_t>(std::min<std::uint64_t>(sum_, kHeldSum)), hundreds_, 0};
+    BatchSums sums{static_cast<std::uint32_t>(std::min<std::uint64_t>(sum_, kHeldSum)), hundreds_,
+                   0};
     Lanes::Settle(speed_, n, marks_, front.series + start_, whole, sums);
     front.Wrote(start_ + n);
     if (mark_count_ != 0) {
