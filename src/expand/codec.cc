@@ -221,11 +221,15 @@ bool WalkRecordsPlain(SeriesFront& front, Cursor& c, Bytes spd, std::size_t off,
 }
 
 #ifdef MVRA_WIDE_RUNS
-MVRA_TARGET_AVX512 __attribute__((flatten)) bool WalkRecordsWide(SeriesFront& front, Cursor& c, Bytes spd, std::size_t off,
-                                        std::uint32_t base, Window w, EngineDecoder* engine,
-                                        const EngineSync& sync) {
-  WideSpeedItems::Entries entries;
-  WideSpeedItems items(entries);
+// The walk with the items gathered in vector lanes, each width built for
+// its own target.
+template <class Items>
+[[gnu::always_inline]] inline bool WalkRecordsGathered(SeriesFront& front, Cursor& c, Bytes spd,
+                                                       std::size_t off, std::uint32_t base,
+                                                       Window w, EngineDecoder* engine,
+                                                       const EngineSync& sync) {
+  typename Items::Entries entries;
+  Items items(entries);
   // The running values in registers for the walk.
   Cursor local = c;
   const bool consumed = WalkRecords(front, local, spd, off, base, w, engine, sync, items);
@@ -233,17 +237,20 @@ MVRA_TARGET_AVX512 __attribute__((flatten)) bool WalkRecordsWide(SeriesFront& fr
   return consumed;
 }
 
+MVRA_TARGET_AVX512 __attribute__((flatten)) bool WalkRecordsWide(SeriesFront& front, Cursor& c,
+                                                                 Bytes spd, std::size_t off,
+                                                                 std::uint32_t base, Window w,
+                                                                 EngineDecoder* engine,
+                                                                 const EngineSync& sync) {
+  return WalkRecordsGathered<WideSpeedItems>(front, c, spd, off, base, w, engine, sync);
+}
+
 MVRA_TARGET_AVX2 __attribute__((flatten)) bool WalkRecordsEight(SeriesFront& front, Cursor& c,
                                                                 Bytes spd, std::size_t off,
                                                                 std::uint32_t base, Window w,
                                                                 EngineDecoder* engine,
                                                                 const EngineSync& sync) {
-  EightLaneSpeedItems::Entries entries;
-  EightLaneSpeedItems items(entries);
-  Cursor local = c;
-  const bool consumed = WalkRecords(front, local, spd, off, base, w, engine, sync, items);
-  c = local;
-  return consumed;
+  return WalkRecordsGathered<EightLaneSpeedItems>(front, c, spd, off, base, w, engine, sync);
 }
 #endif
 

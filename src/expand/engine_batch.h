@@ -203,12 +203,8 @@ class EngineBatch {
     while (records - k >= 8) {
       const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(items + 4 * k));
       const __m256i kind = _mm256_and_si256(r, low8);
-      const __m256i n_stored = _mm256_and_si256(_mm256_srli_epi32(r, 8), low8);
-      const __m256i n = _mm256_max_epu32(n_stored, _mm256_set1_epi32(1));
-      // Bytes 2 and 3, big-endian.
-      const __m256i v = _mm256_or_si256(
-          _mm256_and_si256(_mm256_srli_epi32(r, 8), _mm256_set1_epi32(0xFF00)),
-          _mm256_srli_epi32(r, 24));
+      const RecordLanes8 fields = RecordFields8(r);
+      const __m256i n_stored = fields.stored, n = fields.n, v = fields.word;
       // The batch's sample count after each run (below 2^31, as the
       // signed comparisons take it).
       const __m256i a = _mm256_add_epi32(PrefixSum8(n), _mm256_set1_epi32(static_cast<int>(count_)));
@@ -300,26 +296,17 @@ class EngineBatch {
                                             bool& ramp) {
     const std::uint32_t bound = Bound(limit);
     const __m512i low8 = _mm512_set1_epi32(0xFF);
-    const __m512i one = _mm512_set1_epi32(1);
     const __m512i zero = _mm512_setzero_si512();
     Block<16> b;
     std::uint32_t k = 0;
     while (records - k >= 16) {
       const __m512i r = _mm512_loadu_si512(items + 4 * k);
       const __m512i kind = _mm512_and_si512(r, low8);
-      const __m512i n_stored = _mm512_and_si512(_mm512_srli_epi32(r, 8), low8);
-      const __m512i n = _mm512_max_epu32(n_stored, one);
-      // Bytes 2 and 3, big-endian.
-      const __m512i v = _mm512_or_si512(
-          _mm512_and_si512(_mm512_srli_epi32(r, 8), _mm512_set1_epi32(0xFF00)),
-          _mm512_srli_epi32(r, 24));
+      const RecordLanes16 fields = RecordFields16(r);
+      const __m512i n_stored = fields.stored, n = fields.n, v = fields.word;
       // The batch's sample count after each run.
-      __m512i a = n;
-      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 15));
-      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 14));
-      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 12));
-      a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 8));
-      a = _mm512_add_epi32(a, _mm512_set1_epi32(static_cast<int>(count_)));
+      const __m512i a =
+          _mm512_add_epi32(PrefixSum16(n), _mm512_set1_epi32(static_cast<int>(count_)));
       const __mmask16 fits =
           _mm512_cmpeq_epi32_mask(kind, _mm512_set1_epi32(0x10)) &
           _mm512_cmple_epu32_mask(n, _mm512_set1_epi32(kRun)) &
@@ -416,7 +403,6 @@ class EngineBatch {
       Sample* MVRA_RESTRICT s, const std::uint32_t* MVRA_RESTRICT d, std::uint32_t m,
       __m512i& carry) {
     constexpr __mmask16 kAll = 0xFFFF;
-    const __m512i zero = _mm512_setzero_si512();
     const __m512i last_lane = _mm512_set1_epi32(15);
     // Each value of samples 0-7, and of 8-15, in the first 32-bit word of
     // its sample, whose upper half is the sample's engine word.
@@ -430,11 +416,8 @@ class EngineBatch {
     const auto in_lower = static_cast<__mmask8>(in);
     const auto in_upper = static_cast<__mmask8>(in >> 8);
     // The running sum through each entry.
-    __m512i a = kPart ? _mm512_maskz_loadu_epi32(in, d) : _mm512_loadu_si512(d);
-    a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 15));
-    a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 14));
-    a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 12));
-    a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 8));
+    const __m512i a =
+        PrefixSum16(kPart ? _mm512_maskz_loadu_epi32(in, d) : _mm512_loadu_si512(d));
     // The group's total is taken before the groups before it are added:
     // the next group then waits on one addition only.
     const __m512i total = _mm512_permutexvar_epi32(last_lane, a);

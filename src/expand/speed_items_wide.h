@@ -87,22 +87,13 @@ struct Lanes16 {
                                                std::uint32_t previous, Window w, BlockItems<16>& b,
                                                std::uint32_t& marks) {
     const __m512i rec = _mm512_loadu_si512(r);
-    const __m512i low8 = _mm512_set1_epi32(0xFF);
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i n_stored = _mm512_and_si512(_mm512_srli_epi32(rec, 8), low8);
-    const __m512i n = _mm512_max_epu32(n_stored, _mm512_set1_epi32(1));
-    // Bytes 2 and 3, big-endian.
-    const __m512i word =
-        _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(rec, 8), _mm512_set1_epi32(0xFF00)),
-                        _mm512_srli_epi32(rec, 24));
+    const RecordLanes16 fields = RecordFields16(rec);
+    const __m512i n = fields.n, word = fields.word;
     const __m512i v = _mm512_and_si512(word, _mm512_set1_epi32(0x7FFF));
     // The sample count after each item.
-    __m512i after = n;
-    after = _mm512_add_epi32(after, _mm512_alignr_epi32(after, zero, 15));
-    after = _mm512_add_epi32(after, _mm512_alignr_epi32(after, zero, 14));
-    after = _mm512_add_epi32(after, _mm512_alignr_epi32(after, zero, 12));
-    after = _mm512_add_epi32(after, _mm512_alignr_epi32(after, zero, 8));
-    after = _mm512_add_epi32(after, _mm512_set1_epi32(static_cast<int>(count)));
+    const __m512i after =
+        _mm512_add_epi32(PrefixSum16(n), _mm512_set1_epi32(static_cast<int>(count)));
     // An item (first byte below 0x10) of up to kGatheredItem samples inside
     // the series, and inside the window when there is one.
     __mmask16 fits = _mm512_testn_epi32_mask(rec, _mm512_set1_epi32(0xF0)) &
@@ -161,10 +152,7 @@ struct Lanes16 {
       const __m512i s = _mm512_loadu_si512(speeds + i);
       __m512i t = _mm512_maskz_cvttps_epi32(
           in, _mm512_add_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(s), factor), half18));
-      t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 15));
-      t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 14));
-      t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 12));
-      t = _mm512_add_epi32(t, _mm512_alignr_epi32(t, zero, 8));
+      t = PrefixSum16(t);
       // The group's total is taken before the groups before it are added:
       // the next group then waits on one addition only.
       const __m512i total = _mm512_permutexvar_epi32(last, t);
@@ -234,12 +222,8 @@ struct Lanes8 {
                                              std::uint32_t previous, Window w, BlockItems<8>& b,
                                              std::uint32_t& marks) {
     const __m256i rec = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
-    const __m256i low8 = _mm256_set1_epi32(0xFF);
-    const __m256i n_stored = _mm256_and_si256(_mm256_srli_epi32(rec, 8), low8);
-    const __m256i n = _mm256_max_epu32(n_stored, _mm256_set1_epi32(1));
-    const __m256i word =
-        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(rec, 8), _mm256_set1_epi32(0xFF00)),
-                        _mm256_srli_epi32(rec, 24));
+    const RecordLanes8 fields = RecordFields8(rec);
+    const __m256i n = fields.n, word = fields.word;
     const __m256i v = _mm256_and_si256(word, _mm256_set1_epi32(0x7FFF));
     const __m256i after =
         _mm256_add_epi32(PrefixSum8(n), _mm256_set1_epi32(static_cast<int>(count)));

@@ -124,6 +124,19 @@ MVRA_TARGET_AVX2 inline __m256i PrefixSum8(__m256i a) {
 MVRA_TARGET_AVX2 inline __m256i Broadcast7(__m256i a) {
   return _mm256_permutevar8x32_epi32(a, _mm256_set1_epi32(7));
 }
+
+// The fields of eight 4-byte records of a stream, a lane each: the length
+// byte (byte 1), the run length it gives (0 counts as one sample) and the
+// value word (bytes 2 and 3, big-endian).
+struct RecordLanes8 {
+  __m256i stored, n, word;
+};
+MVRA_TARGET_AVX2 inline RecordLanes8 RecordFields8(__m256i r) {
+  const __m256i stored = _mm256_and_si256(_mm256_srli_epi32(r, 8), _mm256_set1_epi32(0xFF));
+  return {stored, _mm256_max_epu32(stored, _mm256_set1_epi32(1)),
+          _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(r, 8), _mm256_set1_epi32(0xFF00)),
+                          _mm256_srli_epi32(r, 24))};
+}
 #endif
 
 // The values of a ramp from `from` over `span` (down when `down`), two
@@ -357,6 +370,26 @@ MVRA_TARGET_AVX512 inline __m256i RampStepsHalf(__m256i x, __m256i index,
   const __m512d q = _mm512_sub_pd(_mm512_mul_pd(_mm512_cvtepu32_pd(x), inverse),
                                   _mm512_set1_pd(1.0 / (1 << 19)));
   return _mm512_cvttpd_epu32(_mm512_roundscale_pd(q, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+}
+
+// Running sums of sixteen 32-bit lanes, as PrefixSum8 takes eight.
+MVRA_TARGET_AVX512 inline __m512i PrefixSum16(__m512i a) {
+  const __m512i zero = _mm512_setzero_si512();
+  a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 15));
+  a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 14));
+  a = _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 12));
+  return _mm512_add_epi32(a, _mm512_alignr_epi32(a, zero, 8));
+}
+
+// RecordFields8 in sixteen lanes.
+struct RecordLanes16 {
+  __m512i stored, n, word;
+};
+MVRA_TARGET_AVX512 inline RecordLanes16 RecordFields16(__m512i r) {
+  const __m512i stored = _mm512_and_si512(_mm512_srli_epi32(r, 8), _mm512_set1_epi32(0xFF));
+  return {stored, _mm512_max_epu32(stored, _mm512_set1_epi32(1)),
+          _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(r, 8), _mm512_set1_epi32(0xFF00)),
+                          _mm512_srli_epi32(r, 24))};
 }
 
 // RampStepByInverse in sixteen lanes, for run lengths n = 1..kLongest
