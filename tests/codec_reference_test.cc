@@ -392,6 +392,16 @@ class CodecReferenceTest : public ExpansionTest {
 #endif
   }
 
+  // Ends both streams, then compares their whole decode and the decode
+  // clipped to `clip`.
+  static void CompareWholeAndClipped(const std::string& what, std::vector<std::uint8_t> spd,
+                                     std::vector<std::uint8_t> eng, MVRA_RANGE_TIME clip) {
+    Put32(spd, 0xFFFFFFFFu);
+    Put32(eng, 0xFFFFFFFFu);
+    Compare(what + ", whole", spd, eng, 0, 0x7FFFFFFF, {}, false);
+    Compare(what + ", clipped", spd, eng, 0, 0x7FFFFFFF, clip, false);
+  }
+
   static void CompareDecode(const std::string& what, const std::vector<std::uint8_t>& spd,
                             const std::vector<std::uint8_t>& eng, std::uint32_t sel_start,
                             std::uint32_t sel_end, MVRA_RANGE_TIME range, bool skip, Status want,
@@ -633,12 +643,8 @@ TEST_F(CodecReferenceTest, ConstantEngineRunsOverSpeedStretchesAgree) {
       Record(eng, 0x10, static_cast<std::uint8_t>(run), rpm);
       at += 1 + run;
     }
-    Put32(spd, 0xFFFFFFFFu);
-    Put32(eng, 0xFFFFFFFFu);
-    const std::string w = "seed " + std::to_string(seed);
-    Compare(w + ", whole", spd, eng, 0, 0x7FFFFFFF, {}, false);
-    Compare(w + ", clipped", spd, eng, 0, 0x7FFFFFFF, Range(kT + 1000, kT + 20000, true, false),
-            false);
+    CompareWholeAndClipped("seed " + std::to_string(seed), spd, eng,
+                           Range(kT + 1000, kT + 20000, true, false));
   }
 }
 
@@ -672,12 +678,8 @@ TEST_F(CodecReferenceTest, EngineDataInManyPiecesAndSteppingBackAgree) {
         at += n;
       }
     }
-    Put32(spd, 0xFFFFFFFFu);
-    Put32(eng, 0xFFFFFFFFu);
-    const std::string w = "seed " + std::to_string(seed);
-    Compare(w + ", whole", spd, eng, 0, 0x7FFFFFFF, {}, false);
-    Compare(w + ", clipped", spd, eng, 0, 0x7FFFFFFF, Range(kT + 2000, kT + 25000, false, true),
-            false);
+    CompareWholeAndClipped("seed " + std::to_string(seed), spd, eng,
+                           Range(kT + 2000, kT + 25000, false, true));
   }
 }
 
@@ -719,12 +721,8 @@ TEST_F(CodecReferenceTest, DenseDistanceMarksAgree) {
       Record(spd, 0, run, static_cast<std::uint16_t>(v | (mark ? 0x8000u : 0u)));
       Record(eng, 0x10, run, static_cast<std::uint16_t>(rnd.Below(9000)));
     }
-    Put32(spd, 0xFFFFFFFFu);
-    Put32(eng, 0xFFFFFFFFu);
-    const std::string w = "dense marks, seed " + std::to_string(seed);
-    Compare(w, spd, eng, 0, 0x7FFFFFFF, {}, false);
-    Compare(w + ", clipped", spd, eng, 0, 0x7FFFFFFF, Range(kT + 700, kT + 2500, true, false),
-            false);
+    CompareWholeAndClipped("dense marks, seed " + std::to_string(seed), spd, eng,
+                           Range(kT + 700, kT + 2500, true, false));
   }
 }
 

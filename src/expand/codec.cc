@@ -176,34 +176,28 @@ template <class Items>
   items.Enter(c);
   while (off < size) {
     const std::uint8_t* r = p + off;
+    std::uint32_t taken = 0;  // items
     if constexpr (Items::kBlocks) {
       // Several records at a time while they are short items.
-      if (size - off >= Items::kBlockRecords * kItemSize && items.Starts(r)) {
-        if (const std::uint32_t k = items.Block(front, c, r, w); k != 0) {
-          consumed = true;
-          off += k * kItemSize;
-          if (engine != nullptr && c.count >= next_step) {
-            items.Settle(front);
-            engine->Run(sync.Frontier(base, c.count));
-            next_step = c.count + kEngineStep;
-          }
-          continue;
-        }
+      if (size - off >= Items::kBlockRecords * kItemSize && items.Starts(r))
+        taken = items.Block(front, c, r, w);
+    }
+    if (taken == 0) {
+      if (IsTimeStamp(r, size - off)) {
+        if (size - off < kTimeStampSize) break;
+        items.Settle(front);
+        TimeStampStep(front, c, base, TimeValuePosition(LoadBe32(r + 4)));
+        consumed = true;
+        off += kTimeStampSize;
+        if (off >= size) break;
+        r = p + off;  // only an item may follow a stamp within the block
       }
+      if ((r[0] & 0xF0) != 0 || size - off < kItemSize) break;
+      items.Step(front, c, r, w);
+      taken = 1;
     }
-    if (IsTimeStamp(r, size - off)) {
-      if (size - off < kTimeStampSize) break;
-      items.Settle(front);
-      TimeStampStep(front, c, base, TimeValuePosition(LoadBe32(r + 4)));
-      consumed = true;
-      off += kTimeStampSize;
-      if (off >= size) break;
-      r = p + off;  // only an item may follow a stamp within the block
-    }
-    if ((r[0] & 0xF0) != 0 || size - off < kItemSize) break;
-    items.Step(front, c, r, w);
     consumed = true;
-    off += kItemSize;
+    off += taken * kItemSize;
     if (engine != nullptr && c.count >= next_step) {
       items.Settle(front);
       engine->Run(sync.Frontier(base, c.count));
