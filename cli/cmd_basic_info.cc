@@ -12,14 +12,14 @@
 #include <system_error>
 #include <vector>
 
-#include "basic_info_fields.h"
-#include "catalog_sync.h"
+#include "app/session/basic_info_fields.h"
+#include "app/catalog/catalog_sync.h"
 #include "command.h"
-#include "expansion.h"
-#include "json.h"
-#include "library.h"
+#include "app/session/expansion.h"
+#include "app/render/json.h"
+#include "app/session/library.h"
 #include "mvra.h"
-#include "text.h"
+#include "app/render/text.h"
 
 namespace mvra::cli {
 namespace {

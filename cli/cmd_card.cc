@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "card_access.h"
-#include "card_directory.h"
+#include "app/card/card_access.h"
+#include "app/card/card_directory.h"
 #include "command.h"
-#include "json.h"
-#include "library.h"
-#include "table.h"
-#include "text.h"
+#include "app/render/json.h"
+#include "app/session/library.h"
+#include "app/render/table.h"
+#include "app/render/text.h"
 #include "mvra.h"
 #include "vexio.h"
 

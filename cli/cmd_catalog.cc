@@ -9,11 +9,11 @@
 #include <system_error>
 #include <vector>
 
-#include "catalog_sync.h"
+#include "app/catalog/catalog_sync.h"
 #include "command.h"
-#include "json.h"
-#include "library.h"
-#include "text.h"
+#include "app/render/json.h"
+#include "app/session/library.h"
+#include "app/render/text.h"
 
 namespace mvra::cli {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "command.h"
-#include "expansion.h"
-#include "format.h"
-#include "library.h"
+#include "app/session/expansion.h"
+#include "app/render/format.h"
+#include "app/session/library.h"
 #include "mvra.h"
-#include "svg_chart.h"
-#include "text.h"
+#include "app/render/svg_chart.h"
+#include "app/render/text.h"
 
 namespace mvra::cli {
 namespace {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "command.h"
-#include "expansion.h"
-#include "format.h"
-#include "json.h"
-#include "library.h"
+#include "app/session/expansion.h"
+#include "app/render/format.h"
+#include "app/render/json.h"
+#include "app/session/library.h"
 #include "mvra.h"
-#include "record_figures.h"
-#include "text.h"
+#include "app/catalog/record_figures.h"
+#include "app/render/text.h"
 
 namespace mvra::cli {
 namespace {

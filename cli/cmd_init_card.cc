@@ -16,9 +16,9 @@
 #include <system_error>
 
 #include "base/text.h"
-#include "card_access.h"
+#include "app/card/card_access.h"
 #include "command.h"
-#include "library.h"
+#include "app/session/library.h"
 #include "mvra.h"
 
 namespace mvra::cli {

@@ -13,13 +13,13 @@
 #include <system_error>
 #include <vector>
 
-#include "catalog_sync.h"
+#include "app/catalog/catalog_sync.h"
 #include "command.h"
-#include "format.h"
-#include "json.h"
-#include "library.h"
-#include "table.h"
-#include "text.h"
+#include "app/render/format.h"
+#include "app/render/json.h"
+#include "app/session/library.h"
+#include "app/render/table.h"
+#include "app/render/text.h"
 
 namespace mvra::cli {
 namespace {

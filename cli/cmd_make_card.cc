@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "card_directory.h"
+#include "app/card/card_directory.h"
 #include "command.h"
-#include "library.h"
-#include "output_file.h"
-#include "text.h"
+#include "app/session/library.h"
+#include "app/output/output_file.h"
+#include "app/render/text.h"
 
 namespace mvra::cli {
 namespace {

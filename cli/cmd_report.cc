@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "basic_info_fields.h"
+#include "app/session/basic_info_fields.h"
 #include "command.h"
-#include "expansion.h"
-#include "format.h"
-#include "json.h"
-#include "html_report.h"
-#include "library.h"
+#include "app/session/expansion.h"
+#include "app/render/format.h"
+#include "app/render/json.h"
+#include "app/render/html_report.h"
+#include "app/session/library.h"
 #include "mvra.h"
-#include "text.h"
+#include "app/render/text.h"
 
 namespace mvra::cli {
 namespace {
@@ -300,6 +300,9 @@ int Report(const Output& io, const char* command, const std::string& path,
 }
 
 }  // namespace
+
+int RunHtmlReport(std::span<const std::string> args, const Output& io);
+bool WantsHtmlReport(std::span<const std::string> args);
 
 int RunReport(std::span<const std::string> args, const Output& io) {
   if (WantsHtmlReport(args)) return RunHtmlReport(args, io);

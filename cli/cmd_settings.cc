@@ -14,10 +14,10 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "command.h"
-#include "json.h"
-#include "library.h"
-#include "settings.h"
-#include "text.h"
+#include "app/render/json.h"
+#include "app/session/library.h"
+#include "app/session/settings.h"
+#include "app/render/text.h"
 
 namespace mvra::cli {
 namespace {

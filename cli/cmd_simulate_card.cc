@@ -8,11 +8,11 @@
 
 #include "card_image.h"
 #include "command.h"
-#include "library.h"
-#include "output_file.h"
-#include "format.h"
-#include "simulated_recording.h"
-#include "text.h"
+#include "app/session/library.h"
+#include "app/output/output_file.h"
+#include "app/render/format.h"
+#include "fleet_recording.h"
+#include "app/render/text.h"
 
 namespace mvra::cli {
 namespace {
@@ -32,8 +32,8 @@ int RunSimulateCard(std::span<const std::string> args, const Output& io) {
   long long seed = 1;
   long long code = 12345678;
   if (parsed.Has("--days") &&
-      !ParseNumber(parsed.Get("--days", ""), 1, kMaxSimulatedDays, &days)) {
-    return UsageError(io, self, "--days is 1 to " + std::to_string(kMaxSimulatedDays));
+      !ParseNumber(parsed.Get("--days", ""), 1, sim::kMaxSimulatedDays, &days)) {
+    return UsageError(io, self, "--days is 1 to " + std::to_string(sim::kMaxSimulatedDays));
   }
   if (parsed.Has("--seed") && !ParseNumber(parsed.Get("--seed", ""), 0, 0xFFFFFFFFll, &seed)) {
     return UsageError(io, self, "--seed is 0 to 4294967295");
@@ -42,7 +42,7 @@ int RunSimulateCard(std::span<const std::string> args, const Output& io) {
       !ParseNumber(parsed.Get("--driver-code", ""), 0, 99999999, &code)) {
     return UsageError(io, self, "--driver-code is 0 to 99999999");
   }
-  const sim::Profile profile = SimulatedRecording(static_cast<int>(days),
+  const sim::Profile profile = sim::SimulatedRecording(static_cast<int>(days),
                                                   static_cast<std::uint32_t>(seed),
                                                   static_cast<std::uint32_t>(code));
   if (const std::string why = sim::CheckProfile(profile); !why.empty()) {

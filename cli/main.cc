@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "command.h"
-#include "terminal.h"
-#include "text.h"
+#include "platform/terminal.h"
+#include "app/render/text.h"
 
 #ifndef MVRA_VERSION
 #define MVRA_VERSION "0.0.0"
@@ -49,7 +49,7 @@ void PrintHelp(std::FILE* out) {
 int Main(int argc, char** argv) {
   const Output io{stdout, stderr};
   // A terminal that does not take UTF-8 gets text past ASCII escaped.
-  if ((IsTerminal(io.out) || IsTerminal(io.err)) &&
+  if ((platform::IsTerminal(io.out) || platform::IsTerminal(io.err)) &&
       !LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))) {
     SetAsciiTerminal(true);
   }

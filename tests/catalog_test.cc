@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "../cli/catalog.h"
+#include "app/catalog/catalog.h"
 #if MVRA_HAVE_SQLITE
 #include <sqlite3.h>
 #endif
-#include "../cli/progress.h"
-#include "../cli/simulated_recording.h"
+#include "app/render/progress.h"
+#include "fleet_recording.h"
 #include "expected.h"
 #include "mvra.h"
 #include "support/run_cli.h"
@@ -86,7 +86,7 @@ class CatalogCliTest : public testing::Test {
     test::WriteCliSettings(dir_, {.crew = "12345678,Taro,x,Sales,y,1\r\n"
                                           "23456789,Hanako,x,Haul,y,2\r\n",
                                   .cars = "4321,Truck A\r\n"});
-    profile_ = cli::SimulatedRecording(kDays, kSeed, kDriver);
+    profile_ = sim::SimulatedRecording(kDays, kSeed, kDriver);
     ASSERT_FALSE(profile_.operations.empty());
   }
   void TearDown() override { ::unsetenv("VEXIO_CARD"); }
@@ -290,7 +290,7 @@ TEST_F(CatalogCliTest, ListFiltersAndTotals) {
   std::map<std::uint32_t, std::size_t> per_driver, per_car;
   std::map<std::string, std::size_t> per_day;
   std::size_t on_day2 = 0, driver_car = 0;
-  const std::uint32_t day2 = cli::kSimulatedFirstDay + 86400;
+  const std::uint32_t day2 = sim::kSimulatedFirstDay + 86400;
   for (const sim::Operation& op : profile_.operations) {
     ++per_driver[op.driver_code];
     ++per_car[op.car_code];
@@ -517,8 +517,8 @@ TEST_F(CatalogCliTest, AnUnreadableCatalogIsKeptAsideByARebuild) {
 }
 
 #if MVRA_HAVE_SQLITE
-cli::CatalogEntry Entry(const std::string& path, std::int32_t driver, std::uint32_t start) {
-  cli::CatalogEntry e;
+app::CatalogEntry Entry(const std::string& path, std::int32_t driver, std::uint32_t start) {
+  app::CatalogEntry e;
   e.path = path;
   e.stamp = {100, 200};
   e.figures.info.lDriverCode = driver;
@@ -610,39 +610,39 @@ TEST_F(CatalogCliTest, CheckAnswersFromTheCatalogAsADecodeDoesAndNoticesEdits) {
 TEST(CatalogStore, FindingsBelongToTheRecordAsCatalogued) {
   test::TempDir dir;
   std::string error;
-  std::unique_ptr<cli::Catalog> c = cli::Catalog::Open(dir.Path("c.sqlite"), &error);
+  std::unique_ptr<app::Catalog> c = app::Catalog::Open(dir.Path("c.sqlite"), &error);
   ASSERT_NE(c, nullptr) << error;
-  const std::vector<cli::CatalogEntry> entries = {Entry("/d/a.bin", 7, 4000), Entry("/d/b.bin", 8, 2000)};
+  const std::vector<app::CatalogEntry> entries = {Entry("/d/a.bin", 7, 4000), Entry("/d/b.bin", 8, 2000)};
   ASSERT_TRUE(c->Put(entries)) << c->error();
 
-  cli::Finding f{"speeding", 7, 4321, 4100, 4140, 97.5, "km/h", ""};
-  cli::Finding g{"continuous-driving", 7, 4321, 4000, 32800, 14400, "s", ""};
-  EXPECT_FALSE(c->ReplaceFindings("/d/none.bin", std::vector<cli::Finding>{f}));
-  ASSERT_TRUE(c->ReplaceFindings("/d/a.bin", std::vector<cli::Finding>{f, g})) << c->error();
-  ASSERT_TRUE(c->ReplaceFindings("/d/b.bin", std::vector<cli::Finding>{f})) << c->error();
-  ASSERT_TRUE(c->ReplaceFindings("/d/a.bin", std::vector<cli::Finding>{g})) << c->error();
-  std::vector<cli::Finding> found;
+  app::Finding f{"speeding", 7, 4321, 4100, 4140, 97.5, "km/h", ""};
+  app::Finding g{"continuous-driving", 7, 4321, 4000, 32800, 14400, "s", ""};
+  EXPECT_FALSE(c->ReplaceFindings("/d/none.bin", std::vector<app::Finding>{f}));
+  ASSERT_TRUE(c->ReplaceFindings("/d/a.bin", std::vector<app::Finding>{f, g})) << c->error();
+  ASSERT_TRUE(c->ReplaceFindings("/d/b.bin", std::vector<app::Finding>{f})) << c->error();
+  ASSERT_TRUE(c->ReplaceFindings("/d/a.bin", std::vector<app::Finding>{g})) << c->error();
+  std::vector<app::Finding> found;
   ASSERT_TRUE(c->Findings("/d/a.bin", &found));
   g.file = "/d/a.bin";
-  EXPECT_EQ(found, std::vector<cli::Finding>{g});
+  EXPECT_EQ(found, std::vector<app::Finding>{g});
 
   // A fresh connection reads the same records, by start; names byte for byte.
   c.reset();
-  c = cli::Catalog::Open(dir.Path("c.sqlite"), &error);
+  c = app::Catalog::Open(dir.Path("c.sqlite"), &error);
   ASSERT_NE(c, nullptr) << error;
-  std::vector<cli::CatalogEntry> back;
+  std::vector<app::CatalogEntry> back;
   ASSERT_TRUE(c->Entries("/d", &back));
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].path, "/d/b.bin");
   EXPECT_EQ(std::string(back[1].figures.info.szDriverName), "\x91\xbe\x98\x59");
-  EXPECT_EQ(back[1].stamp, (cli::FileStamp{100, 200}));
+  EXPECT_EQ(back[1].stamp, (app::FileStamp{100, 200}));
   ASSERT_TRUE(c->Entries("/d/a.bin", &back));
   EXPECT_EQ(back.size(), 1u);
   ASSERT_TRUE(c->Entries("/d/a", &back));  // a folder is a whole part of the path
   EXPECT_TRUE(back.empty());
 
   // A record catalogued again, or removed, takes its findings with it.
-  ASSERT_TRUE(c->Put(std::vector<cli::CatalogEntry>{Entry("/d/a.bin", 7, 4000)}));
+  ASSERT_TRUE(c->Put(std::vector<app::CatalogEntry>{Entry("/d/a.bin", 7, 4000)}));
   ASSERT_TRUE(c->Findings("/d/a.bin", &found));
   EXPECT_TRUE(found.empty());
   ASSERT_TRUE(c->Remove(std::vector<std::string>{"/d/b.bin"}));
@@ -664,40 +664,40 @@ TEST(CatalogStore, RuleDataComesBackWholeUntilItsFindingsAreReplaced) {
               SQLITE_OK);
     sqlite3_close(db);
   }
-  std::unique_ptr<cli::Catalog> c = cli::Catalog::Open(dir.Path("c.sqlite"), &error);
+  std::unique_ptr<app::Catalog> c = app::Catalog::Open(dir.Path("c.sqlite"), &error);
   ASSERT_NE(c, nullptr) << error;
-  std::vector<cli::CatalogEntry> back;
+  std::vector<app::CatalogEntry> back;
   ASSERT_TRUE(c->Entries("", &back)) << c->error();
   EXPECT_TRUE(back.empty());
 
-  cli::CatalogEntry a = Entry("/d/a.bin", 7, 4000);
+  app::CatalogEntry a = Entry("/d/a.bin", 7, 4000);
   a.has_rules = true;
   a.rules.first_move = 4010;
   a.rules.stops = {{4100, 5300, false}, {0xFFFFFFF0u, 0xFFFFFFFEu, true}};
   a.rules.driving = {0, 172799, 5};
   a.rules.limits = "speed-limit=90";
-  cli::rules::Finding f;
-  f.rule = cli::rules::Rule::kSuspectData;
+  app::rules::Finding f;
+  f.rule = app::rules::Rule::kSuspectData;
   f.start = 4200;
   f.end = 4201;
   f.value = -125;
   f.decimals = 2;
   f.unit = "km";
   f.what = "distance runs back";
-  cli::rules::Finding g = f;
-  g.rule = cli::rules::Rule::kSpeeding;
+  app::rules::Finding g = f;
+  g.rule = app::rules::Rule::kSpeeding;
   g.value = 952;
   g.decimals = 1;
   g.unit = "km/h";
   g.what = "peak";
   a.rules.findings = {g, f};
-  cli::CatalogEntry b = Entry("/d/b.bin", 8, 2000);  // without rule data
-  ASSERT_TRUE(c->Put(std::vector<cli::CatalogEntry>{a, b})) << c->error();
+  app::CatalogEntry b = Entry("/d/b.bin", 8, 2000);  // without rule data
+  ASSERT_TRUE(c->Put(std::vector<app::CatalogEntry>{a, b})) << c->error();
 
   ASSERT_TRUE(c->Entries("/d", &back, true)) << c->error();
   ASSERT_EQ(back.size(), 2u);
   EXPECT_FALSE(back[0].has_rules);
-  const cli::RecordRuleData& r = back[1].rules;
+  const app::RecordRuleData& r = back[1].rules;
   ASSERT_TRUE(back[1].has_rules);
   EXPECT_EQ(r.first_move, 4010u);
   ASSERT_EQ(r.stops.size(), 2u);
@@ -708,20 +708,20 @@ TEST(CatalogStore, RuleDataComesBackWholeUntilItsFindingsAreReplaced) {
   EXPECT_EQ(r.driving, a.rules.driving);
   EXPECT_EQ(r.limits, a.rules.limits);
   ASSERT_EQ(r.findings.size(), 2u);
-  EXPECT_EQ(r.findings[0].rule, cli::rules::Rule::kSpeeding);  // in the order found
+  EXPECT_EQ(r.findings[0].rule, app::rules::Rule::kSpeeding);  // in the order found
   EXPECT_EQ(r.findings[1].value, -125);
   EXPECT_EQ(r.findings[1].decimals, 2);
   EXPECT_STREQ(r.findings[1].unit, "km");
   EXPECT_EQ(r.findings[1].what, "distance runs back");
   // The outside view of the same findings.
-  std::vector<cli::Finding> plain;
+  std::vector<app::Finding> plain;
   ASSERT_TRUE(c->Findings("/d/a.bin", &plain));
   ASSERT_EQ(plain.size(), 2u);
   EXPECT_DOUBLE_EQ(plain[0].value, 95.2);
   EXPECT_EQ(plain[0].driver, 7);
 
   // Findings put by hand are not the rule data's: the record has none now.
-  ASSERT_TRUE(c->ReplaceFindings("/d/a.bin", std::vector<cli::Finding>{plain[0]}));
+  ASSERT_TRUE(c->ReplaceFindings("/d/a.bin", std::vector<app::Finding>{plain[0]}));
   ASSERT_TRUE(c->Entries("/d/a.bin", &back, true)) << c->error();
   ASSERT_EQ(back.size(), 1u);
   EXPECT_FALSE(back[0].has_rules);
@@ -732,9 +732,9 @@ TEST(CatalogStore, AFileThatIsNoCatalogIsReportedAndLeftAlone) {
   test::TempDir dir;
   dir.WriteFile("c.sqlite", std::string(4096, 'x'));
   std::string error;
-  cli::Catalog::OpenFailure why = cli::Catalog::OpenFailure::kNone;
-  EXPECT_EQ(cli::Catalog::Open(dir.Path("c.sqlite"), &error, &why), nullptr);
-  EXPECT_EQ(why, cli::Catalog::OpenFailure::kUnreadable) << error;
+  app::Catalog::OpenFailure why = app::Catalog::OpenFailure::kNone;
+  EXPECT_EQ(app::Catalog::Open(dir.Path("c.sqlite"), &error, &why), nullptr);
+  EXPECT_EQ(why, app::Catalog::OpenFailure::kUnreadable) << error;
   EXPECT_EQ(dir.ReadFile("c.sqlite"), std::string(4096, 'x'));
 }
 #endif  // MVRA_HAVE_SQLITE
@@ -744,7 +744,7 @@ TEST(Progress, DrawsOnATerminalOnlyAndClearsItsLine) {
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     {
-      cli::Progress p(f, "work", 4, terminal, std::chrono::milliseconds(0));
+      app::Progress p(f, "work", 4, terminal, std::chrono::milliseconds(0));
       p.Step(2);
     }
     std::rewind(f);
@@ -761,7 +761,7 @@ TEST(Progress, DrawsOnATerminalOnlyAndClearsItsLine) {
   // Work that ends within the delay shows nothing.
   std::FILE* f = std::tmpfile();
   {
-    cli::Progress p(f, "work", 4, true, std::chrono::milliseconds(60000));
+    app::Progress p(f, "work", 4, true, std::chrono::milliseconds(60000));
     p.Step(4);
   }
   EXPECT_EQ(std::ftell(f), 0L);

@@ -2,7 +2,7 @@
 // state): what it reads must be what the library loads from the same file,
 // field for field, or its messages would name other folders than the
 // library writes to.
-#include "../cli/settings.h"
+#include "app/session/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +124,7 @@ TEST_F(CliSettingsTest, ApplicationReadsWhatTheLibraryLoads) {
     const Settings library = LibraryLoad(ini);
     Settings application;
     std::memset(&application, 0x5A, sizeof application);
-    cli::ReadSettingsFile(ini, &application);
+    app::ReadSettingsFile(ini, &application);
     EXPECT_EQ(std::memcmp(&library, &application, sizeof library), 0)
         << "DataFolder " << FieldText(library.szDataFolder) << " | "
         << FieldText(application.szDataFolder) << "\nFilePath " << FieldText(library.szFilePath)
@@ -140,7 +140,7 @@ TEST_F(CliSettingsTest, ANameInTheCodePageIsTheFileTheLibraryReads) {
   dir_.WriteFile(name, "[Setting]\r\nStopTime=33\r\n[FileName]\r\nCarMasterFile=Cars.csv\r\n");
   const Settings library = LibraryLoad(dir_.Path(name));
   Settings application;
-  cli::ReadSettingsFile(dir_.Path(name), &application);
+  app::ReadSettingsFile(dir_.Path(name), &application);
   EXPECT_EQ(application.lStopTime, 33);
   EXPECT_STREQ(application.szCarMasterFile, "Cars.csv");
   EXPECT_EQ(std::memcmp(&library, &application, sizeof library), 0);
@@ -152,7 +152,7 @@ TEST_F(CliSettingsTest, ADirectoryOrAFolderNameIsNoSettingsFile) {
     SCOPED_TRACE(ini);
     const Settings library = LibraryLoad(ini);
     Settings application;
-    cli::ReadSettingsFile(ini, &application);
+    app::ReadSettingsFile(ini, &application);
     EXPECT_EQ(std::memcmp(&library, &application, sizeof library), 0);
     EXPECT_EQ(application.lCardReadSize, kDefaultCardReadSize);
     EXPECT_STREQ(application.szCrewMasterFile, "Crew.csv");

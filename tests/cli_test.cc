@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../cli/simulated_recording.h"
+#include "fleet_recording.h"
 #include "card_image.h"
 #include "expected.h"
 #include "streams.h"
@@ -338,7 +338,7 @@ class CliRecordTest : public CliTest {
                                   .cars = "4321,Truck A\r\n",
                                   .no_driver = "unknown",
                                   .no_car = "unknown"});
-    profile_ = cli::SimulatedRecording(kDays, kSeed, kDriver);
+    profile_ = sim::SimulatedRecording(kDays, kSeed, kDriver);
     ASSERT_FALSE(profile_.operations.empty());
   }
 
@@ -377,7 +377,7 @@ class CliRecordTest : public CliTest {
   std::string RecordName(const sim::Operation& op, int sequence) {
     char name[96];
     std::snprintf(name, sizeof name, "202404%02u\\%08u_%08u_%03d.bin",
-                  (op.start_seconds - cli::kSimulatedFirstDay) / 86400 + 1,
+                  (op.start_seconds - sim::kSimulatedFirstDay) / 86400 + 1,
                   static_cast<unsigned>(op.driver_code), static_cast<unsigned>(op.car_code),
                   sequence);
     return Local(dir_.Path("data") + "\\Data\\Public\\RecData\\" + name);

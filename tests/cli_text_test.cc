@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "../cli/json.h"
-#include "../cli/table.h"
-#include "../cli/text.h"
+#include "app/render/json.h"
+#include "app/render/table.h"
+#include "app/render/text.h"
 #include "support/temp_dir.h"
 
-namespace mvra::cli {
+namespace mvra::app {
 namespace {
 
 TEST(CliText, ControlCharactersAreShownEscaped) {
@@ -137,4 +137,4 @@ TEST(CliText, TablesAlignByTheColumnsATerminalShows) {
 }
 
 }  // namespace
-}  // namespace mvra::cli
+}  // namespace mvra::app

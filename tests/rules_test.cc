@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "../cli/rules.h"
+#include "app/rules/rules.h"
 
-namespace mvra::cli::rules {
+namespace mvra::app::rules {
 namespace {
 
 constexpr std::uint32_t kMin = kHalfSecondsPerMinute;
@@ -213,4 +213,4 @@ TEST(Rules, BindingTimeAndRestAtTheirLimits) {
 }
 
 }  // namespace
-}  // namespace mvra::cli::rules
+}  // namespace mvra::app::rules

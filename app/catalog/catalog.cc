@@ -1,0 +1,634 @@
+#include "app/catalog/catalog.h"
+
+#include <utility>
+
+#if MVRA_HAVE_SQLITE
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <thread>
+
+namespace mvra::app {
+namespace {
+
+constexpr int kSchemaVersion = 2;
+constexpr int kBusyTimeoutMs = 30000;  // a writer holds the lock for one batch at most
+constexpr int kOpenRetryMs = 20;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS records (
+  path TEXT PRIMARY KEY,
+  size INTEGER NOT NULL,
+  mtime INTEGER NOT NULL,
+  status INTEGER NOT NULL,
+  problem TEXT NOT NULL DEFAULT '',
+  kind TEXT NOT NULL DEFAULT 'operation',
+  read_time INTEGER, driver_code INTEGER, driver_name BLOB, driver_post BLOB,
+  share_code INTEGER, share_name BLOB, car_code INTEGER, car_name BLOB,
+  rec_start INTEGER, rec_end INTEGER, work_days INTEGER, work_time INTEGER,
+  start_distance INTEGER, end_distance INTEGER,
+  info_max_speed INTEGER, info_max_speed_at INTEGER,
+  toll1 BLOB, toll2 BLOB, toll3 BLOB, toll4 BLOB, toll5 BLOB, toll6 BLOB, toll7 BLOB, toll8 BLOB,
+  start INTEGER, end INTEGER, distance INTEGER, max_speed INTEGER, max_speed_at INTEGER,
+  running_time INTEGER, longest_driving INTEGER, longest_driving_from INTEGER,
+  rule_limits TEXT NOT NULL DEFAULT '', day24 INTEGER NOT NULL DEFAULT 0, first_move INTEGER,
+  stops BLOB, driving BLOB
+);
+CREATE INDEX IF NOT EXISTS records_start ON records(start);
+CREATE TABLE IF NOT EXISTS findings (
+  file TEXT NOT NULL REFERENCES records(path) ON DELETE CASCADE,
+  rule TEXT NOT NULL,
+  driver INTEGER NOT NULL,
+  car INTEGER NOT NULL,
+  start INTEGER NOT NULL,
+  end INTEGER NOT NULL,
+  value REAL NOT NULL,
+  unit TEXT NOT NULL,
+  figure INTEGER NOT NULL DEFAULT 0,
+  decimals INTEGER NOT NULL DEFAULT 0,
+  what TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS findings_file ON findings(file);
+)sql";
+
+// The record columns after path, size, mtime, status, problem, in the order
+// that Bind and Read walk them.
+constexpr const char* kRecordColumns =
+    "path, size, mtime, status, problem, kind, read_time, driver_code, driver_name, "
+    "driver_post, share_code, share_name, car_code, car_name, rec_start, rec_end, work_days, "
+    "work_time, start_distance, end_distance, info_max_speed, info_max_speed_at, toll1, toll2, "
+    "toll3, toll4, toll5, toll6, toll7, toll8, start, end, distance, max_speed, max_speed_at, "
+    "running_time, longest_driving, longest_driving_from, rule_limits, day24, first_move, stops, "
+    "driving";
+constexpr int kRecordColumnCount = 43;
+
+// Rule data as BLOBs: each stop as its start and end (4 bytes each, least
+// significant first) and a byte that is 1 for a stop running to the end of
+// the data; each day's driving as 4 bytes.
+constexpr std::size_t kStopBytes = 9;
+
+void PutU32(std::string* out, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) out->push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+
+std::uint32_t GetU32(const std::string& in, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int k = 0; k < 4; ++k) {
+    v |= std::uint32_t{static_cast<unsigned char>(in[at + static_cast<std::size_t>(k)])} << (8 * k);
+  }
+  return v;
+}
+
+std::string StopBytes(const std::vector<rules::Stop>& stops) {
+  std::string out;
+  for (const rules::Stop& s : stops) {
+    PutU32(&out, s.start);
+    PutU32(&out, s.end);
+    out.push_back(s.to_end ? 1 : 0);
+  }
+  return out;
+}
+
+bool StopsOf(const std::string& in, std::vector<rules::Stop>* stops) {
+  if (in.size() % kStopBytes != 0) return false;
+  for (std::size_t at = 0; at < in.size(); at += kStopBytes) {
+    stops->push_back({GetU32(in, at), GetU32(in, at + 4), in[at + 8] != 0});
+  }
+  return true;
+}
+
+std::string DayBytes(const std::vector<std::uint32_t>& days) {
+  std::string out;
+  for (std::uint32_t d : days) PutU32(&out, d);
+  return out;
+}
+
+bool DaysOf(const std::string& in, std::vector<std::uint32_t>* days) {
+  if (in.size() % 4 != 0) return false;
+  for (std::size_t at = 0; at < in.size(); at += 4) days->push_back(GetU32(in, at));
+  return true;
+}
+
+constexpr const char* kFolderClause = " WHERE ?1 = '' OR path = ?1 OR substr(path, 1, length(?1) + 1) = ?1 || '/'";
+
+std::size_t FieldLength(const char* field, std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && field[n] != '\0') ++n;
+  return n;
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return rc_ == SQLITE_OK; }
+  sqlite3_stmt* get() const { return stmt_; }
+
+  void Int(int at, std::int64_t v) { sqlite3_bind_int64(stmt_, at, v); }
+  void Real(int at, double v) { sqlite3_bind_double(stmt_, at, v); }
+  void Text(int at, const std::string& v) {
+    sqlite3_bind_text(stmt_, at, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  void Bytes(int at, const std::string& v) {
+    sqlite3_bind_blob(stmt_, at, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  std::string ColumnBytes(int at) const {
+    const void* b = sqlite3_column_blob(stmt_, at);
+    return b == nullptr ? std::string()
+                        : std::string(static_cast<const char*>(b),
+                                      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, at)));
+  }
+  void Blob(int at, const char* field, std::size_t width) {
+    sqlite3_bind_blob(stmt_, at, field, static_cast<int>(FieldLength(field, width)),
+                      SQLITE_TRANSIENT);
+  }
+  std::int64_t ColumnInt(int at) const { return sqlite3_column_int64(stmt_, at); }
+  double ColumnReal(int at) const { return sqlite3_column_double(stmt_, at); }
+  std::string ColumnText(int at) const {
+    const unsigned char* t = sqlite3_column_text(stmt_, at);
+    return t == nullptr ? std::string()
+                        : std::string(reinterpret_cast<const char*>(t),
+                                      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, at)));
+  }
+  // A text column into a fixed field, NUL-terminated within it.
+  void ColumnField(int at, char* field, std::size_t width) const {
+    const void* b = sqlite3_column_blob(stmt_, at);
+    std::size_t n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, at));
+    std::memset(field, 0, width);
+    if (b == nullptr) return;
+    if (n > width - 1) n = width - 1;
+    std::memcpy(field, b, n);
+  }
+
+  int Step() { return sqlite3_step(stmt_); }
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_ = SQLITE_ERROR;
+};
+
+void BindEntry(Statement& s, const CatalogEntry& e) {
+  const OptData_BasicInfo& b = e.figures.info;
+  const RecordFigures& f = e.figures;
+  int at = 1;
+  s.Text(at++, e.path);
+  s.Int(at++, e.stamp.size);
+  s.Int(at++, e.stamp.mtime);
+  s.Int(at++, e.status);
+  s.Text(at++, e.problem);
+  s.Text(at++, f.kind == RecordKind::kDay ? "day" : "operation");
+  s.Int(at++, b.lReadTime);
+  s.Int(at++, b.lDriverCode);
+  s.Blob(at++, b.szDriverName, sizeof b.szDriverName);
+  s.Blob(at++, b.szDriverPostName, sizeof b.szDriverPostName);
+  s.Int(at++, b.lShareCode);
+  s.Blob(at++, b.szShareName, sizeof b.szShareName);
+  s.Int(at++, b.lCarCode);
+  s.Blob(at++, b.szCarName, sizeof b.szCarName);
+  s.Int(at++, b.lRecStartTime);
+  s.Int(at++, b.lRecEndTime);
+  s.Int(at++, b.lWorkDayNum);
+  s.Int(at++, b.lWorkTime);
+  s.Int(at++, b.lRecStartDistance);
+  s.Int(at++, b.lRecEndDistance);
+  s.Int(at++, b.lMaxSpd);
+  s.Int(at++, std::int64_t{b.lMaxSpdTime} * 2 + (b.lMaxSpdTime05sec != 0 ? 1 : 0));
+  const char* tolls[] = {b.szEtcTollName1, b.szEtcTollName2, b.szEtcTollName3, b.szEtcTollName4,
+                         b.szEtcTollName5, b.szEtcTollName6, b.szEtcTollName7, b.szEtcTollName8};
+  for (const char* t : tolls) s.Blob(at++, t, sizeof b.szEtcTollName1);
+  s.Int(at++, f.start);
+  s.Int(at++, f.end);
+  s.Int(at++, f.distance);
+  s.Int(at++, f.max_speed);
+  s.Int(at++, f.max_speed_at);
+  s.Int(at++, f.running_time);
+  s.Int(at++, f.longest_driving);
+  s.Int(at++, f.longest_driving_from);
+  const bool rules = e.status == 0 && e.has_rules;
+  s.Text(at++, rules ? e.rules.limits : std::string());
+  s.Int(at++, rules && e.rules.day24 ? 1 : 0);
+  s.Int(at++, rules ? e.rules.first_move : 0);
+  s.Bytes(at++, rules ? StopBytes(e.rules.stops) : std::string());
+  s.Bytes(at++, rules ? DayBytes(e.rules.driving) : std::string());
+}
+
+CatalogEntry ReadEntry(const Statement& s) {
+  CatalogEntry e;
+  OptData_BasicInfo& b = e.figures.info;
+  RecordFigures& f = e.figures;
+  int at = 0;
+  auto i32 = [&] { return static_cast<std::int32_t>(s.ColumnInt(at++)); };
+  auto u32 = [&] { return static_cast<std::uint32_t>(s.ColumnInt(at++)); };
+  e.path = s.ColumnText(at++);
+  e.stamp.size = s.ColumnInt(at++);
+  e.stamp.mtime = s.ColumnInt(at++);
+  e.status = i32();
+  e.problem = s.ColumnText(at++);
+  f.kind = s.ColumnText(at++) == "day" ? RecordKind::kDay : RecordKind::kOperation;
+  b.lReadTime = i32();
+  b.lDriverCode = i32();
+  s.ColumnField(at++, b.szDriverName, sizeof b.szDriverName);
+  s.ColumnField(at++, b.szDriverPostName, sizeof b.szDriverPostName);
+  b.lShareCode = i32();
+  s.ColumnField(at++, b.szShareName, sizeof b.szShareName);
+  b.lCarCode = i32();
+  s.ColumnField(at++, b.szCarName, sizeof b.szCarName);
+  b.lRecStartTime = i32();
+  b.lRecEndTime = i32();
+  b.lWorkDayNum = i32();
+  b.lWorkTime = i32();
+  b.lRecStartDistance = i32();
+  b.lRecEndDistance = i32();
+  b.lMaxSpd = i32();
+  const std::uint32_t max_at = u32();
+  b.lMaxSpdTime = static_cast<std::int32_t>(max_at / 2);
+  b.lMaxSpdTime05sec = static_cast<std::int32_t>(max_at % 2);
+  char* tolls[] = {b.szEtcTollName1, b.szEtcTollName2, b.szEtcTollName3, b.szEtcTollName4,
+                   b.szEtcTollName5, b.szEtcTollName6, b.szEtcTollName7, b.szEtcTollName8};
+  for (char* t : tolls) s.ColumnField(at++, t, sizeof b.szEtcTollName1);
+  f.start = u32();
+  f.end = u32();
+  f.distance = i32();
+  f.max_speed = i32();
+  f.max_speed_at = u32();
+  f.running_time = i32();
+  f.longest_driving = i32();
+  f.longest_driving_from = u32();
+  e.rules.limits = s.ColumnText(at++);
+  e.rules.day24 = s.ColumnInt(at++) != 0;
+  e.rules.first_move = u32();
+  const bool stops = StopsOf(s.ColumnBytes(at++), &e.rules.stops);
+  const bool days = DaysOf(s.ColumnBytes(at++), &e.rules.driving);
+  // Rule data that does not read back whole is as good as none: the check
+  // then decodes the record.
+  e.has_rules = e.status == 0 && !e.rules.limits.empty() && stops && days;
+  if (!e.has_rules) e.rules = RecordRuleData{};
+  return e;
+}
+
+// Scale of a figure with `decimals` digits after the point.
+double Scale(int decimals) {
+  double scale = 1;
+  for (int k = 0; k < decimals; ++k) scale *= 10;
+  return scale;
+}
+
+}  // namespace
+
+struct Catalog::Db {
+  sqlite3* db = nullptr;
+  ~Db() { sqlite3_close_v2(db); }
+
+  std::string Error(const char* what) const {
+    return std::string(what) + ": " + sqlite3_errmsg(db);
+  }
+  int Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+};
+
+bool CatalogBuiltIn() { return true; }
+
+Catalog::Catalog(std::unique_ptr<Db> db) : db_(std::move(db)) {}
+Catalog::~Catalog() = default;
+
+std::unique_ptr<Catalog> Catalog::Open(const std::string& file, std::string* error,
+                                       OpenFailure* why) {
+  OpenFailure unused;
+  if (why == nullptr) why = &unused;
+  *why = OpenFailure::kOther;
+  auto db = std::make_unique<Db>();
+  int rc = sqlite3_open_v2(file.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    *error = db->db != nullptr ? db->Error("cannot open the catalog")
+                               : "cannot open the catalog: out of memory";
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db->db, 1);
+  // The first statement that reads the file tells a database from anything
+  // else. Switching a new file to write-ahead logging needs the file to
+  // itself and reports a busy file at once, without the busy wait, while
+  // another process does the same: that is waited for here.
+  for (int waited = 0;; waited += kOpenRetryMs) {
+    rc = db->Exec("PRAGMA journal_mode=WAL");
+    const int primary = rc & 0xFF;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || waited >= kBusyTimeoutMs) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kOpenRetryMs));
+  }
+  if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) {
+    *why = OpenFailure::kUnreadable;
+    *error = db->Error("the catalog file is not a readable database");
+    return nullptr;
+  }
+  if (rc != SQLITE_OK) {
+    *error = db->Error("cannot open the catalog");
+    return nullptr;
+  }
+  if (db->Exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL") != SQLITE_OK) {
+    *error = db->Error("cannot set up the catalog");
+    return nullptr;
+  }
+  // The schema is made, or checked, under the write lock, so that two
+  // processes that find no catalog make it once.
+  if (db->Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+    *error = db->Error("cannot lock the catalog");
+    return nullptr;
+  }
+  int version = -1;
+  {
+    Statement s(db->db, "PRAGMA user_version");
+    if (s.ok() && s.Step() == SQLITE_ROW) version = static_cast<int>(s.ColumnInt(0));
+  }
+  bool ok = version >= 0;
+  if (!ok) {
+    rc = sqlite3_errcode(db->db);
+    if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) *why = OpenFailure::kUnreadable;
+    *error = db->Error("cannot read the catalog");
+  } else if (version > kSchemaVersion) {
+    *why = OpenFailure::kNewer;
+    *error = "the catalog was made by a later mvra (schema " + std::to_string(version) +
+             ", this mvra knows " + std::to_string(kSchemaVersion) + ")";
+    ok = false;
+  } else if (version < kSchemaVersion) {
+    // The catalog holds nothing but what the record files give: an older
+    // schema's tables go, and the next refresh catalogues every file again.
+    const std::string sql =
+        std::string(version > 0 ? "DROP TABLE IF EXISTS findings; DROP TABLE IF EXISTS records;"
+                                : "") +
+        kSchema + "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+    ok = db->Exec(sql.c_str()) == SQLITE_OK;
+    if (!ok) {
+      rc = sqlite3_errcode(db->db);
+      if ((rc & 0xFF) == SQLITE_CORRUPT) *why = OpenFailure::kUnreadable;
+      *error = db->Error("cannot make the catalog's tables");
+    }
+  }
+  if (!ok) {
+    db->Exec("ROLLBACK");
+    return nullptr;
+  }
+  if (db->Exec("COMMIT") != SQLITE_OK) {
+    *error = db->Error("cannot make the catalog's tables");
+    db->Exec("ROLLBACK");
+    return nullptr;
+  }
+  *why = OpenFailure::kNone;
+  return std::unique_ptr<Catalog>(new Catalog(std::move(db)));
+}
+
+bool Catalog::Stamps(const std::string& folder, std::map<std::string, FileStamp>* out) {
+  out->clear();
+  const std::string sql = std::string("SELECT path, size, mtime FROM records") + kFolderClause;
+  Statement s(db_->db, sql.c_str());
+  if (!s.ok()) return error_ = db_->Error("cannot read the catalog"), false;
+  s.Text(1, folder);
+  int rc;
+  while ((rc = s.Step()) == SQLITE_ROW) {
+    (*out)[s.ColumnText(0)] = FileStamp{s.ColumnInt(1), s.ColumnInt(2)};
+  }
+  if (rc != SQLITE_DONE) return error_ = db_->Error("cannot read the catalog"), false;
+  return true;
+}
+
+bool Catalog::Put(std::span<const CatalogEntry> entries) {
+  if (entries.empty()) return true;
+  if (db_->Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+    return error_ = db_->Error("cannot lock the catalog"), false;
+  }
+  std::string values = "?";
+  for (int i = 1; i < kRecordColumnCount; ++i) values += ",?";
+  const std::string insert =
+      std::string("INSERT INTO records (") + kRecordColumns + ") VALUES (" + values + ")";
+  Statement del(db_->db, "DELETE FROM records WHERE path = ?1");
+  Statement ins(db_->db, insert.c_str());
+  Statement found(db_->db,
+                  "INSERT INTO findings (file, rule, driver, car, start, end, value, unit, figure, "
+                  "decimals, what) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  bool ok = del.ok() && ins.ok() && found.ok();
+  for (std::size_t i = 0; ok && i < entries.size(); ++i) {
+    const CatalogEntry& e = entries[i];
+    // Deleting first drops the findings of what the file held before.
+    del.Text(1, e.path);
+    ok = del.Step() == SQLITE_DONE;
+    del.Reset();
+    BindEntry(ins, e);
+    ok = ok && ins.Step() == SQLITE_DONE;
+    ins.Reset();
+    if (e.status != 0 || !e.has_rules) continue;
+    for (std::size_t k = 0; ok && k < e.rules.findings.size(); ++k) {
+      const rules::Finding& f = e.rules.findings[k];
+      found.Text(1, e.path);
+      found.Text(2, rules::RuleName(f.rule));
+      found.Int(3, e.figures.info.lDriverCode);
+      found.Int(4, e.figures.info.lCarCode);
+      found.Int(5, f.start);
+      found.Int(6, f.end);
+      found.Real(7, static_cast<double>(f.value) / Scale(f.decimals));
+      found.Text(8, f.unit);
+      found.Int(9, f.value);
+      found.Int(10, f.decimals);
+      found.Text(11, f.what);
+      ok = found.Step() == SQLITE_DONE;
+      found.Reset();
+    }
+  }
+  if (!ok || db_->Exec("COMMIT") != SQLITE_OK) {
+    error_ = db_->Error("cannot write the catalog");
+    db_->Exec("ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+bool Catalog::Remove(std::span<const std::string> paths) {
+  if (paths.empty()) return true;
+  if (db_->Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+    return error_ = db_->Error("cannot lock the catalog"), false;
+  }
+  Statement del(db_->db, "DELETE FROM records WHERE path = ?1");
+  bool ok = del.ok();
+  for (std::size_t i = 0; ok && i < paths.size(); ++i) {
+    del.Text(1, paths[i]);
+    ok = del.Step() == SQLITE_DONE;
+    del.Reset();
+  }
+  if (!ok || db_->Exec("COMMIT") != SQLITE_OK) {
+    error_ = db_->Error("cannot write the catalog");
+    db_->Exec("ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+bool Catalog::Entries(const std::string& folder, std::vector<CatalogEntry>* out,
+                      bool findings) {
+  out->clear();
+  // One read transaction, so that the findings belong to the records read.
+  if (findings && db_->Exec("BEGIN") != SQLITE_OK) {
+    return error_ = db_->Error("cannot read the catalog"), false;
+  }
+  const bool ok = ReadEntries(folder, out, findings);
+  if (findings) db_->Exec(ok ? "COMMIT" : "ROLLBACK");
+  return ok;
+}
+
+bool Catalog::ReadEntries(const std::string& folder, std::vector<CatalogEntry>* out,
+                          bool findings) {
+  const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM records" +
+                          kFolderClause + " ORDER BY start, path";
+  Statement s(db_->db, sql.c_str());
+  if (!s.ok()) return error_ = db_->Error("cannot read the catalog"), false;
+  s.Text(1, folder);
+  int rc;
+  while ((rc = s.Step()) == SQLITE_ROW) out->push_back(ReadEntry(s));
+  if (rc != SQLITE_DONE) return error_ = db_->Error("cannot read the catalog"), false;
+  if (!findings) return true;
+  std::map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < out->size(); ++i) {
+    if ((*out)[i].has_rules) index[(*out)[i].path] = i;
+  }
+  Statement f(db_->db,
+              "SELECT file, rule, start, end, figure, decimals, unit, what FROM findings "
+              "WHERE ?1 = '' OR file = ?1 OR substr(file, 1, length(?1) + 1) = ?1 || '/' "
+              "ORDER BY rowid");
+  if (!f.ok()) return error_ = db_->Error("cannot read the findings"), false;
+  f.Text(1, folder);
+  while ((rc = f.Step()) == SQLITE_ROW) {
+    const auto it = index.find(f.ColumnText(0));
+    if (it == index.end()) continue;
+    CatalogEntry& e = (*out)[it->second];
+    rules::Finding finding;
+    const std::string unit = f.ColumnText(6);
+    finding.start = static_cast<std::uint32_t>(f.ColumnInt(2));
+    finding.end = static_cast<std::uint32_t>(f.ColumnInt(3));
+    finding.value = f.ColumnInt(4);
+    finding.decimals = static_cast<int>(f.ColumnInt(5));
+    finding.unit = rules::FindingUnit(unit);
+    finding.what = f.ColumnText(7);
+    if (!rules::RuleOfName(f.ColumnText(1), &finding.rule) || finding.decimals < 0 ||
+        finding.decimals > 6 || *finding.unit == '\0') {
+      // A finding this mvra cannot show as found: the record is decoded.
+      e.has_rules = false;
+      e.rules = RecordRuleData{};
+      index.erase(it);
+      continue;
+    }
+    e.rules.findings.push_back(std::move(finding));
+  }
+  if (rc != SQLITE_DONE) return error_ = db_->Error("cannot read the findings"), false;
+  return true;
+}
+
+bool Catalog::ReplaceFindings(const std::string& file, std::span<const Finding> findings) {
+  if (db_->Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+    return error_ = db_->Error("cannot lock the catalog"), false;
+  }
+  bool known = false;
+  {
+    Statement s(db_->db, "SELECT 1 FROM records WHERE path = ?1");
+    if (s.ok()) {
+      s.Text(1, file);
+      known = s.Step() == SQLITE_ROW;
+    }
+  }
+  if (!known) {
+    db_->Exec("ROLLBACK");
+    return error_ = file + " is not in the catalog", false;
+  }
+  // Findings put by hand are no longer those of the record's rule data.
+  Statement forget(db_->db, "UPDATE records SET rule_limits = '' WHERE path = ?1");
+  Statement del(db_->db, "DELETE FROM findings WHERE file = ?1");
+  Statement ins(db_->db,
+                "INSERT INTO findings (file, rule, driver, car, start, end, value, unit) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  bool ok = forget.ok() && del.ok() && ins.ok();
+  if (ok) {
+    forget.Text(1, file);
+    del.Text(1, file);
+    ok = forget.Step() == SQLITE_DONE && del.Step() == SQLITE_DONE;
+  }
+  for (std::size_t i = 0; ok && i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    ins.Text(1, file);
+    ins.Text(2, f.rule);
+    ins.Int(3, f.driver);
+    ins.Int(4, f.car);
+    ins.Int(5, f.start);
+    ins.Int(6, f.end);
+    ins.Real(7, f.value);
+    ins.Text(8, f.unit);
+    ok = ins.Step() == SQLITE_DONE;
+    ins.Reset();
+  }
+  if (!ok || db_->Exec("COMMIT") != SQLITE_OK) {
+    error_ = db_->Error("cannot write the findings");
+    db_->Exec("ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+bool Catalog::Findings(const std::string& file, std::vector<Finding>* out) {
+  out->clear();
+  Statement s(db_->db,
+              "SELECT file, rule, driver, car, start, end, value, unit FROM findings "
+              "WHERE ?1 = '' OR file = ?1 ORDER BY rowid");
+  if (!s.ok()) return error_ = db_->Error("cannot read the findings"), false;
+  s.Text(1, file);
+  int rc;
+  while ((rc = s.Step()) == SQLITE_ROW) {
+    Finding f;
+    f.file = s.ColumnText(0);
+    f.rule = s.ColumnText(1);
+    f.driver = static_cast<std::int32_t>(s.ColumnInt(2));
+    f.car = static_cast<std::int32_t>(s.ColumnInt(3));
+    f.start = static_cast<std::uint32_t>(s.ColumnInt(4));
+    f.end = static_cast<std::uint32_t>(s.ColumnInt(5));
+    f.value = s.ColumnReal(6);
+    f.unit = s.ColumnText(7);
+    out->push_back(std::move(f));
+  }
+  if (rc != SQLITE_DONE) return error_ = db_->Error("cannot read the findings"), false;
+  return true;
+}
+
+}  // namespace mvra::app
+
+#else  // !MVRA_HAVE_SQLITE
+
+namespace mvra::app {
+
+struct Catalog::Db {};
+
+bool CatalogBuiltIn() { return false; }
+
+Catalog::Catalog(std::unique_ptr<Db> db) : db_(std::move(db)) {}
+Catalog::~Catalog() = default;
+
+std::unique_ptr<Catalog> Catalog::Open(const std::string&, std::string* error, OpenFailure* why) {
+  if (why != nullptr) *why = OpenFailure::kNotBuiltIn;
+  *error = "the catalog is not built into this mvra (it was built without SQLite)";
+  return nullptr;
+}
+
+bool Catalog::Stamps(const std::string&, std::map<std::string, FileStamp>*) { return false; }
+bool Catalog::Put(std::span<const CatalogEntry>) { return false; }
+bool Catalog::Remove(std::span<const std::string>) { return false; }
+bool Catalog::Entries(const std::string&, std::vector<CatalogEntry>*, bool) { return false; }
+bool Catalog::ReadEntries(const std::string&, std::vector<CatalogEntry>*, bool) { return false; }
+bool Catalog::ReplaceFindings(const std::string&, std::span<const Finding>) { return false; }
+bool Catalog::Findings(const std::string&, std::vector<Finding>*) { return false; }
+
+}  // namespace mvra::app
+
+#endif  // MVRA_HAVE_SQLITE

@@ -1,0 +1,112 @@
+// The catalog: a SQLite database in the data folder with one row per
+// record file (its size and time of change, its basic info and the figures
+// of one decode) and the rule findings of each record, so that listings
+// and checks over many records decode only what changed. Several mvra
+// processes may use one catalog at once: every change is one transaction,
+// the database runs in write-ahead-log mode and waits for a busy writer.
+// Schema: docs/catalog.md.
+//
+// The catalog is optional at build time (the Windows cross build has no
+// SQLite); CatalogBuiltIn() tells, and Open() then fails with a reason.
+#ifndef MVRA_APP_CATALOG_CATALOG_H_
+#define MVRA_APP_CATALOG_CATALOG_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/rules/record_check.h"
+#include "app/catalog/record_figures.h"
+
+namespace mvra::app {
+
+inline constexpr const char* kCatalogFileName = "mvra-catalog.sqlite";
+
+// What tells a changed file from the one catalogued.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t mtime = 0;  // ticks of the file clock
+  bool operator==(const FileStamp&) const = default;
+};
+
+struct CatalogEntry {
+  std::string path;  // absolute
+  FileStamp stamp;
+  std::int32_t status = 0;  // 0: `figures` hold the decode; else the library's status
+  std::string problem;      // what failed, when status is not 0
+  RecordFigures figures;
+  // What the rules need of the decode (with status 0 only; false when the
+  // decoded data could not be read out or was not asked for).
+  bool has_rules = false;
+  RecordRuleData rules;
+};
+
+// One finding of a rule check on a record.
+struct Finding {
+  std::string rule;  // e.g. "continuous-driving"
+  std::int32_t driver = 0;
+  std::int32_t car = 0;
+  std::uint32_t start = 0;  // positions
+  std::uint32_t end = 0;
+  double value = 0;
+  std::string unit;  // e.g. "s", "km/h"
+  std::string file;  // the record file's path, as catalogued
+  bool operator==(const Finding&) const = default;
+};
+
+bool CatalogBuiltIn();
+
+class Catalog {
+ public:
+  enum class OpenFailure {
+    kNone,
+    kNotBuiltIn,    // this mvra has no SQLite
+    kUnreadable,    // the file is no catalog (or damaged): mvra catalog --rebuild
+    kNewer,         // made by a later mvra with another schema
+    kOther,         // cannot be opened or created
+  };
+
+  // Opens the catalog file, creating it (and its schema) when absent.
+  [[nodiscard]] static std::unique_ptr<Catalog> Open(const std::string& file, std::string* error,
+                                                     OpenFailure* why = nullptr);
+  ~Catalog();
+  Catalog(const Catalog&) = delete;
+  Catalog& operator=(const Catalog&) = delete;
+
+  // The stamps of the records at or below `folder` ("" for all).
+  [[nodiscard]] bool Stamps(const std::string& folder, std::map<std::string, FileStamp>* out);
+  // Adds or replaces records, all in one transaction, with the findings of
+  // their rule data. A replaced record loses its findings: they were found
+  // in what the file held before.
+  [[nodiscard]] bool Put(std::span<const CatalogEntry> entries);
+  // Removes records (and their findings), in one transaction.
+  [[nodiscard]] bool Remove(std::span<const std::string> paths);
+  // The records at or below `folder` ("" for all), by start and path.
+  // With `findings` the rule data of each record comes with its findings.
+  [[nodiscard]] bool Entries(const std::string& folder, std::vector<CatalogEntry>* out,
+                             bool findings = false);
+
+  // Replaces the findings of the record `file` (which must be catalogued)
+  // by `findings`, in one transaction; the findings' own `file` is ignored.
+  [[nodiscard]] bool ReplaceFindings(const std::string& file, std::span<const Finding> findings);
+  // The findings of `file` ("" for every record), in the order stored.
+  [[nodiscard]] bool Findings(const std::string& file, std::vector<Finding>* out);
+
+  // What the last failed call met.
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Db;
+  explicit Catalog(std::unique_ptr<Db> db);
+  bool ReadEntries(const std::string& folder, std::vector<CatalogEntry>* out, bool findings);
+
+  std::unique_ptr<Db> db_;
+  std::string error_;
+};
+
+}  // namespace mvra::app
+
+#endif  // MVRA_APP_CATALOG_CATALOG_H_

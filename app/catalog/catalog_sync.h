@@ -1,0 +1,98 @@
+// Keeping the catalog in step with the record files: where the catalog of
+// the settings' data folder lives, the record files found in a folder,
+// the refresh that decodes what is new or changed and drops what is gone,
+// and the hook the commands that write record files call.
+#ifndef MVRA_APP_CATALOG_CATALOG_SYNC_H_
+#define MVRA_APP_CATALOG_CATALOG_SYNC_H_
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/catalog/catalog.h"
+#include "app/options/args.h"
+#include "app/output/io.h"
+
+namespace mvra::app {
+
+struct CatalogPlace {
+  std::string data_folder;     // the DataFolder setting, as a path of this OS
+  std::string catalog_file;    // "<DataFolder>/mvra-catalog.sqlite"
+  std::string records_folder;  // where imports put record files
+};
+
+// The place of the catalog for the settings file of the command line
+// (--ini; the library's defaults without one).
+CatalogPlace CatalogPlaceOf(const ParsedArgs& parsed);
+
+// A path as the catalog keys it: absolute, normalised, '/' between parts.
+// Library paths (with '\' between parts) are taken as this OS names them.
+std::string CatalogKey(const std::string& path);
+
+struct RecordFile {
+  std::string path;  // a catalog key
+  FileStamp stamp;
+};
+
+// The record files ("*.bin") at or below `folder`, by path. Fails when the
+// folder cannot be read; a folder that does not exist holds none.
+[[nodiscard]] bool FindRecordFiles(const std::string& folder, std::vector<RecordFile>* files,
+                                   std::string* error);
+
+// The size and time of change of one file; false when it is gone.
+bool StampOf(const std::string& path, FileStamp* stamp);
+
+struct RefreshCounts {
+  std::size_t decoded = 0;     // new or changed files decoded now
+  std::size_t removed = 0;     // records of files that are gone
+  std::size_t unchanged = 0;
+  std::size_t unreadable = 0;  // of the decoded, those the library refused
+  std::size_t busy = 0;        // held open by another process: left for the next refresh
+};
+
+// Brings the records at or below `folder` in line with `files` (found
+// there): decodes the files that are new or changed (every file when
+// `everything`), removes the records of files that are gone. The library
+// must be open. Shows a progress bar on a terminal.
+[[nodiscard]] bool RefreshCatalog(Catalog& catalog, const std::string& folder,
+                                  std::span<const RecordFile> files, bool everything,
+                                  const Output& io, RefreshCounts* counts);
+
+// What `catalog` and `list` start from: the catalog's place, the folder
+// (FOLDER or the data folder's record folder) and its record files.
+// Returns kExitOk when all is there; otherwise says why on err and returns
+// the exit code (a FOLDER that is no folder, a catalog not built in, a
+// folder that cannot be listed).
+int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Output& io,
+                         CatalogPlace* place, std::string* folder,
+                         std::vector<RecordFile>* files);
+
+// Opens the catalog of `place` for `command`, printing on err why it
+// cannot be. With `start_afresh` an unreadable catalog file is moved
+// aside (kept beside it) and a new one made.
+std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
+                                     const CatalogPlace& place, bool start_afresh);
+
+// The rest of what `catalog` and `list` start from, with the library open:
+// the catalog opened, brought up to date with `files` of `folder` and its
+// entries of the folder read. With `rebuild` an unreadable catalog starts
+// afresh and every file is decoded again. False, having said why on err,
+// when any of it fails.
+[[nodiscard]] bool ReadCatalogFolder(const Output& io, const char* command,
+                                     const CatalogPlace& place, const std::string& folder,
+                                     std::span<const RecordFile> files, bool rebuild,
+                                     RefreshCounts* counts, std::vector<CatalogEntry>* entries);
+
+// Called (with the library open) after `command` wrote record files, given
+// as the library names them: catalogues them and drops the records of files
+// gone from their folders (an import replaces older copies). A catalog that
+// cannot be updated is reported on err and does not fail the command: the
+// next listing notices the files anyway.
+void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const char* command,
+                           std::span<const std::string> paths);
+
+}  // namespace mvra::app
+
+#endif  // MVRA_APP_CATALOG_CATALOG_SYNC_H_

@@ -1,0 +1,553 @@
+#include "app/render/html_report.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <system_error>
+#include <tuple>
+
+#include "app/session/expansion.h"
+#include "app/render/format.h"
+#include "app/session/library.h"
+#include "mvra.h"
+#include "app/render/svg_chart.h"
+#include "app/render/text.h"
+
+#ifndef MVRA_VERSION
+#define MVRA_VERSION "0.0.0"
+#endif
+
+namespace mvra::app {
+namespace {
+
+// Chart geometry, in the SVG's own units (it is scaled to the page).
+constexpr int kChartWidth = 960;
+constexpr int kLeft = 64;
+constexpr int kRight = 16;
+constexpr int kPlot = kChartWidth - kLeft - kRight;
+constexpr int kTop = 28;
+constexpr int kGap = 28;
+struct PanelSpec {
+  const char* id;
+  const char* label;
+  const char* colour;
+  int height;
+};
+constexpr PanelSpec kPanels[] = {
+    {"speed", "km/h", "#1f77b4", 170},
+    {"engine", "rpm", "#d62728", 110},
+    {"distance", "km", "#2ca02c", 80},
+};
+
+void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string* out, const char* format, ...) {
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (n > 0) out->append(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
+}
+
+std::string Esc(const std::string& utf8) {
+  std::string out;
+  for (const char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Field(const char* text, std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && text[n] != '\0') ++n;
+  return std::string(text, n);
+}
+
+std::string Named(std::int32_t code, const std::string& cp932) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08d", static_cast<int>(code));
+  const std::string name = HtmlText(cp932);
+  return name.empty() ? text : std::string(text) + " " + name;
+}
+
+// A record's driver or car, code and name, a no-match text in words.
+std::string DriverNamed(std::int32_t code, const std::string& cp932) {
+  return Named(code, MasterName(Master::kCrew, code, cp932, sizeof OptData_BasicInfo::szDriverName));
+}
+std::string CarNamed(std::int32_t code, const std::string& cp932) {
+  return Named(code, MasterName(Master::kCar, code, cp932, sizeof OptData_BasicInfo::szCarName));
+}
+
+std::string FileName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string Figure(const rules::Finding& f) {
+  std::int64_t v = f.value < 0 ? -f.value : f.value;
+  std::int64_t scale = 1;
+  for (int k = 0; k < f.decimals; ++k) scale *= 10;
+  char text[64];
+  if (f.decimals == 0) {
+    std::snprintf(text, sizeof text, "%s%lld %s", f.value < 0 ? "-" : "",
+                  static_cast<long long>(v), f.unit);
+  } else {
+    std::snprintf(text, sizeof text, "%s%lld.%0*lld %s", f.value < 0 ? "-" : "",
+                  static_cast<long long>(v / scale), f.decimals,
+                  static_cast<long long>(v % scale), f.unit);
+  }
+  return text;
+}
+
+
+std::string Clock(std::uint32_t position, bool with_date) {
+  const CivilTime t = ToCivil(position / 2);
+  char text[32];
+  if (with_date) {
+    std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", t.month, t.day, t.hour, t.minute);
+  } else {
+    std::snprintf(text, sizeof text, "%02d:%02d", t.hour, t.minute);
+  }
+  return text;
+}
+
+struct Column {
+  std::uint16_t speed_min = 0xFFFF, speed_max = 0, engine_min = 0xFFFF, engine_max = 0;
+  std::uint32_t distance = 0;
+};
+
+std::string RenderChart(const RecordData& data, std::span<const FindingRow> findings,
+                        const rules::Thresholds& limits) {
+  const std::size_t n = data.samples.size();
+  const int columns = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(n, 1), kPlot));
+  std::vector<Column> cols(static_cast<std::size_t>(columns));
+  for (int c = 0; c < columns && n > 0; ++c) {
+    const std::size_t from = n * static_cast<std::size_t>(c) / static_cast<std::size_t>(columns);
+    const std::size_t to = std::max(from + 1, n * static_cast<std::size_t>(c + 1) /
+                                                  static_cast<std::size_t>(columns));
+    Column& col = cols[static_cast<std::size_t>(c)];
+    for (std::size_t i = from; i < to && i < n; ++i) {
+      const rules::Sample& s = data.samples[i];
+      col.speed_min = std::min(col.speed_min, s.speed);
+      col.speed_max = std::max(col.speed_max, s.speed);
+      col.engine_min = std::min(col.engine_min, s.engine);
+      col.engine_max = std::max(col.engine_max, s.engine);
+      col.distance = s.distance;
+    }
+  }
+  const std::uint32_t span = std::max<std::uint32_t>(data.end - data.start, 1);
+  auto x_of = [&](std::uint32_t position) {
+    const double p = position < data.start ? 0 : static_cast<double>(position - data.start);
+    return kLeft + std::min(p, static_cast<double>(span)) * kPlot / span;
+  };
+  auto col_x = [&](int c) { return kLeft + (c + 0.5) * kPlot / columns; };
+
+  int height = kTop;
+  for (const PanelSpec& p : kPanels) height += p.height + kGap;
+  std::string svg;
+  Append(&svg,
+         "<svg class=\"chart\" viewBox=\"0 0 %d %d\" role=\"img\" font-family=\"sans-serif\" "
+         "font-size=\"11\" aria-label=\"speed, engine revolutions and distance over time\">\n",
+         kChartWidth, height);
+  Append(&svg, "<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", kChartWidth, height);
+
+  // Time ticks: at most ten on whole steps of the recorder's clock.
+  static constexpr std::uint32_t kSteps[] = {60, 300, 600, 900, 1800, 3600, 7200, 10800, 21600,
+                                             43200, 86400};
+  std::uint32_t step = 172800;
+  for (const std::uint32_t s : kSteps) {
+    if (span / 2 / s <= 10) {
+      step = s;
+      break;
+    }
+  }
+  const bool with_date = ToCivil(data.start / 2).day != ToCivil(data.end / 2).day;
+
+  int top = kTop;
+  const int chart_bottom = height - kGap;
+  // Stops, shaded across every panel.
+  for (const rules::Stop& s : data.stops) {
+    const double x1 = x_of(s.start);
+    const double x2 = std::max(x_of(s.end + 1), x1 + 1);
+    Append(&svg,
+           "<rect class=\"stop\" x=\"%.1f\" y=\"%d\" width=\"%.1f\" height=\"%d\" fill=\"#e8e8e8\">"
+           "<title>stop %s to %s</title></rect>\n",
+           x1, kTop, x2 - x1, chart_bottom - kTop, FormatPosition(s.start).c_str(),
+           FormatPosition(s.end).c_str());
+  }
+  for (int p = 0; p < 3; ++p) {
+    const PanelSpec& panel = kPanels[p];
+    const int bottom = top + panel.height;
+    double high = 0;
+    for (const Column& c : cols) {
+      high = std::max(high, p == 0   ? c.speed_max / 10.0
+                            : p == 1 ? c.engine_max * 1.0
+                                     : c.distance / 100.0);
+    }
+    if (p == 0) high = std::max(high, limits.speed_limit_kmh + 10.0);
+    const double scale_top = NiceTop(high, p == 0 ? 10 : p == 1 ? 1000 : 1);
+    auto y_of = [&](double v) {
+      return std::clamp(bottom - v / scale_top * panel.height, static_cast<double>(top),
+                        static_cast<double>(bottom));
+    };
+    Append(&svg, "<g class=\"panel\" id=\"%s\">\n", panel.id);
+    for (int k = 0; k <= 4; ++k) {
+      const double v = scale_top * k / 4;
+      Append(&svg,
+             "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#ccc\"/>"
+             "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n",
+             kLeft, y_of(v), kLeft + kPlot, y_of(v), kLeft - 5, y_of(v) + 4, Num(v).c_str());
+    }
+    for (std::uint32_t t = (data.start / 2 + step - 1) / step * step; t * 2 <= data.end;
+         t += step) {
+      const double x = x_of(t * 2);
+      Append(&svg,
+             "<line x1=\"%.1f\" y1=\"%d\" x2=\"%.1f\" y2=\"%d\" stroke=\"#ccc\"/>"
+             "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">%s</text>\n",
+             x, top, x, bottom + 3, x, bottom + 14, Clock(t * 2, with_date).c_str());
+    }
+    Append(&svg,
+           "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"#333\"/>"
+           "<text x=\"14\" y=\"%d\" transform=\"rotate(-90 14 %d)\" text-anchor=\"middle\">%s"
+           "</text>\n",
+           kLeft, top, kPlot, panel.height, top + panel.height / 2, top + panel.height / 2,
+           panel.label);
+    if (p == 1 && !data.has_engine) {
+      Append(&svg,
+             "<text class=\"no-engine\" x=\"%d\" y=\"%d\" text-anchor=\"middle\" fill=\"#555\">"
+             "%s</text>\n",
+             kLeft + kPlot / 2, top + panel.height / 2,
+             data.day24 ? "no engine data: a 24-hour record holds speed and distance only"
+                        : "no engine revolutions recorded");
+    } else if (n > 0) {
+      // Speed and engine: the band between each column's lowest and highest
+      // value; distance: a line through each column's last value.
+      Append(&svg, "<path class=\"series\" fill=\"none\" stroke=\"%s\" d=\"", panel.colour);
+      for (int c = 0; c < columns; ++c) {
+        const Column& col = cols[static_cast<std::size_t>(c)];
+        if (p == 2) {
+          Append(&svg, "%s%.1f %.1f", c == 0 ? "M" : " L", col_x(c), y_of(col.distance / 100.0));
+        } else {
+          const double lo = p == 0 ? col.speed_min / 10.0 : col.engine_min;
+          const double hi = p == 0 ? col.speed_max / 10.0 : col.engine_max;
+          Append(&svg, "M%.1f %.1fV%.1f", col_x(c), y_of(lo), std::min(y_of(hi), y_of(lo) - 1));
+        }
+      }
+      svg += "\"/>\n";
+    }
+    if (p == 0) {
+      // The speed limit, speeding and long continuous driving, the maximum.
+      const double y = y_of(limits.speed_limit_kmh);
+      Append(&svg,
+             "<line class=\"limit\" x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#c00\" "
+             "stroke-dasharray=\"6 3\"/><text x=\"%d\" y=\"%.1f\" text-anchor=\"end\" "
+             "fill=\"#c00\">limit %u km/h</text>\n",
+             kLeft, y, kLeft + kPlot, y, kLeft + kPlot - 4, y - 3, limits.speed_limit_kmh);
+      for (const FindingRow& row : findings) {
+        const rules::Finding& f = row.finding;
+        if (f.rule != rules::Rule::kSpeeding && f.rule != rules::Rule::kContinuousDriving) continue;
+        const double x1 = x_of(f.start);
+        const double x2 = std::max(x_of(f.end + 1), x1 + 2);
+        const bool speeding = f.rule == rules::Rule::kSpeeding;
+        Append(&svg,
+               "<rect class=\"%s\" x=\"%.1f\" y=\"%d\" width=\"%.1f\" height=\"%d\" fill=\"%s\" "
+               "fill-opacity=\"%s\"><title>%s %s to %s, %s</title></rect>\n",
+               speeding ? "speeding" : "continuous", x1, speeding ? top : top - 10, x2 - x1,
+               speeding ? panel.height : 7, speeding ? "#c00" : "#f80",
+               speeding ? "0.25" : "0.9", rules::RuleName(f.rule),
+               FormatPosition(f.start).c_str(), FormatPosition(f.end).c_str(),
+               Figure(f).c_str());
+      }
+      if (data.max.lMaxSpd > 0) {
+        const std::uint32_t at = static_cast<std::uint32_t>(data.max.lMaxSpdTime) * 2 +
+                                 (data.max.lMaxSpdTime05sec != 0 ? 1 : 0);
+        const double x = x_of(at);
+        const double my = y_of(data.max.lMaxSpd / 10.0);
+        Append(&svg,
+               "<circle class=\"max-speed\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"none\" "
+               "stroke=\"#000\" stroke-width=\"1.5\"/><text x=\"%.1f\" y=\"%.1f\" "
+               "text-anchor=\"%s\">max %s at %s</text>\n",
+               x, my, x + (x > kLeft + kPlot * 0.7 ? -7 : 7), std::max(my - 6, top + 11.0),
+               x > kLeft + kPlot * 0.7 ? "end" : "start", FormatSpeed(data.max.lMaxSpd).c_str(),
+               FormatTime(data.max.lMaxSpdTime, data.max.lMaxSpdTime05sec != 0).substr(11).c_str());
+      }
+    }
+    svg += "</g>\n";
+    top = bottom + kGap;
+  }
+  svg += "</svg>\n";
+  return svg;
+}
+
+std::string RenderHeatMap(const RecordData& data) {
+  std::uint32_t most = 0;
+  for (const std::uint32_t v : data.distribution) most = std::max(most, v);
+  if (most == 0) {
+    return "<p class=\"no-distribution\">No speed &times; engine distribution: " +
+           std::string(data.day24 ? "a 24-hour record has no engine data."
+                                  : "the vehicle did not move with the engine recorded.") +
+           "</p>\n";
+  }
+  std::string html =
+      "<table class=\"heatmap\"><caption>Time at speed &times; engine revolutions "
+      "(minutes)</caption>\n<tr><th>rpm \\ km/h</th>";
+  for (int s = 0; s < RecordData::kSpeedBands; ++s) {
+    if (s == 0) {
+      html += "<th>1-9</th>";
+    } else if (s + 1 == RecordData::kSpeedBands) {
+      html += "<th>" + std::to_string(s * 10) + "+</th>";
+    } else {
+      html += "<th>" + std::to_string(s * 10) + "-" + std::to_string(s * 10 + 9) + "</th>";
+    }
+  }
+  html += "</tr>\n";
+  // Bands above the highest one used stay out (at least up to 2000 rpm).
+  int highest = 3;
+  for (int e = 0; e < RecordData::kEngineBands; ++e) {
+    for (int sp = 0; sp < RecordData::kSpeedBands; ++sp) {
+      if (data.distribution[static_cast<std::size_t>(e * RecordData::kSpeedBands + sp)] != 0) {
+        highest = std::max(highest, e);
+      }
+    }
+  }
+  for (int e = highest; e >= 0; --e) {
+    html += e + 1 == RecordData::kEngineBands
+                ? "<tr><th>" + std::to_string(e * 500) + "+</th>"
+                : "<tr><th>" + std::to_string(e * 500) + "-" + std::to_string(e * 500 + 499) +
+                      "</th>";
+    for (int s = 0; s < RecordData::kSpeedBands; ++s) {
+      const std::uint32_t v =
+          data.distribution[static_cast<std::size_t>(e * RecordData::kSpeedBands + s)];
+      if (v == 0) {
+        html += "<td></td>";
+        continue;
+      }
+      // Darker for more time; the figure stays readable on every shade.
+      const double share = static_cast<double>(v) / most;
+      char minutes[16];
+      if (v < 12) {
+        std::snprintf(minutes, sizeof minutes, "&lt;0.1");
+      } else {
+        std::snprintf(minutes, sizeof minutes, "%.1f", v / 120.0);
+      }
+      Append(&html, "<td style=\"background:rgba(31,119,180,%.2f);color:%s\">%s</td>",
+             0.08 + 0.92 * share, share > 0.55 ? "#fff" : "#000", minutes);
+    }
+    html += "</tr>\n";
+  }
+  html += "</table>\n";
+  return html;
+}
+
+void Row(std::string* html, const char* key, const std::string& value_html) {
+  *html += "<tr><th>" + std::string(key) + "</th><td>" + value_html + "</td></tr>\n";
+}
+
+std::string FindingsTable(std::span<const FindingRow> rows, bool with_file) {
+  if (rows.empty()) return "<p class=\"no-findings\">No findings: every rule holds.</p>\n";
+  std::string html =
+      "<table class=\"findings\"><tr><th>rule</th><th>from</th><th>to</th><th>figure</th>"
+      "<th>driver</th><th>car</th>";
+  if (with_file) html += "<th>record file</th>";
+  html += "</tr>\n";
+  for (const FindingRow& r : rows) {
+    html += "<tr class=\"" + std::string(rules::RuleName(r.finding.rule)) +
+            "\"><td class=\"rule\">" + rules::RuleName(r.finding.rule) +
+            "</td><td class=\"time\">" + FormatPosition(r.finding.start) +
+            "</td><td class=\"time\">" + FormatPosition(r.finding.end) +
+            "</td><td><span class=\"value\">" + Figure(r.finding) + "</span>" +
+            " <small>" + Esc(r.finding.what) + "</small></td><td>" +
+            DriverNamed(r.driver_code, r.driver_name) + "</td><td>" +
+            CarNamed(r.car_code, r.car_name) +
+            "</td>";
+    if (with_file) html += "<td class=\"file\">" + Esc(FileName(r.file)) + "</td>";
+    html += "</tr>\n";
+  }
+  html += "</table>\n";
+  return html;
+}
+
+constexpr const char* kStyle = R"(
+@page { size: A4; margin: 12mm; }
+body { font-family: sans-serif; font-size: 10pt; color: #111; max-width: 190mm; margin: 0 auto; }
+h1 { font-size: 16pt; margin: 0 0 4mm; }
+h2 { font-size: 13pt; margin: 0 0 3mm; }
+h3 { font-size: 11pt; margin: 4mm 0 2mm; }
+section { break-before: page; page-break-before: always; padding-top: 4mm; }
+table { border-collapse: collapse; margin: 2mm 0; }
+th, td { border: 1px solid #aaa; padding: 1px 4px; text-align: left; vertical-align: top; }
+table.summary { width: 100%; table-layout: fixed; }
+table.summary th { background: #f2f2f2; font-weight: normal; width: 45mm; }
+td { overflow-wrap: break-word; }
+td.rule, td.time, span.value, table.findings th, table.records th { white-space: nowrap; }
+td.file, table.summary td { overflow-wrap: anywhere; }
+table.findings th, table.totals th, table.records th { background: #f2f2f2; }
+table.heatmap { font-size: 7.5pt; }
+table.heatmap td { width: 9mm; text-align: right; }
+table.heatmap th { background: #f2f2f2; font-weight: normal; }
+svg.chart { width: 100%; height: auto; display: block; break-inside: avoid; }
+.legend span { display: inline-block; margin-right: 5mm; }
+.swatch { display: inline-block; width: 4mm; height: 3mm; vertical-align: middle; margin-right: 1mm; }
+small { color: #555; }
+@media print { a { color: inherit; text-decoration: none; } }
+)";
+
+}  // namespace
+
+std::string HtmlText(const std::string& cp932) { return Esc(FileText(cp932)); }
+
+std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
+                                std::span<const StretchRow> stretches,
+                                const rules::Thresholds& limits, int number) {
+  const OptData_BasicInfo& b = data.info;
+  std::string html;
+  Append(&html, "<section class=\"record\" id=\"record-%d\">\n", number);
+  html += "<h2>" + Esc(FileName(data.path)) + "</h2>\n<table class=\"summary\">\n";
+  Row(&html, "record file", Esc(data.path));
+  Row(&html, "kind", data.day24 ? "24-hour day file (speed and distance, no engine data)"
+                                : "operation");
+  std::string driver = DriverNamed(b.lDriverCode, Field(b.szDriverName, sizeof b.szDriverName));
+  const std::string post = HtmlText(Field(b.szDriverPostName, sizeof b.szDriverPostName));
+  if (!post.empty()) driver += " (" + post + ")";
+  Row(&html, "driver", driver);
+  if (b.lShareCode != 0) {
+    Row(&html, "second driver", Named(b.lShareCode, Field(b.szShareName, sizeof b.szShareName)));
+  }
+  Row(&html, "car", CarNamed(b.lCarCode, Field(b.szCarName, sizeof b.szCarName)));
+  Row(&html, "operation", FormatTime(b.lRecStartTime) + " to " + FormatTime(b.lRecEndTime));
+  Row(&html, "shown", FormatPosition(data.start) + " to " + FormatPosition(data.end));
+  Row(&html, "recorded time", FormatHalfSeconds(data.end - data.start));
+  Row(&html, "running time", FormatHalfSeconds(data.run_time) +
+                                 " <small>(stops of 10 minutes and more left out)</small>");
+  Row(&html, "distance driven", FormatDistance(data.distance));
+  if (!data.day24) {
+    Row(&html, "odometer", FormatDistance(b.lRecStartDistance) + " to " +
+                               FormatDistance(b.lRecEndDistance));
+  }
+  Row(&html, "maximum speed",
+      FormatSpeed(data.max.lMaxSpd) + " at " +
+          FormatTime(data.max.lMaxSpdTime, data.max.lMaxSpdTime05sec != 0));
+  std::uint32_t longest = 0;
+  std::uint32_t longest_at = 0;
+  for (const StretchRow& row : stretches) {
+    if (row.stretch.driving > longest) {
+      longest = row.stretch.driving;
+      longest_at = row.stretch.start;
+    }
+  }
+  Row(&html, "longest continuous driving",
+      longest == 0 ? "-" : FormatHalfSeconds(longest) + " from " + FormatPosition(longest_at));
+  Row(&html, "stops", std::to_string(data.stops.size()));
+  for (const char* toll : {b.szEtcTollName1, b.szEtcTollName2, b.szEtcTollName3,
+                           b.szEtcTollName4, b.szEtcTollName5, b.szEtcTollName6,
+                           b.szEtcTollName7, b.szEtcTollName8}) {
+    const std::string name = HtmlText(Field(toll, sizeof b.szEtcTollName1));
+    if (!name.empty()) Row(&html, "toll", name);
+  }
+  html += "</table>\n";
+  html += RenderChart(data, findings, limits);
+  html +=
+      "<p class=\"legend\"><span><i class=\"swatch\" style=\"background:#e8e8e8\"></i>stop</span>"
+      "<span><i class=\"swatch\" style=\"background:#f80\"></i>continuous driving over the "
+      "limit</span><span><i class=\"swatch\" style=\"background:rgba(204,0,0,.25)\"></i>"
+      "speeding</span><span>&#9675; maximum speed</span></p>\n";
+  html += RenderHeatMap(data);
+  if (data.day24) {
+    html += "<p><small>A 24-hour day file repeats the driving of the operation files; the rules "
+            "are checked on those.</small></p>\n";
+  } else {
+    html += "<h3>Findings</h3>\n" + FindingsTable(findings, false);
+  }
+  html += "</section>\n";
+  return html;
+}
+
+std::string RenderHtmlReport(std::span<const std::string> record_sections,
+                             std::span<const RecordCheck> checked,
+                             std::span<const FindingRow> findings,
+                             const rules::Thresholds& limits, const std::string& period) {
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'\">\n<title>Operation report</title>\n<style>";
+  html += kStyle;
+  html += "</style>\n</head>\n<body>\n<header class=\"cover\">\n<h1>Operation report</h1>\n";
+  html += "<p>" + std::to_string(record_sections.size()) + " record files, " +
+          std::to_string(findings.size()) + " findings. " + Esc(period) + " Made by mvra " +
+          MVRA_VERSION + "; times are the recorder's clock.</p>\n";
+  html += "<h3>Rules</h3>\n<table class=\"rules\"><tr><th>rule</th><th>finding when</th>"
+          "<th>option</th></tr>\n";
+  for (const RuleLine& r : DescribeRules(limits)) {
+    html += "<tr><td class=\"rule\">" + std::string(r.rule) + "</td><td>" + Esc(r.text) + "</td><td>" +
+            r.options + "</td></tr>\n";
+  }
+  html += "</table>\n<h3>All findings</h3>\n" + FindingsTable(findings, true) + "</header>\n";
+  for (const std::string& s : record_sections) html += s;
+
+  // A page per driver and day: the records started that day, the driving
+  // of the day, and the findings that start on it.
+  std::map<std::pair<std::int32_t, std::uint32_t>, std::vector<const RecordCheck*>> days;
+  for (const RecordCheck& r : checked) {
+    days[{r.info.lDriverCode, r.start / kHalfSecondsPerDay}].push_back(&r);
+  }
+  for (const auto& [key, list] : days) {
+    const auto& [driver, day] = key;
+    const RecordCheck& first = *list.front();
+    const std::string date = FormatTime(std::int64_t{day} * 86400).substr(0, 10);
+    Append(&html, "<section class=\"day\" id=\"day-%08d-%s\">\n", static_cast<int>(driver),
+           date.c_str());
+    html += "<h2>" + DriverNamed(driver, Field(first.info.szDriverName, sizeof first.info.szDriverName)) +
+            " &mdash; " + date + "</h2>\n";
+    std::uint32_t start = 0xFFFFFFFFu, end = 0, driving = 0;
+    std::int64_t distance = 0;
+    for (const RecordCheck* r : list) {
+      start = std::min(start, r->start);
+      end = std::max(end, r->end);
+      distance += r->distance;
+    }
+    for (const RecordCheck& r : checked) {
+      if (r.info.lDriverCode != driver) continue;
+      const std::uint32_t first_day = r.first_day / kHalfSecondsPerDay;
+      if (day >= first_day && day - first_day < r.driving.size()) {
+        driving += r.driving[day - first_day];
+      }
+    }
+    html += "<table class=\"totals\">\n";
+    Row(&html, "records", std::to_string(list.size()));
+    Row(&html, "first start", FormatPosition(start));
+    Row(&html, "last end", FormatPosition(end));
+    Row(&html, "binding time", FormatHalfSeconds(end - start));
+    Row(&html, "driving time", FormatHalfSeconds(driving) + " <small>(vehicle moving)</small>");
+    Row(&html, "distance", FormatDistance(distance));
+    html += "</table>\n<table class=\"records\"><tr><th>record file</th><th>car</th><th>from</th>"
+            "<th>to</th><th>distance</th></tr>\n";
+    for (const RecordCheck* r : list) {
+      html += "<tr><td class=\"file\">" + Esc(FileName(r->path)) + "</td><td>" +
+              CarNamed(r->info.lCarCode, Field(r->info.szCarName, sizeof r->info.szCarName)) +
+              "</td><td class=\"time\">" + FormatPosition(r->start) + "</td><td class=\"time\">" +
+              FormatPosition(r->end) +
+              "</td><td>" + FormatDistance(r->distance) + "</td></tr>\n";
+    }
+    html += "</table>\n<h3>Findings</h3>\n";
+    std::vector<FindingRow> today;
+    for (const FindingRow& f : findings) {
+      if (f.driver_code == driver && f.finding.start / kHalfSecondsPerDay == day) {
+        today.push_back(f);
+      }
+    }
+    html += FindingsTable(today, true) + "</section>\n";
+  }
+  html += "</body>\n</html>\n";
+  return html;
+}
+
+}  // namespace mvra::app

@@ -1,0 +1,41 @@
+// The office's printed report: one self-contained HTML file (no script,
+// nothing fetched, A4 pages) with a page per record file (summary with
+// names, a chart of speed, engine revolutions and distance with the stops,
+// the maximum speed, the speed limit, long continuous driving and speeding
+// marked, and the speed x engine distribution as a heat map), then a page
+// per driver and day with the day's totals and rule findings.
+#ifndef MVRA_APP_RENDER_HTML_REPORT_H_
+#define MVRA_APP_RENDER_HTML_REPORT_H_
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/options/args.h"
+#include "app/output/io.h"
+#include "app/rules/record_check.h"
+#include "app/rules/rules.h"
+
+namespace mvra::app {
+
+// One record's page, from its decode and what the rules say about it: the
+// findings and the stretches of continuous driving that name the record.
+std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
+                                std::span<const StretchRow> stretches,
+                                const rules::Thresholds& limits, int number);
+
+// The whole document: a cover with the rules, the record pages given (as
+// RenderRecordSection made them), a page per driver and day.
+std::string RenderHtmlReport(std::span<const std::string> record_sections,
+                             std::span<const RecordCheck> checked,
+                             std::span<const FindingRow> findings,
+                             const rules::Thresholds& limits, const std::string& period);
+
+// Text as HTML: markup characters escaped; code page 932 shown as UTF-8.
+std::string HtmlText(const std::string& cp932);
+
+// `mvra report RECORD...|FOLDER -o FILE.html [...]`.
+
+}  // namespace mvra::app
+
+#endif  // MVRA_APP_RENDER_HTML_REPORT_H_

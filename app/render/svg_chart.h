@@ -1,0 +1,46 @@
+// A chart of one decoded record as plain SVG text: speed, engine
+// revolutions and distance over time in three panels on one time axis.
+// Each pixel column shows the lowest and highest value of its stretch of
+// the series (so short peaks stay visible) and the distance at its end.
+#ifndef MVRA_APP_RENDER_SVG_CHART_H_
+#define MVRA_APP_RENDER_SVG_CHART_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mvra::app {
+
+struct ChartColumn {
+  std::int32_t speed_min = 0;  // 0.1 km/h
+  std::int32_t speed_max = 0;
+  std::int32_t engine_min = 0;  // rpm
+  std::int32_t engine_max = 0;
+  std::int32_t distance = 0;    // units of 10 m, at the column's last sample
+};
+
+struct ChartData {
+  std::string title;            // UTF-8 (library text through ShowText)
+  std::uint32_t start = 0;      // position of the first column's first sample
+  std::uint32_t end = 0;        // position after the last column's last sample
+  std::vector<ChartColumn> columns;  // one per pixel column, at least one
+  // Without engine data the engine panel says why instead of a flat line.
+  bool engine = true;
+  std::string engine_note;  // UTF-8
+};
+
+std::string RenderSvgChart(const ChartData& data);
+
+// UTF-8 text for SVG: markup characters escaped, control characters
+// shown as '?'.
+std::string XmlText(const std::string& text);
+
+// The smallest round number (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a
+// power of ten) at or above max(v, minimum): the top of a chart's axis.
+double NiceTop(double v, double minimum);
+// A value for an axis label: one decimal, ".0" dropped.
+std::string Num(double v);
+
+}  // namespace mvra::app
+
+#endif  // MVRA_APP_RENDER_SVG_CHART_H_

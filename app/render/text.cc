@@ -1,0 +1,145 @@
+#include "app/render/text.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "base/cp932_unicode.h"
+
+namespace mvra::app {
+
+namespace {
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int follow = 0;
+    char32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      follow = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      follow = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      follow = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    for (int k = 1; k <= follow; ++k) {
+      if (i + k >= text.size()) return false;
+      const auto f = static_cast<unsigned char>(text[i + k]);
+      if ((f & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (f & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((follow == 2 && cp < 0x800) || (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += static_cast<std::size_t>(follow) + 1;
+  }
+  return true;
+}
+
+bool g_ascii_terminal = false;
+
+// UTF-8 with every character past ASCII as "\u{XXXX}" (control
+// characters are escaped already).
+std::string AsciiOnly(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    char32_t cp = n == 4 ? c & 0x07 : n == 3 ? c & 0x0F : n == 2 ? c & 0x1F : 0xFFFD;
+    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+      cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "\\u{%04X}", static_cast<unsigned>(cp));
+    out += buf;
+    i += n;
+  }
+  return out;
+}
+
+// UTF-8 with its control characters escaped.
+std::string EscapeControls(const std::string& utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    // C1 controls arrive as U+0080..U+009F, i.e. C2 80..C2 9F.
+    const bool c1 = c == 0xC2 && i + 1 < utf8.size() &&
+                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X",
+                    c1 ? static_cast<unsigned char>(utf8[++i]) : c);
+      out += buf;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ShowText(std::string_view cp932) {
+  std::string shown = EscapeControls(Cp932ToUtf8(cp932));
+  return g_ascii_terminal ? AsciiOnly(shown) : shown;
+}
+
+std::string FileText(std::string_view cp932) { return EscapeControls(Cp932ToUtf8(cp932)); }
+
+bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+  for (const char* value : {lc_all, lc_ctype, lang}) {
+    if (value == nullptr || *value == '\0') continue;
+    std::string lower;
+    for (const char* p = value; *p != '\0'; ++p) {
+      if (*p != '-') lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
+    }
+    return lower.find("utf8") != std::string::npos;
+  }
+  return true;
+}
+
+void SetAsciiTerminal(bool on) { g_ascii_terminal = on; }
+bool AsciiTerminal() { return g_ascii_terminal; }
+
+std::string PathText(std::string_view path) {
+  return IsUtf8(path) ? std::string(path) : Cp932ToUtf8(path);
+}
+
+std::string DiskPath(const std::string& path) {
+#ifdef _WIN32
+  // Windows hands the arguments over in its code page already.
+  return path;
+#else
+  std::string cp932;
+  if (!IsUtf8(path) || !Utf8ToCp932(path, &cp932) || cp932 == path) return path;
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) || !std::filesystem::exists(cp932, ec)) return path;
+  return cp932;
+#endif
+}
+
+std::string ShowPath(std::string_view path) {
+  std::string shown = EscapeControls(PathText(path));
+  return g_ascii_terminal ? AsciiOnly(shown) : shown;
+}
+
+bool TypedText(std::string_view utf8, std::string* cp932) { return Utf8ToCp932(utf8, cp932); }
+
+}  // namespace mvra::app

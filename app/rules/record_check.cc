@@ -1,0 +1,522 @@
+#include "app/rules/record_check.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "app/session/expansion.h"
+#include "app/render/format.h"
+
+namespace mvra::app {
+namespace {
+
+constexpr std::int32_t kStopFound = 0;
+constexpr std::int32_t kStopAtEnd = 7;
+constexpr std::int32_t kNoStop = 10;
+constexpr std::int32_t kStopsAfterMovement = 0;  // the selection of the library's own scan
+constexpr int kMaxStops = 100000;  // bounds the walk whatever the library answers
+constexpr int kEngineRows = 800;   // of the distribution, 10 rpm each
+constexpr int kSpeedColumns = 140; // of the distribution, 1 km/h each from 1 km/h
+
+std::string Field(const char* text, std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && text[n] != '\0') ++n;
+  return std::string(text, n);
+}
+
+bool IsRecordFileName(const std::filesystem::path& p) {
+  return p.extension() == ".bin";
+}
+
+// The stops of the decoded data from `start` on, as the library's
+// continuous-driving scan sees them.
+std::int32_t WalkStops(std::uint32_t start, std::vector<rules::Stop>* stops) {
+  std::uint32_t search = start;
+  for (int count = 0; count < kMaxStops; ++count) {
+    MVRA_STOP_TIME stop{};
+    const std::int32_t rc =
+        MVRA_GetStopTime(static_cast<std::int32_t>(search / 2),
+                         static_cast<std::int32_t>(search % 2), kStopsAfterMovement, &stop);
+    if (rc == kNoStop) break;
+    if (rc != kStopFound && rc != kStopAtEnd) return rc;
+    if (stop.lStopLength <= 0) break;
+    rules::Stop s;
+    s.start = static_cast<std::uint32_t>(stop.lStart) * 2 + (stop.lStart_05sec != 0 ? 1 : 0);
+    s.end = static_cast<std::uint32_t>(stop.lEnd) * 2 + (stop.lEnd_05sec != 0 ? 1 : 0);
+    s.to_end = rc == kStopAtEnd;
+    if (s.end < s.start) break;
+    stops->push_back(s);
+    const std::uint32_t next = s.end + 1;
+    if (s.to_end || next <= search) break;
+    search = next;
+  }
+  return 0;
+}
+
+FindingRow Row(const rules::Finding& f, const OptData_BasicInfo& info, const std::string& path) {
+  FindingRow r;
+  r.finding = f;
+  r.driver_code = info.lDriverCode;
+  r.driver_name = Field(info.szDriverName, sizeof info.szDriverName);
+  r.car_code = info.lCarCode;
+  r.car_name = Field(info.szCarName, sizeof info.szCarName);
+  r.file = path;
+  return r;
+}
+
+// A duration option: "4h", "30m", "4h30m", "90s", or a bare number in
+// `unit_seconds`. The result, in seconds, is in [1, 31 days].
+bool ParseDuration(const std::string& text, std::uint32_t unit_seconds, std::uint64_t* seconds) {
+  if (text.empty()) return false;
+  std::uint64_t total = 0;
+  std::size_t i = 0;
+  bool any_unit = false;
+  while (i < text.size()) {
+    std::uint64_t v = 0;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
+      if (v > 100000000) return false;
+      ++i;
+    }
+    if (i == digits) return false;
+    if (i == text.size()) {
+      if (any_unit) return false;  // "4h30" is ambiguous
+      total += v * unit_seconds;
+      break;
+    }
+    const std::string rest = text.substr(i);
+    std::uint32_t unit = 0;
+    std::size_t len = 1;
+    if (rest.rfind("min", 0) == 0) {
+      unit = 60;
+      len = 3;
+    } else if (rest[0] == 'h') {
+      unit = 3600;
+    } else if (rest[0] == 'm') {
+      unit = 60;
+    } else if (rest[0] == 's') {
+      unit = 1;
+    } else {
+      return false;
+    }
+    total += v * unit;
+    i += len;
+    any_unit = true;
+  }
+  if (total == 0 || total > 31ull * 86400) return false;
+  *seconds = total;
+  return true;
+}
+
+std::string Minutes(std::uint32_t minutes) {
+  char text[32];
+  if (minutes % 60 == 0) {
+    std::snprintf(text, sizeof text, "%u h", minutes / 60);
+  } else if (minutes > 60) {
+    std::snprintf(text, sizeof text, "%u h %02u min", minutes / 60, minutes % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%u min", minutes);
+  }
+  return text;
+}
+
+struct DurationOption {
+  const char* name;
+  std::uint32_t rules::Thresholds::*field;
+  const char* what;
+};
+
+constexpr DurationOption kMinuteOptions[] = {
+    {"--continuous-driving", &rules::Thresholds::continuous_driving_minutes, "continuous driving"},
+    {"--break-total", &rules::Thresholds::break_total_minutes, "break total"},
+    {"--break-minimum", &rules::Thresholds::break_minimum_minutes, "shortest break"},
+    {"--daily-driving", &rules::Thresholds::daily_driving_minutes, "daily driving"},
+    {"--weekly-driving", &rules::Thresholds::weekly_driving_minutes, "weekly driving"},
+    {"--binding-time", &rules::Thresholds::binding_minutes, "binding time"},
+    {"--rest", &rules::Thresholds::rest_minutes, "rest"},
+    {"--idling", &rules::Thresholds::idling_minutes, "idling"},
+};
+
+constexpr const char* kThresholdOptions[] = {
+    "--continuous-driving", "--break-total", "--break-minimum", "--daily-driving",
+    "--weekly-driving",     "--binding-time", "--rest",         "--idling",
+    "--speed-limit",        "--speeding-time", "--suspect-speed",
+};
+
+}  // namespace
+
+bool CollectRecordFiles(std::span<const std::string> names, std::vector<std::string>* files,
+                        std::string* error) {
+  namespace fs = std::filesystem;
+  for (const std::string& given : names) {
+    std::error_code ec;
+    std::string name = given;
+    fs::file_status st = fs::status(name, ec);
+    // The library lists saved paths with backslashes between the folders
+    // of the data folder; on a system whose separator is '/' such a name is
+    // taken as the library takes it.
+    if ((ec || !fs::exists(st)) && name.find('\\') != std::string::npos) {
+      std::replace(name.begin(), name.end(), '\\', '/');
+      st = fs::status(name, ec);
+    }
+    if (ec || !fs::exists(st)) {
+      *error = given + ": no such file or folder";
+      return false;
+    }
+    if (fs::is_regular_file(st)) {
+      files->push_back(name);
+      continue;
+    }
+    if (!fs::is_directory(st)) {
+      *error = name + " is neither a record file nor a folder";
+      return false;
+    }
+    std::vector<std::string> found;
+    fs::recursive_directory_iterator it(name, fs::directory_options::skip_permission_denied, ec);
+    if (ec) {
+      *error = name + ": " + ec.message();
+      return false;
+    }
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) {
+        *error = name + ": " + ec.message();
+        return false;
+      }
+      std::error_code type_ec;
+      if (it->is_regular_file(type_ec) && IsRecordFileName(it->path())) {
+        found.push_back(it->path().string());
+      }
+    }
+    std::sort(found.begin(), found.end());
+    files->insert(files->end(), found.begin(), found.end());
+  }
+  return true;
+}
+
+std::int32_t ReadBasicInfo(const std::string& path, OptData_BasicInfo* info) {
+  *info = OptData_BasicInfo{};
+  if (const std::int32_t rc = MVRA_OptionDataRead(path.c_str()); rc != 0) return rc;
+  return MVRA_GetOpt_BasicInfo(info);
+}
+
+std::int32_t LoadRecord(const std::string& path, const MVRA_RANGE_TIME& range, RecordData* data,
+                        std::string* what) {
+  *data = RecordData{};
+  data->path = path;
+  if (const std::int32_t rc = ReadBasicInfo(path, &data->info); rc != 0) {
+    *what = "the basic info cannot be read";
+    return rc;
+  }
+  const MVRA_RANGE_TIME whole{0, 0, 0, 0};
+  if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &whole); rc != 0) {
+    *what = "the record file cannot be decoded";
+    return rc;
+  }
+  if (range.lStart == 0) return ReadDecoded(data, true, what);
+  // A window is taken within the record's own data: a bound left open (or
+  // beyond the record) stays at the record's start or end, and a window
+  // that leaves the record whole is its whole decode.
+  MVRA_EXPAND_INFO_TIME time{};
+  MVRA_EXPAND_INFO_CREW crew{};
+  std::int32_t distance = 0;
+  if (const std::int32_t rc = MVRA_GetExpandDataInfo(&time, &crew, &distance); rc != 0) {
+    *what = "the decoded data cannot be summed up";
+    return rc;
+  }
+  const SeriesExtent extent = ExtentOf(time);
+  const std::int64_t from = std::int64_t{range.lStart} * 2 + (range.lStart_05sec != 0 ? 1 : 0);
+  const std::int64_t to = std::int64_t{range.lEnd} * 2 + (range.lEnd_05sec != 0 ? 1 : 0);
+  const std::int64_t last = std::int64_t{extent.end} - 1;
+  if (from <= extent.start && to >= last) return ReadDecoded(data, true, what);
+  const std::int64_t start = std::max<std::int64_t>(from, extent.start);
+  const std::int64_t end = std::min(to, last);
+  if (start > end) {
+    // The basic info's times meet the window, the decoded data does not:
+    // a record without data in it.
+    if (const std::int32_t rc = ReadDecoded(data, false, what); rc != 0) return rc;
+    data->end = data->start;
+    data->samples.clear();
+    data->stops.clear();
+    data->first_move = 0;
+    data->distance = 0;
+    data->has_engine = false;
+    data->distribution.assign(RecordData::kSpeedBands * RecordData::kEngineBands, 0);
+    return 0;
+  }
+  const MVRA_RANGE_TIME clip{
+      static_cast<std::int32_t>(start / 2), static_cast<std::int32_t>(start % 2),
+      static_cast<std::int32_t>(end / 2), static_cast<std::int32_t>(end % 2)};
+  if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &clip); rc != 0) {
+    *what = "the record file cannot be decoded";
+    return rc;
+  }
+  return ReadDecoded(data, true, what);
+}
+
+std::int32_t ReadDecoded(RecordData* data, bool distribution, std::string* what) {
+  MVRA_EXPAND_INFO_TIME time{};
+  MVRA_EXPAND_INFO_CREW crew{};
+  if (const std::int32_t rc = MVRA_GetExpandDataInfo(&time, &crew, &data->distance); rc != 0) {
+    *what = "the decoded data cannot be summed up";
+    return rc;
+  }
+  std::int32_t serial = 0;
+  if (const std::int32_t rc = MVRA_GetExpandDataSerial(&serial); rc != 0) {
+    *what = "the decoded data cannot be summed up";
+    return rc;
+  }
+  // A decode of 24-hour data carries no speed block serial.
+  data->day24 = serial == 0;
+  data->run_time = time.lRunTime;
+  const SeriesExtent extent = ExtentOf(time);
+  data->start = extent.start;
+  data->end = extent.end;
+  data->samples.resize(extent.end - extent.start);
+  for (std::uint32_t p = extent.start; p < extent.end; ++p) {
+    MVRA_EXPAND_DATA d{};
+    if (const std::int32_t rc =
+            MVRA_ExpandDataRead(static_cast<std::int32_t>(extent.Index(p)), 1, &d);
+        rc != 0) {
+      *what = "the decoded data cannot be read";
+      return rc;
+    }
+    rules::Sample& s = data->samples[p - extent.start];
+    s.speed = static_cast<std::uint16_t>(std::clamp(d.lSpdMax, 0, 0xFFFF));
+    s.engine = static_cast<std::uint16_t>(std::clamp(d.lEngMax, 0, 0xFFFF));
+    s.distance = static_cast<std::uint32_t>(std::max(d.lDistEnd, 0));
+    if (s.engine != 0) data->has_engine = true;
+    if (data->first_move == 0 && s.speed != 0) data->first_move = p;
+  }
+  if (const std::int32_t rc = MVRA_GetMaxSpeed(0, 0, &data->max); rc != 0) {
+    *what = "the maximum speed cannot be found";
+    return rc;
+  }
+  if (data->first_move != 0) {
+    if (const std::int32_t rc = WalkStops(data->first_move, &data->stops); rc != 0) {
+      *what = "the stop search failed";
+      return rc;
+    }
+  }
+  if (!distribution) return 0;
+  data->distribution.assign(RecordData::kSpeedBands * RecordData::kEngineBands, 0);
+  std::uint32_t row[kSpeedColumns];
+  for (int r = 0; r < kEngineRows; ++r) {
+    if (const std::int32_t rc = MVRA_GetSpdEngDistData(r + 1, row); rc != 0) {
+      *what = "the speed and engine distribution cannot be read";
+      return rc;
+    }
+    const int engine_band = std::min(r / 50, RecordData::kEngineBands - 1);
+    for (int c = 0; c < kSpeedColumns; ++c) {
+      const int speed_band = std::min((c + 1) / 10, RecordData::kSpeedBands - 1);
+      data->distribution[engine_band * RecordData::kSpeedBands + speed_band] += row[c];
+    }
+  }
+  return 0;
+}
+
+RecordCheck CheckRecord(const RecordData& data, const rules::Thresholds& limits) {
+  RecordCheck c;
+  c.path = data.path;
+  c.info = data.info;
+  c.start = data.start;
+  c.end = data.end;
+  c.distance = data.distance;
+  c.first_move = data.first_move;
+  c.stops = data.stops;
+  const rules::Series series = data.series();
+  std::vector<rules::Finding> found;
+  for (auto* rule : {&rules::Speeding, &rules::Idling, &rules::SuspectSeries}) {
+    std::vector<rules::Finding> more = rule(series, limits);
+    found.insert(found.end(), more.begin(), more.end());
+  }
+  if (data.end > data.start) {
+    std::vector<rules::Finding> more =
+        rules::SuspectOdometer(data.info.lRecStartDistance, data.info.lRecEndDistance, data.start,
+                               data.end - 1);
+    found.insert(found.end(), more.begin(), more.end());
+  }
+  for (const rules::Finding& f : found) c.findings.push_back(Row(f, data.info, data.path));
+  c.first_day = data.start - data.start % kHalfSecondsPerDay;
+  c.driving = rules::DrivingPerDay(series, c.first_day);
+  return c;
+}
+
+std::string RecordRuleLimits(const rules::Thresholds& limits) {
+  return "speed-limit=" + std::to_string(limits.speed_limit_kmh) +
+         " speeding-time=" + std::to_string(limits.speeding_seconds) +
+         " idling=" + std::to_string(limits.idling_minutes) +
+         " suspect-speed=" + std::to_string(limits.suspect_speed_kmh);
+}
+
+RecordRuleData RuleDataOf(const RecordData& data, const rules::Thresholds& limits) {
+  const RecordCheck c = CheckRecord(data, limits);
+  RecordRuleData r;
+  r.day24 = data.day24;
+  r.first_move = data.first_move;
+  r.stops = data.stops;
+  r.driving = c.driving;
+  r.limits = RecordRuleLimits(limits);
+  for (const FindingRow& row : c.findings) r.findings.push_back(row.finding);
+  return r;
+}
+
+RecordCheck CheckFromRuleData(const std::string& path, const OptData_BasicInfo& info,
+                              std::uint32_t start, std::uint32_t end, std::int32_t distance,
+                              const RecordRuleData& data) {
+  RecordCheck c;
+  c.path = path;
+  c.info = info;
+  c.start = start;
+  c.end = end;
+  c.distance = distance;
+  c.first_move = data.first_move;
+  c.stops = data.stops;
+  for (const rules::Finding& f : data.findings) c.findings.push_back(Row(f, info, path));
+  c.first_day = start - start % kHalfSecondsPerDay;
+  c.driving = data.driving;
+  return c;
+}
+
+CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresholds& limits) {
+  CheckOutcome outcome;
+  for (const RecordCheck& r : records) {
+    outcome.findings.insert(outcome.findings.end(), r.findings.begin(), r.findings.end());
+  }
+  std::map<std::int32_t, std::vector<const RecordCheck*>> by_driver;
+  for (const RecordCheck& r : records) {
+    if (r.end > r.start) by_driver[r.info.lDriverCode].push_back(&r);
+  }
+  for (auto& entry : by_driver) {
+    const std::int32_t code = entry.first;
+    std::vector<const RecordCheck*>& list = entry.second;
+    std::stable_sort(list.begin(), list.end(), [](const RecordCheck* a, const RecordCheck* b) {
+      return a->start < b->start;
+    });
+    // The record a span belongs to: the first one inside it, else the last
+    // one before it.
+    auto home_of = [&list](std::uint32_t start, std::uint32_t end) {
+      const RecordCheck* before = list.front();
+      for (const RecordCheck* r : list) {
+        if (r->start <= end && r->end > start) return r;
+        if (r->start <= start) before = r;
+      }
+      return before;
+    };
+
+    std::vector<rules::DrivingPiece> pieces;
+    for (const RecordCheck* r : list) pieces.push_back({r->first_move, r->end, r->stops});
+    const std::vector<rules::Stretch> stretches = rules::DriverStretches(pieces, limits);
+    for (const rules::Stretch& s : stretches) {
+      outcome.stretches.push_back({s, code, home_of(s.start, s.start)->path});
+    }
+    std::vector<rules::Finding> found = rules::ContinuousDriving(stretches, limits);
+
+    std::uint32_t first_day = list.front()->first_day;
+    std::uint32_t last_day = 0;
+    std::vector<rules::Work> work;
+    for (const RecordCheck* r : list) {
+      work.push_back({r->start, r->end - 1});
+      first_day = std::min(first_day, r->first_day);
+      last_day = std::max(last_day, r->first_day + static_cast<std::uint32_t>(r->driving.size()) *
+                                                       kHalfSecondsPerDay);
+    }
+    rules::DrivingDays days;
+    days.first_day = first_day;
+    days.half_seconds.assign((std::max(last_day, first_day) - first_day) / kHalfSecondsPerDay + 1, 0);
+    for (const RecordCheck* r : list) {
+      for (std::size_t d = 0; d < r->driving.size(); ++d) {
+        days.half_seconds[(r->first_day - first_day) / kHalfSecondsPerDay + d] += r->driving[d];
+      }
+    }
+    for (auto more : {rules::DailyDriving(days, limits), rules::WeeklyDriving(days, limits),
+                      rules::BindingAndRest(work, limits)}) {
+      found.insert(found.end(), more.begin(), more.end());
+    }
+    for (const rules::Finding& f : found) {
+      const RecordCheck* home = home_of(f.start, f.end);
+      outcome.findings.push_back(Row(f, home->info, home->path));
+    }
+  }
+  std::stable_sort(outcome.findings.begin(), outcome.findings.end(),
+                   [](const FindingRow& a, const FindingRow& b) {
+                     if (a.driver_code != b.driver_code) return a.driver_code < b.driver_code;
+                     if (a.finding.start != b.finding.start) return a.finding.start < b.finding.start;
+                     return static_cast<int>(a.finding.rule) < static_cast<int>(b.finding.rule);
+                   });
+  return outcome;
+}
+
+std::vector<RuleLine> DescribeRules(const rules::Thresholds& t) {
+  return {
+      {"continuous-driving",
+       "driving over " + Minutes(t.continuous_driving_minutes) + " without breaks totalling " +
+           Minutes(t.break_total_minutes) + ", each break at least " +
+           Minutes(t.break_minimum_minutes),
+       "--continuous-driving, --break-total, --break-minimum"},
+      {"daily-driving",
+       "driving of a day over " + Minutes(t.daily_driving_minutes) +
+           " on average with both the day before and the day after",
+       "--daily-driving"},
+      {"weekly-driving",
+       "driving per week over " + Minutes(t.weekly_driving_minutes) +
+           " on average over two weeks (Monday to Sunday)",
+       "--weekly-driving"},
+      {"binding-time",
+       "first start to last end of a working day over " + Minutes(t.binding_minutes),
+       "--binding-time"},
+      {"rest", "rest between working days under " + Minutes(t.rest_minutes), "--rest"},
+      {"speeding",
+       "over " + std::to_string(t.speed_limit_kmh) + " km/h for longer than " +
+           std::to_string(t.speeding_seconds) + " s",
+       "--speed-limit, --speeding-time"},
+      {"idling", "engine turning at speed 0 for over " + Minutes(t.idling_minutes), "--idling"},
+      {"suspect-data",
+       "speeds over " + std::to_string(t.suspect_speed_kmh) +
+           " km/h, a distance or odometer running backwards",
+       "--suspect-speed"},
+  };
+}
+
+std::span<const char* const> ThresholdOptions() { return kThresholdOptions; }
+
+bool ParseThresholds(const ParsedArgs& parsed, rules::Thresholds* limits, std::string* error) {
+  for (const DurationOption& o : kMinuteOptions) {
+    if (!parsed.Has(o.name)) continue;
+    std::uint64_t seconds = 0;
+    if (!ParseDuration(parsed.Get(o.name, ""), 60, &seconds) || seconds % 60 != 0) {
+      *error = std::string(o.name) + " is a duration in whole minutes: 4h, 30m, 4h30m or minutes";
+      return false;
+    }
+    limits->*o.field = static_cast<std::uint32_t>(seconds / 60);
+  }
+  if (parsed.Has("--speeding-time")) {
+    std::uint64_t seconds = 0;
+    if (!ParseDuration(parsed.Get("--speeding-time", ""), 1, &seconds) || seconds > 86400) {
+      *error = "--speeding-time is a duration: 10s, 1m or seconds";
+      return false;
+    }
+    limits->speeding_seconds = static_cast<std::uint32_t>(seconds);
+  }
+  for (const auto& [name, field] :
+       {std::pair{"--speed-limit", &rules::Thresholds::speed_limit_kmh},
+        std::pair{"--suspect-speed", &rules::Thresholds::suspect_speed_kmh}}) {
+    if (!parsed.Has(name)) continue;
+    long long kmh = 0;
+    if (!ParseNumber(parsed.Get(name, ""), 1, 3000, &kmh)) {
+      *error = std::string(name) + " is 1 to 3000 km/h";
+      return false;
+    }
+    limits->*field = static_cast<std::uint32_t>(kmh);
+  }
+  return true;
+}
+
+std::string IsoPosition(std::uint32_t position) {
+  std::string text = FormatPosition(position);
+  if (text.size() > 10 && text[10] == ' ') text[10] = 'T';
+  return text;
+}
+
+}  // namespace mvra::app

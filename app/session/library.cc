@@ -1,0 +1,409 @@
+#include "app/session/library.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "base/path.h"
+#include "base/settings_file.h"
+#include "base/text.h"
+#include "mvra.h"
+#include "app/session/settings.h"
+#include "app/render/text.h"
+
+namespace mvra::app {
+namespace {
+
+struct StatusRow {
+  std::int32_t status;
+  const char* text;
+};
+
+// What the user can do about a status, where there is something to say.
+struct AdviceRow {
+  std::int32_t status;
+  const char* advice;
+};
+
+constexpr AdviceRow kAdvice[] = {
+    {2001, "this card was never laid out by a recorder; prepare it with mvra init-card"},
+    {2020, "the card keeps its recording; check the card in a recorder, then import it again "
+           "(the library's log names what is missing)"},
+    {3000, "check that the data folder (DataFolder in the settings file) can be created and "
+           "that the disk has room"},
+    {3001, "check that the data folder can be written and that the disk has room"},
+    {3002, "check that the disk has room"},
+    {3003, "check the file: it is not a record file of this system, or it is damaged"},
+    {3004, "check the path and the file's permissions"},
+    {3501, "the file holds no data to decode"},
+    {3701, "the file is not a record file with basic info (a day record of 24-hour data has "
+           "none)"},
+    {9010, "install the card reader driver library (libVexio.so) beside the mvra library"},
+    {9040, "take the card out, put it back and try again"},
+};
+
+constexpr StatusRow kStatusTexts[] = {
+    {1, "the list of saved files is full (128); further record files were written but not listed"},
+    {1000, "no usable card in the reader"},
+    {1003, "the card could not be read or written"},
+    {2001, "the card does not carry the recorder's layout"},
+    {2002, "the card failed its read/write test"},
+    {2020, "the expected data is missing"},
+    {2021,
+     "the card still holds recorded operations; import them first (mvra import) or "
+     "initialise with --force, which saves an image of the card first"},
+    {2500, "the 24-hour data is malformed"},
+    {3000, "a folder could not be created or a path is too long"},
+    {3001, "a file could not be created"},
+    {3002, "a file could not be written"},
+    {3003, "a file could not be read"},
+    {3004, "a file could not be opened"},
+    {3007, "an install file could not be opened"},
+    {3008, "an install file is damaged"},
+    {3009,
+     "the image of the card could not be saved in the data folder; the card was left as it "
+     "was, its recording still on it"},
+    {3501, "no data to work on"},
+    {3600, "the record file's basic info is empty"},
+    {3700, "no option data is held"},
+    {3701, "the record file has no option data"},
+    {4000, "the crew master could not be read"},
+    {4001, "the car master could not be read"},
+    {4004, "the crew master could not be opened"},
+    {4005, "the car master could not be opened"},
+    {4050, "the crew code is not in the crew master"},
+    {4051, "the car number is not in the car master"},
+    {4100, "the settings name no master folder or file"},
+    {8000, "an argument is out of range"},
+    {9000, "no card reader/writer is connected"},
+    {9001, "more than one card reader/writer is connected"},
+    {9010, "the card reader driver could not be loaded"},
+    {9020, "the library is not open"},
+    {9030, "out of memory"},
+    {9040, "the card reader reported a device error"},
+    {9050, "the recording was saved, but the card could not be prepared for the next period"},
+    {9051, "the recording was saved, but the card's new layout does not fit"},
+};
+
+}  // namespace
+
+std::string StatusText(std::int32_t status) {
+  for (const StatusRow& row : kStatusTexts) {
+    if (row.status == status) return row.text;
+  }
+  if (status > 10000) return "the card reader driver reported status " + std::to_string(status - 10000);
+  // The library's code for a driver status it cannot carry as 10000 + n
+  // (negative, or too large).
+  if (status == 10000) return "the card reader driver reported an unexpected status";
+  return "";
+}
+
+std::string DescribeStatus(std::int32_t status) {
+  const std::string text = StatusText(status);
+  std::string out = "status " + std::to_string(status);
+  return text.empty() ? out : out + ": " + text;
+}
+
+namespace {
+
+struct Session {
+  std::string ini;
+  std::string log_stem = "mvra";
+  std::string data_folder;
+  std::string log_folder;
+  std::int32_t stop_time = 10;
+  std::string no_match_driver;
+  std::string no_match_car;
+  std::string crew_master;  // as the settings name them, below the log folder
+  std::string car_master;
+};
+
+Session& CurrentSession() {
+  static Session session;
+  return session;
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string Advice(std::int32_t status) {
+  for (const AdviceRow& row : kAdvice) {
+    if (row.status == status) return row.advice;
+  }
+  if (status >= 10000) {
+    return "take the card out, put it back and try again; if it fails again, try the card in "
+           "another reader";
+  }
+  return "";
+}
+
+void PrintLogHint(const Output& io) {
+  const std::string log = LogFile();
+  if (!log.empty()) std::fprintf(io.err, "  the library's log: %s\n", ShowPath(log).c_str());
+}
+
+// The folder the per-user settings file names for data and logs.
+std::string UserDataHome() {
+  const auto lookup = [](const std::string& name, std::string* value) {
+    *value = Environment(name.c_str());
+    return !value->empty();
+  };
+  std::string folder;
+  return UserDataFolder(lookup, &folder) ? folder + "/mvra" : "";
+}
+
+// Writes the per-user settings file with the defaults; an existing file
+// (made meanwhile by another process) is left alone.
+bool CreateUserSettings(const std::string& path, const Output& io, const char* command) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const std::string data = UserDataHome();
+  if (data.empty()) {
+    std::fprintf(io.err, "mvra %s: neither XDG_DATA_HOME nor HOME is set: no data folder\n",
+                 command);
+    return false;
+  }
+  // Made meanwhile by another process: that one is used.
+  if (std::filesystem::exists(path, ec)) return true;
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) {
+    std::fprintf(io.err, "mvra %s: cannot create the settings file %s: %s\n", command,
+                 path.c_str(), OsReason().c_str());
+    return false;
+  }
+  const int n = std::fprintf(f,
+                             "; Settings of the mvra library, written by mvra with the defaults.\n"
+                             "[PathName]\n"
+                             "DataFolder=%s/data\n"
+                             "FilePath=%s/log\n"
+                             "[Setting]\n"
+                             "StopTime=10\n"
+                             "SavePeriod=400\n"
+                             "DllLogPeriod=60\n"
+                             "CardReadSize=10240\n"
+                             "[FileName]\n"
+                             "CrewMasterFile=Crew.csv\n"
+                             "CarMasterFile=Car.csv\n",
+                             data.c_str(), data.c_str());
+  const bool ok = n > 0 && std::fclose(f) == 0;
+  if (!ok) {
+    std::fprintf(io.err, "mvra %s: cannot write the settings file %s: %s\n", command,
+                 path.c_str(), OsReason().c_str());
+    std::remove(path.c_str());
+    return false;
+  }
+  std::filesystem::create_directories(data + "/data", ec);
+  std::filesystem::create_directories(data + "/log", ec);
+  std::fprintf(io.err,
+               "mvra: created the settings file %s with the defaults: data in %s/data, the "
+               "library's log in %s/log\n",
+               path.c_str(), data.c_str(), data.c_str());
+  return true;
+}
+
+// Loads what the messages name from the settings file, read as the
+// library reads it.
+void LoadFolders(Session* session) {
+  Settings s;
+  ReadSettingsFile(session->ini, &s);
+  session->data_folder = std::string(FieldText(s.szDataFolder));
+  session->log_folder = std::string(FieldText(s.szFilePath));
+  session->stop_time = s.lStopTime;
+  session->no_match_driver = std::string(FieldText(s.szNoMatchDriver));
+  session->no_match_car = std::string(FieldText(s.szNoMatchCar));
+  session->crew_master = std::string(FieldText(s.szCrewMasterFile));
+  session->car_master = std::string(FieldText(s.szCarMasterFile));
+}
+
+// Whether `name` is "<text>(<code as 8 digits>)" as the library writes it
+// for a code its master lacks, whole or cut to a field of `width` bytes.
+bool IsNoMatchText(std::string_view name, std::string_view text, std::int32_t code,
+                   std::size_t width) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.*s(%08d)", static_cast<int>(std::min<std::size_t>(text.size(), 64)),
+                text.data(), static_cast<int>(code));
+  const std::string_view expected(buf);
+  if (name.size() <= text.size() || expected.substr(0, name.size()) != name) return false;
+  // Cut by the field: the library keeps width - 1 bytes, one less where a
+  // double-byte character would have been split.
+  return name == expected || name.size() + 2 >= width;
+}
+
+// Whether `path` names a file the library can read: opened by the C
+// library, which takes the name in the system's code page as the library
+// does (std::filesystem takes a narrow name on Windows as UTF-8). A folder
+// opens on POSIX but gives a read error.
+bool IsReadableFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  const bool readable = std::fgetc(f) != EOF || std::ferror(f) == 0;
+  std::fclose(f);
+  return readable;
+}
+
+}  // namespace
+
+std::string OsReason() { return std::strerror(errno); }
+
+std::string LocalPath(const std::string& path) { return NativeSeparators(path); }
+
+std::string UserSettingsPath() {
+  if (const std::string xdg = Environment("XDG_CONFIG_HOME"); !xdg.empty()) {
+    return xdg + "/mvra/mvra.ini";
+  }
+  if (const std::string home = Environment("HOME"); !home.empty()) {
+    return home + "/.config/mvra/mvra.ini";
+  }
+  return "";
+}
+
+bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Output& io,
+                         std::string* ini) {
+  if (parsed.Has(kIniOption)) {
+    *ini = parsed.Get(kIniOption, "");
+    std::error_code ec;
+    const auto status = std::filesystem::status(*ini, ec);
+    if (ec || !std::filesystem::exists(status)) {
+      std::fprintf(io.err, "mvra %s: the settings file %s does not exist (check --ini)\n",
+                   command, ini->c_str());
+      return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+      std::fprintf(io.err, "mvra %s: the settings file %s is not a regular file (check --ini)\n",
+                   command, ini->c_str());
+      return false;
+    }
+    std::FILE* f = std::fopen(ini->c_str(), "rb");
+    if (f == nullptr) {
+      std::fprintf(io.err, "mvra %s: the settings file %s cannot be read: %s\n", command,
+                   ini->c_str(), OsReason().c_str());
+      return false;
+    }
+    std::fclose(f);
+    return true;
+  }
+  *ini = UserSettingsPath();
+  if (ini->empty()) {
+    std::fprintf(io.err,
+                 "mvra %s: no settings file: give --ini INIFILE, or set HOME (or "
+                 "XDG_CONFIG_HOME) for the per-user settings file\n",
+                 command);
+    return false;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(*ini, ec)) return true;
+  return CreateUserSettings(*ini, io, command);
+}
+
+std::string DataFolder() { return CurrentSession().data_folder; }
+
+std::int32_t StopTimeSetting() { return CurrentSession().stop_time; }
+
+std::vector<std::string> MissingMasters() {
+  const Session& s = CurrentSession();
+  std::vector<std::string> missing;
+  if (s.log_folder.empty()) return missing;
+  const std::pair<const char*, const std::string*> masters[] = {{"crew", &s.crew_master},
+                                                                {"car", &s.car_master}};
+  for (const auto& [what, file] : masters) {
+    if (file->empty()) continue;
+    const std::string path = LocalPath(s.log_folder + "/" + *file);
+    if (!IsReadableFile(path)) {
+      missing.push_back(std::string("the ") + what + " master " + path);
+    }
+  }
+  return missing;
+}
+
+std::string MasterName(Master master, std::int32_t code, std::string_view name,
+                       std::size_t width) {
+  const Session& s = CurrentSession();
+  const std::string& text = master == Master::kCrew ? s.no_match_driver : s.no_match_car;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "(%08d)", static_cast<int>(code));
+  // The record may have been imported with other settings: a name that
+  // ends in the code as the no-match text writes it is one as well.
+  const std::string_view tail(digits);
+  const bool ends_in_code =
+      name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
+  if (!ends_in_code && !IsNoMatchText(name, text, code, width)) return std::string(name);
+  return master == Master::kCrew ? "(not in the crew master)" : "(not in the car master)";
+}
+
+std::string LogFile() {
+  const Session& s = CurrentSession();
+  if (s.log_folder.empty()) return "";
+  // The library names its log by the local month (here the C library's).
+  const std::time_t t = std::time(nullptr);
+  const std::tm* now = std::localtime(&t);
+  const int year = now != nullptr ? now->tm_year + 1900 : 0;
+  const int month_of_year = now != nullptr ? now->tm_mon + 1 : 0;
+  char month[16];
+  std::snprintf(month, sizeof month, "_%04d%02d.log", year % 10000, month_of_year % 100);
+  return s.log_folder + "/" + s.log_stem + month;
+}
+
+int Failure(const Output& io, const char* command, const std::string& message) {
+  // Messages name files and texts from outside: no byte of them may reach
+  // the terminal as a control character.
+  std::fprintf(io.err, "mvra %s: %s\n", command, ShowPath(message).c_str());
+  return kExitFailure;
+}
+
+int LibraryFailure(const Output& io, const char* command, const std::string& what,
+                   std::int32_t status) {
+  std::fprintf(io.err, "mvra %s: %s (%s)\n", command, ShowPath(what).c_str(),
+               DescribeStatus(status).c_str());
+  if (const std::string advice = Advice(status); !advice.empty()) {
+    std::fprintf(io.err, "  what to do: %s\n", advice.c_str());
+  }
+  PrintLogHint(io);
+  return kExitFailure;
+}
+
+int CardFailure(const Output& io, const char* command, int slot, const std::string& what,
+                std::int32_t status) {
+  const char* variable = slot == 2 ? "VEXIO_CARD2" : "VEXIO_CARD";
+  if (status == 1000 || status == 9000) {
+    std::fprintf(io.err,
+                 "mvra %s: no card in slot %d: set %s to a card image or an SD card device "
+                 "(%s: %s)\n",
+                 command, slot, variable, ShowPath(what).c_str(), DescribeStatus(status).c_str());
+    PrintLogHint(io);
+    return kExitFailure;
+  }
+  const std::string where = "slot " + std::to_string(slot);
+  return LibraryFailure(
+      io, command, what.find(where) != std::string::npos ? what : what + " (card in " + where + ")",
+      status);
+}
+
+int WithLibrary(const char* command, const ParsedArgs& parsed, const Output& io,
+                const std::function<int(std::int32_t rw)>& body) {
+  Session& session = CurrentSession();
+  if (!ResolveSettingsFile(command, parsed, io, &session.ini)) return kExitFailure;
+  session.log_stem = parsed.Get(kLogOption, "mvra");
+  LoadFolders(&session);
+  std::int32_t rw = 0;
+  const std::int32_t open =
+      MVRA_Open(nullptr, &rw, session.ini.c_str(), session.log_stem.c_str());
+  if (open != 0 && open != 9000 && open != 9010) {
+    return LibraryFailure(io, command, "the library did not open with " + session.ini, open);
+  }
+  int result = body(rw);
+  if (const std::int32_t rc = MVRA_Close(nullptr); rc != 0) {
+    LibraryFailure(io, command, "closing the library failed", rc);
+    result = kExitFailure;
+  }
+  if (std::fflush(io.out) != 0) result = kExitFailure;
+  return result;
+}
+
+}  // namespace mvra::app

@@ -1,0 +1,102 @@
+#include "app/session/settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/path.h"
+#include "base/text.h"
+#include "platform/profile.h"
+
+namespace mvra::app {
+namespace {
+
+// A settings file's values from its text, by the profile reader the
+// library uses where the system has none.
+class FileSettingsSource final : public SettingsSource {
+ public:
+  explicit FileSettingsSource(const std::string& path) : text_(LoadText(path)) {}
+  void Text(const char* section, const char* key, const char* fallback,
+            std::span<char> out) override {
+    const std::string_view view = text_ ? std::string_view(*text_) : std::string_view();
+    platform::ProfileStringFromText(text_ ? &view : nullptr, section, key, fallback, out);
+  }
+  std::int32_t Integer(const char* section, const char* key, std::int32_t fallback) override {
+    const std::string_view view = text_ ? std::string_view(*text_) : std::string_view();
+    return platform::ProfileIntFromText(text_ ? &view : nullptr, section, key, fallback);
+  }
+
+ private:
+  // The file's text; none when it cannot be read (a folder cannot) or is
+  // larger than a settings file can be. Opened by the C library, which
+  // takes the name in the system's code page, as the library does.
+  static std::optional<std::string> LoadText(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::FILE* f = std::fopen(NativeSeparators(path).c_str(), "rb");
+    if (f == nullptr) return std::nullopt;
+    std::string bytes;
+    char chunk[8192];
+    bool failed = false;
+    for (;;) {
+      const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+      bytes.append(chunk, n);
+      if (bytes.size() > kMaxSettingsFileSize) failed = true;
+      if (n < sizeof chunk || failed) break;
+    }
+    failed = failed || std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return std::nullopt;
+    return SettingsFileText(bytes);
+  }
+
+  const std::optional<std::string> text_;
+};
+
+std::optional<std::string> Variable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+bool SettingsVariable(const std::string& name, std::string* value) {
+  if (name.empty() || name.find('=') != std::string::npos) return false;
+  std::optional<std::string> found = Variable(name);
+#ifndef _WIN32
+  std::string capitals = name;
+  for (char& c : capitals) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (!found) found = Variable(capitals);
+  // Windows' roaming application data folder: here the user's data folder.
+  if (!found && capitals == "APPDATA") {
+    std::string folder;
+    const auto lookup = [](const std::string& n, std::string* v) {
+      const std::optional<std::string> got = Variable(n);
+      if (got) *v = *got;
+      return got.has_value();
+    };
+    if (UserDataFolder(lookup, &folder)) found = folder;
+  }
+#endif
+  if (!found) return false;
+  *value = *found;
+  return true;
+}
+
+void ReadSettingsFile(const std::string& ini, Settings* settings) {
+  std::memset(settings, 0, sizeof *settings);
+  // The name as the library holds it, in a path buffer.
+  char held[kMaxPathLength];
+  CopyField(held, ini);
+  FileSettingsSource file{std::string(FieldText(held))};
+  ReadSettings(file, SettingsVariable, settings);
+  FileSettingsSource language(std::string(FieldText(settings->szLanguageFile)));
+  ReadLanguageTexts(language, settings);
+}
+
+}  // namespace mvra::app

@@ -1,0 +1,33 @@
+// The settings a settings file gives, read as an application reads them:
+// the file's text through the library's own reading of it (the stateless
+// base), so that what the application shows and names is what the
+// library loads from the same file.
+#ifndef MVRA_APP_SESSION_SETTINGS_H_
+#define MVRA_APP_SESSION_SETTINGS_H_
+
+#include <string>
+
+#include "base/settings_file.h"
+
+namespace mvra::app {
+
+// Reads the settings file `ini` and the language file it names into
+// *settings. A file that cannot be read gives the defaults, as the library
+// takes it. Where this reading can differ from the library's:
+//  - on Windows the library asks the system's profile functions, which
+//    look for a file named without a folder in the Windows folder and
+//    follow the registry's profile mappings; this reads the file named,
+//    as given, from the current folder;
+//  - elsewhere the library finds an environment variable of a %NAME%
+//    reference by any spelling of its name; this finds it by the spelling
+//    of the reference or in capitals (so %appdata% and %home% are found).
+void ReadSettingsFile(const std::string& ini, Settings* settings);
+
+// The environment variable `name` as a settings file's %NAME% reference
+// finds it (see ReadSettingsFile); elsewhere than on Windows, APPDATA is
+// the user's data folder ($XDG_DATA_HOME, or ~/.local/share) unless set.
+bool SettingsVariable(const std::string& name, std::string* value);
+
+}  // namespace mvra::app
+
+#endif  // MVRA_APP_SESSION_SETTINGS_H_

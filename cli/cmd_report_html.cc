@@ -1,0 +1,170 @@
+// mvra report RECORD...|FOLDER -o FILE.html: the office's printed report
+// of many records, with the rule findings over them.
+#include "app/render/html_report.h"
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <system_error>
+#include <tuple>
+#include "app/session/expansion.h"
+#include "app/render/format.h"
+#include "app/session/library.h"
+#include "mvra.h"
+#include "app/render/svg_chart.h"
+#include "app/render/text.h"
+
+#include "command.h"
+
+namespace mvra::cli {
+
+namespace {
+
+constexpr const char* kPlainOptions[] = {"--output", "--driver", "--car", kFromOption,
+                                         kToOption,  kIniOption, kLogOption};
+
+}  // namespace
+
+bool WantsHtmlReport(std::span<const std::string> args) {
+  for (const std::string& a : args) {
+    if (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0) return true;
+  }
+  return false;
+}
+
+int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
+  const Command& self = *FindCommand("report");
+  std::vector<std::string> args(raw.begin(), raw.end());
+  for (std::string& a : args) {
+    if (a == "-o") a = "--output";
+  }
+  std::vector<const char*> options(std::begin(kPlainOptions), std::end(kPlainOptions));
+  for (const char* o : ThresholdOptions()) options.push_back(o);
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, options, &parsed, &error)) return UsageError(io, self, error);
+  const std::string out_path = parsed.Get("--output", "");
+  if (out_path.empty() || out_path.rfind("--", 0) == 0) {
+    return UsageError(io, self, "-o FILE.html needs a file name");
+  }
+  if (parsed.positional.empty()) return UsageError(io, self, "a RECORD file or FOLDER expected");
+  long long driver = -1;
+  long long car = -1;
+  if (parsed.Has("--driver") && !ParseNumber(parsed.Get("--driver", ""), 0, 99999999, &driver)) {
+    return UsageError(io, self, "--driver is a code of 0 to 99999999");
+  }
+  if (parsed.Has("--car") && !ParseNumber(parsed.Get("--car", ""), 0, 99999999, &car)) {
+    return UsageError(io, self, "--car is a code of 0 to 99999999");
+  }
+  MVRA_RANGE_TIME range{};
+  if (!ParseRange(parsed, &range, &error)) return UsageError(io, self, error);
+  rules::Thresholds limits;
+  if (!ParseThresholds(parsed, &limits, &error)) return UsageError(io, self, error);
+  std::vector<std::string> files;
+  if (!CollectRecordFiles(parsed.positional, &files, &error)) {
+    std::fprintf(io.err, "mvra %s: %s\n", self.name, ShowPath(error).c_str());
+    return kExitFailure;
+  }
+  std::string period = "Period: whole records.";
+  if (range.lStart != 0) {
+    period = "Period: " + (parsed.Has(kFromOption) ? FormatTime(range.lStart) : "open") + " to " +
+             (parsed.Has(kToOption) ? FormatTime(range.lEnd) : "open") + ".";
+  }
+
+  return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+    // Two passes, so that no record's series is kept while the others are
+    // read: the rules over all records first, then a page per record.
+    std::vector<std::string> selected;
+    std::vector<RecordCheck> checked;
+    int failures = 0;
+    for (const std::string& path : files) {
+      if (path.size() >= MVRA_MAX_PATH) {
+        std::fprintf(io.err, "mvra %s: %s: the path is longer than 259 bytes\n", self.name,
+                     path.c_str());
+        ++failures;
+        continue;
+      }
+      OptData_BasicInfo info{};
+      if (const std::int32_t rc = ReadBasicInfo(path, &info); rc != 0) {
+        LibraryFailure(io, self.name, path + " is not a readable record file", rc);
+        ++failures;
+        continue;
+      }
+      if (driver >= 0 && info.lDriverCode != driver) continue;
+      if (car >= 0 && info.lCarCode != car) continue;
+      if (range.lStart != 0 && (info.lRecEndTime < range.lStart || info.lRecStartTime > range.lEnd)) {
+        continue;
+      }
+      RecordData data;
+      std::string what;
+      if (const std::int32_t rc = LoadRecord(path, range, &data, &what); rc != 0) {
+        LibraryFailure(io, self.name, path + ": " + what, rc);
+        ++failures;
+        continue;
+      }
+      selected.push_back(path);
+      if (!data.day24) checked.push_back(CheckRecord(data, limits));
+    }
+    if (selected.empty()) {
+      std::fprintf(io.err, "mvra %s: no record file matches (%zu files looked at)\n", self.name,
+                   files.size());
+      return kExitFailure;
+    }
+    const CheckOutcome outcome = CheckAll(checked, limits);
+    const std::vector<FindingRow>& findings = outcome.findings;
+    std::vector<std::string> sections;
+    for (const std::string& path : selected) {
+      RecordData data;
+      std::string what;
+      if (const std::int32_t rc = LoadRecord(path, range, &data, &what); rc != 0) {
+        LibraryFailure(io, self.name, path + ": " + what, rc);
+        ++failures;
+        continue;
+      }
+      std::vector<FindingRow> own;
+      std::vector<StretchRow> stretches;
+      if (!data.day24) {
+        for (const FindingRow& f : findings) {
+          if (f.file == path) own.push_back(f);
+        }
+        for (const StretchRow& s : outcome.stretches) {
+          if (s.file == path) stretches.push_back(s);
+        }
+      }
+      sections.push_back(RenderRecordSection(data, own, stretches, limits,
+                                             static_cast<int>(sections.size()) + 1));
+    }
+    const std::string html = RenderHtmlReport(sections, checked, findings, limits, period);
+    // Written whole or not at all: a reader of the old report never sees
+    // half of the new one.
+    const std::string temp = out_path + ".tmp";
+    {
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      out.write(html.data(), static_cast<std::streamsize>(html.size()));
+      out.close();
+      if (!out) {
+        std::fprintf(io.err, "mvra %s: cannot write %s: %s\n", self.name, ShowPath(temp).c_str(),
+                     OsReason().c_str());
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        return kExitFailure;
+      }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, out_path, ec);
+    if (ec) {
+      std::fprintf(io.err, "mvra %s: cannot write %s: %s\n", self.name, out_path.c_str(),
+                   ec.message().c_str());
+      std::filesystem::remove(temp, ec);
+      return kExitFailure;
+    }
+    std::fprintf(io.out, "report written: %s (%zu record file%s, %zu finding%s)\n",
+                 ShowPath(out_path).c_str(), sections.size(), sections.size() == 1 ? "" : "s",
+                 findings.size(), findings.size() == 1 ? "" : "s");
+    return failures == 0 ? kExitOk : kExitFailure;
+  });
+}
+
+}  // namespace mvra::cli
