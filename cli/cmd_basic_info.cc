@@ -39,7 +39,7 @@ void Show(const Output& io, const OptData_BasicInfo& info) {
 void ShowJson(const Output& io, const std::string& path, const OptData_BasicInfo& info) {
   JsonWriter json;
   json.BeginObject();
-  json.Field("file", PathText(path));
+  json.PathField("file", path);
   json.Key("basic_info").BeginObject();
   for (const BasicInfoField& f : BasicInfoFields()) {
     json.Key(f.name);
@@ -163,12 +163,12 @@ int Run(const Output& io, const char* command, const std::string& path,
   for (const Change& c : changes) {
     std::string error;
     if (!SetField(&info, *c.field, c.value, &error)) {  // checked before already
-      std::fprintf(io.err, "mvra %s: %s\n", command, error.c_str());
+      std::fprintf(io.err, "mvra %s: %s\n", command, ShowPath(error).c_str());
       return kExitUsage;
     }
   }
   if (std::string why; !Sensible(info, changes, &why)) {
-    std::fprintf(io.err, "mvra %s: refused, nothing was written: %s\n", command, why.c_str());
+    std::fprintf(io.err, "mvra %s: refused, nothing was written: %s\n", command, ShowPath(why).c_str());
     return kExitUsage;
   }
   std::string backup;
@@ -190,7 +190,7 @@ int Run(const Output& io, const char* command, const std::string& path,
     Show(io, written);
   }
   std::fprintf(io.err, "mvra %s: %zu field%s written; the file as it was is kept as %s\n",
-               command, changes.size(), changes.size() == 1 ? "" : "s", backup.c_str());
+               command, changes.size(), changes.size() == 1 ? "" : "s", ShowPath(backup).c_str());
   return kExitOk;
 }
 

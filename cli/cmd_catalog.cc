@@ -48,11 +48,11 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
       if (e.status == 0) continue;
       ++unreadable;
       std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, ShowPath(e.path).c_str(),
-                   e.problem.c_str());
+                   ShowPath(e.problem).c_str());
     }
     if (parsed.HasFlag("--json")) {
       JsonWriter j;
-      j.BeginObject().Field("catalog", place.catalog_file).Field("folder", folder);
+      j.BeginObject().PathField("catalog", place.catalog_file).PathField("folder", folder);
       j.Field("records", static_cast<std::int64_t>(entries.size()));
       j.Field("decoded", static_cast<std::int64_t>(counts.decoded));
       j.Field("unchanged", static_cast<std::int64_t>(counts.unchanged));
@@ -61,8 +61,8 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
       j.Key("unreadable").BeginArray();
       for (const CatalogEntry& e : entries) {
         if (e.status == 0) continue;
-        j.BeginObject().Field("file", e.path).Field("status", std::int64_t{e.status});
-        j.Field("problem", e.problem).EndObject();
+        j.BeginObject().PathField("file", e.path).Field("status", std::int64_t{e.status});
+        j.PathField("problem", e.problem).EndObject();
       }
       j.EndArray().EndObject();
       const std::string text = j.str();

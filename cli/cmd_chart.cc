@@ -24,9 +24,7 @@ constexpr long long kDefaultWidth = 900;
 // The file name and the record's own driver and car with their names (from
 // its basic info; the decode reports those of the card's first block).
 std::string Title(const std::string& path) {
-  std::size_t cut = path.find_last_of("/\\");
-  cut = cut == std::string::npos ? 0 : cut + 1;
-  std::string title = FileText(path.substr(cut));
+  std::string title = FilePath(PathFileName(path));
   OptData_BasicInfo info{};
   if (MVRA_OptionDataRead(path.c_str()) == 0 && MVRA_GetOpt_BasicInfo(&info) == 0) {
     auto named = [](const char* what, Master master, std::int32_t code, const char* name,

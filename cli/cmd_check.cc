@@ -130,7 +130,7 @@ CachedRecords LoadCached(const Output& io, const char* command, const ParsedArgs
         !RefreshCatalog(*catalog, key, found, false, io, &counts)) {
       if (error.empty()) error = catalog->error();
       std::fprintf(io.err, "mvra %s: the catalog was not brought up to date: %s\n", command,
-                   error.c_str());
+                   ShowPath(error).c_str());
     }
     for (const RecordFile& f : found) seen[f.path] = f.stamp;
   }
@@ -269,7 +269,7 @@ void PrintJson(const Output& io, const rules::Thresholds& t,
     j.Field("end", IsoPosition(f.end));
     j.Key("value").Fixed(f.value, f.decimals);
     j.Field("unit", f.unit);
-    j.Field("file", PathText(row.file));
+    j.PathField("file", row.file);
     j.EndObject();
   }
   j.EndArray();
@@ -277,7 +277,7 @@ void PrintJson(const Output& io, const rules::Thresholds& t,
   // list of findings for a clean period.
   j.Key("unreadable").BeginArray();
   for (const Unreadable& u : unreadable) {
-    j.BeginObject().Field("file", PathText(u.file)).Field("status", std::int64_t{u.status});
+    j.BeginObject().PathField("file", u.file).Field("status", std::int64_t{u.status});
     j.EndObject();
   }
   j.EndArray().EndObject();
@@ -378,7 +378,7 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
   for (const std::string& f : files) {
     if (f.size() >= MVRA_MAX_PATH) {
       std::fprintf(io.err, "mvra %s: %s: the path is longer than 259 bytes\n", self.name,
-                   f.c_str());
+                   ShowPath(f).c_str());
       return kExitFailure;
     }
   }

@@ -67,7 +67,7 @@ struct Decoded {
 int WriteSeries(Sink& sink, bool json, const std::string& path, const Decoded& d) {
   const SeriesExtent& e = d.extent;
   if (json) {
-    sink.Put("{\n  \"file\": " + JsonQuote(path) + ",\n  \"start\": \"" +
+    sink.Put("{\n  \"file\": " + JsonQuote(PathText(path)) + ",\n  \"start\": \"" +
              FormatIsoPosition(e.start) + "\",\n  \"end\": \"" + FormatIsoPosition(e.end) +
              "\",\n  \"engine\": " + (d.engine ? "true" : "false") + ",\n  \"samples\": [");
   } else {
@@ -98,7 +98,7 @@ int WriteSeries(Sink& sink, bool json, const std::string& path, const Decoded& d
 // that count anything are written.
 int WriteDistribution(Sink& sink, bool json, const std::string& path, const Decoded& d) {
   if (json) {
-    sink.Put("{\n  \"file\": " + JsonQuote(path) + ",\n  \"start\": \"" +
+    sink.Put("{\n  \"file\": " + JsonQuote(PathText(path)) + ",\n  \"start\": \"" +
              FormatIsoPosition(d.extent.start) + "\",\n  \"end\": \"" +
              FormatIsoPosition(d.extent.end) + "\",\n  \"unit\": \"half-seconds\",\n" +
              "  \"speed_kmh\": [");
@@ -239,11 +239,13 @@ int RunExport(std::span<const std::string> args, const Output& io) {
   if (!target.empty()) {
     const fs::file_status st = fs::status(fs::path(target), ec);
     if (fs::exists(st) && !fs::is_regular_file(st)) {
-      std::fprintf(io.err, "mvra %s: %s is not a regular file\n", self.name, target.c_str());
+      std::fprintf(io.err, "mvra %s: %s is not a regular file\n", self.name,
+                   ShowPath(target).c_str());
       return kExitFailure;
     }
     if (fs::exists(st) && fs::equivalent(fs::path(target), fs::path(path), ec)) {
-      std::fprintf(io.err, "mvra %s: %s is the record file itself\n", self.name, target.c_str());
+      std::fprintf(io.err, "mvra %s: %s is the record file itself\n", self.name,
+                   ShowPath(target).c_str());
       return kExitFailure;
     }
   }
@@ -267,8 +269,8 @@ int RunExport(std::span<const std::string> args, const Output& io) {
     if (rc == kExitOk) fs::rename(fs::path(partial), fs::path(target), move);
     if (rc != kExitOk || move) {
       if (move) {
-        std::fprintf(io.err, "mvra %s: cannot move %s to %s: %s\n", self.name, partial.c_str(),
-                     target.c_str(), move.message().c_str());
+        std::fprintf(io.err, "mvra %s: cannot move %s to %s: %s\n", self.name,
+                     ShowPath(partial).c_str(), ShowPath(target).c_str(), move.message().c_str());
       }
       fs::remove(fs::path(partial), move);
       return kExitFailure;

@@ -174,14 +174,14 @@ void PrintOutcome(const Output& io, const Outcome& o, std::int32_t status, bool 
     json.BeginObject();
     json.Field("status", static_cast<std::int64_t>(status));
     json.Key("saved").BeginArray();
-    for (const std::string& p : o.saved) json.String(PathText(p));
+    for (const std::string& p : o.saved) json.Path(p);
     json.EndArray();
     json.Field("listed", static_cast<std::int64_t>(o.listed));
     json.Key("replaced").BeginArray();
-    for (const std::string& p : o.replaced) json.String(PathText(p));
+    for (const std::string& p : o.replaced) json.Path(p);
     json.EndArray();
     json.Key("kept").BeginArray();
-    for (const std::string& p : o.kept) json.String(PathText(p));
+    for (const std::string& p : o.kept) json.Path(p);
     json.EndArray();
     json.EndObject();
     std::fputs(json.str().c_str(), io.out);

@@ -17,6 +17,7 @@
 
 #include "base/text.h"
 #include "app/card/card_access.h"
+#include "app/render/text.h"
 #include "command.h"
 #include "app/session/library.h"
 #include "mvra.h"
@@ -80,7 +81,7 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
                      "recorded may still be on it, so nothing was changed. Import it first "
                      "(mvra import saves what it can read), or give --force to save an image "
                      "of the card in the data folder and initialise it anyway\n",
-                     self.name, slot, damage.c_str());
+                     self.name, slot, ShowPath(damage).c_str());
         return kExitFailure;
       }
     }
@@ -103,7 +104,7 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
                    "not be saved in the data folder (%s); the card was left as it was, recording "
                    "and all. The library's log says why; free space or fix the data folder and "
                    "try again, or import the card first (status %d)\n",
-                   self.name, slot, image_root.string().c_str(), static_cast<int>(rc));
+                   self.name, slot, ShowPath(image_root.string()).c_str(), static_cast<int>(rc));
       return kExitFailure;
     }
     if (rc != 0) return LibraryFailure(io, self.name, "the card was not initialised", rc);
@@ -116,7 +117,7 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
       }
       if (!saved.empty()) {
         std::fprintf(io.out, "the recording it held was saved first as a card image: %s\n",
-                     saved.string().c_str());
+                     ShowPath(saved.string()).c_str());
       } else {
         std::fprintf(io.out, "it held no recording: no card image was needed\n");
       }

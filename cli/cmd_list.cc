@@ -107,7 +107,7 @@ void PrintRecords(const Output& io, const std::vector<const CatalogEntry*>& rows
 void RecordJson(JsonWriter& j, const CatalogEntry& e) {
   const RecordFigures& r = e.figures;
   j.BeginObject();
-  j.Field("file", e.path);
+  j.PathField("file", e.path);
   j.Field("kind", r.kind == RecordKind::kDay ? "day" : "operation");
   j.Field("date", Date(r.start));
   j.Key("driver").BeginObject().Field("code", std::int64_t{r.info.lDriverCode});
@@ -274,14 +274,14 @@ int RunList(std::span<const std::string> args, const Output& io) {
     for (const CatalogEntry& e : entries) {
       if (e.status != 0) {
         std::fprintf(io.err, "mvra %s: %s is left out: %s\n", self.name, ShowPath(e.path).c_str(),
-                     e.problem.c_str());
+                     ShowPath(e.problem).c_str());
       } else if (Matches(filter, e)) {
         rows.push_back(&e);
       }
     }
     if (json) {
       JsonWriter j;
-      j.BeginObject().Field("folder", folder);
+      j.BeginObject().PathField("folder", folder);
       if (by.empty()) {
         j.Key("records").BeginArray();
         for (const CatalogEntry* e : rows) RecordJson(j, *e);

@@ -176,7 +176,7 @@ void PrintJson(const Output& io, const ReportData& r) {
   const MVRA_EXPAND_INFO_TIME& t = w.time;
   JsonWriter json;
   json.BeginObject();
-  json.Field("file", PathText(r.path));
+  json.PathField("file", r.path);
   json.Key("basic_info").BeginObject();
   for (const BasicInfoField& f : BasicInfoFields()) {
     json.Key(f.name);

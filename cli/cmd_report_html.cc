@@ -82,7 +82,7 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
     for (const std::string& path : files) {
       if (path.size() >= MVRA_MAX_PATH) {
         std::fprintf(io.err, "mvra %s: %s: the path is longer than 259 bytes\n", self.name,
-                     path.c_str());
+                     ShowPath(path).c_str());
         ++failures;
         continue;
       }
@@ -155,7 +155,7 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
     std::error_code ec;
     std::filesystem::rename(temp, out_path, ec);
     if (ec) {
-      std::fprintf(io.err, "mvra %s: cannot write %s: %s\n", self.name, out_path.c_str(),
+      std::fprintf(io.err, "mvra %s: cannot write %s: %s\n", self.name, ShowPath(out_path).c_str(),
                    ec.message().c_str());
       std::filesystem::remove(temp, ec);
       return kExitFailure;

@@ -47,7 +47,7 @@ int RunSimulateCard(std::span<const std::string> args, const Output& io) {
                                                   static_cast<std::uint32_t>(code));
   if (const std::string why = sim::CheckProfile(profile); !why.empty()) {
     std::fprintf(io.err, "mvra simulate-card: the simulated recording is not valid: %s\n",
-                 why.c_str());
+                 ShowPath(why).c_str());
     return kExitFailure;
   }
   sim::RecorderCardOptions options;

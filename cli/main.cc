@@ -68,7 +68,8 @@ int Main(int argc, char** argv) {
   }
   const Command* command = FindCommand(args[0]);
   if (command == nullptr) {
-    std::fprintf(io.err, "mvra: unknown command '%s' (see mvra --help)\n", args[0].c_str());
+    std::fprintf(io.err, "mvra: unknown command '%s' (see mvra --help)\n",
+                 ShowPath(args[0]).c_str());
     return kExitUsage;
   }
   const std::span<const std::string> rest(args.data() + 1, args.size() - 1);

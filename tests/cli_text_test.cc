@@ -15,7 +15,37 @@ TEST(CliText, ControlCharactersAreShownEscaped) {
   EXPECT_EQ(ShowText("ab\x1B[2Jc"), "ab\\x1B[2Jc");
   EXPECT_EQ(ShowText("\x7F\t\r\n"), "\\x7F\\x09\\x0D\\x0A");
   EXPECT_EQ(ShowText("\x83\x5C\xB1"), "\xE3\x82\xBD\xEF\xBD\xB1");  // so, half-width a
-  EXPECT_EQ(ShowText("\x83"), "\xEF\xBF\xBD");
+  EXPECT_EQ(ShowText("\x83"), "\\x83");  // a lead byte alone: no character
+}
+
+// One escape form for what is no character of the code page and for what
+// is not UTF-8, in every output: the byte as "\xNN".
+TEST(CliText, BytesThatAreNoCharacterAreEscapedAlike) {
+  struct Case {
+    const char* bytes;
+    const char* text;   // TextUtf8: controls stay
+    const char* valid;  // ValidUtf8 of the same bytes
+  } cases[] = {
+      {"\x83\x5C", "\xE3\x82\xBD", "\\x83\\"},                 // so; not UTF-8
+      {"a\x80" "b\xFF", "a\\x80b\\xFF", "a\\x80b\\xFF"},          // no character in either
+      {"\x83\x1B[2J", "\\x83\x1B[2J", "\\x83\x1B[2J"},         // a lead byte before ESC
+      {"\xE3\x82\xBD", "\xE7\xB9\xA7\xEF\xBD\xBD", "\xE3\x82\xBD"},  // UTF-8 so as cp932
+      {"\xE3\x82", "\xE7\xB9\xA7", "\\xE3\\x82"},               // a cut UTF-8 character
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TextUtf8(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(ValidUtf8(c.bytes), c.valid) << c.bytes;
+  }
+  EXPECT_EQ(FileText("\x83\x1B"), "\\x83\\x1B");
+  EXPECT_EQ(FilePath("/d/\x83\x5C/\x07.bin"), "/d/\xE3\x82\xBD/\\x07.bin");
+}
+
+// The second byte of ソ (83 5C) is no separator in a code page 932 path.
+TEST(CliText, TheFileNameOfACodePage932Path) {
+  EXPECT_EQ(PathFileName("C:\\data\\\x83\x5C.bin"), "\x83\x5C.bin");
+  EXPECT_EQ(PathFileName("/data/\x83\x5C/x.bin"), "x.bin");
+  EXPECT_EQ(PathFileName("/data/\xE3\x82\xBD.bin"), "\xE3\x82\xBD.bin");
+  EXPECT_EQ(PathFileName("x.bin"), "x.bin");
 }
 
 TEST(CliText, TypedTextBecomesCodePage932) {
@@ -34,7 +64,7 @@ TEST(CliText, PathsStayUtf8OrAreTakenAsCodePage932) {
       {"C:\\\x83\x5C\\x.bin", "C:\\\xE3\x82\xBD\\x.bin"},          // code page 932
       // Not UTF-8 (an overlong form, a surrogate, a cut sequence): code page 932.
       {"/a/\xC0\xAF/b", "/a/\xEF\xBE\x80\xEF\xBD\xAF/b"},  // two half-width katakana
-      {"/a/\xED\xA0\x80", "/a/\xE6\x81\x9D\xEF\xBF\xBD"},
+      {"/a/\xED\xA0\x80", "/a/\xE6\x81\x9D\\x80"},
       {"/a/\xE3\x82", "/a/\xE7\xB9\xA7"},
       {"/tmp/\x1B[2J.bin", "/tmp/\\x1B[2J.bin"},
   };
@@ -69,6 +99,12 @@ TEST(CliJson, NestedValuesAndEscaping) {
   EXPECT_EQ(compact.str(),
             "{\"name\":\"a\\\"b\\\\\\u0001\",\"list\":[-3,98.7,-0.05,true,null],"
             "\"empty\":{},\"text\":\"\xE8\xA1\xA8\",\"d\":0.1}\n");
+
+  // Bytes that slipped in unconverted still make a valid document.
+  EXPECT_EQ(JsonQuote("\x83\x5C\xFF"), "\"\\\\x83\\\\\\\\xFF\"");
+  JsonWriter kinds(0);
+  kinds.BeginArray().Path("/d/\x83\x5C/\x1B").Path("/d/\xE3\x82\xBD").Text("\x83").EndArray();
+  EXPECT_EQ(kinds.str(), "[\"/d/\xE3\x82\xBD/\\u001B\",\"/d/\xE3\x82\xBD\",\"\\\\x83\"]\n");
 
   JsonWriter pretty(2);
   pretty.BeginObject().Field("a", 1).Key("b").BeginArray().Number(2).EndArray().EndObject();

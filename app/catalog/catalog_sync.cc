@@ -195,7 +195,7 @@ std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
     fs::rename(fs::path(place.catalog_file), fs::path(aside), ec);
     if (ec) {
       std::fprintf(io.err, "mvra %s: cannot move the unreadable catalog %s aside: %s\n", command,
-                   place.catalog_file.c_str(), ec.message().c_str());
+                   ShowPath(place.catalog_file).c_str(), ec.message().c_str());
       return nullptr;
     }
     for (const char* suffix : {"-wal", "-shm"}) {
@@ -203,12 +203,12 @@ std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
       if (fs::exists(side, ec)) fs::rename(side, fs::path(aside + suffix), ec);
     }
     std::fprintf(io.err, "mvra %s: the catalog %s was unreadable; it is kept as %s\n", command,
-                 place.catalog_file.c_str(), aside.c_str());
+                 ShowPath(place.catalog_file).c_str(), ShowPath(aside).c_str());
     catalog = Catalog::Open(place.catalog_file, &error, &why);
   }
   if (catalog == nullptr) {
-    std::fprintf(io.err, "mvra %s: %s: %s%s\n", command, place.catalog_file.c_str(),
-                 error.c_str(),
+    std::fprintf(io.err, "mvra %s: %s: %s%s\n", command, ShowPath(place.catalog_file).c_str(),
+                 ShowPath(error).c_str(),
                  why == Catalog::OpenFailure::kUnreadable
                      ? "; mvra catalog --rebuild keeps it aside and builds a new one"
                      : "");
@@ -223,8 +223,8 @@ bool ReadCatalogFolder(const Output& io, const char* command, const CatalogPlace
   if (catalog == nullptr) return false;
   if (!RefreshCatalog(*catalog, folder, files, rebuild, io, counts) ||
       !catalog->Entries(folder, entries)) {
-    std::fprintf(io.err, "mvra %s: %s: %s\n", command, place.catalog_file.c_str(),
-                 catalog->error().c_str());
+    std::fprintf(io.err, "mvra %s: %s: %s\n", command, ShowPath(place.catalog_file).c_str(),
+                 ShowPath(catalog->error()).c_str());
     return false;
   }
   return true;
@@ -243,7 +243,7 @@ int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Ou
   if (!CatalogBuiltIn()) {
     std::string why;
     (void)Catalog::Open(place->catalog_file, &why);
-    std::fprintf(io.err, "mvra %s: %s\n", command, why.c_str());
+    std::fprintf(io.err, "mvra %s: %s\n", command, ShowPath(why).c_str());
     return kExitFailure;
   }
   std::string error;
@@ -293,7 +293,7 @@ void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const cha
   }
   if (!ok) {
     std::fprintf(io.err, "mvra %s: the catalog %s was not updated: %s\n", command,
-                 place.catalog_file.c_str(), catalog->error().c_str());
+                 ShowPath(place.catalog_file).c_str(), ShowPath(catalog->error()).c_str());
   }
 }
 

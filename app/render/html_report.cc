@@ -52,9 +52,11 @@ void Append(std::string* out, const char* format, ...) {
   if (n > 0) out->append(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
 }
 
-std::string Esc(const std::string& utf8) {
+// Every text of the page passes here: a stray byte becomes "\\xNN", so
+// the page is UTF-8 whatever it is given.
+std::string Esc(const std::string& bytes) {
   std::string out;
-  for (const char c : utf8) {
+  for (const char c : ValidUtf8(bytes)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -87,10 +89,7 @@ std::string CarNamed(std::int32_t code, const std::string& cp932) {
   return Named(code, MasterName(Master::kCar, code, cp932, sizeof OptData_BasicInfo::szCarName));
 }
 
-std::string FileName(const std::string& path) {
-  const std::size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string FileName(const std::string& path) { return std::string(PathFileName(path)); }
 
 std::string Figure(const rules::Finding& f) {
   std::int64_t v = f.value < 0 ? -f.value : f.value;
@@ -369,7 +368,7 @@ std::string FindingsTable(std::span<const FindingRow> rows, bool with_file) {
             DriverNamed(r.driver_code, r.driver_name) + "</td><td>" +
             CarNamed(r.car_code, r.car_name) +
             "</td>";
-    if (with_file) html += "<td class=\"file\">" + Esc(FileName(r.file)) + "</td>";
+    if (with_file) html += "<td class=\"file\">" + Esc(FilePath(FileName(r.file))) + "</td>";
     html += "</tr>\n";
   }
   html += "</table>\n";
@@ -411,8 +410,8 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
   const OptData_BasicInfo& b = data.info;
   std::string html;
   Append(&html, "<section class=\"record\" id=\"record-%d\">\n", number);
-  html += "<h2>" + Esc(FileName(data.path)) + "</h2>\n<table class=\"summary\">\n";
-  Row(&html, "record file", Esc(data.path));
+  html += "<h2>" + Esc(FilePath(FileName(data.path))) + "</h2>\n<table class=\"summary\">\n";
+  Row(&html, "record file", Esc(FilePath(data.path)));
   Row(&html, "kind", data.day24 ? "24-hour day file (speed and distance, no engine data)"
                                 : "operation");
   std::string driver = DriverNamed(b.lDriverCode, Field(b.szDriverName, sizeof b.szDriverName));
@@ -531,7 +530,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
     html += "</table>\n<table class=\"records\"><tr><th>record file</th><th>car</th><th>from</th>"
             "<th>to</th><th>distance</th></tr>\n";
     for (const RecordCheck* r : list) {
-      html += "<tr><td class=\"file\">" + Esc(FileName(r->path)) + "</td><td>" +
+      html += "<tr><td class=\"file\">" + Esc(FilePath(FileName(r->path))) + "</td><td>" +
               CarNamed(r->info.lCarCode, Field(r->info.szCarName, sizeof r->info.szCarName)) +
               "</td><td class=\"time\">" + FormatPosition(r->start) + "</td><td class=\"time\">" +
               FormatPosition(r->end) +

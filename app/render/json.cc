@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/cp932_unicode.h"
 #include "app/render/text.h"
 
 namespace mvra::app {
 
-std::string JsonQuote(std::string_view utf8) {
+std::string JsonQuote(std::string_view bytes) {
+  // A stray byte (raw code page 932 text, a cut character) would make the
+  // whole document invalid.
+  const std::string valid = ValidUtf8(bytes);
+  const std::string_view utf8 = valid;
   std::string out = "\"";
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const char ch = utf8[i];
@@ -122,7 +125,9 @@ JsonWriter& JsonWriter::String(std::string_view utf8) {
   return *this;
 }
 
-JsonWriter& JsonWriter::Text(std::string_view cp932) { return String(Cp932ToUtf8(cp932)); }
+JsonWriter& JsonWriter::Text(std::string_view cp932) { return String(TextUtf8(cp932)); }
+
+JsonWriter& JsonWriter::Path(std::string_view path) { return String(PathText(path)); }
 
 JsonWriter& JsonWriter::Number(std::int64_t value) {
   BeforeValue();

@@ -1,7 +1,10 @@
 // A small JSON writer for the application's --json output: objects,
 // arrays, strings, numbers, booleans and null, written as they come, with
-// commas and escaping handled here. Strings are UTF-8 (convert library
-// text with Cp932ToUtf8 first); control characters are escaped.
+// commas and escaping handled here. Three kinds of string: String for
+// the application's own UTF-8 words, Text for library text (code page
+// 932) and Path for a file path, each converted by the rule of text.h.
+// Control characters are escaped, and a byte that is not UTF-8 becomes
+// "\xNN", so the document is valid whatever it is given.
 #ifndef MVRA_APP_RENDER_JSON_H_
 #define MVRA_APP_RENDER_JSON_H_
 
@@ -28,6 +31,8 @@ class JsonWriter {
   JsonWriter& String(std::string_view utf8);
   // Library text (code page 932) as a JSON string.
   JsonWriter& Text(std::string_view cp932);
+  // A file path (UTF-8 or code page 932, see PathText) as a JSON string.
+  JsonWriter& Path(std::string_view path);
   JsonWriter& Number(std::int64_t value);
   // A number with `decimals` digits after the point (e.g. km/h to 0.1).
   JsonWriter& Fixed(std::int64_t scaled, int decimals);
@@ -41,6 +46,8 @@ class JsonWriter {
   JsonWriter& Field(std::string_view key, std::int64_t value) { return Key(key).Number(value); }
   JsonWriter& Field(std::string_view key, int value) { return Key(key).Number(value); }
   JsonWriter& Field(std::string_view key, bool value) { return Key(key).Bool(value); }
+  JsonWriter& PathField(std::string_view key, std::string_view path) { return Key(key).Path(path); }
+  JsonWriter& TextField(std::string_view key, std::string_view cp932) { return Key(key).Text(cp932); }
 
   // The document so far, with a final newline once every value is closed.
   std::string str() const;
@@ -57,7 +64,8 @@ class JsonWriter {
   bool after_key_ = false;
 };
 
-// `text` as a JSON string literal, quotes included.
+// `utf8` as a JSON string literal, quotes included (a byte that is not
+// UTF-8 as "\xNN").
 std::string JsonQuote(std::string_view utf8);
 
 }  // namespace mvra::app

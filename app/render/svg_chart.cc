@@ -1,5 +1,7 @@
 #include "app/render/svg_chart.h"
 
+#include "app/render/text.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -83,7 +85,9 @@ std::string Num(double v) {
   return s;
 }
 
-std::string XmlText(const std::string& text) {
+std::string XmlText(const std::string& bytes) {
+  // A stray byte would make the whole file unreadable as XML.
+  const std::string text = ValidUtf8(bytes);
   std::string out;
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);

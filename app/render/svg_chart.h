@@ -20,7 +20,7 @@ struct ChartColumn {
 };
 
 struct ChartData {
-  std::string title;            // UTF-8 (library text through ShowText)
+  std::string title;            // UTF-8 (library text through FileText, a path through FilePath)
   std::uint32_t start = 0;      // position of the first column's first sample
   std::uint32_t end = 0;        // position after the last column's last sample
   std::vector<ChartColumn> columns;  // one per pixel column, at least one

@@ -5,45 +5,59 @@
 #include <filesystem>
 
 #include "base/cp932_unicode.h"
+#include "base/sjis.h"
 
 namespace mvra::app {
 
 namespace {
 
+// The length of the UTF-8 character that starts `text` at `i`, or 0 when
+// the byte there starts none (a stray follow byte, a cut sequence, an
+// overlong form, a surrogate, a code point past U+10FFFF).
+std::size_t Utf8CharAt(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  int follow = 0;
+  char32_t cp = 0;
+  if (c < 0x80) {
+    return 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    follow = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    follow = 2;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    follow = 3;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  for (int k = 1; k <= follow; ++k) {
+    if (i + k >= text.size()) return 0;
+    const auto f = static_cast<unsigned char>(text[i + k]);
+    if ((f & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (f & 0x3F);
+  }
+  if ((follow == 2 && cp < 0x800) || (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return 0;
+  }
+  return static_cast<std::size_t>(follow) + 1;
+}
+
 bool IsUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    int follow = 0;
-    char32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      follow = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      follow = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      follow = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    for (int k = 1; k <= follow; ++k) {
-      if (i + k >= text.size()) return false;
-      const auto f = static_cast<unsigned char>(text[i + k]);
-      if ((f & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (f & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((follow == 2 && cp < 0x800) || (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += static_cast<std::size_t>(follow) + 1;
+    const std::size_t n = Utf8CharAt(text, i);
+    if (n == 0) return false;
+    i += n;
   }
   return true;
+}
+
+void AppendEscaped(unsigned char byte, std::string* out) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\x%02X", byte);
+  *out += buf;
 }
 
 bool g_ascii_terminal = false;
@@ -83,10 +97,7 @@ std::string EscapeControls(const std::string& utf8) {
                     static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
                     static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
     if (c < 0x20 || c == 0x7F || c1) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X",
-                    c1 ? static_cast<unsigned char>(utf8[++i]) : c);
-      out += buf;
+      AppendEscaped(c1 ? static_cast<unsigned char>(utf8[++i]) : c, &out);
     } else {
       out.push_back(static_cast<char>(c));
     }
@@ -96,12 +107,43 @@ std::string EscapeControls(const std::string& utf8) {
 
 }  // namespace
 
+std::string TextUtf8(std::string_view cp932) {
+  std::string out;
+  out.reserve(cp932.size() + cp932.size() / 2);
+  for (std::size_t pos = 0; pos < cp932.size();) {
+    const std::size_t at = pos;
+    const char32_t c = DecodeCp932(cp932, &pos);
+    if (c == 0xFFFD) {
+      AppendEscaped(static_cast<unsigned char>(cp932[at]), &out);
+    } else {
+      out += Cp932ToUtf8(cp932.substr(at, pos - at));
+    }
+  }
+  return out;
+}
+
+std::string ValidUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = Utf8CharAt(bytes, i);
+    if (n == 0) {
+      AppendEscaped(static_cast<unsigned char>(bytes[i]), &out);
+      ++i;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
 std::string ShowText(std::string_view cp932) {
-  std::string shown = EscapeControls(Cp932ToUtf8(cp932));
+  std::string shown = FileText(cp932);
   return g_ascii_terminal ? AsciiOnly(shown) : shown;
 }
 
-std::string FileText(std::string_view cp932) { return EscapeControls(Cp932ToUtf8(cp932)); }
+std::string FileText(std::string_view cp932) { return EscapeControls(TextUtf8(cp932)); }
 
 bool LocaleIsUtf8(const char* lc_all, const char* lc_ctype, const char* lang) {
   for (const char* value : {lc_all, lc_ctype, lang}) {
@@ -119,8 +161,16 @@ void SetAsciiTerminal(bool on) { g_ascii_terminal = on; }
 bool AsciiTerminal() { return g_ascii_terminal; }
 
 std::string PathText(std::string_view path) {
-  return IsUtf8(path) ? std::string(path) : Cp932ToUtf8(path);
+  return IsUtf8(path) ? std::string(path) : TextUtf8(path);
 }
+
+std::string_view PathFileName(std::string_view path) {
+  const std::size_t cut =
+      IsUtf8(path) ? path.find_last_of("/\\") : sjis::FindLastOf(path, "/\\");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string FilePath(std::string_view path) { return EscapeControls(PathText(path)); }
 
 std::string DiskPath(const std::string& path) {
 #ifdef _WIN32
@@ -136,7 +186,7 @@ std::string DiskPath(const std::string& path) {
 }
 
 std::string ShowPath(std::string_view path) {
-  std::string shown = EscapeControls(PathText(path));
+  std::string shown = FilePath(path);
   return g_ascii_terminal ? AsciiOnly(shown) : shown;
 }
 

@@ -175,7 +175,7 @@ bool CreateUserSettings(const std::string& path, const Output& io, const char* c
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr) {
     std::fprintf(io.err, "mvra %s: cannot create the settings file %s: %s\n", command,
-                 path.c_str(), OsReason().c_str());
+                 ShowPath(path).c_str(), OsReason().c_str());
     return false;
   }
   const int n = std::fprintf(f,
@@ -195,7 +195,7 @@ bool CreateUserSettings(const std::string& path, const Output& io, const char* c
   const bool ok = n > 0 && std::fclose(f) == 0;
   if (!ok) {
     std::fprintf(io.err, "mvra %s: cannot write the settings file %s: %s\n", command,
-                 path.c_str(), OsReason().c_str());
+                 ShowPath(path).c_str(), OsReason().c_str());
     std::remove(path.c_str());
     return false;
   }
@@ -204,7 +204,7 @@ bool CreateUserSettings(const std::string& path, const Output& io, const char* c
   std::fprintf(io.err,
                "mvra: created the settings file %s with the defaults: data in %s/data, the "
                "library's log in %s/log\n",
-               path.c_str(), data.c_str(), data.c_str());
+               ShowPath(path).c_str(), ShowPath(data).c_str(), ShowPath(data).c_str());
   return true;
 }
 
@@ -272,18 +272,18 @@ bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Ou
     const auto status = std::filesystem::status(*ini, ec);
     if (ec || !std::filesystem::exists(status)) {
       std::fprintf(io.err, "mvra %s: the settings file %s does not exist (check --ini)\n",
-                   command, ini->c_str());
+                   command, ShowPath(*ini).c_str());
       return false;
     }
     if (!std::filesystem::is_regular_file(status)) {
       std::fprintf(io.err, "mvra %s: the settings file %s is not a regular file (check --ini)\n",
-                   command, ini->c_str());
+                   command, ShowPath(*ini).c_str());
       return false;
     }
     std::FILE* f = std::fopen(ini->c_str(), "rb");
     if (f == nullptr) {
       std::fprintf(io.err, "mvra %s: the settings file %s cannot be read: %s\n", command,
-                   ini->c_str(), OsReason().c_str());
+                   ShowPath(*ini).c_str(), OsReason().c_str());
       return false;
     }
     std::fclose(f);
