@@ -15,7 +15,7 @@
 #include "frame/state.h"
 #include "record/record_file.h"
 #include "mvra.h"
-#include "option/basic_info.h"
+#include "record/basic_info.h"
 #include "option/option_data.h"
 #include "expand/events.h"
 #include "expand/series.h"

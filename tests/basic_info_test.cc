@@ -1,6 +1,6 @@
 // The basic-info record: byte order of its thirteen numbers, the getter
 // and setter on the held option part, and the setter's log line.
-#include "option/basic_info.h"
+#include "record/basic_info.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "option/basic_info.h"
+#include "record/basic_info.h"
 #include "support/record_fixture.h"
 
 namespace mvra {

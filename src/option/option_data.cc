@@ -13,9 +13,9 @@
 #include "frame/settings.h"
 #include "import/store.h"
 #include "mvra.h"
-#include "option/basic_info.h"
 #include "option/option_state.h"
 #include "platform/platform.h"
+#include "record/basic_info.h"
 #include "record/record_file.h"
 
 namespace mvra {

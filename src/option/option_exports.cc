@@ -6,8 +6,8 @@
 #include "frame/log.h"
 #include "frame/state.h"
 #include "mvra.h"
-#include "option/basic_info.h"
 #include "option/option_data.h"
+#include "record/basic_info.h"
 
 using namespace mvra;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/path.h"
-#include "option/basic_info.h"
+#include "record/basic_info.h"
 
 namespace mvra {
 namespace {

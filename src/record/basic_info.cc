@@ -1,4 +1,4 @@
-#include "option/basic_info.h"
+#include "record/basic_info.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,8 +2,8 @@
 // fields are big-endian in the file and host order in memory; the texts
 // are moved byte for byte. Shared by the import (which writes it) and the
 // option data functions (which read, set and rewrite it).
-#ifndef MVRA_OPTION_BASIC_INFO_H_
-#define MVRA_OPTION_BASIC_INFO_H_
+#ifndef MVRA_RECORD_BASIC_INFO_H_
+#define MVRA_RECORD_BASIC_INFO_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -37,4 +37,4 @@ std::size_t FormatBasicInfo(const OptData_BasicInfo& record, std::span<char> out
 
 }  // namespace mvra
 
-#endif  // MVRA_OPTION_BASIC_INFO_H_
+#endif  // MVRA_RECORD_BASIC_INFO_H_
