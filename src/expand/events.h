@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "base/status.h"
-#include "import/event_record.h"
 #include "mvra.h"
+#include "record/event_record.h"
 
 namespace mvra {
 

@@ -8,9 +8,9 @@
 
 #include "base/bytes.h"
 #include "base/status.h"
-#include "import/event_record.h"
 #include "import/import_state.h"
 #include "import/recording.h"
+#include "record/event_record.h"
 
 namespace mvra {
 

@@ -3,8 +3,8 @@
 // low 8 bits of the sum of bytes 0..14). Start and end records carry a
 // time value at 1..4 (bit 31 the half-second flag) and a distance at 5..8;
 // an info record the driver code, car code and block tag.
-#ifndef MVRA_IMPORT_EVENT_RECORD_H_
-#define MVRA_IMPORT_EVENT_RECORD_H_
+#ifndef MVRA_RECORD_EVENT_RECORD_H_
+#define MVRA_RECORD_EVENT_RECORD_H_
 
 #include <cstdint>
 
@@ -18,4 +18,4 @@ inline constexpr std::uint8_t kEventNone = 0xFF;  // no more records
 
 }  // namespace mvra
 
-#endif  // MVRA_IMPORT_EVENT_RECORD_H_
+#endif  // MVRA_RECORD_EVENT_RECORD_H_
