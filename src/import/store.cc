@@ -24,13 +24,13 @@
 #include "mvra.h"
 #include "platform/platform.h"
 #include "record/record_file.h"
+#include "record/record_folder.h"
 
 namespace mvra {
 namespace {
 
 constexpr int kMaxSequence = 1000;
 constexpr const char* kCompanionSuffix = ".org";
-constexpr const char* kStoreLockName = "store.lock";
 // How long the removal of an older copy waits for a file another process
 // holds open, to look into it and again to remove it: 20 times 50 ms each.
 constexpr int kBusyRetries = 20;
@@ -66,11 +66,6 @@ RecordFileContents LoadedContents(const StoreRun& run, RecordFileKind kind, bool
   c.stamp[kSectionEvents] = StampBytes(run.ctx.im.event_stamp);
   c.stamp[kSection24H] = StampBytes(rec.day24_stamp);
   return c;
-}
-
-// The folder of the dated record folders below the data folder.
-std::string RecordRoot(const Settings& settings) {
-  return JoinPath({FieldText(settings.szDataFolder), "Data", "Public", "RecData"});
 }
 
 // Makes the folder and its parents up to the data folder durable, so that
@@ -358,14 +353,6 @@ Status Store24HourData(StoreRun& run) {
 }
 
 }  // namespace
-
-platform::IoError LockDataFolder(const Settings& settings,
-                                 std::unique_ptr<platform::FileLock>* lock) {
-  const std::string path = JoinPath({RecordRoot(settings), kStoreLockName});
-  const platform::IoError e = platform::GetEnv()->AcquireLock(path, lock);
-  if (e != platform::IoError::kOk) lock->reset();
-  return e;
-}
 
 Status StoreRecordFiles(const ImportContext& ctx, const LoadedRecording& rec) {
   StoreRun run(ctx, rec);

@@ -4,22 +4,10 @@
 #ifndef MVRA_IMPORT_STORE_H_
 #define MVRA_IMPORT_STORE_H_
 
-#include <memory>
-
 #include "base/status.h"
 #include "import/recording.h"
-#include "platform/platform.h"
 
 namespace mvra {
-
-// Takes the data folder's store lock, "store.lock" in the folder of the
-// dated record folders, waiting while another process holds it. A store holds it
-// for all its writes, a rewrite of a record file's option part for its
-// own, so that an import never removes an older copy while a person's
-// edits are being written into it. Returns the IoError; *lock is empty
-// unless it is kOk (kNotFound: no record folder yet).
-[[nodiscard]] platform::IoError LockDataFolder(const Settings& settings,
-                                               std::unique_ptr<platform::FileLock>* lock);
 
 // Runs over the operation list of ctx.im, then the 24-hour phase: a record
 // file for every operation and every day of `rec`. Paths that do not fit

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "frame/settings.h"
-#include "import/store.h"
 #include "mvra.h"
 #include "option/option_state.h"
 #include "platform/platform.h"
 #include "record/basic_info.h"
 #include "record/record_file.h"
+#include "record/record_folder.h"
 
 namespace mvra {
 
