@@ -31,6 +31,11 @@ struct FrameState {
   }
 };
 
+// The frame's part of the one library state, defined beside State(): the
+// diagnostic log reads its folder and stem there, since every export logs
+// and none hands them on. Nothing else calls it.
+const FrameState& LibraryFrame();
+
 }  // namespace mvra
 
 #endif  // MVRA_FRAME_FRAME_STATE_H_

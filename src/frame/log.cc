@@ -9,7 +9,7 @@
 
 #include "base/path.h"
 #include "base/text.h"
-#include "frame/state.h"
+#include "frame/frame_state.h"
 #include "platform/platform.h"
 
 namespace mvra {
@@ -53,9 +53,9 @@ Status LogWrite(std::string_view message) {
   line[head + message.size()] = '\r';
   line[head + message.size() + 1] = '\n';
 
-  const LibraryState& st = State();
+  const FrameState& frame = LibraryFrame();
   const std::string path =
-      LogFileName(FieldText(st.frame.settings.szFilePath), FieldText(st.frame.gszLogFile), now);
+      LogFileName(FieldText(frame.settings.szFilePath), FieldText(frame.gszLogFile), now);
   if (path.empty()) return kFileCreate;
 
   std::unique_ptr<platform::File> file;
@@ -88,7 +88,8 @@ void LogRetention(const char* stem, std::int32_t period_days) {
   platform::Env* env = platform::GetEnv();
   const std::int64_t day = env->UtcSeconds() / kSecondsPerDay;
   const platform::CivilTime expired = env->ToLocal((day - period_days) * kSecondsPerDay);
-  const std::string path = LogFileName(FieldText(State().frame.settings.szFilePath), stem, expired);
+  const std::string path =
+      LogFileName(FieldText(LibraryFrame().settings.szFilePath), stem, expired);
   if (path.empty()) return;
   (void)env->RemoveFile(path);  // a missing file is no error
 }

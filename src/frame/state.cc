@@ -7,6 +7,8 @@ LibraryState& State() {
   return state;
 }
 
+const FrameState& LibraryFrame() { return State().frame; }
+
 void ResetLibraryState() {
   LibraryState& st = State();
   st.frame.Clear();
