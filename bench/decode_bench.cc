@@ -27,7 +27,7 @@
 
 #include "expand/day24.h"
 #include "expand/series.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "profile.h"
 #include "recordings.h"

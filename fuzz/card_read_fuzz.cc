@@ -30,9 +30,9 @@
 #include "base/memory.h"
 #include "card/layout.h"
 #include "card_input.h"
-#include "frame/state.h"
-#include "record/record_file.h"
+#include "exports/state.h"
 #include "mvra.h"
+#include "record/record_file.h"
 
 namespace fs = std::filesystem;
 using namespace mvra;

@@ -11,7 +11,7 @@
 #include "expand/codec.h"
 #include "expand/series.h"
 #include "expand/vector_runs.h"
-#include "frame/state.h"
+#include "exports/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mvra;

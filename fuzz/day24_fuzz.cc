@@ -5,7 +5,7 @@
 
 #include "expand/day24.h"
 #include "expand/series.h"
-#include "frame/state.h"
+#include "exports/state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mvra;

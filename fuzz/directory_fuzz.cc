@@ -20,10 +20,10 @@
 #include <cstring>
 
 #include "card/card_state.h"
-#include "card_input.h"
 #include "card/layout.h"
 #include "card/reader.h"
-#include "frame/state.h"
+#include "card_input.h"
+#include "exports/state.h"
 #include "mvra.h"
 
 using namespace mvra;

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "base/bytes.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "option/masters.h"
 

@@ -20,7 +20,7 @@
 #include "card/layout.h"
 #include "card/reader.h"
 #include "expand/series.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "import/import_basic_info.h"
 #include "import/operations.h"
 

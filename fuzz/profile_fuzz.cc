@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "exports/state.h"
 #include "frame/settings.h"
-#include "frame/state.h"
 #include "platform/profile.h"
 
 using namespace mvra;

@@ -12,13 +12,13 @@
 #include <string>
 
 #include "base/memory.h"
-#include "frame/state.h"
-#include "record/record_file.h"
-#include "mvra.h"
-#include "record/basic_info.h"
-#include "option/option_data.h"
 #include "expand/events.h"
 #include "expand/series.h"
+#include "exports/state.h"
+#include "mvra.h"
+#include "option/option_data.h"
+#include "record/basic_info.h"
+#include "record/record_file.h"
 
 using namespace mvra;
 

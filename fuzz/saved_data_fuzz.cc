@@ -14,8 +14,8 @@
 #include <string>
 
 #include "base/memory.h"
+#include "exports/state.h"
 #include "mvra.h"
-#include "frame/state.h"
 #include "record/record_file.h"
 
 namespace fs = std::filesystem;

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Checks who reaches the process-wide library state. The exported functions
-# are its only users: each export's adapter file (`*_exports.cc`) takes the
-# parts from `State()` and hands each internal step the parts it works on.
-# The diagnostic log (frame/log.cc) is the one step that finds its target
-# (the log folder and stem) there itself, since every export logs.
+# are its only users: each export's adapter (`exports/*_exports.cc`) takes
+# the parts from `State()` and hands each internal step the parts it works
+# on. The diagnostic log (frame/log.cc) is the one step that finds its
+# target (the log folder and stem) there itself, since every export logs:
+# it reads the frame's part alone, through `LibraryFrame()`.
 #   check_state_access.sh [SOURCE_FOLDER]   (default: src/ of this tree)
 # Checks, with comments and string literals left out:
-#  1. `State()` is called only in `*_exports.cc`, frame/state.cc and
-#     frame/log.cc;
-#  2. frame/state.h is included only by those files;
-#  3. no module includes another subsystem's state header
-#     (`<subsystem>/<subsystem>_state.h`), frame/state.h aside.
+#  1. `State()` is called only in exports/;
+#  2. exports/state.h is included only there;
+#  3. `LibraryFrame()` is called only in frame/log.cc (and defined beside
+#     `State()`);
+#  4. no module includes another subsystem's state header
+#     (`<subsystem>/<subsystem>_state.h`), exports/state.h aside.
 # Exits 1 and lists every place found.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,24 +26,24 @@ strip() {
     }gse;' "$1"
 }
 
-allowed() {
-  case "$1" in
-    */*_exports.cc|*/frame/state.cc|*/frame/state.h|*/frame/log.cc) return 0 ;;
-  esac
-  return 1
-}
-
 found=""
 while read -r f; do
   rel=${f#$folder/}
   module=${rel%%/*}
-  if ! allowed "$f"; then
+  if [[ "$module" != exports ]]; then
     hits=$(strip "$f" | grep -nE '\bState\(\)' | sed "s|^|$rel:|" || true)
     [[ -n "$hits" ]] && found+="$hits (State() outside an export adapter)"$'\n'
-    hits=$(grep -nE '#include "frame/state\.h"' "$f" | sed "s|^|$rel:|" || true)
+    hits=$(grep -nE '#include "exports/state\.h"' "$f" | sed "s|^|$rel:|" || true)
     [[ -n "$hits" ]] && found+="$hits"$'\n'
   fi
-  [[ "$rel" == frame/state.h ]] && continue
+  case "$rel" in
+    frame/log.cc|frame/frame_state.h|exports/state.cc) ;;
+    *)
+      hits=$(strip "$f" | grep -nE '\bLibraryFrame\(\)' | sed "s|^|$rel:|" || true)
+      [[ -n "$hits" ]] && found+="$hits (LibraryFrame() outside the log)"$'\n'
+      ;;
+  esac
+  [[ "$rel" == exports/state.h ]] && continue
   hits=$(grep -nE '#include "[a-z]+/[a-z]+_state\.h"' "$f" |
          grep -vE "#include \"$module/${module}_state\.h\"" | sed "s|^|$rel:|" || true)
   [[ -n "$hits" ]] && found+="$hits (another subsystem's state)"$'\n'

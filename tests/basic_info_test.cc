@@ -10,7 +10,7 @@
 
 #include "base/bytes.h"
 #include "base/text.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "record/record_file.h"
 #include "support/record_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "base/time_value.h"
 #include "expand/codec.h"
 #include "expand/day24.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "profile.h"
 #include "streams.h"
 #include "support/stream_builder.h"

@@ -17,7 +17,7 @@
 #include "expand/block_index_cache.h"
 #include "expand/codec.h"
 #include "expand/codec_steps.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "support/stream_builder.h"
 
 namespace mvra {

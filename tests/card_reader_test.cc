@@ -8,7 +8,7 @@
 
 #include "base/bytes.h"
 #include "base/memory.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "support/memory_card.h"
 
 namespace mvra {

@@ -13,7 +13,7 @@
 #include "base/text.h"
 #include "card/reader.h"
 #include "card_image.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "platform/platform.h"
 #include "profile.h"

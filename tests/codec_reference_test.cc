@@ -13,7 +13,7 @@
 #include "expand/codec.h"
 #include "expand/speed_items_wide.h"
 #include "expand/vector_runs.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "profile.h"
 #include "random.h"
 #include "recordings.h"

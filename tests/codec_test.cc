@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "expected.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "profile.h"
 #include "streams.h"
 #include "support/simulated_cases.h"

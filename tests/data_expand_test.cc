@@ -11,12 +11,12 @@
 #include "base/memory.h"
 #include "card/layout.h"
 #include "expand/series.h"
-#include "frame/state.h"
-#include "record/record_file.h"
-#include "mvra.h"
-#include "support/record_fixture.h"
 #include "expected.h"
+#include "exports/state.h"
+#include "mvra.h"
+#include "record/record_file.h"
 #include "streams.h"
+#include "support/record_fixture.h"
 #include "support/stream_builder.h"
 
 namespace mvra {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "expand/day24.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "profile.h"
 #include "random.h"
 #include "streams.h"

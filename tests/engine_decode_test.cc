@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/state.h"
+#include "exports/state.h"
 #include "profile.h"
 #include "random.h"
 #include "streams.h"

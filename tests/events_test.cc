@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/time_value.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "support/record_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "expand/series.h"
 
 #include "card/layout.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "support/log_capture.h"
 #include "support/stream_builder.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "card/layout.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "support/fake_driver.h"
 #include "support/real_driver.h"

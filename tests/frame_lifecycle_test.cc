@@ -6,7 +6,7 @@
 
 #include "base/memory.h"
 #include "expand/series.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "support/fake_driver.h"
 #include "support/log_capture.h"

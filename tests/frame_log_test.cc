@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "support/log_capture.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "exports/state.h"
 #include "frame/reader.h"
-#include "frame/state.h"
 #include "mvra.h"
 #include "support/fake_driver.h"
 #include "support/log_capture.h"

@@ -7,7 +7,7 @@
 
 #include "base/path.h"
 #include "base/text.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "support/fake_driver.h"
 #include "support/fault_env.h"

@@ -21,7 +21,7 @@
 #include "expand/codec.h"
 #include "expand/series.h"
 #include "expected.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "platform/platform.h"
 #include "profile.h"

@@ -10,10 +10,10 @@
 
 #include "base/memory.h"
 #include "base/path.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
-#include "support/query_env.h"
 #include "support/log_capture.h"
+#include "support/query_env.h"
 
 namespace mvra {
 namespace {

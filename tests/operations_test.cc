@@ -6,7 +6,7 @@
 
 #include "base/bytes.h"
 #include "card/layout.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "import/import_state.h"
 #include "import/operations.h"
 

@@ -9,7 +9,7 @@
 
 #include "base/bytes.h"
 #include "base/memory.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "option/option_data.h"
 #include "option/option_state.h"

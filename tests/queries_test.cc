@@ -14,14 +14,14 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "expand/series.h"
-#include "frame/state.h"
-#include "import/import_basic_info.h"
 #include "expected.h"
+#include "exports/state.h"
+#include "import/import_basic_info.h"
 #include "mvra.h"
 #include "profile.h"
-#include "support/query_env.h"
 #include "streams.h"
 #include "support/log_capture.h"
+#include "support/query_env.h"
 
 namespace mvra {
 namespace {

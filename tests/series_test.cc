@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "support/log_capture.h"
 

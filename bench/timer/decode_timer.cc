@@ -19,7 +19,7 @@
 #include "expand/day24.h"
 #include "expand/series.h"
 #include "expand/vector_runs.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "profile.h"
 #include "recordings.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 
 namespace mvra::test {

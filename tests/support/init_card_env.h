@@ -19,7 +19,7 @@
 
 #include "base/memory.h"
 #include "card/layout.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "mvra.h"
 #include "platform/platform.h"
 #include "support/fault_env.h"

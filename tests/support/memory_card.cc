@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
-#include "frame/state.h"
+#include "exports/state.h"
 
 namespace mvra::test {
 namespace {

@@ -21,7 +21,7 @@
 
 #include "base/path.h"
 #include "base/text.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "platform/platform.h"
 
 namespace mvra::test {

@@ -8,7 +8,7 @@
 #include "base/memory.h"
 #include "base/text.h"
 #include "card/layout.h"
-#include "frame/state.h"
+#include "exports/state.h"
 #include "option/option_data.h"
 
 namespace mvra::test {

@@ -13,7 +13,7 @@
 #include "base/bytes.h"
 #include "base/time_value.h"
 #include "expand/series.h"
-#include "frame/state.h"
+#include "exports/state.h"
 
 namespace mvra::test {
 

@@ -3,8 +3,8 @@
 // recorded operations unless forced (and then images it first), and lays
 // the card out anew for one driver.
 #include "card/layout.h"
+#include "exports/state.h"
 #include "frame/log.h"
-#include "frame/state.h"
 #include "init/card_init.h"
 #include "mvra.h"
 

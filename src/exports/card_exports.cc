@@ -2,9 +2,9 @@
 #include <optional>
 
 #include "card/reader.h"
+#include "exports/state.h"
 #include "frame/log.h"
 #include "frame/reader.h"
-#include "frame/state.h"
 #include "mvra.h"
 
 using namespace mvra;

@@ -9,8 +9,8 @@
 #include "expand/expand_info.h"
 #include "expand/queries.h"
 #include "expand/series.h"
+#include "exports/state.h"
 #include "frame/log.h"
-#include "frame/state.h"
 #include "mvra.h"
 
 namespace mvra {

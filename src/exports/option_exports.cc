@@ -3,8 +3,8 @@
 // file and the application.
 #include <string>
 
+#include "exports/state.h"
 #include "frame/log.h"
-#include "frame/state.h"
 #include "mvra.h"
 #include "option/option_data.h"
 #include "record/basic_info.h"

@@ -1,4 +1,4 @@
-#include "frame/state.h"
+#include "exports/state.h"
 
 namespace mvra {
 

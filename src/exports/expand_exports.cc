@@ -5,8 +5,8 @@
 #include "card/layout.h"
 #include "expand/codec.h"
 #include "expand/data_expand.h"
+#include "exports/state.h"
 #include "frame/log.h"
-#include "frame/state.h"
 #include "mvra.h"
 
 using namespace mvra;

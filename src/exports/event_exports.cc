@@ -1,8 +1,8 @@
 // MVRA_GetEvent_Start and MVRA_GetEvent_End: the first operation start
 // and the last operation end among the event records of a record file.
 #include "expand/events.h"
+#include "exports/state.h"
 #include "frame/log.h"
-#include "frame/state.h"
 #include "mvra.h"
 
 using namespace mvra;

@@ -2,8 +2,8 @@
 // object per subsystem, each with its own Clear. Every field starts zero
 // or empty when the library is loaded. Only the exported functions reach
 // it; they hand each internal step the parts that step works on.
-#ifndef MVRA_FRAME_STATE_H_
-#define MVRA_FRAME_STATE_H_
+#ifndef MVRA_EXPORTS_STATE_H_
+#define MVRA_EXPORTS_STATE_H_
 
 #include <cstdint>
 
@@ -37,4 +37,4 @@ void ResetLibraryState();
 
 }  // namespace mvra
 
-#endif  // MVRA_FRAME_STATE_H_
+#endif  // MVRA_EXPORTS_STATE_H_

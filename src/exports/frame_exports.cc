@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "exports/state.h"
 #include "frame/driver.h"
 #include "frame/lifecycle.h"
 #include "frame/log.h"
 #include "frame/reader.h"
-#include "frame/state.h"
 #include "mvra.h"
 #include "vexio_status.h"
 
