@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Checks that the library's folders include one another one way only, in
+# the order of its layers. A folder of src/ may include its own headers and
+# those of the folders before it in this list, never one after it:
+#   base      stateless pieces: statuses, bytes, code page 932, paths, time
+#             values, the settings file's reading
+#   platform  the one OS interface (Env) and its POSIX and Win32 forms
+#   frame     the driver binding, the settings loaded, the diagnostic log,
+#             the reader checks, the steps of open and close
+#   record    the record file container, its basic-info and event records,
+#             the record tree and its lock
+#   card      card layout, the card reader, the rebuild, folder creation
+#   option    option part and masters
+#   expand    the decoder, the series and its queries, events
+#   import    card and saved-data import into record files
+#   init      card initialisation and the image save
+#   exports   the aggregate library state and the export adapters
+#   check_layers.sh [SOURCE_FOLDER]   (default: src/ of this tree)
+# Includes that follow the order leave no cycle between folders. Lists
+# every include of a later folder, every pair of folders that include each
+# other, and every folder the list does not place; exits 1 when it finds
+# any.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+folder=${1:-$root/src}
+layers=(base platform frame record card option expand import init exports)
+
+declare -A rank
+for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
+
+found=""
+for d in "$folder"/*/; do
+  name=$(basename "$d")
+  [[ -n "${rank[$name]+x}" ]] || found+="$name/: a folder the layer order does not place"$'\n'
+done
+
+declare -A edge
+while read -r f; do
+  rel=${f#$folder/}
+  from=${rel%%/*}
+  [[ -n "${rank[$from]+x}" ]] || continue
+  while IFS=: read -r line to; do
+    [[ -n "${rank[$to]+x}" && "$to" != "$from" ]] || continue
+    edge["$from $to"]=1
+    if (( rank[$to] > rank[$from] )); then
+      found+="$rel:$line: $from/ includes $to/, a later layer"$'\n'
+    fi
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][a-z0-9_]+/' "$f" |
+           sed -E 's/^([0-9]+):[^"<]*["<]([a-z0-9_]+)\/.*/\1:\2/' || true)
+done < <(find "$folder" -name '*.cc' -o -name '*.h' -o -name '*.inc' | sort)
+
+for e in "${!edge[@]}"; do
+  read -r a b <<<"$e"
+  if [[ -n "${edge["$b $a"]+x}" && "$a" < "$b" ]]; then
+    found+="$a/ and $b/ include each other"$'\n'
+  fi
+done
+
+if [[ -n "$found" ]]; then
+  echo "check_layers: includes against the layer order (${layers[*]}):" >&2
+  printf '%s' "$found" | sort -u >&2
+  exit 1
+fi
+echo "check_layers: the folders of $folder include one way, in the order ${layers[*]}"
