@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command.h"
+#include "app/options/range.h"
 #include "app/session/expansion.h"
 #include "app/render/format.h"
 #include "app/render/json.h"
