@@ -481,7 +481,7 @@ TEST_F(CatalogCliTest, ExportWritesTheLibrarysSeriesAndDistribution) {
     const Result none = Run("export '" + op + "' --json" + outside + Ini());
     EXPECT_EQ(none.exit_code, 3) << outside;  // nothing to do, as report says
     EXPECT_EQ(none.out, "") << outside;
-    EXPECT_NE(none.err.find("holds no data between"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("nothing to do: no data between"), std::string::npos) << none.err;
   }
 
   // The output never replaces the record itself; a failed export leaves no file.
