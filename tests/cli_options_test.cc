@@ -33,6 +33,7 @@ std::string BaseName(const std::string& path) {
   return path.substr(path.find_last_of("/\\") + 1);
 }
 
+#if MVRA_HAVE_SQLITE
 // The record files a `list --json` lists, by name.
 std::set<std::string> ListedNames(const std::string& json) {
   static const std::regex kFile("\"file\": \"([^\"]+)\"");
@@ -43,6 +44,7 @@ std::set<std::string> ListedNames(const std::string& json) {
   }
   return names;
 }
+#endif
 
 // The record files a `check` text checked, by name: each stands at the
 // start of its own line.
@@ -175,8 +177,9 @@ TEST_F(CliOptionsTest, EveryCommandTakesTheSameWindow) {
     const bool found = !c.operations.empty();
     const int exit_code = found ? 0 : 3;
     // The commands over many records.
+    Result r{};
 #if MVRA_HAVE_SQLITE
-    Result r = Run("list --json" + c.window + Ini());
+    r = Run("list --json" + c.window + Ini());
     EXPECT_EQ(r.exit_code, exit_code) << r.err;
     EXPECT_EQ(ListedNames(r.out), c.operations) << r.out;
     EXPECT_TRUE(IsJson(runs_, r.out)) << r.out;
