@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command.h"
+#include "app/options/range.h"
 #include "app/session/expansion.h"
 #include "app/render/format.h"
 #include "app/session/library.h"

@@ -15,6 +15,8 @@
 
 #include "app/catalog/catalog.h"
 #include "app/catalog/catalog_sync.h"
+#include "app/options/range.h"
+#include "app/output/nothing.h"
 #include "command.h"
 #include "app/session/expansion.h"
 #include "app/render/format.h"
@@ -77,8 +79,7 @@ std::string Figure(const rules::Finding& f) {
 
 // The record overlaps the window (its basic-info operation times).
 bool InWindow(const OptData_BasicInfo& info, const MVRA_RANGE_TIME& range) {
-  if (range.lStart == 0) return true;
-  return info.lRecEndTime >= range.lStart && info.lRecStartTime <= range.lEnd;
+  return OverlapsSeconds(range, info.lRecStartTime, info.lRecEndTime);
 }
 
 // A catalog entry with rule data; `fresh` when its stamp was found to be
@@ -331,9 +332,11 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
     checked.push_back(CheckRecord(data, limits));
   }
   if (checked.empty() && unreadable.empty()) {
-    std::fprintf(io.err, "mvra %s: no operation record file matches (%zu files looked at)\n",
-                 command, files.size());
-    return kExitFailure;
+    if (json) PrintJson(io, limits, {}, unreadable);
+    return NothingToDo(io, command,
+                       "no operation record file matches the filters and the window (" +
+                           std::to_string(files.size()) + " record file" +
+                           (files.size() == 1 ? "" : "s") + " looked at)");
   }
   const CheckOutcome outcome = CheckAll(checked, limits);
   if (json) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "command.h"
+#include "app/options/range.h"
+#include "app/output/nothing.h"
 #include "app/session/expansion.h"
 #include "app/render/format.h"
 #include "app/render/json.h"
@@ -179,13 +181,12 @@ int Export(const Output& io, const char* command, const std::string& path,
     if (lo >= stop) {
       const bool open_start = range.lStart == 1 && range.lStart_05sec == 0;
       const bool open_end = range.lEnd == 0x7FFFFFFF;
-      std::fprintf(io.err, "mvra %s: %s holds no data between %s and %s (its data: %s to %s)\n",
-                   command, ShowPath(path).c_str(),
-                   open_start ? "its start" : FormatPosition(StartOf(range)).c_str(),
-                   open_end ? "its end" : FormatPosition(EndOf(range)).c_str(),
-                   FormatPosition(all.start).c_str(), FormatPosition(all.end).c_str());
-      // As report and chart answer a window without data: nothing to do.
-      return kExitNothing;
+      return NothingToDo(io, command,
+                         "no data between " +
+                             (open_start ? "the start" : FormatPosition(StartOf(range))) +
+                             " and " + (open_end ? "the end" : FormatPosition(EndOf(range))) +
+                             " in " + path + " (its data runs from " +
+                             FormatPosition(all.start) + " to " + FormatPosition(all.end) + ")");
     }
     const MVRA_RANGE_TIME cut{static_cast<std::int32_t>(lo / 2), static_cast<std::int32_t>(lo % 2),
                               range.lEnd, range.lEnd_05sec};

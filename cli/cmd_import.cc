@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/catalog/catalog_sync.h"
+#include "app/output/nothing.h"
 #include "command.h"
 #include "app/session/expansion.h"
 #include "app/render/json.h"
@@ -223,9 +224,7 @@ int Finish(const Output& io, const char* command, const std::string& source, int
                  command, o.listed, o.saved.size());
   }
   if (o.saved.empty()) {
-    std::fprintf(io.err, "mvra %s: %s holds no recording: nothing was imported\n", command,
-                 ShowPath(source).c_str());
-    return kExitNothing;
+    return NothingToDo(io, command, source + " holds no recording: nothing was imported");
   }
   return kExitOk;
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/catalog/catalog_sync.h"
+#include "app/options/range.h"
+#include "app/output/nothing.h"
 #include "command.h"
 #include "app/render/format.h"
 #include "app/render/json.h"
@@ -24,16 +26,14 @@
 namespace mvra::cli {
 namespace {
 
-constexpr const char* kOptions[] = {"--driver", "--car", "--from", "--to", "--by",
+constexpr const char* kOptions[] = {"--driver", "--car", kFromOption, kToOption, "--by",
                                     kIniOption, kLogOption};
 constexpr const char* kFlags[] = {"--json", "--24h"};
-constexpr std::uint32_t kHalfSecondsPerDay = 172800;
 
 struct Filter {
   long long driver = -1;
   long long car = -1;
-  std::uint32_t from = 0;            // position
-  std::uint32_t to = 0xFFFFFFFFu;    // position, inclusive
+  MVRA_RANGE_TIME range{};
   bool day_records = false;
 };
 
@@ -43,7 +43,7 @@ bool Matches(const Filter& f, const CatalogEntry& e) {
   if (r.kind == RecordKind::kDay && !f.day_records) return false;
   if (f.driver >= 0 && r.info.lDriverCode != f.driver) return false;
   if (f.car >= 0 && r.info.lCarCode != f.car) return false;
-  return r.end >= f.from && r.start <= f.to;  // overlaps the period
+  return Overlaps(f.range, r.start, r.end);
 }
 
 std::string Field(const char* field, std::size_t width) {
@@ -214,24 +214,7 @@ bool ParseFilter(const ParsedArgs& parsed, Filter* f, std::string* error) {
   if (parsed.Has("--car") && !ParseNumber(parsed.Get("--car", ""), 0, 99999999, &f->car)) {
     return *error = "--car is a code of 0 to 99999999", false;
   }
-  for (const char* name : {"--from", "--to"}) {
-    if (!parsed.Has(name)) continue;
-    const std::string text = parsed.Get(name, "");
-    std::int32_t seconds = 0;
-    bool half = false;
-    if (!ParseTime(text, &seconds, &half)) {
-      return *error = std::string(name) + " is a date (YYYY-MM-DD) or a time", false;
-    }
-    std::uint32_t position = static_cast<std::uint32_t>(seconds) * 2 + (half ? 1 : 0);
-    const bool date_only = text.size() == 10;
-    if (std::string(name) == "--from") {
-      f->from = position;
-    } else {
-      // A date alone ends with its day.
-      f->to = date_only ? position + kHalfSecondsPerDay - 1 : position;
-    }
-  }
-  if (f->from > f->to) return *error = "--from lies after --to", false;
+  if (!ParseRange(parsed, &f->range, error)) return false;
   const std::string by = parsed.Get("--by", "");
   if (parsed.Has("--by") && by != "driver" && by != "car" && by != "day") {
     return *error = "--by is driver, car or day", false;
@@ -295,13 +278,14 @@ int RunList(std::span<const std::string> args, const Output& io) {
       j.EndObject();
       const std::string text = j.str();
       std::fwrite(text.data(), 1, text.size(), io.out);
-      return kExitOk;
     }
     if (rows.empty()) {
-      std::fprintf(io.err, "mvra %s: no record files under %s%s\n", self.name, ShowPath(folder).c_str(),
-                   entries.empty() ? "" : " match");
-      return kExitOk;
+      return NothingToDo(io, self.name,
+                         entries.empty() ? "no record files under " + folder
+                                         : "no record file under " + folder +
+                                               " matches the filters and the window");
     }
+    if (json) return kExitOk;
     if (by.empty()) {
       PrintRecords(io, rows, filter.day_records);
     } else {

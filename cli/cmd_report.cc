@@ -10,6 +10,7 @@
 
 #include "app/session/basic_info_fields.h"
 #include "command.h"
+#include "app/options/range.h"
 #include "app/session/expansion.h"
 #include "app/render/format.h"
 #include "app/render/json.h"

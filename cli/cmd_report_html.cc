@@ -9,6 +9,8 @@
 #include <map>
 #include <system_error>
 #include <tuple>
+#include "app/options/range.h"
+#include "app/output/nothing.h"
 #include "app/session/expansion.h"
 #include "app/render/format.h"
 #include "app/session/library.h"
@@ -94,9 +96,7 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       }
       if (driver >= 0 && info.lDriverCode != driver) continue;
       if (car >= 0 && info.lCarCode != car) continue;
-      if (range.lStart != 0 && (info.lRecEndTime < range.lStart || info.lRecStartTime > range.lEnd)) {
-        continue;
-      }
+      if (!OverlapsSeconds(range, info.lRecStartTime, info.lRecEndTime)) continue;
       RecordData data;
       std::string what;
       if (const std::int32_t rc = LoadRecord(path, range, &data, &what); rc != 0) {
@@ -108,9 +108,11 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       if (!data.day24) checked.push_back(CheckRecord(data, limits));
     }
     if (selected.empty()) {
-      std::fprintf(io.err, "mvra %s: no record file matches (%zu files looked at)\n", self.name,
-                   files.size());
-      return kExitFailure;
+      if (failures > 0) return kExitFailure;  // each said why
+      return NothingToDo(io, self.name,
+                         "no record file matches the filters and the window (" +
+                             std::to_string(files.size()) + " record file" +
+                             (files.size() == 1 ? "" : "s") + " looked at); no report written");
     }
     const CheckOutcome outcome = CheckAll(checked, limits);
     const std::vector<FindingRow>& findings = outcome.findings;

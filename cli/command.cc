@@ -71,7 +71,7 @@ constexpr Command kCommands[] = {
     {"catalog", "[FOLDER] [--rebuild] [--json] [--ini INIFILE] [--log STEM]",
      "bring the catalog of record files up to date (--rebuild: decode every file again)",
      RunCatalog},
-    {"list", "[FOLDER] [--driver CODE] [--car CODE] [--from DATE] [--to DATE] "
+    {"list", "[FOLDER] [--driver CODE] [--car CODE] [--from T] [--to T] "
              "[--by driver|car|day] [--24h] [--json] [--ini INIFILE] [--log STEM]",
      "list the record files with their figures, or totals per driver, car or day",
      RunList},

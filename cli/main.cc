@@ -42,8 +42,12 @@ void PrintHelp(std::FILE* out) {
                "  1  the work failed (the library, the card or a file refused; the\n"
                "     message says why and names the library's log)\n"
                "  2  the command line is wrong\n"
-               "  3  nothing to do: the card holds no recording, or no data lies in\n"
-               "     the window asked for\n");
+               "  3  nothing to do: the card holds no recording, no record file\n"
+               "     matches, or no data lies in the window asked for\n"
+               "\n"
+               "--from and --to take a time (YYYY-MM-DD HH:MM[:SS], or seconds since\n"
+               "1970) or a date alone: as --from the start of that day, as --to its\n"
+               "end, so --from D --to D is the whole day D in every command.\n");
 }
 
 int Main(int argc, char** argv) {

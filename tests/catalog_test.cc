@@ -130,9 +130,10 @@ class CatalogCliTest : public testing::Test {
   // The data rows of a `list` table (the header dropped).
   std::vector<std::string> ListRows(const std::string& extra) {
     const Result r = Run("list" + extra + Ini());
-    EXPECT_EQ(r.exit_code, 0) << extra << ": " << r.err;
     std::vector<std::string> lines = Lines(r.out);
     if (!lines.empty()) lines.erase(lines.begin());
+    // A list that finds nothing ends as "nothing to do".
+    EXPECT_EQ(r.exit_code, lines.empty() ? 3 : 0) << extra << ": " << r.err;
     return lines;
   }
 
@@ -317,12 +318,13 @@ TEST_F(CatalogCliTest, ListFiltersAndTotals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
+    const int found = c.rows == 0 ? 3 : 0;
     const Result r = Run("list" + c.args + Ini());
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_EQ(r.exit_code, found) << r.err;
     const std::vector<std::string> lines = Lines(r.out);
     EXPECT_EQ(lines.empty() ? 0 : lines.size() - 1, c.rows) << r.out;
     const Result j = Run("list --json" + c.args + Ini());
-    ASSERT_EQ(j.exit_code, 0) << j.err;
+    ASSERT_EQ(j.exit_code, found) << j.err;
     EXPECT_EQ(Count(j.out, c.args.find("--by") != std::string::npos ? "\"records\": " : "\"file\": "),
               c.rows)
         << j.out;
@@ -362,7 +364,7 @@ TEST_F(CatalogCliTest, HelpListsTheCatalogCommands) {
   }
   // A folder without record files lists nothing, and says so.
   const Result empty = Run("list '" + dir_.Path("log") + "'" + Ini());
-  EXPECT_EQ(empty.exit_code, 0) << empty.err;
+  EXPECT_EQ(empty.exit_code, 3) << empty.err;
   EXPECT_EQ(empty.out, "");
   EXPECT_NE(empty.err.find("no record files"), std::string::npos) << empty.err;
 }
@@ -479,7 +481,7 @@ TEST_F(CatalogCliTest, ExportWritesTheLibrarysSeriesAndDistribution) {
     const Result none = Run("export '" + op + "' --json" + outside + Ini());
     EXPECT_EQ(none.exit_code, 3) << outside;  // nothing to do, as report says
     EXPECT_EQ(none.out, "") << outside;
-    EXPECT_NE(none.err.find("holds no data between"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("nothing to do: no data between"), std::string::npos) << none.err;
   }
 
   // The output never replaces the record itself; a failed export leaves no file.

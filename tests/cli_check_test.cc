@@ -207,7 +207,7 @@ TEST_F(CliCheckTest, BadArgumentsAndFilesAreRefusedWithTheReason) {
       {"check " + Data() + " --driver abc", 2, "--driver is a code of 0 to 99999999"},
       {"check '" + dir_.Path("nothing") + "'", 1, "no such file or folder"},
       {"check '" + dir_.Path("lib.ini") + "'", 1, "is not a readable record file"},
-      {"check " + Data() + " --driver 99999999", 1, "no operation record file matches"},
+      {"check " + Data() + " --driver 99999999", 3, "no operation record file matches"},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.args + Ini());
@@ -292,7 +292,7 @@ TEST_F(CliHtmlReportTest, FiltersNarrowTheReportAndBadCallsWriteNothing) {
     EXPECT_EQ(r.exit_code, 2) << args << "\n" << r.err;
   }
   r = Run("report " + Data() + " -o '" + dir_.Path("none.html") + "' --driver 99" + Ini());
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_NE(r.err.find("no record file matches"), std::string::npos) << r.err;
   EXPECT_FALSE(dir_.Exists("none.html"));
   r = Run("report " + Data() + " -o '" + dir_.Path("no/such/folder/x.html") + "'" + Ini());

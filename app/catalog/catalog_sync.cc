@@ -233,6 +233,9 @@ bool ReadCatalogFolder(const Output& io, const char* command, const CatalogPlace
 int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Output& io,
                          CatalogPlace* place, std::string* folder,
                          std::vector<RecordFile>* files) {
+  // The settings file first: it names the data folder, and on first use it
+  // is made here, so that the folder read is the one it announces.
+  if (std::string ini; !ResolveSettingsFile(command, parsed, io, &ini)) return kExitFailure;
   *place = CatalogPlaceOf(parsed);
   *folder = parsed.positional.empty() ? place->records_folder : CatalogKey(parsed.positional[0]);
   // A FOLDER named but not there is a typo (or a share not mounted), never

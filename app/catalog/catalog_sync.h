@@ -61,10 +61,11 @@ struct RefreshCounts {
                                   const Output& io, RefreshCounts* counts);
 
 // What `catalog` and `list` start from: the catalog's place, the folder
-// (FOLDER or the data folder's record folder) and its record files.
-// Returns kExitOk when all is there; otherwise says why on err and returns
-// the exit code (a FOLDER that is no folder, a catalog not built in, a
-// folder that cannot be listed).
+// (FOLDER or the data folder's record folder) and its record files, after
+// the settings file is resolved (see ResolveSettingsFile). Returns kExitOk
+// when all is there; otherwise says why on err and returns the exit code
+// (no settings file to use, a FOLDER that is no folder, a catalog not
+// built in, a folder that cannot be listed).
 int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Output& io,
                          CatalogPlace* place, std::string* folder,
                          std::vector<RecordFile>* files);

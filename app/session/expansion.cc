@@ -4,36 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/output/nothing.h"
 #include "app/render/format.h"
 #include "app/session/library.h"
 #include "app/render/text.h"
 
 namespace mvra::app {
-
-bool ParseRange(const ParsedArgs& parsed, MVRA_RANGE_TIME* range, std::string* error) {
-  *range = MVRA_RANGE_TIME{0, 0, 0, 0};
-  const bool from = parsed.Has(kFromOption);
-  const bool to = parsed.Has(kToOption);
-  if (!from && !to) return true;
-  std::int32_t start = 1;
-  std::int32_t end = 0x7FFFFFFF;
-  bool start_half = false;
-  bool end_half = true;
-  if (from && !ParseTime(parsed.Get(kFromOption, ""), &start, &start_half)) {
-    *error = "--from is seconds since 1970 or YYYY-MM-DD HH:MM:SS";
-    return false;
-  }
-  if (to && !ParseTime(parsed.Get(kToOption, ""), &end, &end_half)) {
-    *error = "--to is seconds since 1970 or YYYY-MM-DD HH:MM:SS";
-    return false;
-  }
-  if (std::int64_t{start} * 2 + start_half > std::int64_t{end} * 2 + end_half) {
-    *error = "--from lies after --to";
-    return false;
-  }
-  *range = MVRA_RANGE_TIME{start, start_half ? 1 : 0, end, end_half ? 1 : 0};
-  return true;
-}
 
 SeriesExtent ExtentOf(const MVRA_EXPAND_INFO_TIME& time) {
   SeriesExtent e;
@@ -115,12 +91,10 @@ int DecodeWindow(const Output& io, const char* command, const std::string& path,
       // Open bounds (ParseRange's 1 and 2^31 - 1) read as the record's.
       const std::string a = range.lStart > 1 ? FormatPosition(from) : "the start";
       const std::string b = range.lEnd < 0x7FFFFFFF ? FormatPosition(to) : "the end";
-      std::fprintf(io.err,
-                   "mvra %s: no data between %s and %s in %s (its data runs from %s to %s)\n",
-                   command, a.c_str(), b.c_str(), ShowPath(path).c_str(),
-                   FormatPosition(out->record_start).c_str(),
-                   FormatPosition(out->record_end).c_str());
-      return kExitNothing;
+      return NothingToDo(io, command,
+                         "no data between " + a + " and " + b + " in " + path +
+                             " (its data runs from " + FormatPosition(out->record_start) +
+                             " to " + FormatPosition(out->record_end) + ")");
     }
     if (start != out->record_start || end != out->record_end) {
       // The distance driven in the window, from the whole record's series:

@@ -1,24 +1,16 @@
-// What the report and the chart share: the --from/--to range of a decode
-// and where the decoded series lies.
+// What the report and the chart share: the decode of a record within the
+// --from/--to range and where the decoded series lies.
 #ifndef MVRA_APP_SESSION_EXPANSION_H_
 #define MVRA_APP_SESSION_EXPANSION_H_
 
 #include <cstdint>
 #include <string>
 
-#include "app/options/args.h"
+#include "app/options/range.h"
 #include "app/output/io.h"
 #include "mvra.h"
 
 namespace mvra::app {
-
-inline constexpr const char* kFromOption = "--from";
-inline constexpr const char* kToOption = "--to";
-
-// The range of --from and --to (times as ParseTime reads them). Without
-// either the range is empty: nothing is clipped. One alone leaves the
-// other end open.
-bool ParseRange(const ParsedArgs& parsed, MVRA_RANGE_TIME* range, std::string* error);
 
 // The series holds 15 days of half-second samples from the start of the
 // day of the first decoded position.

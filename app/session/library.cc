@@ -248,6 +248,22 @@ bool IsReadableFile(const std::string& path) {
   return readable;
 }
 
+// Whether `ini` is a settings file (see IsSettingsFile); if not, says so,
+// naming it, with what to do. Nothing has been read or written with it.
+bool IsSettingsFileOrSay(const char* command, const std::string& ini, const Output& io,
+                         const char* what_to_do) {
+  if (IsSettingsFile(ini)) return true;
+  std::string sections;
+  for (const char* s : kSettingsSections) {
+    sections += sections.empty() ? "" : ", ";
+    sections += std::string("[") + s + "]";
+  }
+  std::fprintf(io.err,
+               "mvra %s: %s is not a settings file: it has none of the sections %s; %s\n",
+               command, ShowPath(ini).c_str(), sections.c_str(), what_to_do);
+  return false;
+}
+
 }  // namespace
 
 std::string OsReason() { return std::strerror(errno); }
@@ -287,7 +303,7 @@ bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Ou
       return false;
     }
     std::fclose(f);
-    return true;
+    return IsSettingsFileOrSay(command, *ini, io, "give --ini the settings file");
   }
   *ini = UserSettingsPath();
   if (ini->empty()) {
@@ -298,7 +314,10 @@ bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Ou
     return false;
   }
   std::error_code ec;
-  if (std::filesystem::exists(*ini, ec)) return true;
+  if (std::filesystem::exists(*ini, ec)) {
+    return IsSettingsFileOrSay(command, *ini, io,
+                               "correct it, or remove it and mvra writes one with the defaults");
+  }
   return CreateUserSettings(*ini, io, command);
 }
 

@@ -28,8 +28,10 @@ std::string DescribeStatus(std::int32_t status);
 // which must be a readable regular file (a typo is an error, never all
 // defaults), or else the per-user file $XDG_CONFIG_HOME/mvra/mvra.ini
 // (~/.config/mvra/mvra.ini), created with the defaults on first use and
-// announced on err that once. False, with the reason on err, when there
-// is none to use.
+// announced on err that once. Either must be a settings file (see
+// IsSettingsFile): a master or any other file given by mistake is refused
+// before the library reads or writes anything with it. False, with the
+// reason on err, when there is none to use.
 bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Output& io,
                          std::string* ini);
 

@@ -14,6 +14,35 @@
 namespace mvra::app {
 namespace {
 
+// A settings file's text; none when it cannot be read (a folder cannot)
+// or is larger than a settings file can be. Opened by the C library, which
+// takes the name in the system's code page, as the library does.
+std::optional<std::string> LoadText(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::FILE* f = std::fopen(NativeSeparators(path).c_str(), "rb");
+  if (f == nullptr) return std::nullopt;
+  std::string bytes;
+  char chunk[8192];
+  bool failed = false;
+  for (;;) {
+    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    bytes.append(chunk, n);
+    if (bytes.size() > kMaxSettingsFileSize) failed = true;
+    if (n < sizeof chunk || failed) break;
+  }
+  failed = failed || std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return std::nullopt;
+  return SettingsFileText(bytes);
+}
+
+// The name as the library holds it, in a path buffer.
+std::string HeldName(const std::string& ini) {
+  char held[kMaxPathLength];
+  CopyField(held, ini);
+  return std::string(FieldText(held));
+}
+
 // A settings file's values from its text, by the profile reader the
 // library uses where the system has none.
 class FileSettingsSource final : public SettingsSource {
@@ -30,28 +59,6 @@ class FileSettingsSource final : public SettingsSource {
   }
 
  private:
-  // The file's text; none when it cannot be read (a folder cannot) or is
-  // larger than a settings file can be. Opened by the C library, which
-  // takes the name in the system's code page, as the library does.
-  static std::optional<std::string> LoadText(const std::string& path) {
-    if (path.empty()) return std::nullopt;
-    std::FILE* f = std::fopen(NativeSeparators(path).c_str(), "rb");
-    if (f == nullptr) return std::nullopt;
-    std::string bytes;
-    char chunk[8192];
-    bool failed = false;
-    for (;;) {
-      const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-      bytes.append(chunk, n);
-      if (bytes.size() > kMaxSettingsFileSize) failed = true;
-      if (n < sizeof chunk || failed) break;
-    }
-    failed = failed || std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
-    return SettingsFileText(bytes);
-  }
-
   const std::optional<std::string> text_;
 };
 
@@ -88,12 +95,18 @@ bool SettingsVariable(const std::string& name, std::string* value) {
   return true;
 }
 
+bool IsSettingsFile(const std::string& ini) {
+  const std::optional<std::string> text = LoadText(HeldName(ini));
+  if (!text) return false;
+  for (const char* section : kSettingsSections) {
+    if (platform::HasProfileSection(*text, section)) return true;
+  }
+  return false;
+}
+
 void ReadSettingsFile(const std::string& ini, Settings* settings) {
   std::memset(settings, 0, sizeof *settings);
-  // The name as the library holds it, in a path buffer.
-  char held[kMaxPathLength];
-  CopyField(held, ini);
-  FileSettingsSource file{std::string(FieldText(held))};
+  FileSettingsSource file{HeldName(ini)};
   ReadSettings(file, SettingsVariable, settings);
   FileSettingsSource language(std::string(FieldText(settings->szLanguageFile)));
   ReadLanguageTexts(language, settings);

@@ -23,6 +23,18 @@ namespace mvra::app {
 //    of the reference or in capitals (so %appdata% and %home% are found).
 void ReadSettingsFile(const std::string& ini, Settings* settings);
 
+// The sections of a settings file. A file that has none of them is not
+// one (a master, a CSV, a binary or an empty file), though the library
+// would take it for all defaults.
+inline constexpr const char* kSettingsSections[] = {"General", "PathName", "FileName",
+                                                   "Setting"};
+
+// Whether the file `ini`, read as ReadSettingsFile reads it (a UTF-8
+// byte-order mark skipped, UTF-16 with its byte-order mark taken as
+// text), has at least one of kSettingsSections. False too for a file that
+// cannot be read or is larger than a settings file can be.
+bool IsSettingsFile(const std::string& ini);
+
 // The environment variable `name` as a settings file's %NAME% reference
 // finds it (see ReadSettingsFile); elsewhere than on Windows, APPDATA is
 // the user's data folder ($XDG_DATA_HOME, or ~/.local/share) unless set.

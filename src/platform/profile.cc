@@ -106,6 +106,17 @@ bool FindProfileValue(std::string_view text, std::string_view section, std::stri
   return false;
 }
 
+bool HasProfileSection(std::string_view text, std::string_view section) {
+  section = Trim(section);
+  if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) text.remove_prefix(kUtf8Mark.size());
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    std::string_view name;
+    if (SectionHeader(Trim(NextLine(&rest)), &name) && SameName(name, section)) return true;
+  }
+  return false;
+}
+
 std::size_t CutText(std::string_view text, std::span<char> out) {
   if (out.empty()) return 0;
   const std::size_t n = sjis::CutLength(text, out.size() - 1);

@@ -20,6 +20,10 @@ namespace mvra::platform {
 [[nodiscard]] bool FindProfileValue(std::string_view text, std::string_view section,
                                     std::string_view key, std::string_view* value);
 
+// Whether the profile text `text` has a section header of `section`,
+// named as FindProfileValue compares names.
+[[nodiscard]] bool HasProfileSection(std::string_view text, std::string_view section);
+
 // The string answer for a value found (or for the default): one pair of
 // matching surrounding quotes removed, then cut as CutText does. Returns
 // the bytes copied, without the terminator; 0 when out is empty.
