@@ -24,7 +24,9 @@
 #include "app/session/library.h"
 #include "mvra.h"
 #include "app/rules/record_check.h"
+#include "app/render/left_out.h"
 #include "app/render/text.h"
+#include "app/session/record_set.h"
 
 namespace mvra::cli {
 namespace {
@@ -228,15 +230,8 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
   }
 }
 
-// A record file that could not be checked, and the library's status.
-struct Unreadable {
-  std::string file;
-  std::int32_t status;
-};
-
 void PrintJson(const Output& io, const rules::Thresholds& t,
-               const std::vector<FindingRow>& findings,
-               const std::vector<Unreadable>& unreadable) {
+               const std::vector<FindingRow>& findings, const LeftOut& left_out) {
   JsonWriter j;
   j.BeginObject().Key("rules").BeginObject();
   j.Key("continuous-driving").BeginObject();
@@ -274,24 +269,18 @@ void PrintJson(const Output& io, const rules::Thresholds& t,
     j.EndObject();
   }
   j.EndArray();
-  // Files that were not checked, so that a script never takes an empty
-  // list of findings for a clean period.
-  j.Key("unreadable").BeginArray();
-  for (const Unreadable& u : unreadable) {
-    j.BeginObject().PathField("file", u.file).Field("status", std::int64_t{u.status});
-    j.EndObject();
-  }
-  j.EndArray().EndObject();
+  LeftOutJson(j, left_out);
+  j.EndObject();
   std::fputs(j.str().c_str(), io.out);
 }
 
-int Check(const Output& io, const char* command, const std::vector<std::string>& files,
-          const Filter& filter, const rules::Thresholds& limits, bool json,
-          const CachedRecords& cached) {
+int Check(const Output& io, const char* command, const RecordSet& set, const Filter& filter,
+          const rules::Thresholds& limits, bool json, const CachedRecords& cached) {
   std::vector<RecordCheck> checked;
   int day_files = 0;
-  std::vector<Unreadable> unreadable;
-  for (const std::string& path : files) {
+  LeftOut left_out = set.left_out;
+  std::vector<std::string> used;  // the files whose records the check took
+  for (const std::string& path : set.files) {
     const CatalogEntry* e = CachedFor(cached, path);
     if (e != nullptr) {
       // The catalogued basic info is the file's: the filters need no read.
@@ -301,6 +290,7 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
       if (!InWindow(info, filter.range)) continue;
     }
     if (e != nullptr && LeavesWhole(*e, filter.range)) {
+      used.push_back(path);
       if (e->rules.day24) {
         ++day_files;
         continue;
@@ -311,8 +301,9 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
     }
     OptData_BasicInfo info{};
     if (const std::int32_t rc = ReadBasicInfo(path, &info); rc != 0) {
-      LibraryFailure(io, command, path + " is not a readable record file", rc);
-      unreadable.push_back({path, rc});
+      if (NoteNotRead(path, rc, "the basic info cannot be read", &left_out)) {
+        LibraryFailure(io, command, path + " is not a readable record file", rc);
+      }
       continue;
     }
     if (filter.driver && info.lDriverCode != filter.driver_code) continue;
@@ -321,30 +312,36 @@ int Check(const Output& io, const char* command, const std::vector<std::string>&
     RecordData data;
     std::string what;
     if (const std::int32_t rc = LoadRecord(path, filter.range, &data, &what); rc != 0) {
-      LibraryFailure(io, command, path + ": " + what, rc);
-      unreadable.push_back({path, rc});
+      if (NoteNotRead(path, rc, what, &left_out)) {
+        LibraryFailure(io, command, path + ": " + what, rc);
+      }
       continue;
     }
+    used.push_back(path);
     if (data.day24) {
       ++day_files;
       continue;
     }
     checked.push_back(CheckRecord(data, limits));
   }
-  if (checked.empty() && unreadable.empty()) {
-    if (json) PrintJson(io, limits, {}, unreadable);
+  KeepDuplicatesOf(used, &left_out);
+  if (checked.empty() && left_out.unreadable.empty()) {
+    NoteVanished(io, command, left_out);
+    if (json) PrintJson(io, limits, {}, left_out);
     return NothingToDo(io, command,
                        "no operation record file matches the filters and the window (" +
-                           std::to_string(files.size()) + " record file" +
-                           (files.size() == 1 ? "" : "s") + " looked at)");
+                           std::to_string(set.files.size()) + " record file" +
+                           (set.files.size() == 1 ? "" : "s") + " looked at)");
   }
   const CheckOutcome outcome = CheckAll(checked, limits);
   if (json) {
-    PrintJson(io, limits, outcome.findings, unreadable);
+    PrintJson(io, limits, outcome.findings, left_out);
+    NoteVanished(io, command, left_out);
   } else {
     PrintText(io, limits, checked, day_files, outcome);
+    PrintLeftOut(io, command, left_out);
   }
-  return unreadable.empty() ? kExitOk : kExitFailure;
+  return left_out.unreadable.empty() ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -390,7 +387,7 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
     const CachedRecords cached = parsed.HasFlag("--no-catalog")
                                      ? CachedRecords{}
                                      : LoadCached(io, self.name, parsed, limits);
-    return Check(io, self.name, files, filter, limits, json, cached);
+    return Check(io, self.name, OnePerOperation(files), filter, limits, json, cached);
   });
 }
 

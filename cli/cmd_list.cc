@@ -19,9 +19,11 @@
 #include "command.h"
 #include "app/render/format.h"
 #include "app/render/json.h"
+#include "app/render/left_out.h"
 #include "app/session/library.h"
 #include "app/render/table.h"
 #include "app/render/text.h"
+#include "app/session/record_set.h"
 
 namespace mvra::cli {
 namespace {
@@ -253,15 +255,35 @@ int RunList(std::span<const std::string> args, const Output& io) {
                    "out; list again to see %s\n", self.name, counts.busy,
                    counts.busy == 1 ? " was" : "s were", counts.busy == 1 ? "it" : "them");
     }
-    std::vector<const CatalogEntry*> rows;
+    // Each operation once: of the readable rows, one file per operation.
+    LeftOut left_out;
+    std::vector<std::string> paths;
+    std::vector<std::uint32_t> starts;
+    std::map<std::string, const CatalogEntry*> by_path;
     for (const CatalogEntry& e : entries) {
       if (e.status != 0) {
-        std::fprintf(io.err, "mvra %s: %s is left out: %s\n", self.name, ShowPath(e.path).c_str(),
-                     ShowPath(e.problem).c_str());
-      } else if (Matches(filter, e)) {
-        rows.push_back(&e);
+        if (NoteNotRead(e.path, e.status, e.problem, &left_out)) {
+          std::fprintf(io.err, "mvra %s: %s is left out: %s\n", self.name,
+                       ShowPath(e.path).c_str(), ShowPath(e.problem).c_str());
+        }
+        continue;
       }
+      paths.push_back(e.path);
+      starts.push_back(static_cast<std::uint32_t>(e.figures.info.lRecStartTime));
+      by_path[e.path] = &e;
     }
+    RecordSet set = OnePerOperation(paths, starts);
+    std::vector<const CatalogEntry*> rows;
+    std::vector<std::string> used;
+    for (const std::string& path : set.files) {
+      const CatalogEntry& e = *by_path.at(path);
+      if (!Matches(filter, e)) continue;
+      rows.push_back(&e);
+      used.push_back(path);
+    }
+    for (Duplicate& d : set.left_out.duplicates) left_out.duplicates.push_back(std::move(d));
+    for (std::string& v : set.left_out.vanished) left_out.vanished.push_back(std::move(v));
+    KeepDuplicatesOf(used, &left_out);
     if (json) {
       JsonWriter j;
       j.BeginObject().PathField("folder", folder);
@@ -275,11 +297,14 @@ int RunList(std::span<const std::string> args, const Output& io) {
         for (const Total& t : Totals(by, rows)) TotalJson(j, by, t);
         j.EndArray();
       }
+      LeftOutJson(j, left_out);
       j.EndObject();
       const std::string text = j.str();
       std::fwrite(text.data(), 1, text.size(), io.out);
+      NoteVanished(io, self.name, left_out);
     }
     if (rows.empty()) {
+      if (!json) NoteVanished(io, self.name, left_out);
       return NothingToDo(io, self.name,
                          entries.empty() ? "no record files under " + folder
                                          : "no record file under " + folder +
@@ -291,6 +316,7 @@ int RunList(std::span<const std::string> args, const Output& io) {
     } else {
       PrintTotals(io, by, Totals(by, rows));
     }
+    PrintLeftOut(io, self.name, left_out);
     return kExitOk;
   });
 }

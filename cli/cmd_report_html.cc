@@ -16,7 +16,9 @@
 #include "app/session/library.h"
 #include "mvra.h"
 #include "app/render/svg_chart.h"
+#include "app/render/left_out.h"
 #include "app/render/text.h"
+#include "app/session/record_set.h"
 
 #include "command.h"
 
@@ -78,10 +80,12 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
     // Two passes, so that no record's series is kept while the others are
     // read: the rules over all records first, then a page per record.
+    const RecordSet set = OnePerOperation(files);
+    LeftOut left_out = set.left_out;
     std::vector<std::string> selected;
     std::vector<RecordCheck> checked;
     int failures = 0;
-    for (const std::string& path : files) {
+    for (const std::string& path : set.files) {
       if (path.size() >= MVRA_MAX_PATH) {
         std::fprintf(io.err, "mvra %s: %s: the path is longer than 259 bytes\n", self.name,
                      ShowPath(path).c_str());
@@ -90,8 +94,10 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       }
       OptData_BasicInfo info{};
       if (const std::int32_t rc = ReadBasicInfo(path, &info); rc != 0) {
-        LibraryFailure(io, self.name, path + " is not a readable record file", rc);
-        ++failures;
+        if (NoteNotRead(path, rc, "the basic info cannot be read", &left_out)) {
+          LibraryFailure(io, self.name, path + " is not a readable record file", rc);
+          ++failures;
+        }
         continue;
       }
       if (driver >= 0 && info.lDriverCode != driver) continue;
@@ -100,31 +106,38 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       RecordData data;
       std::string what;
       if (const std::int32_t rc = LoadRecord(path, range, &data, &what); rc != 0) {
-        LibraryFailure(io, self.name, path + ": " + what, rc);
-        ++failures;
+        if (NoteNotRead(path, rc, what, &left_out)) {
+          LibraryFailure(io, self.name, path + ": " + what, rc);
+          ++failures;
+        }
         continue;
       }
       selected.push_back(path);
       if (!data.day24) checked.push_back(CheckRecord(data, limits));
     }
     if (selected.empty()) {
+      NoteVanished(io, self.name, left_out);
       if (failures > 0) return kExitFailure;  // each said why
       return NothingToDo(io, self.name,
                          "no record file matches the filters and the window (" +
-                             std::to_string(files.size()) + " record file" +
-                             (files.size() == 1 ? "" : "s") + " looked at); no report written");
+                             std::to_string(set.files.size()) + " record file" +
+                             (set.files.size() == 1 ? "" : "s") + " looked at); no report written");
     }
     const CheckOutcome outcome = CheckAll(checked, limits);
     const std::vector<FindingRow>& findings = outcome.findings;
     std::vector<std::string> sections;
+    std::vector<std::string> shown;
     for (const std::string& path : selected) {
       RecordData data;
       std::string what;
       if (const std::int32_t rc = LoadRecord(path, range, &data, &what); rc != 0) {
-        LibraryFailure(io, self.name, path + ": " + what, rc);
-        ++failures;
+        if (NoteNotRead(path, rc, what, &left_out)) {
+          LibraryFailure(io, self.name, path + ": " + what, rc);
+          ++failures;
+        }
         continue;
       }
+      shown.push_back(path);
       std::vector<FindingRow> own;
       std::vector<StretchRow> stretches;
       if (!data.day24) {
@@ -138,7 +151,9 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       sections.push_back(RenderRecordSection(data, own, stretches, limits,
                                              static_cast<int>(sections.size()) + 1));
     }
-    const std::string html = RenderHtmlReport(sections, checked, findings, limits, period);
+    KeepDuplicatesOf(shown, &left_out);
+    const std::string html =
+        RenderHtmlReport(sections, checked, findings, limits, period, left_out);
     // Written whole or not at all: a reader of the old report never sees
     // half of the new one.
     const std::string temp = out_path + ".tmp";
@@ -165,6 +180,7 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
     std::fprintf(io.out, "report written: %s (%zu record file%s, %zu finding%s)\n",
                  ShowPath(out_path).c_str(), sections.size(), sections.size() == 1 ? "" : "s",
                  findings.size(), findings.size() == 1 ? "" : "s");
+    PrintLeftOut(io, self.name, left_out);
     return failures == 0 ? kExitOk : kExitFailure;
   });
 }

@@ -204,8 +204,10 @@ TEST_F(CatalogCliTest, EditedDeletedAndDamagedFilesAreNoticed) {
   const std::vector<std::string> paths = Import();
   const std::size_t all = paths.size();
   ASSERT_GE(profile_.operations.size(), 4u);
-  // The "start" of the record of `path` in a `list --json`.
-  auto start_of = [&](const std::string& json, const std::string& path) {
+  // The "start" of the record of `path` in the records of a `list --json`
+  // (the members after them name files left out).
+  auto start_of = [&](const std::string& document, const std::string& path) {
+    const std::string json = document.substr(0, document.find("\"duplicates\": ["));
     const std::size_t at = json.find("\"file\": \"" + path + "\"");
     if (at == std::string::npos) return std::string("<not listed>");
     const std::size_t s = json.find("\"start\": \"", at) + 10;

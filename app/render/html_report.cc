@@ -11,6 +11,7 @@
 
 #include "app/session/expansion.h"
 #include "app/render/format.h"
+#include "app/render/left_out.h"
 #include "app/session/library.h"
 #include "mvra.h"
 #include "app/render/svg_chart.h"
@@ -404,6 +405,8 @@ small { color: #555; }
 
 std::string HtmlText(const std::string& cp932) { return Esc(FileText(cp932)); }
 
+std::string HtmlPath(const std::string& path) { return Esc(FilePath(path)); }
+
 std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
                                 std::span<const StretchRow> stretches,
                                 const rules::Thresholds& limits, int number) {
@@ -473,7 +476,8 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
 std::string RenderHtmlReport(std::span<const std::string> record_sections,
                              std::span<const RecordCheck> checked,
                              std::span<const FindingRow> findings,
-                             const rules::Thresholds& limits, const std::string& period) {
+                             const rules::Thresholds& limits, const std::string& period,
+                             const LeftOut& left_out) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -483,6 +487,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
   html += "<p>" + std::to_string(record_sections.size()) + " record files, " +
           std::to_string(findings.size()) + " findings. " + Esc(period) + " Made by mvra " +
           MVRA_VERSION + "; times are the recorder's clock.</p>\n";
+  html += LeftOutHtml(left_out);
   html += "<h3>Rules</h3>\n<table class=\"rules\"><tr><th>rule</th><th>finding when</th>"
           "<th>option</th></tr>\n";
   for (const RuleLine& r : DescribeRules(limits)) {

@@ -15,6 +15,7 @@
 #include "app/output/io.h"
 #include "app/rules/record_check.h"
 #include "app/rules/rules.h"
+#include "app/session/record_set.h"
 
 namespace mvra::app {
 
@@ -24,15 +25,19 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
                                 std::span<const StretchRow> stretches,
                                 const rules::Thresholds& limits, int number);
 
-// The whole document: a cover with the rules, the record pages given (as
-// RenderRecordSection made them), a page per driver and day.
+// The whole document: a cover with what was left out and the rules, the
+// record pages given (as RenderRecordSection made them), a page per driver
+// and day.
 std::string RenderHtmlReport(std::span<const std::string> record_sections,
                              std::span<const RecordCheck> checked,
                              std::span<const FindingRow> findings,
-                             const rules::Thresholds& limits, const std::string& period);
+                             const rules::Thresholds& limits, const std::string& period,
+                             const LeftOut& left_out);
 
 // Text as HTML: markup characters escaped; code page 932 shown as UTF-8.
 std::string HtmlText(const std::string& cp932);
+// A path as HTML: as FilePath shows it, markup characters escaped.
+std::string HtmlPath(const std::string& path);
 
 // `mvra report RECORD...|FOLDER -o FILE.html [...]`.
 

@@ -1,7 +1,6 @@
 #include "app/rules/record_check.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <system_error>
 
@@ -23,10 +22,6 @@ std::string Field(const char* text, std::size_t width) {
   std::size_t n = 0;
   while (n < width && text[n] != '\0') ++n;
   return std::string(text, n);
-}
-
-bool IsRecordFileName(const std::filesystem::path& p) {
-  return p.extension() == ".bin";
 }
 
 // The stops of the decoded data from `start` on, as the library's
@@ -146,54 +141,6 @@ constexpr const char* kThresholdOptions[] = {
 };
 
 }  // namespace
-
-bool CollectRecordFiles(std::span<const std::string> names, std::vector<std::string>* files,
-                        std::string* error) {
-  namespace fs = std::filesystem;
-  for (const std::string& given : names) {
-    std::error_code ec;
-    std::string name = given;
-    fs::file_status st = fs::status(name, ec);
-    // The library lists saved paths with backslashes between the folders
-    // of the data folder; on a system whose separator is '/' such a name is
-    // taken as the library takes it.
-    if ((ec || !fs::exists(st)) && name.find('\\') != std::string::npos) {
-      std::replace(name.begin(), name.end(), '\\', '/');
-      st = fs::status(name, ec);
-    }
-    if (ec || !fs::exists(st)) {
-      *error = given + ": no such file or folder";
-      return false;
-    }
-    if (fs::is_regular_file(st)) {
-      files->push_back(name);
-      continue;
-    }
-    if (!fs::is_directory(st)) {
-      *error = name + " is neither a record file nor a folder";
-      return false;
-    }
-    std::vector<std::string> found;
-    fs::recursive_directory_iterator it(name, fs::directory_options::skip_permission_denied, ec);
-    if (ec) {
-      *error = name + ": " + ec.message();
-      return false;
-    }
-    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-      if (ec) {
-        *error = name + ": " + ec.message();
-        return false;
-      }
-      std::error_code type_ec;
-      if (it->is_regular_file(type_ec) && IsRecordFileName(it->path())) {
-        found.push_back(it->path().string());
-      }
-    }
-    std::sort(found.begin(), found.end());
-    files->insert(files->end(), found.begin(), found.end());
-  }
-  return true;
-}
 
 std::int32_t ReadBasicInfo(const std::string& path, OptData_BasicInfo* info) {
   *info = OptData_BasicInfo{};

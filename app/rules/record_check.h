@@ -16,12 +16,6 @@
 
 namespace mvra::app {
 
-// Record files named on the command line: a file stands for itself, a
-// folder for every record file ("*.bin") below it, in name order. Returns
-// false with `error` for a name that is neither.
-bool CollectRecordFiles(std::span<const std::string> names, std::vector<std::string>* files,
-                        std::string* error);
-
 // One decoded record file. The library must be open.
 struct RecordData {
   std::string path;

@@ -161,37 +161,6 @@ bool WrittenByThisRun(const StoreRun& run, const std::string& path) {
   return std::find(run.written.begin(), run.written.end(), path) != run.written.end();
 }
 
-// True when a record file's option part is exactly as an import writes it.
-// MVRA_OptionDataWrite leaves a part of 372 bytes (and a new stamp when the
-// basic info was set); a part that differs in any way from the import's
-// layout has been rewritten or made elsewhere and may hold what a person
-// typed.
-bool AsImported(const OptionPartOf& file) {
-  const RecordFileHeader& h = file.header;
-  if (h.option_size != kImportedOptionSize || file.part.size() != kImportedOptionSize) {
-    return false;
-  }
-  if (h.data_offset != kDataPartOffset || h.read_time2 != h.read_time ||
-      std::uint64_t{h.option_offset} != std::uint64_t{kDataPartOffset} + h.data_size ||
-      file.file_size != std::uint64_t{h.option_offset} + kImportedOptionSize) {
-    return false;
-  }
-  const std::uint8_t* o = file.part.data();
-  if (LoadBe32(o + kOptBasicInfoOffset) != kOptionHeaderSize ||
-      LoadBe32(o + kOptBasicInfoSize) != kRecordBasicInfoSize ||
-      LoadBe32(o + kOptStampTime) != h.read_time ||
-      LoadBe32(o + kOptionHeaderSize) != h.read_time) {  // the record's lReadTime
-    return false;
-  }
-  for (std::uint32_t i = kOptRecKind + 1; i < kOptionHeaderSize; ++i) {
-    if (o[i] != 0) return false;
-  }
-  for (std::uint32_t i = kOptionHeaderSize + kRecordBasicInfoSize; i < kImportedOptionSize; ++i) {
-    if (o[i] != 0) return false;
-  }
-  return true;
-}
-
 // Deletes the other record files of the same folder, driver, car and kind
 // (operation or day of 24-hour data) whose basic info has the same start
 // time and whose option part is still as the import wrote it; edited
@@ -229,14 +198,11 @@ int RemoveOlderCopies(const StoreRun& run, std::uint32_t start_time, std::uint8_
       read = ReadOptionPartOf(path, &file);
     }
     if (read != kOk) continue;
-    if (file.part.size() < kOptionHeaderSize + kRecordBasicInfoSize) continue;
-    const std::uint8_t* o = file.part.data();
-    if (o[kOptRecKind] != kind) continue;
-    if (LoadBe32(o + kOptionHeaderSize + offsetof(OptData_BasicInfo, lRecStartTime)) !=
-        start_time) {
-      continue;
-    }
-    if (!AsImported(file)) continue;
+    RecordClaim claim;
+    if (!ReadRecordClaim(file.header, file.file_size, file.part.span(), &claim)) continue;
+    if (claim.kind != kind || claim.start_time != start_time) continue;
+    // An edited copy may hold what a person typed.
+    if (!claim.as_imported) continue;
     file.part.Reset();
     // The reader may come back between the look and the removal: wait for
     // it the same way. A copy that cannot be removed stays; the others are

@@ -222,13 +222,6 @@ WriteOutcome WriteFileWhole(const std::string& path, std::span<const Bytes> piec
   return out;
 }
 
-RecordFileHeader ParseFileHeader(std::span<const std::uint8_t, kFileHeaderSize> raw) {
-  const std::uint8_t* h = raw.data();
-  return RecordFileHeader{LoadBe32(h + kHdrDataOffset),   LoadBe32(h + kHdrDataSize),
-                          LoadBe32(h + kHdrReadTime),     LoadBe32(h + kHdrOptionOffset),
-                          LoadBe32(h + kHdrOptionSize),   LoadBe32(h + kHdrReadTime2)};
-}
-
 void ParseSectionTable(std::span<const std::uint8_t, kSectionTableSize> raw,
                        SectionEntry table[kSectionCount]) {
   for (int i = 0; i < kSectionCount; ++i) {

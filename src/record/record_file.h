@@ -31,39 +31,9 @@
 #include "base/status.h"
 #include "mvra.h"
 #include "platform/platform.h"
+#include "record/record_header.h"
 
 namespace mvra {
-
-inline constexpr std::uint32_t kFileHeaderSize = 48;
-inline constexpr std::uint32_t kDataPartOffset = 48;
-inline constexpr int kSectionCount = 5;
-inline constexpr std::uint32_t kSectionEntrySize = 16;
-inline constexpr std::uint32_t kSectionTableSize = kSectionCount * kSectionEntrySize;  // 80
-inline constexpr std::uint32_t kSectionAlign = 16;
-inline constexpr std::uint32_t kOptionHeaderSize = 16;
-inline constexpr std::uint32_t kRecordBasicInfoSize = 356;
-inline constexpr std::uint32_t kImportedOptionSize = 384;   // header, record, 12 zeros
-inline constexpr std::uint32_t kRewrittenOptionSize = 372;  // header and record only
-inline constexpr std::uint32_t kNoOffset = 0xFFFFFFFF;      // "absent" in older files
-inline constexpr char kModelString[8] = {'M', 'V', 'R', '-', 'A', ' ', ' ', ' '};
-
-// File header fields (big-endian).
-inline constexpr std::uint32_t kHdrDataOffset = 16;
-inline constexpr std::uint32_t kHdrDataSize = 20;
-inline constexpr std::uint32_t kHdrReadTime = 24;
-inline constexpr std::uint32_t kHdrOptionOffset = 32;
-inline constexpr std::uint32_t kHdrOptionSize = 36;
-inline constexpr std::uint32_t kHdrReadTime2 = 40;
-
-// Option header fields.
-inline constexpr std::uint32_t kOptBasicInfoOffset = 0;
-inline constexpr std::uint32_t kOptBasicInfoSize = 4;
-inline constexpr std::uint32_t kOptStampTime = 8;
-inline constexpr std::uint32_t kOptRecKind = 12;
-
-// cRecKind values.
-inline constexpr std::uint8_t kRecKindDay24 = 0;
-inline constexpr std::uint8_t kRecKindOperation = 1;
 
 enum RecordSection : int {
   kSectionMgmt = 0,    // the card's management block as read
@@ -167,22 +137,6 @@ std::string FolderOf(const std::string& path);
 
 // ---- Reading -----------------------------------------------------------------
 
-struct RecordFileHeader {
-  std::uint32_t data_offset;
-  std::uint32_t data_size;
-  std::uint32_t read_time;
-  std::uint32_t option_offset;
-  std::uint32_t option_size;
-  std::uint32_t read_time2;
-
-  // The one test of whether a file has an option part. A companion file
-  // says "none" with an offset of 0, files of older writers with the
-  // no-offset marker; a size of 0 holds nothing either.
-  bool has_option_part() const {
-    return option_offset != 0 && option_offset != kNoOffset && option_size != 0;
-  }
-};
-
 struct SectionEntry {
   std::uint32_t offset;
   std::uint32_t size;
@@ -190,7 +144,6 @@ struct SectionEntry {
   std::uint8_t flag;
 };
 
-RecordFileHeader ParseFileHeader(std::span<const std::uint8_t, kFileHeaderSize> raw);
 void ParseSectionTable(std::span<const std::uint8_t, kSectionTableSize> raw,
                        SectionEntry table[kSectionCount]);
 
