@@ -300,7 +300,8 @@ int Check(const Output& io, const char* command, const RecordSet& set, const Fil
       continue;
     }
     OptData_BasicInfo info{};
-    if (const std::int32_t rc = ReadBasicInfo(path, &info); rc != 0) {
+    if (const std::int32_t rc = RetryWhileBusy(path, [&] { return ReadBasicInfo(path, &info); });
+        rc != 0) {
       if (NoteNotRead(path, rc, "the basic info cannot be read", &left_out)) {
         LibraryFailure(io, command, path + " is not a readable record file", rc);
       }
@@ -311,7 +312,9 @@ int Check(const Output& io, const char* command, const RecordSet& set, const Fil
     if (!InWindow(info, filter.range)) continue;
     RecordData data;
     std::string what;
-    if (const std::int32_t rc = LoadRecord(path, filter.range, &data, &what); rc != 0) {
+    if (const std::int32_t rc =
+            RetryWhileBusy(path, [&] { return LoadRecord(path, filter.range, &data, &what); });
+        rc != 0) {
       if (NoteNotRead(path, rc, what, &left_out)) {
         LibraryFailure(io, command, path + ": " + what, rc);
       }

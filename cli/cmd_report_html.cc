@@ -93,7 +93,8 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
         continue;
       }
       OptData_BasicInfo info{};
-      if (const std::int32_t rc = ReadBasicInfo(path, &info); rc != 0) {
+      if (const std::int32_t rc = RetryWhileBusy(path, [&] { return ReadBasicInfo(path, &info); });
+        rc != 0) {
         if (NoteNotRead(path, rc, "the basic info cannot be read", &left_out)) {
           LibraryFailure(io, self.name, path + " is not a readable record file", rc);
           ++failures;
@@ -105,7 +106,9 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       if (!OverlapsSeconds(range, info.lRecStartTime, info.lRecEndTime)) continue;
       RecordData data;
       std::string what;
-      if (const std::int32_t rc = LoadRecord(path, range, &data, &what); rc != 0) {
+      if (const std::int32_t rc =
+              RetryWhileBusy(path, [&] { return LoadRecord(path, range, &data, &what); });
+          rc != 0) {
         if (NoteNotRead(path, rc, what, &left_out)) {
           LibraryFailure(io, self.name, path + ": " + what, rc);
           ++failures;
@@ -130,7 +133,9 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
     for (const std::string& path : selected) {
       RecordData data;
       std::string what;
-      if (const std::int32_t rc = LoadRecord(path, range, &data, &what); rc != 0) {
+      if (const std::int32_t rc =
+              RetryWhileBusy(path, [&] { return LoadRecord(path, range, &data, &what); });
+          rc != 0) {
         if (NoteNotRead(path, rc, what, &left_out)) {
           LibraryFailure(io, self.name, path + ": " + what, rc);
           ++failures;

@@ -1,16 +1,15 @@
 #include "app/catalog/catalog_sync.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
-#include <thread>
 
 #include "base/text.h"
 #include "app/session/library.h"
+#include "app/session/record_set.h"
 #include "app/render/progress.h"
 #include "app/session/settings.h"
 #include "app/render/text.h"
@@ -89,27 +88,17 @@ bool FindRecordFiles(const std::string& folder, std::vector<RecordFile>* files,
 
 namespace {
 
-constexpr std::int32_t kFileOpen = 3004;
-constexpr int kOpenAttempts = 40;
-constexpr std::chrono::milliseconds kOpenPause{25};
-
-// Decodes one record file into *entry. The library opens a record file
-// for itself alone while it reads the basic info, so another mvra reading
-// the same file at that moment makes the open fail: that is retried for a
-// while, and a file still held open is left for the next refresh (false).
+// Decodes one record file into *entry. A file another process holds open
+// (RetryWhileBusy) is left for the next refresh (false).
 bool Catalogue(const RecordFile& file, CatalogEntry* entry) {
   CatalogEntry& e = *entry;
   e = CatalogEntry{};
   e.path = file.path;
   e.stamp = file.stamp;
   std::string what;
-  for (int attempt = 1;; ++attempt) {
-    e.status = ReadRecordFigures(file.path, &e.figures, &what);
-    FileStamp now;
-    if (e.status != kFileOpen || !StampOf(file.path, &now)) break;
-    if (attempt == kOpenAttempts) return false;
-    std::this_thread::sleep_for(kOpenPause);
-  }
+  e.status = RetryWhileBusy(file.path,
+                            [&] { return ReadRecordFigures(file.path, &e.figures, &what); });
+  if (e.status == MVRA_E_FILE_OPEN && !Vanished(file.path)) return false;
   if (e.status != 0) {
     e.problem = what + " (" + DescribeStatus(e.status) + ")";
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,10 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <tuple>
+
+#include "mvra.h"
 
 #include "platform/file_identity.h"
 #include "record/record_header.h"
@@ -22,6 +26,8 @@ namespace {
 // is not believed.
 constexpr std::uint32_t kMaxOptionPart = 64 * 1024;
 constexpr std::int64_t kMaxCode = 99999999;
+constexpr int kOpenAttempts = 40;
+constexpr std::chrono::milliseconds kOpenPause{25};
 
 bool IsRecordFileName(const fs::path& p) { return p.extension() == ".bin"; }
 
@@ -119,12 +125,18 @@ bool CountsBefore(const std::string& a_path, const RecordClaim& a, const std::st
   return a_path > b_path;
 }
 
-// Looks into the files of `indices` and leaves out, in `out`, all but one
-// of every operation; marks the left-out indices in `drop`.
+// Looks into the files of `indices` and leaves out, in `left_out`, all but
+// one of every operation; marks the left-out indices in `drop`. A file
+// reached again under another name is dropped without a word.
 void ChooseAmong(std::span<const std::string> files, std::span<const std::size_t> indices,
                  std::vector<bool>* drop, LeftOut* left_out) {
   std::map<OperationKey, std::vector<Looked>> by_operation;
+  std::set<std::string> seen;  // FileKey: a link beside its file is the file again
   for (const std::size_t i : indices) {
+    if (!seen.insert(FileKey(files[i])).second) {
+      (*drop)[i] = true;
+      continue;
+    }
     RecordClaim claim;
     switch (LookInto(files[i], &claim)) {
       case Look::kGone:
@@ -245,6 +257,14 @@ void KeepDuplicatesOf(std::span<const std::string> used, LeftOut* left_out) {
   const std::set<std::string> counted(used.begin(), used.end());
   std::erase_if(left_out->duplicates,
                 [&](const Duplicate& d) { return counted.count(d.counted) == 0; });
+}
+
+std::int32_t RetryWhileBusy(const std::string& path, const std::function<std::int32_t()>& read) {
+  for (int attempt = 1;; ++attempt) {
+    const std::int32_t rc = read();
+    if (rc != MVRA_E_FILE_OPEN || attempt == kOpenAttempts || Vanished(path)) return rc;
+    std::this_thread::sleep_for(kOpenPause);
+  }
 }
 
 bool NoteNotRead(const std::string& path, std::int32_t status, const std::string& what,
