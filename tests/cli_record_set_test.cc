@@ -120,8 +120,23 @@ TEST_F(CliRecordSetTest, AReimportAfterAnEditCountsTheEditedCopyOnce) {
   ASSERT_NE(again.find("older copies kept (edited by hand): 1\n" + edited + "\n"),
             std::string::npos)
       << again;
-  // The new copy of the edited operation: the one saved file of that day
-  // and crew that the list sets aside.
+  // The same totals, findings and pages as before the second import.
+  const auto totals_of = [](const std::string& json) { return Member(json, "totals"); };
+  r = Run("list --by driver --json" + Ini());
+  EXPECT_EQ(totals_of(r.out), totals_of(totals.out));
+  const Result check_again = Run("check " + Data() + " --json" + Ini());
+  EXPECT_EQ(check_again.exit_code, 0) << check_again.err;
+  // Each finding once; those of the edited operation from the edited copy
+  // (the others come from the files the import wrote now).
+  EXPECT_EQ(Findings(check_again.out, false), Findings(check.out, false));
+  EXPECT_EQ(Count(check_again.out, "\"file\": \"" + edited + "\""), 2u) << check_again.out;
+  r = Run("report " + Data() + " -o '" + report + "'" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReportCount(r.out), ReportCount(html.out));
+  const std::string cover = Cover(dir_.ReadFile("r.html"));
+
+  // The new copy of the edited operation, which the import saved now, is
+  // named as set aside in each output, once.
   r = Run("list --json" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string duplicates = Member(r.out, "duplicates");
@@ -134,30 +149,16 @@ TEST_F(CliRecordSetTest, AReimportAfterAnEditCountsTheEditedCopyOnce) {
   EXPECT_EQ(Count(duplicates, "\"file\""), 1u) << duplicates;
   EXPECT_EQ(Count(r.out, "\"file\": \"" + edited + "\""), 1u);
   EXPECT_EQ(Count(r.out, "\"file\": \"" + set_aside + "\""), 1u) << "only among duplicates";
-
-  // The same totals, findings and pages as before the second import.
-  const auto totals_of = [](const std::string& json) { return Member(json, "totals"); };
-  r = Run("list --by driver --json" + Ini());
-  EXPECT_EQ(totals_of(r.out), totals_of(totals.out));
   r = Run("list --by driver" + Ini());
   EXPECT_EQ(Count(r.out, "set aside: " + set_aside + " holds the same operation as " + edited +
                              " (edited by hand, it counts)"),
             1u)
       << r.out;
-  r = Run("check " + Data() + " --json" + Ini());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  // Each finding once; those of the edited operation from the edited copy
-  // (the others come from the files the import wrote now).
-  EXPECT_EQ(Findings(r.out, false), Findings(check.out, false));
-  EXPECT_EQ(Count(r.out, "\"file\": \"" + edited + "\""), 2u) << r.out;
-  EXPECT_NE(Member(r.out, "duplicates").find(set_aside), std::string::npos) << r.out;
+  EXPECT_NE(Member(check_again.out, "duplicates").find(set_aside), std::string::npos);
   r = Run("check " + Data() + Ini());
   EXPECT_EQ(Count(r.out, "set aside: " + set_aside), 1u) << r.out;
   EXPECT_EQ(Count(r.out, set_aside), 1u) << "checked once, from the edited copy";
-  r = Run("report " + Data() + " -o '" + report + "'" + Ini());
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(ReportCount(r.out), ReportCount(html.out));
-  EXPECT_NE(Cover(dir_.ReadFile("r.html")).find(set_aside), std::string::npos);
+  EXPECT_NE(cover.find(set_aside), std::string::npos);
 }
 
 // However a file is named again, every command takes it once.
