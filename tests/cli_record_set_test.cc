@@ -232,8 +232,8 @@ TEST_F(CliRecordSetTest, AnUnreadableFileIsNamedOnTheReportsFirstPage) {
 }
 
 // Checks while imports of the same card run beside them: the older copies
-// an import removes vanish between a check's listing and its reads. Each
-// check ends well; a file it lost is noted, never a failure.
+// an import removes vanish between a check's listing and its reads. A file
+// a check lost is noted, never a failure.
 TEST_F(CliRecordSetTest, ChecksBesideImportsSkipFilesThatVanish) {
 #ifdef _WIN32
   GTEST_SKIP() << "the imports run beside the checks through a POSIX shell";
@@ -252,8 +252,16 @@ TEST_F(CliRecordSetTest, ChecksBesideImportsSkipFilesThatVanish) {
   while (!fs::exists(dir_.Path("imports.done")) || rounds < 2) {
     const Result r = Run("check " + Data() + " --json --no-catalog" + Ini(),
                          std::to_string(rounds));
-    EXPECT_EQ(r.exit_code, 0) << "round " << rounds << ": " << r.err;
-    EXPECT_EQ(Member(r.out, "unreadable"), "\"unreadable\": []") << r.out;
+    // No file is unreadable; the one other ending is a round in which an
+    // import replaced every file between the listing and the reads, which
+    // leaves nothing to check.
+    EXPECT_EQ(Count(r.err, "status 3004"), 0u) << "round " << rounds << ": " << r.err;
+    EXPECT_EQ(Count(r.err, "not a readable record file"), 0u) << r.err;
+    if (r.exit_code != 0) {
+      EXPECT_NE(r.err.find("no operation record file matches"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(Member(r.out, "unreadable"), "\"unreadable\": []") << r.out;
+    }
     ++rounds;
     ASSERT_LT(rounds, 500);
   }
