@@ -173,7 +173,7 @@ bool OutputWriter::Open(const std::string& path, const OutputRules& rules) {
   if (std::string why = RefusalOf(path, rules); !why.empty()) return Fail(why);
   std::string reason;
   file_ = platform::NewFile::CreateBeside(path, &reason);
-  if (!file_) return Fail("cannot create a file beside " + path + ": " + reason);
+  if (!file_) return Fail("cannot write " + path + ": " + reason);
   return true;
 }
 
