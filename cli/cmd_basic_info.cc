@@ -18,6 +18,7 @@
 #include "app/session/expansion.h"
 #include "app/render/json.h"
 #include "app/session/library.h"
+#include "app/session/record_busy.h"
 #include "mvra.h"
 #include "app/render/text.h"
 
@@ -117,9 +118,18 @@ bool Sensible(const OptData_BasicInfo& info, const std::vector<Change>& changes,
   return true;
 }
 
+// A file another writer holds is no fault of the file: say so, and that
+// another try will do.
+int Busy(const Output& io, const char* command, const std::string& path) {
+  return Failure(io, command,
+                 path + " is busy: another program or mvra run is writing it; nothing was "
+                        "written; try again when it is done");
+}
+
 int ReadInfo(const Output& io, const char* command, const std::string& path,
              OptData_BasicInfo* info) {
   if (const std::int32_t rc = MVRA_OptionDataRead(path.c_str()); rc != 0) {
+    if (RecordFileBusy(path, rc)) return Busy(io, command, path);
     return RecordFailure(io, command, path, "the record file's option data cannot be read", rc);
   }
   if (const std::int32_t rc = MVRA_GetOpt_BasicInfo(info); rc != 0) {
@@ -175,10 +185,20 @@ int Run(const Output& io, const char* command, const std::string& path,
   if (std::string why; !KeepNumberedBackup(path, &backup, &why)) {
     return Failure(io, command, why + "; nothing was written");
   }
+  // A backup is kept only of a write that happened. When the write fails
+  // the file still holds what the backup holds (the library leaves it as
+  // it was), so the copy goes again.
+  auto drop_backup = [&] {
+    std::error_code ec;
+    std::filesystem::remove(LocalPath(backup), ec);
+  };
   if (const std::int32_t rc = MVRA_SetOpt_BasicInfo(&info); rc != 0) {
+    drop_backup();
     return LibraryFailure(io, command, "the basic info cannot be set", rc);
   }
   if (const std::int32_t rc = MVRA_OptionDataWrite(path.c_str()); rc != 0) {
+    drop_backup();
+    if (RecordFileBusy(path, rc)) return Busy(io, command, path);
     return RecordFailure(io, command, path, "the record file cannot be written", rc);
   }
   // The write reads the file back; what it now holds is shown.
