@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -122,8 +123,8 @@ bool Sensible(const OptData_BasicInfo& info, const std::vector<Change>& changes,
 // another try will do.
 int Busy(const Output& io, const char* command, const std::string& path) {
   return Failure(io, command,
-                 path + " is busy: another program or mvra run is writing it; nothing was "
-                        "written; try again when it is done");
+                 path + " is busy: another program or mvra run is writing it (or a record "
+                        "file beside it); nothing was written; try again when it is done");
 }
 
 int ReadInfo(const Output& io, const char* command, const std::string& path,
@@ -249,6 +250,11 @@ int RunBasicInfo(std::span<const std::string> args, const Output& io) {
     changes.push_back({field, v});
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+    // A change is read, backed up, written and catalogued under the edit
+    // lock: a second run is told the file is busy rather than writing over
+    // the first run's change with what it read before.
+    std::unique_ptr<platform::EditLock> edit;
+    if (!changes.empty() && !LockRecordEdit(path, &edit)) return Busy(io, self.name, path);
     const int rc = Run(io, self.name, path, changes, parsed.HasFlag(kJsonFlag));
     if (rc == kExitOk && !changes.empty()) CatalogRecordsChanged(parsed, io, self.name, {{path}});
     return rc;
