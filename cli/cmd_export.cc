@@ -252,7 +252,11 @@ int RunExport(std::span<const std::string> args, const Output& io) {
     }
     Sink sink(&out);
     const int rc = Export(io, self.name, path, range, json, distribution, sink);
-    if (rc != kExitOk) return rc;  // the writer removes what it wrote
+    if (rc != kExitOk) {
+      // The writer removes what it wrote; a write that failed says why.
+      if (!out.error().empty()) Failure(io, self.name, out.error());
+      return rc;
+    }
     if (!out.Commit()) return Failure(io, self.name, out.error());
     return kExitOk;
   });
