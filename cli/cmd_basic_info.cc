@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "app/session/expansion.h"
 #include "app/render/json.h"
 #include "app/session/library.h"
+#include "app/session/record_busy.h"
 #include "mvra.h"
 #include "app/render/text.h"
 
@@ -117,9 +119,18 @@ bool Sensible(const OptData_BasicInfo& info, const std::vector<Change>& changes,
   return true;
 }
 
+// A file another writer holds is no fault of the file: say so, and that
+// another try will do.
+int Busy(const Output& io, const char* command, const std::string& path) {
+  return Failure(io, command,
+                 path + " is busy: another program or mvra run is writing it (or a record "
+                        "file beside it); nothing was written; try again when it is done");
+}
+
 int ReadInfo(const Output& io, const char* command, const std::string& path,
              OptData_BasicInfo* info) {
   if (const std::int32_t rc = MVRA_OptionDataRead(path.c_str()); rc != 0) {
+    if (RecordFileBusy(path, rc)) return Busy(io, command, path);
     return RecordFailure(io, command, path, "the record file's option data cannot be read", rc);
   }
   if (const std::int32_t rc = MVRA_GetOpt_BasicInfo(info); rc != 0) {
@@ -175,10 +186,20 @@ int Run(const Output& io, const char* command, const std::string& path,
   if (std::string why; !KeepNumberedBackup(path, &backup, &why)) {
     return Failure(io, command, why + "; nothing was written");
   }
+  // A backup is kept only of a write that happened. When the write fails
+  // the file still holds what the backup holds (the library leaves it as
+  // it was), so the copy goes again.
+  auto drop_backup = [&] {
+    std::error_code ec;
+    std::filesystem::remove(LocalPath(backup), ec);
+  };
   if (const std::int32_t rc = MVRA_SetOpt_BasicInfo(&info); rc != 0) {
+    drop_backup();
     return LibraryFailure(io, command, "the basic info cannot be set", rc);
   }
   if (const std::int32_t rc = MVRA_OptionDataWrite(path.c_str()); rc != 0) {
+    drop_backup();
+    if (RecordFileBusy(path, rc)) return Busy(io, command, path);
     return RecordFailure(io, command, path, "the record file cannot be written", rc);
   }
   // The write reads the file back; what it now holds is shown.
@@ -229,6 +250,11 @@ int RunBasicInfo(std::span<const std::string> args, const Output& io) {
     changes.push_back({field, v});
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+    // A change is read, backed up, written and catalogued under the edit
+    // lock: a second run is told the file is busy rather than writing over
+    // the first run's change with what it read before.
+    std::unique_ptr<platform::EditLock> edit;
+    if (!changes.empty() && !LockRecordEdit(path, &edit)) return Busy(io, self.name, path);
     const int rc = Run(io, self.name, path, changes, parsed.HasFlag(kJsonFlag));
     if (rc == kExitOk && !changes.empty()) CatalogRecordsChanged(parsed, io, self.name, {{path}});
     return rc;

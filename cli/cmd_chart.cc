@@ -3,7 +3,6 @@
 // distance over time as an SVG file.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "command.h"
@@ -11,6 +10,7 @@
 #include "app/session/expansion.h"
 #include "app/render/format.h"
 #include "app/session/library.h"
+#include "app/output/output_writer.h"
 #include "mvra.h"
 #include "app/render/svg_chart.h"
 #include "app/render/text.h"
@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kOptions[] = {"--svg", "--width", kFromOption, kToOption,
                                     kIniOption, kLogOption};
+constexpr const char* kFlags[] = {kForceFlag};
 constexpr long long kDefaultWidth = 900;
 
 // The file name and the record's own driver and car with their names (from
@@ -47,7 +48,7 @@ std::string Title(const std::string& path) {
 }
 
 int Chart(const Output& io, const char* command, const std::string& path,
-          const MVRA_RANGE_TIME& range, const std::string& svg_path, int width) {
+          const MVRA_RANGE_TIME& range, const std::string& svg_path, OutputWriter& out, int width) {
   ChartData data;
   data.title = Title(path);
   DecodedWindow decoded;
@@ -77,10 +78,7 @@ int Chart(const Output& io, const char* command, const std::string& path,
     data.columns[c] = ChartColumn{d.lSpdMin, d.lSpdMax, d.lEngMin, d.lEngMax, d.lDistEnd};
   }
   const std::string svg = RenderSvgChart(data);
-  std::ofstream out(svg_path, std::ios::binary | std::ios::trunc);
-  out.write(svg.data(), static_cast<std::streamsize>(svg.size()));
-  out.close();
-  if (!out) return Failure(io, command, "cannot write " + svg_path + ": " + OsReason());
+  if (!out.Write(svg) || !out.Commit()) return Failure(io, command, out.error());
   std::fprintf(io.out, "%s: %u columns, %s to %s, %s%s\n", ShowPath(svg_path).c_str(),
                static_cast<unsigned>(columns), FormatPosition(extent.start).c_str(),
                FormatPosition(extent.end).c_str(), FormatDistance(decoded.distance).c_str(),
@@ -94,7 +92,7 @@ int RunChart(std::span<const std::string> args, const Output& io) {
   const Command& self = *FindCommand("chart");
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArgs(args, kOptions, &parsed, &error)) return UsageError(io, self, error);
+  if (!ParseArgs(args, kOptions, &parsed, &error, kFlags)) return UsageError(io, self, error);
   if (parsed.positional.size() != 1) return UsageError(io, self, "one RECORDFILE expected");
   if (!parsed.Has("--svg") || parsed.Get("--svg", "").empty()) {
     return UsageError(io, self, "--svg OUT.svg is needed");
@@ -111,7 +109,14 @@ int RunChart(std::span<const std::string> args, const Output& io) {
   }
   const std::string svg = parsed.Get("--svg", "");
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
-    return Chart(io, self.name, path, range, svg, static_cast<int>(width));
+    // Refused before anything is decoded.
+    OutputWriter out;
+    if (!out.Open(svg, {.force = parsed.HasFlag(kForceFlag),
+                        .inputs = {path},
+                        .data_folder = LocalPath(DataFolder())})) {
+      return Failure(io, self.name, out.error());
+    }
+    return Chart(io, self.name, path, range, svg, out, static_cast<int>(width));
   });
 }
 

@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "command.h"
@@ -18,6 +16,7 @@
 #include "app/render/format.h"
 #include "app/render/json.h"
 #include "app/session/library.h"
+#include "app/output/output_writer.h"
 #include "mvra.h"
 #include "app/catalog/record_figures.h"
 #include "app/render/text.h"
@@ -26,29 +25,34 @@ namespace mvra::cli {
 namespace {
 
 constexpr const char* kOptions[] = {kFromOption, kToOption, "--output", kIniOption, kLogOption};
-constexpr const char* kFlags[] = {"--csv", "--json", "--distribution"};
+constexpr const char* kFlags[] = {"--csv", "--json", "--distribution", kForceFlag};
 constexpr std::int32_t kEngineRows = 800;
 constexpr int kSpeedColumns = 140;
 constexpr std::size_t kFlushAt = 1 << 16;
 
-// Text gathered and written in large pieces.
+// Text gathered and written in large pieces, to a stream or a file.
 class Sink {
  public:
   explicit Sink(std::FILE* out) : out_(out) {}
+  explicit Sink(OutputWriter* file) : file_(file) {}
   void Put(const std::string& text) {
     buffer_ += text;
     if (buffer_.size() >= kFlushAt) Flush();
   }
   bool Flush() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) {
-      failed_ = true;
+    if (!buffer_.empty() && !failed_) {
+      failed_ = file_ != nullptr
+                    ? !file_->Write(buffer_)
+                    : std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size();
     }
     buffer_.clear();
+    if (out_ != nullptr && std::fflush(out_) != 0) failed_ = true;
     return !failed_;
   }
 
  private:
-  std::FILE* out_;
+  std::FILE* out_ = nullptr;
+  OutputWriter* file_ = nullptr;
   std::string buffer_;
   bool failed_ = false;
 };
@@ -161,7 +165,7 @@ std::uint32_t EndOf(const MVRA_RANGE_TIME& r) {
 // whole whatever the range. The period asked for is then cut to the
 // record's data and decoded again, and only its samples are written.
 int Export(const Output& io, const char* command, const std::string& path,
-           const MVRA_RANGE_TIME& range, bool json, bool distribution, std::FILE* out) {
+           const MVRA_RANGE_TIME& range, bool json, bool distribution, Sink& sink) {
   const MVRA_RANGE_TIME whole{0, 0, 0, 0};
   SeriesExtent all;
   if (const std::int32_t rc = Decode(path, whole, &all); rc != 0) {
@@ -200,11 +204,10 @@ int Export(const Output& io, const char* command, const std::string& path,
     std::fprintf(io.err, "mvra %s: %s holds no engine revolutions (a day of the 24-hour "
                  "recording holds speed and distance only)\n", command, ShowPath(path).c_str());
   }
-  Sink sink(out);
   const std::int32_t rc = distribution ? WriteDistribution(sink, json, path, d)
                                        : WriteSeries(sink, json, path, d);
   if (rc != 0) return LibraryFailure(io, command, "the decoded data cannot be read", rc);
-  if (!sink.Flush() || std::fflush(out) != 0) {
+  if (!sink.Flush()) {
     std::fprintf(io.err, "mvra %s: the output could not be written\n", command);
     return kExitFailure;
   }
@@ -235,47 +238,26 @@ int RunExport(std::span<const std::string> args, const Output& io) {
   const std::string target = parsed.Get("--output", "");
   if (parsed.Has("--output") && target.empty()) return UsageError(io, self, "-o needs a FILE");
 
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!target.empty()) {
-    const fs::file_status st = fs::status(fs::path(target), ec);
-    if (fs::exists(st) && !fs::is_regular_file(st)) {
-      std::fprintf(io.err, "mvra %s: %s is not a regular file\n", self.name,
-                   ShowPath(target).c_str());
-      return kExitFailure;
-    }
-    if (fs::exists(st) && fs::equivalent(fs::path(target), fs::path(path), ec)) {
-      std::fprintf(io.err, "mvra %s: %s is the record file itself\n", self.name,
-                   ShowPath(target).c_str());
-      return kExitFailure;
-    }
-  }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
-    if (target.empty()) return Export(io, self.name, path, range, json, distribution, io.out);
-    // Written beside its name and moved there whole.
-    const std::string partial = target + ".part";
-    std::FILE* out = std::fopen(partial.c_str(), "wb");
-    if (out == nullptr) {
-      std::fprintf(io.err, "mvra %s: cannot create %s: %s\n", self.name, ShowPath(partial).c_str(),
-                   OsReason().c_str());
-      return kExitFailure;
+    if (target.empty()) {
+      Sink sink(io.out);
+      return Export(io, self.name, path, range, json, distribution, sink);
     }
-    int rc = Export(io, self.name, path, range, json, distribution, out);
-    if (std::fclose(out) != 0 && rc == kExitOk) {
-      std::fprintf(io.err, "mvra %s: cannot write %s: %s\n", self.name, ShowPath(partial).c_str(),
-                   OsReason().c_str());
-      rc = kExitFailure;
+    // Refused before anything is decoded; appears only once it is whole.
+    OutputWriter out;
+    if (!out.Open(target, {.force = parsed.HasFlag(kForceFlag),
+                           .inputs = {path},
+                           .data_folder = LocalPath(DataFolder())})) {
+      return Failure(io, self.name, out.error());
     }
-    std::error_code move;
-    if (rc == kExitOk) fs::rename(fs::path(partial), fs::path(target), move);
-    if (rc != kExitOk || move) {
-      if (move) {
-        std::fprintf(io.err, "mvra %s: cannot move %s to %s: %s\n", self.name,
-                     ShowPath(partial).c_str(), ShowPath(target).c_str(), move.message().c_str());
-      }
-      fs::remove(fs::path(partial), move);
-      return kExitFailure;
+    Sink sink(&out);
+    const int rc = Export(io, self.name, path, range, json, distribution, sink);
+    if (rc != kExitOk) {
+      // The writer removes what it wrote; a write that failed says why.
+      if (!out.error().empty()) Failure(io, self.name, out.error());
+      return rc;
     }
+    if (!out.Commit()) return Failure(io, self.name, out.error());
     return kExitOk;
   });
 }

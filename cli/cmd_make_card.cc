@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/card/card_directory.h"
 #include "command.h"
 #include "app/session/library.h"
-#include "app/output/output_file.h"
+#include "app/output/output_writer.h"
 #include "app/render/text.h"
 
 namespace mvra::cli {
@@ -22,20 +21,16 @@ constexpr const char* kOptions[] = {"--driver-code", "--size", "--stamp"};
 constexpr const char* kFlags[] = {kForceFlag};
 constexpr long long kDefaultSize = 16 * 1024 * 1024;
 
-bool WriteImage(const std::string& path, std::uint64_t size,
-                const std::vector<std::uint8_t>& block) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  const std::vector<char> ones(1 << 20, static_cast<char>(0xFF));
-  for (std::uint64_t done = 0; done < size && out;) {
+// Streams the image: erased bytes in large pieces (no 16 MiB buffer), then
+// the block at its address.
+bool WriteImage(OutputWriter& out, std::uint64_t size, const std::vector<std::uint8_t>& block) {
+  const std::vector<std::uint8_t> ones(1 << 20, 0xFF);
+  for (std::uint64_t done = 0; done < size;) {
     const std::uint64_t n = size - done < ones.size() ? size - done : ones.size();
-    out.write(ones.data(), static_cast<std::streamsize>(n));
+    if (!out.Write(std::span(ones).first(static_cast<std::size_t>(n)))) return false;
     done += n;
   }
-  out.seekp(kMgmtBlockAddress);
-  out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
-  out.close();
-  return !out.fail();
+  return out.Seek(kMgmtBlockAddress) && out.Write(block) && out.Commit();
 }
 
 }  // namespace
@@ -67,9 +62,10 @@ int RunMakeCard(std::span<const std::string> args, const Output& io) {
   BuildFreshManagementBlock(static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(stamp),
                             std::span<std::uint8_t, kMgmtBlockSize>(block.data(), kMgmtBlockSize));
   const std::string& path = parsed.positional[0];
-  if (!MayWrite(path, parsed.HasFlag(kForceFlag), &error)) return Failure(io, self.name, error);
-  if (!WriteImage(path, static_cast<std::uint64_t>(size), block)) {
-    return Failure(io, self.name, "cannot write " + path + ": " + OsReason());
+  OutputWriter out;
+  if (!out.Open(path, {.force = parsed.HasFlag(kForceFlag), .inputs = {}, .data_folder = ""}) ||
+      !WriteImage(out, static_cast<std::uint64_t>(size), block)) {
+    return Failure(io, self.name, out.error());
   }
   std::fprintf(io.out, "%s: %lld bytes, driver code %08lld\n", ShowPath(path).c_str(), size, code);
   return kExitOk;

@@ -4,16 +4,14 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <system_error>
 #include <tuple>
 #include "app/options/range.h"
 #include "app/output/nothing.h"
 #include "app/session/expansion.h"
 #include "app/render/format.h"
 #include "app/session/library.h"
+#include "app/output/output_writer.h"
 #include "mvra.h"
 #include "app/render/svg_chart.h"
 #include "app/render/left_out.h"
@@ -28,6 +26,7 @@ namespace {
 
 constexpr const char* kPlainOptions[] = {"--output", "--driver", "--car", kFromOption,
                                          kToOption,  kIniOption, kLogOption};
+constexpr const char* kFlags[] = {kForceFlag};
 
 }  // namespace
 
@@ -48,7 +47,7 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
   for (const char* o : ThresholdOptions()) options.push_back(o);
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArgs(args, options, &parsed, &error)) return UsageError(io, self, error);
+  if (!ParseArgs(args, options, &parsed, &error, kFlags)) return UsageError(io, self, error);
   const std::string out_path = parsed.Get("--output", "");
   if (out_path.empty() || out_path.rfind("--", 0) == 0) {
     return UsageError(io, self, "-o FILE.html needs a file name");
@@ -78,6 +77,13 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
   }
 
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+    // Refused before any record is read.
+    OutputWriter out;
+    if (!out.Open(out_path, {.force = parsed.HasFlag(kForceFlag),
+                             .inputs = files,
+                             .data_folder = LocalPath(DataFolder())})) {
+      return Failure(io, self.name, out.error());
+    }
     // Two passes, so that no record's series is kept while the others are
     // read: the rules over all records first, then a page per record.
     const RecordSet set = OnePerOperation(files);
@@ -161,27 +167,7 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
         RenderHtmlReport(sections, checked, findings, limits, period, left_out);
     // Written whole or not at all: a reader of the old report never sees
     // half of the new one.
-    const std::string temp = out_path + ".tmp";
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out.write(html.data(), static_cast<std::streamsize>(html.size()));
-      out.close();
-      if (!out) {
-        std::fprintf(io.err, "mvra %s: cannot write %s: %s\n", self.name, ShowPath(temp).c_str(),
-                     OsReason().c_str());
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        return kExitFailure;
-      }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, out_path, ec);
-    if (ec) {
-      std::fprintf(io.err, "mvra %s: cannot write %s: %s\n", self.name, ShowPath(out_path).c_str(),
-                   ec.message().c_str());
-      std::filesystem::remove(temp, ec);
-      return kExitFailure;
-    }
+    if (!out.Write(html) || !out.Commit()) return Failure(io, self.name, out.error());
     std::fprintf(io.out, "report written: %s (%zu record file%s, %zu finding%s)\n",
                  ShowPath(out_path).c_str(), sections.size(), sections.size() == 1 ? "" : "s",
                  findings.size(), findings.size() == 1 ? "" : "s");

@@ -9,7 +9,7 @@
 #include "card_image.h"
 #include "command.h"
 #include "app/session/library.h"
-#include "app/output/output_file.h"
+#include "app/output/output_writer.h"
 #include "app/render/format.h"
 #include "fleet_recording.h"
 #include "app/render/text.h"
@@ -53,9 +53,15 @@ int RunSimulateCard(std::span<const std::string> args, const Output& io) {
   sim::RecorderCardOptions options;
   options.driver_code = static_cast<std::uint32_t>(code);
   const std::string& path = parsed.positional[0];
-  if (!MayWrite(path, parsed.HasFlag(kForceFlag), &error)) return Failure(io, self.name, error);
-  if (!sim::MakeRecorderCard(profile, options).SaveTo(path)) {
-    return Failure(io, self.name, "cannot write " + path + ": " + OsReason());
+  // The 128 MiB image streams through the writer, sparse above its data.
+  OutputWriter out;
+  if (!out.Open(path, {.force = parsed.HasFlag(kForceFlag), .inputs = {}, .data_folder = ""}) ||
+      !sim::MakeRecorderCard(profile, options)
+           .StreamTo([&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
+             return out.Seek(at) && out.Write(bytes);
+           }) ||
+      !out.Commit()) {
+    return Failure(io, self.name, out.error());
   }
   std::fprintf(io.out, "%s: card of driver %08lld, %zu operations over %lld days\n",
                ShowPath(path).c_str(),

@@ -43,12 +43,12 @@ constexpr Command kCommands[] = {
      "import a saved data file into record files, listed as import lists them", RunImportFile},
     {"report",
      "RECORDFILE [--from T] [--to T] [--json] [--ini INIFILE] [--log STEM]\n"
-     "      mvra report RECORD...|FOLDER -o FILE.html [--driver CODE] [--car CODE] [--from T] "
+     "      mvra report RECORD...|FOLDER -o FILE.html [--force] [--driver CODE] [--car CODE] [--from T] "
      "[--to T] [rule options of check] [--ini INIFILE] [--log STEM]",
      "decode a record file and print its basic info, summary, maximum speed, stops and events; "
      "with -o write the HTML report of records or a folder",
      RunReport},
-    {"chart", "RECORDFILE --svg OUT.svg [--width PX] [--from T] [--to T] [--ini INIFILE] "
+    {"chart", "RECORDFILE --svg OUT.svg [--force] [--width PX] [--from T] [--to T] [--ini INIFILE] "
               "[--log STEM]",
      "draw speed, engine revolutions and distance of a record file as SVG", RunChart},
     {"basic-info", "RECORDFILE [--set FIELD=VALUE ...] [--json] [--ini INIFILE] [--log STEM]",
@@ -75,7 +75,7 @@ constexpr Command kCommands[] = {
              "[--by driver|car|day] [--24h] [--json] [--ini INIFILE] [--log STEM]",
      "list the record files with their figures, or totals per driver, car or day",
      RunList},
-    {"export", "RECORD --csv|--json [--distribution] [--from T] [--to T] [-o FILE] "
+    {"export", "RECORD --csv|--json [--distribution] [--from T] [--to T] [-o FILE [--force]] "
                "[--ini INIFILE] [--log STEM]",
      "write a record's half-second series (or speed x rpm table) as CSV or JSON",
      RunExport},

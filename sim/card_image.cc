@@ -137,24 +137,34 @@ ByteVector CardImage::Read(std::uint64_t address, std::uint32_t length) const {
   return out;
 }
 
-bool CardImage::SaveTo(const std::string& path) const {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
+bool CardImage::StreamTo(const PutBytes& put) const {
   const std::uint64_t erased = ErasedEnd();
   const ByteVector ff(1 << 20, 0xFF);
   for (std::uint64_t a = 0; a < erased; a += ff.size()) {
-    f.write(reinterpret_cast<const char*>(ff.data()),
-            static_cast<std::streamsize>(std::min<std::uint64_t>(ff.size(), erased - a)));
+    if (!put(a, std::span(ff).first(
+                    static_cast<std::size_t>(std::min<std::uint64_t>(ff.size(), erased - a))))) {
+      return false;
+    }
   }
-  auto put = [&](std::uint64_t at, const ByteVector& bytes) {
+  if (has_mgmt_ && !put(kMgmtAddress, mgmt_)) return false;
+  for (const Region& r : regions_) {
+    if (!put(r.address, r.bytes)) return false;
+  }
+  const std::uint8_t last = 0x00;
+  if (erased < kCardSize && !put(kCardSize - 1, std::span(&last, 1))) return false;  // sparse above
+  return true;
+}
+
+bool CardImage::SaveTo(const std::string& path) const {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  const bool whole = StreamTo([&](std::uint64_t at, std::span<const std::uint8_t> bytes) {
     f.seekp(static_cast<std::streamoff>(at));
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  };
-  if (has_mgmt_) put(kMgmtAddress, mgmt_);
-  for (const Region& r : regions_) put(r.address, r.bytes);
-  if (erased < kCardSize) put(kCardSize - 1, ByteVector(1, 0x00));  // sized; sparse above
+    return static_cast<bool>(f);
+  });
   f.flush();
-  return static_cast<bool>(f);
+  return whole && static_cast<bool>(f);
 }
 
 ByteVector MakePacketFile(const ByteVector& stream, std::uint32_t body, bool separators,

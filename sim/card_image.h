@@ -13,6 +13,8 @@
 #define MVRA_SIM_CARD_IMAGE_H_
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,12 @@ class CardImage {
   ByteVector Read(std::uint64_t address, std::uint32_t length) const;
   // Writes the image (kCardSize bytes, sparse above the erased end).
   [[nodiscard]] bool SaveTo(const std::string& path) const;
+  // The same image as a stream of pieces, each put at its offset in the
+  // image file (rising offsets for the erased part, then the block and
+  // the areas over it); stops at the first piece `put` refuses. For a
+  // writer of the caller's that never holds the image whole.
+  using PutBytes = std::function<bool(std::uint64_t offset, std::span<const std::uint8_t> bytes)>;
+  [[nodiscard]] bool StreamTo(const PutBytes& put) const;
 
   struct Area {
     std::string name;

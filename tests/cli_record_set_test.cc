@@ -110,7 +110,7 @@ TEST_F(CliRecordSetTest, AReimportAfterAnEditCountsTheEditedCopyOnce) {
   const std::string report = dir_.Path("r.html");
   const Result totals = Run("list --by driver --json" + Ini());
   const Result check = Run("check " + Data() + " --json" + Ini());
-  const Result html = Run("report " + Data() + " -o '" + report + "'" + Ini());
+  const Result html = Run("report " + Data() + " --force -o '" + report + "'" + Ini());
   ASSERT_EQ(totals.exit_code, 0) << totals.err;
   ASSERT_EQ(check.exit_code, 0) << check.err;
   ASSERT_EQ(html.exit_code, 0) << html.err;
@@ -130,7 +130,7 @@ TEST_F(CliRecordSetTest, AReimportAfterAnEditCountsTheEditedCopyOnce) {
   // (the others come from the files the import wrote now).
   EXPECT_EQ(Findings(check_again.out, false), Findings(check.out, false));
   EXPECT_EQ(Count(check_again.out, "\"file\": \"" + edited + "\""), 2u) << check_again.out;
-  r = Run("report " + Data() + " -o '" + report + "'" + Ini());
+  r = Run("report " + Data() + " --force -o '" + report + "'" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReportCount(r.out), ReportCount(html.out));
   const std::string cover = Cover(dir_.ReadFile("r.html"));
@@ -189,9 +189,9 @@ TEST_F(CliRecordSetTest, AFileNamedTwiceCountsOnce) {
     ASSERT_FALSE(Findings(once.out).empty()) << once.out;
     EXPECT_EQ(Findings(twice.out), Findings(once.out));
     EXPECT_EQ(Member(twice.out, "duplicates"), "\"duplicates\": []");
-    const Result report_once = Run("report " + c.once + " -o '" + dir_.Path("once.html") + "'" + Ini());
+    const Result report_once = Run("report " + c.once + " --force -o '" + dir_.Path("once.html") + "'" + Ini());
     const Result report_twice =
-        Run("report " + c.names + " -o '" + dir_.Path("twice.html") + "'" + Ini());
+        Run("report " + c.names + " --force -o '" + dir_.Path("twice.html") + "'" + Ini());
     ASSERT_EQ(report_twice.exit_code, 0) << report_twice.err;
     EXPECT_EQ(ReportCount(report_twice.out), ReportCount(report_once.out));
   }
@@ -218,7 +218,7 @@ TEST_F(CliRecordSetTest, ALinkInTheDataFolderIsListedOnce) {
 // with what failed, and the report says it is not complete.
 TEST_F(CliRecordSetTest, AnUnreadableFileIsNamedOnTheReportsFirstPage) {
   dir_.WriteFile("data/Data/Public/RecData/20240401/99999999_00000001_001.bin", "not a record");
-  const Result r = Run("report " + Data() + " -o '" + dir_.Path("r.html") + "'" + Ini());
+  const Result r = Run("report " + Data() + " --force -o '" + dir_.Path("r.html") + "'" + Ini());
   EXPECT_EQ(r.exit_code, 1) << r.err;
   const std::string cover = Cover(dir_.ReadFile("r.html"));
   EXPECT_NE(cover.find("Left out of this report"), std::string::npos) << cover;
@@ -227,7 +227,7 @@ TEST_F(CliRecordSetTest, AnUnreadableFileIsNamedOnTheReportsFirstPage) {
   EXPECT_NE(cover.find("status 3003"), std::string::npos) << cover;
   // A clean folder gets no such section.
   fs::remove(Record("20240401/99999999_00000001_001.bin"));
-  ASSERT_EQ(Run("report " + Data() + " -o '" + dir_.Path("r.html") + "'" + Ini()).exit_code, 0);
+  ASSERT_EQ(Run("report " + Data() + " --force -o '" + dir_.Path("r.html") + "'" + Ini()).exit_code, 0);
   EXPECT_EQ(dir_.ReadFile("r.html").find("Left out"), std::string::npos);
 }
 

@@ -557,7 +557,9 @@ TEST_F(CliRecordTest, ChartIsWellFormedSvgWithOneColumnPerPixel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra);
     const std::string svg_path = dir_.Path("chart.svg");
-    const Result r = Run("chart '" + paths[0] + "' --svg '" + svg_path + "'" + c.extra + Ini());
+    // The chart of the case before is replaced: --force says so.
+    const Result r =
+        Run("chart '" + paths[0] + "' --svg '" + svg_path + "' --force" + c.extra + Ini());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out.rfind(svg_path + ": " + std::to_string(c.columns) + " columns", 0), 0u)
         << r.out;

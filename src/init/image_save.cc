@@ -25,11 +25,6 @@ namespace {
 
 using platform::IoError;
 
-// The model written into the image's copy of the block head: five
-// characters and three spaces at bytes 20-27, a zero at byte 28.
-constexpr char kModelText[8] = {'M', 'V', 'R', '-', 'A', ' ', ' ', ' '};
-constexpr std::uint32_t kModelOffset = 20;
-constexpr std::uint32_t kModelEndOffset = 28;
 constexpr std::uint64_t kMaxImagePosition = 0x100000000ull;  // slot fields are 32 bits
 
 
@@ -245,8 +240,8 @@ Status WriteImage(const DriverBinding& driver, MgmtBlock block, MutableBytes tra
 
   Status step = image.Write(block);
   if (step != kOk) return step;
-  std::memcpy(block.data() + kModelOffset, kModelText, sizeof(kModelText));
-  block[kModelEndOffset] = 0;
+  std::memcpy(block.data() + kImageModelOffset, kImageModelText, sizeof(kImageModelText));
+  block[kImageModelEndOffset] = 0;
   step = image.Write(block.first(kImageHeadSize));
   if (step != kOk) return step;
   step = CopySlots(driver, block, transfer, chunk, image);

@@ -30,6 +30,11 @@ inline constexpr std::uint32_t kImageTransferSize = kImageWorkSize - kMgmtSize;
 inline constexpr std::uint32_t kImageHeadSize =  // 3232: head and 100 slots
     kDirOffset + kDirSlotSize * kDirSlotsParsed;
 inline constexpr std::uint32_t kImageDataOffset = kMgmtSize + kImageHeadSize;  // 11424
+// The model written into the image's copy of the block head: five
+// characters and three spaces at bytes 20-27, a zero at byte 28.
+inline constexpr char kImageModelText[8] = {'M', 'V', 'R', '-', 'A', ' ', ' ', ' '};
+inline constexpr std::uint32_t kImageModelOffset = 20;
+inline constexpr std::uint32_t kImageModelEndOffset = 28;
 inline constexpr std::int32_t kImageFixedNumber = 99999;
 inline constexpr int kImageMaxSequence = 1000;
 
