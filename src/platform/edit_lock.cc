@@ -56,7 +56,7 @@ EditLockResult TryEditLock(const std::string& folder, std::unique_ptr<EditLock>*
   }
   char name[96];
   std::snprintf(name, sizeof name, "Local\\mvra-edit-%llx-%llx",
-                static_cast<unsigned long long>(facts.identity.device),
+                static_cast<unsigned long long>(facts.identity.volume),
                 static_cast<unsigned long long>(facts.identity.file));
   HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
   if (mutex == nullptr) return EditLockResult::kFailed;

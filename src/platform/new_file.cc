@@ -168,7 +168,7 @@ bool InspectPath(const std::string& path, PathFacts* facts, std::string* error) 
   }
   facts->kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder
                                                                    : PathKind::kRegular;
-  facts->identity.device = info.dwVolumeSerialNumber;
+  facts->identity.volume = info.dwVolumeSerialNumber;
   facts->identity.file = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
   return true;
 }
@@ -312,7 +312,7 @@ bool InspectPath(const std::string& path, PathFacts* facts, std::string* error) 
   facts->kind = S_ISREG(st.st_mode)   ? PathKind::kRegular
                 : S_ISDIR(st.st_mode) ? PathKind::kFolder
                                       : PathKind::kOther;
-  facts->identity.device = static_cast<std::uint64_t>(st.st_dev);
+  facts->identity.volume = static_cast<std::uint64_t>(st.st_dev);
   facts->identity.file = static_cast<std::uint64_t>(st.st_ino);
   return true;
 }

@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "platform/file_identity.h"
+
 namespace mvra::platform {
 
 enum class PathKind {
@@ -20,13 +22,6 @@ enum class PathKind {
   kRegular,  // a regular file
   kFolder,
   kOther,    // a device, a FIFO, a socket
-};
-
-// One file as the OS knows it, whatever name it is reached by.
-struct FileIdentity {
-  std::uint64_t device = 0;  // POSIX st_dev; Win32 the volume serial number
-  std::uint64_t file = 0;    // POSIX st_ino; Win32 the file index
-  bool operator==(const FileIdentity&) const = default;
 };
 
 struct PathFacts {
