@@ -1,6 +1,7 @@
 // mvra chart RECORDFILE --svg OUT.svg [--from T] [--to T] [--width PX]:
 // decodes one record file and draws its speed, engine revolutions and
 // distance over time as an SVG file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -51,38 +52,41 @@ int Chart(const Output& io, const char* command, const std::string& path,
           const MVRA_RANGE_TIME& range, const std::string& svg_path, OutputWriter& out, int width) {
   ChartData data;
   data.title = Title(path);
-  DecodedWindow decoded;
-  if (const int rc = DecodeWindow(io, command, path, range, &decoded); rc != kExitOk) return rc;
-  const SeriesExtent& extent = decoded.extent;
-  data.start = extent.start;
-  data.end = extent.end;
-  data.engine = decoded.engine;
-  data.engine_note = decoded.day_record
+  RecordData decoded;
+  if (const int rc = DecodeForCommand(io, command, path, range, DecodeOptions{}, &decoded);
+      rc != kExitOk) {
+    return rc;
+  }
+  data.start = decoded.start;
+  data.end = decoded.end;
+  data.engine = decoded.has_engine;
+  data.engine_note = decoded.day24
                          ? "no engine data: a day record of 24-hour data holds speed and distance"
                          : "no engine revolutions recorded";
-  const std::uint32_t first = extent.Index(extent.start);
-  const std::uint32_t samples = extent.end > extent.start ? extent.end - extent.start : 1;
+  const std::size_t samples = decoded.samples.size();
   // Fewer samples than pixels: one sample per column.
-  const std::uint32_t columns = samples < static_cast<std::uint32_t>(width)
-                                    ? samples
-                                    : static_cast<std::uint32_t>(width);
+  const std::size_t columns = std::min<std::size_t>(samples, static_cast<std::size_t>(width));
   data.columns.resize(columns);
-  for (std::uint32_t c = 0; c < columns; ++c) {
-    const std::uint32_t from = first + static_cast<std::uint32_t>(std::uint64_t{samples} * c / columns);
-    const std::uint32_t to =
-        first + static_cast<std::uint32_t>(std::uint64_t{samples} * (c + 1) / columns);
-    MVRA_EXPAND_DATA d{};
-    const std::int32_t rc = MVRA_ExpandDataRead(static_cast<std::int32_t>(from),
-                                                static_cast<std::int32_t>(to - from), &d);
-    if (rc != 0) return LibraryFailure(io, command, "the decoded data cannot be read", rc);
-    data.columns[c] = ChartColumn{d.lSpdMin, d.lSpdMax, d.lEngMin, d.lEngMax, d.lDistEnd};
+  for (std::size_t c = 0; c < columns; ++c) {
+    const std::size_t from = samples * c / columns;
+    const std::size_t to = samples * (c + 1) / columns;
+    ChartColumn& col = data.columns[c];
+    col = ChartColumn{0xFFFF, 0, 0xFFFF, 0, 0};
+    for (std::size_t i = from; i < to; ++i) {
+      const rules::Sample& s = decoded.samples[i];
+      col.speed_min = std::min<std::int32_t>(col.speed_min, s.speed);
+      col.speed_max = std::max<std::int32_t>(col.speed_max, s.speed);
+      col.engine_min = std::min<std::int32_t>(col.engine_min, s.engine);
+      col.engine_max = std::max<std::int32_t>(col.engine_max, s.engine);
+      col.distance = static_cast<std::int32_t>(s.distance);
+    }
   }
   const std::string svg = RenderSvgChart(data);
   if (!out.Write(svg) || !out.Commit()) return Failure(io, command, out.error());
-  std::fprintf(io.out, "%s: %u columns, %s to %s, %s%s\n", ShowPath(svg_path).c_str(),
-               static_cast<unsigned>(columns), FormatPosition(extent.start).c_str(),
-               FormatPosition(extent.end).c_str(), FormatDistance(decoded.distance).c_str(),
-               decoded.engine ? "" : ", no engine data");
+  std::fprintf(io.out, "%s: %zu columns, %s to %s, %s%s\n", ShowPath(svg_path).c_str(),
+               columns, FormatPosition(decoded.start).c_str(),
+               FormatPosition(decoded.end).c_str(), FormatDistance(decoded.distance).c_str(),
+               decoded.has_engine ? "" : ", no engine data");
   return kExitOk;
 }
 

@@ -169,7 +169,7 @@ bool LeavesWhole(const CatalogEntry& e, const MVRA_RANGE_TIME& range) {
   if (range.lStart == 0) return true;
   const std::int64_t from = std::int64_t{range.lStart} * 2 + (range.lStart_05sec != 0 ? 1 : 0);
   const std::int64_t to = std::int64_t{range.lEnd} * 2 + (range.lEnd_05sec != 0 ? 1 : 0);
-  return e.figures.start >= from && e.figures.end != 0 && e.figures.end - 1 <= to;
+  return e.figures.start >= from && e.figures.end <= to;
 }
 
 void PrintText(const Output& io, const rules::Thresholds& limits,
@@ -209,7 +209,7 @@ void PrintText(const Output& io, const rules::Thresholds& limits,
                                                            : own->second) {
       if (row->driver_code != r.info.lDriverCode) continue;
       const rules::Stretch& s = row->stretch;
-      std::fprintf(io.out, "  continuous driving %s to %s: %s driving, %s breaks\n",
+      std::fprintf(io.out, "  continuous driving %s to %s: %s, breaks %s\n",
                    FormatPosition(s.start).c_str(), FormatPosition(s.end).c_str(),
                    FormatHalfSeconds(s.driving).c_str(), FormatHalfSeconds(s.breaks).c_str());
     }
@@ -312,8 +312,10 @@ int Check(const Output& io, const char* command, const RecordSet& set, const Fil
     if (!InWindow(info, filter.range)) continue;
     RecordData data;
     std::string what;
-    if (const std::int32_t rc =
-            RetryWhileBusy(path, [&] { return LoadRecord(path, filter.range, &data, &what); });
+    DecodeOptions options;
+    options.limits = limits;
+    if (const std::int32_t rc = RetryWhileBusy(
+            path, [&] { return DecodeRecord(path, filter.range, options, &data, &what); });
         rc != 0) {
       if (NoteNotRead(path, rc, what, &left_out)) {
         LibraryFailure(io, command, path + ": " + what, rc);

@@ -24,11 +24,6 @@ namespace {
 
 constexpr const char* kOptions[] = {kFromOption, kToOption, kIniOption, kLogOption};
 constexpr const char* kFlags[] = {kJsonFlag};
-constexpr std::int32_t kStopFound = 0;
-constexpr std::int32_t kStopAtEnd = 7;     // the stop runs to the end of the data
-constexpr std::int32_t kNoStop = 10;
-constexpr std::int32_t kStopsAtLeastStopTime = 2;
-constexpr int kMaxStops = 100000;  // bounds the walk whatever the library answers
 
 std::string FieldText(const char* field, std::size_t width) {
   std::size_t n = 0;
@@ -51,25 +46,18 @@ std::string IsoTime(std::int64_t seconds, bool half) {
   return t;
 }
 
-struct Stop {
-  MVRA_STOP_TIME stop;
-  bool at_end;
-};
-
 struct Event {
   bool found = false;
   MVRA_EVENT event{-1, 0};
 };
 
 struct ReportData {
-  std::string path;
-  OptData_BasicInfo basic{};
-  DecodedWindow decoded;
-  MVRA_MAX_SPEED max{};
-  std::int32_t stop_minutes = 0;
-  std::vector<Stop> stops;
+  RecordData record;
   Event first_start, last_end;
 };
+
+// The days the window touches, counted as the library counts them.
+std::uint32_t Days(const RecordData& d) { return (d.end - d.start) / kHalfSecondsPerDay + 1; }
 
 void Line(const Output& io, const char* key, const std::string& value) {
   std::fprintf(io.out, "  %-30s %s\n", key, value.c_str());
@@ -104,19 +92,21 @@ void PrintBasicInfo(const Output& io, const OptData_BasicInfo& b) {
 }
 
 void PrintDecoded(const Output& io, const ReportData& r) {
-  const DecodedWindow& w = r.decoded;
-  const MVRA_EXPAND_INFO_TIME& t = w.time;
+  const RecordData& w = r.record;
   const MVRA_EXPAND_INFO_CREW& c = w.crew;
   std::fprintf(io.out, "%s\n",
                w.clipped ? "decoded data, the window asked for" : "decoded data, the whole record");
-  Line(io, "start:", FormatTime(t.lStart, t.lStart_05sec != 0));
-  Line(io, "end:", FormatTime(t.lEnd, t.lEnd_05sec != 0));
-  Line(io, "recorded time:", FormatHalfSeconds(t.lRecTime));
-  Line(io, "days:", std::to_string(t.lDrvDay));
-  Line(io, "driving time:", FormatHalfSeconds(t.lRunTime) + " (breaks of 10 min or more left out)");
+  Line(io, "start:", FormatPosition(w.start));
+  Line(io, "end:", FormatPosition(w.end));
+  Line(io, "recorded time:", FormatHalfSeconds(w.end - w.start));
+  Line(io, "days:", std::to_string(Days(w)));
+  Line(io, "driving time:", FormatHalfSeconds(w.driving_time) + " (vehicle moving)");
+  Line(io, "running time:",
+       FormatHalfSeconds(w.running_time) + " (stops of 10 min or more left out)");
   Line(io, "longest continuous driving:",
-       FormatSeconds(t.lContRunTime) + " from " +
-           FormatTime(t.lContRunStart, t.lContRunStart_05sec != 0));
+       w.longest.driving == 0 ? "-"
+                              : FormatHalfSeconds(w.longest.driving) + " from " +
+                                    FormatPosition(w.longest.start));
   // The decode names the driver and car of the first block of the card's
   // recording the file carries; the record's own are in its basic info.
   Line(io, "card's first driver:",
@@ -130,28 +120,26 @@ void PrintDecoded(const Output& io, const ReportData& r) {
        Crew(c.lCarCode, MasterName(Master::kCar, c.lCarCode,
                                    FieldText(c.szCarName, sizeof c.szCarName),
                                    sizeof c.szCarName)));
-  Line(io, "distance:",
-       FormatDistance(r.decoded.distance) + (w.clipped ? " (driven in the window)" : ""));
-  if (w.day_record) {
+  Line(io, "distance:", FormatDistance(w.distance) + (w.clipped ? " (driven in the window)" : ""));
+  if (w.day24) {
     Line(io, "engine:", "no engine data (a day record of 24-hour data holds speed and distance)");
-  } else if (!w.engine) {
+  } else if (!w.has_engine) {
     Line(io, "engine:", "no engine revolutions recorded");
   }
 }
 
 void PrintTable(const Output& io, const ReportData& r) {
-  std::fprintf(io.out, "record file: %s\n", ShowPath(r.path).c_str());
-  PrintBasicInfo(io, r.basic);
+  const RecordData& w = r.record;
+  std::fprintf(io.out, "record file: %s\n", ShowPath(w.path).c_str());
+  PrintBasicInfo(io, w.info);
   PrintDecoded(io, r);
-  std::fprintf(io.out, "maximum speed: %s at %s\n", FormatSpeed(r.max.lMaxSpd).c_str(),
-               FormatTime(r.max.lMaxSpdTime, r.max.lMaxSpdTime05sec != 0).c_str());
-  std::fprintf(io.out, "stops: %zu (of %d min or more)\n", r.stops.size(),
-               static_cast<int>(r.stop_minutes));
-  for (const Stop& s : r.stops) {
-    std::fprintf(io.out, "  %s to %s  %s%s\n",
-                 FormatTime(s.stop.lStart, s.stop.lStart_05sec != 0).c_str(),
-                 FormatTime(s.stop.lEnd, s.stop.lEnd_05sec != 0).c_str(),
-                 FormatHalfSeconds(s.stop.lStopLength).c_str(), s.at_end ? "  (to the end)" : "");
+  std::fprintf(io.out, "maximum speed: %s at %s\n", FormatSpeed(w.max.speed).c_str(),
+               FormatPosition(w.max.at).c_str());
+  std::fprintf(io.out, "stops: %zu (of %u min or more)\n", w.stops.size(), w.stop_minutes);
+  for (const rules::Stop& s : w.stops) {
+    std::fprintf(io.out, "  %s to %s  %s%s\n", FormatPosition(s.start).c_str(),
+                 FormatPosition(s.end).c_str(), FormatHalfSeconds(s.end - s.start + 1).c_str(),
+                 s.to_end ? "  (to the end)" : "");
   }
   std::fprintf(io.out, "card recording the file came from:\n");
   for (const auto& [key, e] : {std::pair{"first start:", &r.first_start},
@@ -173,51 +161,55 @@ void JsonCrew(JsonWriter& json, const char* key, std::int32_t code, const char* 
 }
 
 void PrintJson(const Output& io, const ReportData& r) {
-  const DecodedWindow& w = r.decoded;
-  const MVRA_EXPAND_INFO_TIME& t = w.time;
+  const RecordData& w = r.record;
   JsonWriter json;
   json.BeginObject();
-  json.PathField("file", r.path);
+  json.PathField("file", w.path);
   json.Key("basic_info").BeginObject();
   for (const BasicInfoField& f : BasicInfoFields()) {
     json.Key(f.name);
     if (f.kind == FieldKind::kText) {
-      json.Text(FieldValue(r.basic, f));
+      json.Text(FieldValue(w.info, f));
     } else {
-      json.Number(std::stoll(FieldValue(r.basic, f)));
+      json.Number(std::stoll(FieldValue(w.info, f)));
     }
   }
   json.EndObject();
   json.Key("summary").BeginObject();
   json.Field("window", w.clipped);
-  json.Field("start", IsoTime(t.lStart, t.lStart_05sec != 0));
-  json.Field("end", IsoTime(t.lEnd, t.lEnd_05sec != 0));
-  json.Key("recorded_seconds").Fixed(std::int64_t{t.lRecTime} * 5, 1);
-  json.Field("days", static_cast<std::int64_t>(t.lDrvDay));
-  json.Key("driving_seconds").Fixed(std::int64_t{t.lRunTime} * 5, 1);
-  json.Field("longest_continuous_driving_seconds", static_cast<std::int64_t>(t.lContRunTime));
-  json.Field("longest_continuous_driving_start",
-             IsoTime(t.lContRunStart, t.lContRunStart_05sec != 0));
+  json.Field("start", FormatIsoPosition(w.start));
+  json.Field("end", FormatIsoPosition(w.end));
+  json.Key("recorded_time_s").Fixed(std::int64_t{w.end - w.start} * 5, 1);
+  json.Field("days", static_cast<std::int64_t>(Days(w)));
+  json.Key("driving_time_s").Fixed(std::int64_t{w.driving_time} * 5, 1);
+  json.Key("running_time_s").Fixed(std::int64_t{w.running_time} * 5, 1);
+  json.Key("longest_continuous_driving_s").Fixed(std::int64_t{w.longest.driving} * 5, 1);
+  json.Key("longest_continuous_driving_start");
+  if (w.longest.driving == 0) {
+    json.Null();
+  } else {
+    json.Text(FormatIsoPosition(w.longest.start));
+  }
   JsonCrew(json, "card_first_driver", w.crew.lDriverCode, w.crew.szDriverName,
            sizeof w.crew.szDriverName);
   JsonCrew(json, "share", w.crew.lShareCode, w.crew.szShareName, sizeof w.crew.szShareName);
   JsonCrew(json, "card_first_car", w.crew.lCarCode, w.crew.szCarName, sizeof w.crew.szCarName);
   json.Key("distance_km").Fixed(w.distance, 2);
-  json.Field("engine_data", w.engine);
-  json.Field("day_record", w.day_record);
+  json.Field("engine_data", w.has_engine);
+  json.Field("day_record", w.day24);
   json.EndObject();
   json.Key("max_speed").BeginObject();
-  json.Key("kmh").Fixed(r.max.lMaxSpd, 1);
-  json.Field("at", IsoTime(r.max.lMaxSpdTime, r.max.lMaxSpdTime05sec != 0));
+  json.Key("kmh").Fixed(w.max.speed, 1);
+  json.Field("at", FormatIsoPosition(w.max.at));
   json.EndObject();
-  json.Field("stop_minutes", static_cast<std::int64_t>(r.stop_minutes));
+  json.Field("stop_minutes", static_cast<std::int64_t>(w.stop_minutes));
   json.Key("stops").BeginArray();
-  for (const Stop& s : r.stops) {
+  for (const rules::Stop& s : w.stops) {
     json.BeginObject();
-    json.Field("start", IsoTime(s.stop.lStart, s.stop.lStart_05sec != 0));
-    json.Field("end", IsoTime(s.stop.lEnd, s.stop.lEnd_05sec != 0));
-    json.Key("seconds").Fixed(std::int64_t{s.stop.lStopLength} * 5, 1);
-    json.Field("to_the_end", s.at_end);
+    json.Field("start", FormatIsoPosition(s.start));
+    json.Field("end", FormatIsoPosition(s.end));
+    json.Key("seconds").Fixed(std::int64_t{s.end - s.start + 1} * 5, 1);
+    json.Field("to_the_end", s.to_end);
     json.EndObject();
   }
   json.EndArray();
@@ -237,31 +229,6 @@ void PrintJson(const Output& io, const ReportData& r) {
   std::fputs(json.str().c_str(), io.out);
 }
 
-// Walks the stops from the start of the decoded data: each search starts
-// after the stop found before. Only stops of at least the StopTime setting
-// are listed, also at the end of the data.
-int FindStops(const Output& io, const char* command, std::uint32_t start,
-              std::vector<Stop>* stops) {
-  std::uint32_t search = start;
-  for (int count = 0; count < kMaxStops; ++count) {
-    MVRA_STOP_TIME stop{};
-    const std::int32_t rc =
-        MVRA_GetStopTime(static_cast<std::int32_t>(search / 2), static_cast<std::int32_t>(search % 2),
-                         kStopsAtLeastStopTime, &stop);
-    if (rc == kNoStop) break;
-    if (rc != kStopFound && rc != kStopAtEnd) {
-      return LibraryFailure(io, command, "the stop search failed", rc);
-    }
-    if (stop.lStopLength <= 0) break;  // a search before the data finds nothing
-    stops->push_back({stop, rc == kStopAtEnd});
-    const std::uint32_t next =
-        static_cast<std::uint32_t>(stop.lEnd) * 2 + (stop.lEnd_05sec != 0 ? 1 : 0) + 1;
-    if (rc == kStopAtEnd || next <= search) break;
-    search = next;
-  }
-  return kExitOk;
-}
-
 // The first operation start or last operation end of the record file.
 int FindEvent(const Output& io, const char* command, const std::string& path, bool start,
               Event* out) {
@@ -275,19 +242,8 @@ int FindEvent(const Output& io, const char* command, const std::string& path, bo
 int Report(const Output& io, const char* command, const std::string& path,
            const MVRA_RANGE_TIME& range, bool as_json) {
   ReportData r;
-  r.path = path;
-  r.stop_minutes = StopTimeSetting();
-  if (const std::int32_t rc = MVRA_OptionDataRead(path.c_str()); rc != 0) {
-    return RecordFailure(io, command, path, "the basic info cannot be read", rc);
-  }
-  if (const std::int32_t rc = MVRA_GetOpt_BasicInfo(&r.basic); rc != 0) {
-    return RecordFailure(io, command, path, "the basic info cannot be read", rc);
-  }
-  if (const int rc = DecodeWindow(io, command, path, range, &r.decoded); rc != kExitOk) return rc;
-  if (const std::int32_t rc = MVRA_GetMaxSpeed(0, 0, &r.max); rc != 0) {
-    return LibraryFailure(io, command, "the maximum speed cannot be found", rc);
-  }
-  if (const int rc = FindStops(io, command, r.decoded.extent.start, &r.stops); rc != kExitOk) {
+  if (const int rc = DecodeForCommand(io, command, path, range, DecodeOptions{}, &r.record);
+      rc != kExitOk) {
     return rc;
   }
   if (const int rc = FindEvent(io, command, path, true, &r.first_start); rc != kExitOk) return rc;

@@ -112,8 +112,10 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       if (!OverlapsSeconds(range, info.lRecStartTime, info.lRecEndTime)) continue;
       RecordData data;
       std::string what;
-      if (const std::int32_t rc =
-              RetryWhileBusy(path, [&] { return LoadRecord(path, range, &data, &what); });
+      DecodeOptions options;
+      options.limits = limits;
+      if (const std::int32_t rc = RetryWhileBusy(
+              path, [&] { return DecodeRecord(path, range, options, &data, &what); });
           rc != 0) {
         if (NoteNotRead(path, rc, what, &left_out)) {
           LibraryFailure(io, self.name, path + ": " + what, rc);
@@ -139,8 +141,11 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
     for (const std::string& path : selected) {
       RecordData data;
       std::string what;
-      if (const std::int32_t rc =
-              RetryWhileBusy(path, [&] { return LoadRecord(path, range, &data, &what); });
+      DecodeOptions options;
+      options.distribution = true;
+      options.limits = limits;
+      if (const std::int32_t rc = RetryWhileBusy(
+              path, [&] { return DecodeRecord(path, range, options, &data, &what); });
           rc != 0) {
         if (NoteNotRead(path, rc, what, &left_out)) {
           LibraryFailure(io, self.name, path + ": " + what, rc);
@@ -150,16 +155,12 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       }
       shown.push_back(path);
       std::vector<FindingRow> own;
-      std::vector<StretchRow> stretches;
       if (!data.day24) {
         for (const FindingRow& f : findings) {
           if (f.file == path) own.push_back(f);
         }
-        for (const StretchRow& s : outcome.stretches) {
-          if (s.file == path) stretches.push_back(s);
-        }
       }
-      sections.push_back(RenderRecordSection(data, own, stretches, limits,
+      sections.push_back(RenderRecordSection(data, own, limits,
                                              static_cast<int>(sections.size()) + 1));
     }
     KeepDuplicatesOf(shown, &left_out);

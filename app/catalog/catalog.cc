@@ -14,7 +14,7 @@
 namespace mvra::app {
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 constexpr int kBusyTimeoutMs = 30000;  // a writer holds the lock for one batch at most
 constexpr int kOpenRetryMs = 20;
 

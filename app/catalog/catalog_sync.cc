@@ -96,23 +96,17 @@ bool Catalogue(const RecordFile& file, CatalogEntry* entry) {
   e.path = file.path;
   e.stamp = file.stamp;
   std::string what;
-  e.status = RetryWhileBusy(file.path,
-                            [&] { return ReadRecordFigures(file.path, &e.figures, &what); });
+  e.status = RetryWhileBusy(file.path, [&] {
+    return ReadRecordFigures(file.path, &e.figures, &e.rules, &what);
+  });
   if (e.status == MVRA_E_FILE_OPEN && !Vanished(file.path)) return false;
   if (e.status != 0) {
     e.problem = what + " (" + DescribeStatus(e.status) + ")";
     return true;
   }
-  // The rule data comes from the same decode, still held by the library;
-  // its findings are made with the default limits. When it cannot be read
-  // out the record has none, and a check decodes the file itself.
-  RecordData data;
-  data.path = file.path;
-  data.info = e.figures.info;
-  if (ReadDecoded(&data, false, &what) == 0) {
-    e.rules = RuleDataOf(data, rules::Thresholds{});
-    e.has_rules = true;
-  }
+  // The rule data comes from the same decode; its findings are made with
+  // the default limits.
+  e.has_rules = true;
   return true;
 }
 

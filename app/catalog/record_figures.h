@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/rules/record_check.h"
+#include "app/session/expansion.h"
 #include "mvra.h"
 
 namespace mvra::app {
@@ -25,20 +27,20 @@ struct RecordFigures {
   std::int32_t distance = 0;       // units of 10 m driven in the decoded data
   std::int32_t max_speed = 0;      // 0.1 km/h
   std::uint32_t max_speed_at = 0;  // position
-  std::int32_t running_time = 0;   // half-seconds
-  std::int32_t longest_driving = 0;          // seconds of continuous driving
+  std::int32_t running_time = 0;   // half-seconds, RecordData::running_time
+  std::int32_t longest_driving = 0;          // half-seconds, RecordData::longest
   std::uint32_t longest_driving_from = 0;    // position
 };
 
-// Decodes the record file with the library (which must be open) and reads
-// its basic info. Returns 0, or the library's status with *what naming the
-// step that failed.
-std::int32_t ReadRecordFigures(const std::string& path, RecordFigures* figures,
-                               std::string* what);
+// The figures of a record decoded whole (DecodeRecord without a window).
+RecordFigures FiguresOf(const RecordData& data);
 
-// After a decode: whether the decoded data holds engine revolutions. A
-// day record of the 24-hour recording has none.
-bool DecodedHasEngine(std::uint32_t first_index, std::uint32_t samples);
+// Decodes the record file whole with the library (which must be open):
+// its figures, and what the rules need of it with the default limits.
+// Returns 0, or the library's status with *what naming the step that
+// failed.
+std::int32_t ReadRecordFigures(const std::string& path, RecordFigures* figures,
+                               RecordRuleData* rule_data, std::string* what);
 
 }  // namespace mvra::app
 

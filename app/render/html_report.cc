@@ -267,18 +267,16 @@ std::string RenderChart(const RecordData& data, std::span<const FindingRow> find
                FormatPosition(f.start).c_str(), FormatPosition(f.end).c_str(),
                Figure(f).c_str());
       }
-      if (data.max.lMaxSpd > 0) {
-        const std::uint32_t at = static_cast<std::uint32_t>(data.max.lMaxSpdTime) * 2 +
-                                 (data.max.lMaxSpdTime05sec != 0 ? 1 : 0);
-        const double x = x_of(at);
-        const double my = y_of(data.max.lMaxSpd / 10.0);
+      if (data.max.speed > 0) {
+        const double x = x_of(data.max.at);
+        const double my = y_of(data.max.speed / 10.0);
         Append(&svg,
                "<circle class=\"max-speed\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"none\" "
                "stroke=\"#000\" stroke-width=\"1.5\"/><text x=\"%.1f\" y=\"%.1f\" "
                "text-anchor=\"%s\">max %s at %s</text>\n",
                x, my, x + (x > kLeft + kPlot * 0.7 ? -7 : 7), std::max(my - 6, top + 11.0),
-               x > kLeft + kPlot * 0.7 ? "end" : "start", FormatSpeed(data.max.lMaxSpd).c_str(),
-               FormatTime(data.max.lMaxSpdTime, data.max.lMaxSpdTime05sec != 0).substr(11).c_str());
+               x > kLeft + kPlot * 0.7 ? "end" : "start", FormatSpeed(data.max.speed).c_str(),
+               FormatPosition(data.max.at).substr(11).c_str());
       }
     }
     svg += "</g>\n";
@@ -288,9 +286,31 @@ std::string RenderChart(const RecordData& data, std::span<const FindingRow> find
   return svg;
 }
 
+// Half-seconds by speed band (10 km/h, kSpeedBands) and engine band (500
+// rpm, kEngineBands), [engine band * kSpeedBands + speed band].
+constexpr int kSpeedBands = 14;
+constexpr int kEngineBands = 16;
+
+std::vector<std::uint32_t> Bands(const RecordData& data) {
+  std::vector<std::uint32_t> bands(kSpeedBands * kEngineBands, 0);
+  if (data.distribution.size() != std::size_t{kDistributionRows} * kDistributionColumns) {
+    return bands;
+  }
+  for (int r = 0; r < kDistributionRows; ++r) {
+    const int engine_band = std::min(r / 50, kEngineBands - 1);
+    for (int c = 0; c < kDistributionColumns; ++c) {
+      const int speed_band = std::min((c + 1) / 10, kSpeedBands - 1);
+      bands[static_cast<std::size_t>(engine_band * kSpeedBands + speed_band)] +=
+          data.distribution[static_cast<std::size_t>(r * kDistributionColumns + c)];
+    }
+  }
+  return bands;
+}
+
 std::string RenderHeatMap(const RecordData& data) {
+  const std::vector<std::uint32_t> bands = Bands(data);
   std::uint32_t most = 0;
-  for (const std::uint32_t v : data.distribution) most = std::max(most, v);
+  for (const std::uint32_t v : bands) most = std::max(most, v);
   if (most == 0) {
     return "<p class=\"no-distribution\">No speed &times; engine distribution: " +
            std::string(data.day24 ? "a 24-hour record has no engine data."
@@ -300,10 +320,10 @@ std::string RenderHeatMap(const RecordData& data) {
   std::string html =
       "<table class=\"heatmap\"><caption>Time at speed &times; engine revolutions "
       "(minutes)</caption>\n<tr><th>rpm \\ km/h</th>";
-  for (int s = 0; s < RecordData::kSpeedBands; ++s) {
+  for (int s = 0; s < kSpeedBands; ++s) {
     if (s == 0) {
       html += "<th>1-9</th>";
-    } else if (s + 1 == RecordData::kSpeedBands) {
+    } else if (s + 1 == kSpeedBands) {
       html += "<th>" + std::to_string(s * 10) + "+</th>";
     } else {
       html += "<th>" + std::to_string(s * 10) + "-" + std::to_string(s * 10 + 9) + "</th>";
@@ -312,21 +332,20 @@ std::string RenderHeatMap(const RecordData& data) {
   html += "</tr>\n";
   // Bands above the highest one used stay out (at least up to 2000 rpm).
   int highest = 3;
-  for (int e = 0; e < RecordData::kEngineBands; ++e) {
-    for (int sp = 0; sp < RecordData::kSpeedBands; ++sp) {
-      if (data.distribution[static_cast<std::size_t>(e * RecordData::kSpeedBands + sp)] != 0) {
+  for (int e = 0; e < kEngineBands; ++e) {
+    for (int sp = 0; sp < kSpeedBands; ++sp) {
+      if (bands[static_cast<std::size_t>(e * kSpeedBands + sp)] != 0) {
         highest = std::max(highest, e);
       }
     }
   }
   for (int e = highest; e >= 0; --e) {
-    html += e + 1 == RecordData::kEngineBands
+    html += e + 1 == kEngineBands
                 ? "<tr><th>" + std::to_string(e * 500) + "+</th>"
                 : "<tr><th>" + std::to_string(e * 500) + "-" + std::to_string(e * 500 + 499) +
                       "</th>";
-    for (int s = 0; s < RecordData::kSpeedBands; ++s) {
-      const std::uint32_t v =
-          data.distribution[static_cast<std::size_t>(e * RecordData::kSpeedBands + s)];
+    for (int s = 0; s < kSpeedBands; ++s) {
+      const std::uint32_t v = bands[static_cast<std::size_t>(e * kSpeedBands + s)];
       if (v == 0) {
         html += "<td></td>";
         continue;
@@ -408,7 +427,6 @@ std::string HtmlText(const std::string& cp932) { return Esc(FileText(cp932)); }
 std::string HtmlPath(const std::string& path) { return Esc(FilePath(path)); }
 
 std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
-                                std::span<const StretchRow> stretches,
                                 const rules::Thresholds& limits, int number) {
   const OptData_BasicInfo& b = data.info;
   std::string html;
@@ -428,26 +446,20 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
   Row(&html, "operation", FormatTime(b.lRecStartTime) + " to " + FormatTime(b.lRecEndTime));
   Row(&html, "shown", FormatPosition(data.start) + " to " + FormatPosition(data.end));
   Row(&html, "recorded time", FormatHalfSeconds(data.end - data.start));
-  Row(&html, "running time", FormatHalfSeconds(data.run_time) +
-                                 " <small>(stops of 10 minutes and more left out)</small>");
-  Row(&html, "distance driven", FormatDistance(data.distance));
+  Row(&html, "driving time",
+      FormatHalfSeconds(data.driving_time) + " <small>(vehicle moving)</small>");
+  Row(&html, "running time", FormatHalfSeconds(data.running_time) +
+                                 " <small>(stops of 10 min or more left out)</small>");
+  Row(&html, "distance", FormatDistance(data.distance));
   if (!data.day24) {
     Row(&html, "odometer", FormatDistance(b.lRecStartDistance) + " to " +
                                FormatDistance(b.lRecEndDistance));
   }
-  Row(&html, "maximum speed",
-      FormatSpeed(data.max.lMaxSpd) + " at " +
-          FormatTime(data.max.lMaxSpdTime, data.max.lMaxSpdTime05sec != 0));
-  std::uint32_t longest = 0;
-  std::uint32_t longest_at = 0;
-  for (const StretchRow& row : stretches) {
-    if (row.stretch.driving > longest) {
-      longest = row.stretch.driving;
-      longest_at = row.stretch.start;
-    }
-  }
+  Row(&html, "maximum speed", FormatSpeed(data.max.speed) + " at " + FormatPosition(data.max.at));
   Row(&html, "longest continuous driving",
-      longest == 0 ? "-" : FormatHalfSeconds(longest) + " from " + FormatPosition(longest_at));
+      data.longest.driving == 0 ? "-"
+                                : FormatHalfSeconds(data.longest.driving) + " from " +
+                                      FormatPosition(data.longest.start));
   Row(&html, "stops", std::to_string(data.stops.size()));
   for (const char* toll : {b.szEtcTollName1, b.szEtcTollName2, b.szEtcTollName3,
                            b.szEtcTollName4, b.szEtcTollName5, b.szEtcTollName6,

@@ -19,10 +19,9 @@
 
 namespace mvra::app {
 
-// One record's page, from its decode and what the rules say about it: the
-// findings and the stretches of continuous driving that name the record.
+// One record's page, from its decode (with its distribution) and the
+// findings that name the record.
 std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
-                                std::span<const StretchRow> stretches,
                                 const rules::Thresholds& limits, int number);
 
 // The whole document: a cover with what was left out and the rules, the

@@ -10,43 +10,10 @@
 namespace mvra::app {
 namespace {
 
-constexpr std::int32_t kStopFound = 0;
-constexpr std::int32_t kStopAtEnd = 7;
-constexpr std::int32_t kNoStop = 10;
-constexpr std::int32_t kStopsAfterMovement = 0;  // the selection of the library's own scan
-constexpr int kMaxStops = 100000;  // bounds the walk whatever the library answers
-constexpr int kEngineRows = 800;   // of the distribution, 10 rpm each
-constexpr int kSpeedColumns = 140; // of the distribution, 1 km/h each from 1 km/h
-
 std::string Field(const char* text, std::size_t width) {
   std::size_t n = 0;
   while (n < width && text[n] != '\0') ++n;
   return std::string(text, n);
-}
-
-// The stops of the decoded data from `start` on, as the library's
-// continuous-driving scan sees them.
-std::int32_t WalkStops(std::uint32_t start, std::vector<rules::Stop>* stops) {
-  std::uint32_t search = start;
-  for (int count = 0; count < kMaxStops; ++count) {
-    MVRA_STOP_TIME stop{};
-    const std::int32_t rc =
-        MVRA_GetStopTime(static_cast<std::int32_t>(search / 2),
-                         static_cast<std::int32_t>(search % 2), kStopsAfterMovement, &stop);
-    if (rc == kNoStop) break;
-    if (rc != kStopFound && rc != kStopAtEnd) return rc;
-    if (stop.lStopLength <= 0) break;
-    rules::Stop s;
-    s.start = static_cast<std::uint32_t>(stop.lStart) * 2 + (stop.lStart_05sec != 0 ? 1 : 0);
-    s.end = static_cast<std::uint32_t>(stop.lEnd) * 2 + (stop.lEnd_05sec != 0 ? 1 : 0);
-    s.to_end = rc == kStopAtEnd;
-    if (s.end < s.start) break;
-    stops->push_back(s);
-    const std::uint32_t next = s.end + 1;
-    if (s.to_end || next <= search) break;
-    search = next;
-  }
-  return 0;
 }
 
 FindingRow Row(const rules::Finding& f, const OptData_BasicInfo& info, const std::string& path) {
@@ -148,121 +115,6 @@ std::int32_t ReadBasicInfo(const std::string& path, OptData_BasicInfo* info) {
   return MVRA_GetOpt_BasicInfo(info);
 }
 
-std::int32_t LoadRecord(const std::string& path, const MVRA_RANGE_TIME& range, RecordData* data,
-                        std::string* what) {
-  *data = RecordData{};
-  data->path = path;
-  if (const std::int32_t rc = ReadBasicInfo(path, &data->info); rc != 0) {
-    *what = "the basic info cannot be read";
-    return rc;
-  }
-  const MVRA_RANGE_TIME whole{0, 0, 0, 0};
-  if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &whole); rc != 0) {
-    *what = "the record file cannot be decoded";
-    return rc;
-  }
-  if (range.lStart == 0) return ReadDecoded(data, true, what);
-  // A window is taken within the record's own data: a bound left open (or
-  // beyond the record) stays at the record's start or end, and a window
-  // that leaves the record whole is its whole decode.
-  MVRA_EXPAND_INFO_TIME time{};
-  MVRA_EXPAND_INFO_CREW crew{};
-  std::int32_t distance = 0;
-  if (const std::int32_t rc = MVRA_GetExpandDataInfo(&time, &crew, &distance); rc != 0) {
-    *what = "the decoded data cannot be summed up";
-    return rc;
-  }
-  const SeriesExtent extent = ExtentOf(time);
-  const std::int64_t from = std::int64_t{range.lStart} * 2 + (range.lStart_05sec != 0 ? 1 : 0);
-  const std::int64_t to = std::int64_t{range.lEnd} * 2 + (range.lEnd_05sec != 0 ? 1 : 0);
-  const std::int64_t last = std::int64_t{extent.end} - 1;
-  if (from <= extent.start && to >= last) return ReadDecoded(data, true, what);
-  const std::int64_t start = std::max<std::int64_t>(from, extent.start);
-  const std::int64_t end = std::min(to, last);
-  if (start > end) {
-    // The basic info's times meet the window, the decoded data does not:
-    // a record without data in it.
-    if (const std::int32_t rc = ReadDecoded(data, false, what); rc != 0) return rc;
-    data->end = data->start;
-    data->samples.clear();
-    data->stops.clear();
-    data->first_move = 0;
-    data->distance = 0;
-    data->has_engine = false;
-    data->distribution.assign(RecordData::kSpeedBands * RecordData::kEngineBands, 0);
-    return 0;
-  }
-  const MVRA_RANGE_TIME clip{
-      static_cast<std::int32_t>(start / 2), static_cast<std::int32_t>(start % 2),
-      static_cast<std::int32_t>(end / 2), static_cast<std::int32_t>(end % 2)};
-  if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &clip); rc != 0) {
-    *what = "the record file cannot be decoded";
-    return rc;
-  }
-  return ReadDecoded(data, true, what);
-}
-
-std::int32_t ReadDecoded(RecordData* data, bool distribution, std::string* what) {
-  MVRA_EXPAND_INFO_TIME time{};
-  MVRA_EXPAND_INFO_CREW crew{};
-  if (const std::int32_t rc = MVRA_GetExpandDataInfo(&time, &crew, &data->distance); rc != 0) {
-    *what = "the decoded data cannot be summed up";
-    return rc;
-  }
-  std::int32_t serial = 0;
-  if (const std::int32_t rc = MVRA_GetExpandDataSerial(&serial); rc != 0) {
-    *what = "the decoded data cannot be summed up";
-    return rc;
-  }
-  // A decode of 24-hour data carries no speed block serial.
-  data->day24 = serial == 0;
-  data->run_time = time.lRunTime;
-  const SeriesExtent extent = ExtentOf(time);
-  data->start = extent.start;
-  data->end = extent.end;
-  data->samples.resize(extent.end - extent.start);
-  for (std::uint32_t p = extent.start; p < extent.end; ++p) {
-    MVRA_EXPAND_DATA d{};
-    if (const std::int32_t rc =
-            MVRA_ExpandDataRead(static_cast<std::int32_t>(extent.Index(p)), 1, &d);
-        rc != 0) {
-      *what = "the decoded data cannot be read";
-      return rc;
-    }
-    rules::Sample& s = data->samples[p - extent.start];
-    s.speed = static_cast<std::uint16_t>(std::clamp(d.lSpdMax, 0, 0xFFFF));
-    s.engine = static_cast<std::uint16_t>(std::clamp(d.lEngMax, 0, 0xFFFF));
-    s.distance = static_cast<std::uint32_t>(std::max(d.lDistEnd, 0));
-    if (s.engine != 0) data->has_engine = true;
-    if (data->first_move == 0 && s.speed != 0) data->first_move = p;
-  }
-  if (const std::int32_t rc = MVRA_GetMaxSpeed(0, 0, &data->max); rc != 0) {
-    *what = "the maximum speed cannot be found";
-    return rc;
-  }
-  if (data->first_move != 0) {
-    if (const std::int32_t rc = WalkStops(data->first_move, &data->stops); rc != 0) {
-      *what = "the stop search failed";
-      return rc;
-    }
-  }
-  if (!distribution) return 0;
-  data->distribution.assign(RecordData::kSpeedBands * RecordData::kEngineBands, 0);
-  std::uint32_t row[kSpeedColumns];
-  for (int r = 0; r < kEngineRows; ++r) {
-    if (const std::int32_t rc = MVRA_GetSpdEngDistData(r + 1, row); rc != 0) {
-      *what = "the speed and engine distribution cannot be read";
-      return rc;
-    }
-    const int engine_band = std::min(r / 50, RecordData::kEngineBands - 1);
-    for (int c = 0; c < kSpeedColumns; ++c) {
-      const int speed_band = std::min((c + 1) / 10, RecordData::kSpeedBands - 1);
-      data->distribution[engine_band * RecordData::kSpeedBands + speed_band] += row[c];
-    }
-  }
-  return 0;
-}
-
 RecordCheck CheckRecord(const RecordData& data, const rules::Thresholds& limits) {
   RecordCheck c;
   c.path = data.path;
@@ -271,7 +123,7 @@ RecordCheck CheckRecord(const RecordData& data, const rules::Thresholds& limits)
   c.end = data.end;
   c.distance = data.distance;
   c.first_move = data.first_move;
-  c.stops = data.stops;
+  c.stops = data.standstills;
   const rules::Series series = data.series();
   std::vector<rules::Finding> found;
   for (auto* rule : {&rules::Speeding, &rules::Idling, &rules::SuspectSeries}) {
@@ -302,7 +154,7 @@ RecordRuleData RuleDataOf(const RecordData& data, const rules::Thresholds& limit
   RecordRuleData r;
   r.day24 = data.day24;
   r.first_move = data.first_move;
-  r.stops = data.stops;
+  r.stops = data.standstills;
   r.driving = c.driving;
   r.limits = RecordRuleLimits(limits);
   for (const FindingRow& row : c.findings) r.findings.push_back(row.finding);

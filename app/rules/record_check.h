@@ -1,6 +1,5 @@
-// What `check` and the HTML report take from the library for each record
-// file: its basic info, its decoded series and stops, and the rule
-// findings over them; then the rules over all records of a driver.
+// What the rules say about each decoded record (see DecodeRecord), and
+// then over all records of a driver.
 #ifndef MVRA_APP_RULES_RECORD_CHECK_H_
 #define MVRA_APP_RULES_RECORD_CHECK_H_
 
@@ -11,51 +10,15 @@
 
 #include "app/options/args.h"
 #include "app/output/io.h"
+#include "app/session/expansion.h"
 #include "mvra.h"
 #include "app/rules/rules.h"
 
 namespace mvra::app {
 
-// One decoded record file. The library must be open.
-struct RecordData {
-  std::string path;
-  OptData_BasicInfo info{};
-  bool day24 = false;      // a 24-hour day file (no engine data)
-  bool has_engine = false; // some sample has engine revolutions
-  std::uint32_t start = 0; // position of samples[0]
-  std::uint32_t end = 0;   // position after the last sample
-  std::uint32_t first_move = 0;  // 0: the vehicle never moves
-  std::int32_t distance = 0;     // units of 10 m, decoded
-  MVRA_MAX_SPEED max{};
-  std::int32_t run_time = 0;     // half-seconds, the library's running time
-  std::vector<rules::Sample> samples;
-  std::vector<rules::Stop> stops;
-  // Half-seconds by speed band (10 km/h, 14 bands) and engine band (500 rpm,
-  // 16 bands), from the library's speed x engine distribution.
-  static constexpr int kSpeedBands = 14;
-  static constexpr int kEngineBands = 16;
-  std::vector<std::uint32_t> distribution;  // [engine band * kSpeedBands + speed band]
-
-  rules::Series series() const { return {start, samples}; }
-};
 
 // Reads the basic info of `path` alone (for filters). 0 or the status.
 std::int32_t ReadBasicInfo(const std::string& path, OptData_BasicInfo* info);
-
-// Decodes `path` within `range` and fills `data`. The window is taken
-// within the record's own data: an open bound (or one beyond the record)
-// stays at the record's start or end, a window that leaves the record
-// whole gives its whole decode, and one that meets none of its data gives
-// a record without samples. 0, or the library's status with `what` saying
-// which step failed.
-std::int32_t LoadRecord(const std::string& path, const MVRA_RANGE_TIME& range,
-                        RecordData* data, std::string* what);
-
-// Reads what the library holds of the decode just made of `data->path`
-// (whose basic info is in `data->info`) into `data`, without decoding
-// again; the speed x engine distribution only with `distribution`. 0, or
-// the library's status with `what` saying which step failed.
-std::int32_t ReadDecoded(RecordData* data, bool distribution, std::string* what);
 
 // A finding with the record it comes from.
 struct FindingRow {
@@ -75,7 +38,7 @@ struct RecordCheck {
   std::uint32_t end = 0;
   std::int32_t distance = 0;
   std::uint32_t first_move = 0;
-  std::vector<rules::Stop> stops;
+  std::vector<rules::Stop> stops;             // RecordData::standstills
   std::vector<FindingRow> findings;           // of the record alone
   std::uint32_t first_day = 0;                // day start position of driving[0]
   std::vector<std::uint32_t> driving;         // moving half-seconds per day
@@ -93,7 +56,7 @@ RecordCheck CheckRecord(const RecordData& data, const rules::Thresholds& limits)
 struct RecordRuleData {
   bool day24 = false;            // as RecordData::day24
   std::uint32_t first_move = 0;  // 0: the vehicle never moves
-  std::vector<rules::Stop> stops;
+  std::vector<rules::Stop> stops;      // RecordData::standstills
   std::vector<std::uint32_t> driving;  // moving half-seconds per day from the start's day
   std::string limits;                  // RecordRuleLimits of `findings`
   std::vector<rules::Finding> findings;

@@ -86,6 +86,79 @@ const char* FindingUnit(std::string_view unit) {
   return "";
 }
 
+std::uint32_t FirstMovement(const Series& series) {
+  for (std::size_t i = 0; i < series.samples.size(); ++i) {
+    if (series.samples[i].speed != 0) return series.first + static_cast<std::uint32_t>(i);
+  }
+  return 0;
+}
+
+std::uint32_t DrivingTime(const Series& series) {
+  std::uint32_t moving = 0;
+  for (const Sample& s : series.samples) moving += s.speed != 0 ? 1 : 0;
+  return moving;
+}
+
+std::uint32_t RunningTime(const Series& series) {
+  const std::size_t n = series.samples.size();
+  std::size_t m = 0;
+  while (m < n && series.samples[m].speed == 0) ++m;
+  if (m == n) return 0;
+  std::uint64_t breaks = 0;
+  std::uint64_t standing = 0;  // the current run of stopped samples
+  for (std::size_t k = m; k < n; ++k) {
+    if (series.samples[k].speed == 0) {
+      ++standing;
+      continue;
+    }
+    if (standing >= kRunningTimeStop) breaks += standing;
+    standing = 0;
+  }
+  // The run the data ends in is no running either.
+  return static_cast<std::uint32_t>(n - m - breaks - standing);
+}
+
+PeakSpeed HighestSpeed(const Series& series) {
+  PeakSpeed peak{0, series.first};
+  for (std::size_t i = 0; i < series.samples.size(); ++i) {
+    if (series.samples[i].speed > peak.speed) {
+      peak.speed = series.samples[i].speed;
+      peak.at = series.first + static_cast<std::uint32_t>(i);
+    }
+  }
+  return peak;
+}
+
+std::vector<Stop> Standstills(const Series& series, std::uint32_t minimum) {
+  std::vector<Stop> out;
+  const std::size_t n = series.samples.size();
+  std::size_t i = 0;
+  while (i < n && series.samples[i].speed == 0) ++i;  // before the first movement
+  while (i < n) {
+    if (series.samples[i].speed != 0) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < n && series.samples[j].speed == 0) ++j;
+    const bool to_end = j == n;
+    if (to_end || j - i >= minimum) {
+      out.push_back({series.first + static_cast<std::uint32_t>(i),
+                     series.first + static_cast<std::uint32_t>(j - 1), to_end});
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::vector<Stop> StopsOf(std::span<const Stop> standstills, std::uint32_t minimum) {
+  std::vector<Stop> out;
+  for (const Stop& s : standstills) {
+    if (s.end >= s.start && s.end - s.start + 1 >= minimum) out.push_back(s);
+  }
+  return out;
+}
+
 std::vector<Stretch> DrivingStretches(std::span<const Stop> stops, std::uint32_t first_move,
                                       std::uint32_t data_end, const Thresholds& limits) {
   std::vector<Stretch> out;
@@ -164,6 +237,14 @@ std::vector<Stretch> DriverStretches(std::span<const DrivingPiece> pieces,
   }
   flush();
   return out;
+}
+
+Stretch LongestStretch(std::span<const Stretch> stretches) {
+  Stretch best;
+  for (const Stretch& s : stretches) {
+    if (s.driving > best.driving) best = s;
+  }
+  return best;
 }
 
 std::vector<Finding> ContinuousDriving(std::span<const Stretch> stretches,

@@ -97,6 +97,36 @@ struct Stretch {
   std::uint32_t breaks = 0;
 };
 
+// The first moving position of the series; 0 when nothing moves.
+std::uint32_t FirstMovement(const Series& series);
+
+// Driving time: the half-seconds the vehicle is moving (speed above 0).
+std::uint32_t DrivingTime(const Series& series);
+
+// Stops of this many half-seconds or more are left out of the running time.
+inline constexpr std::uint32_t kRunningTimeStop = 10 * kHalfSecondsPerMinute;
+
+// Running time: from the first movement to the last, less every stop of
+// kRunningTimeStop or more in between (shorter stops are counted).
+std::uint32_t RunningTime(const Series& series);
+
+// The highest speed and the position where it first occurs (0 at the
+// series' first position when nothing moves).
+struct PeakSpeed {
+  std::uint16_t speed = 0;
+  std::uint32_t at = 0;
+};
+PeakSpeed HighestSpeed(const Series& series);
+
+// Standstills after the first movement: every run of stopped samples of at
+// least `minimum` half-seconds, and the run the data ends in whatever its
+// length (`to_end`). What the rules take as the stops of a record.
+std::vector<Stop> Standstills(const Series& series, std::uint32_t minimum);
+
+// The stops of a record: its standstills of at least `minimum`
+// half-seconds, the one it ends in included when that long.
+std::vector<Stop> StopsOf(std::span<const Stop> standstills, std::uint32_t minimum);
+
 // Splits the driving of a record into stretches. `first_move` is the first
 // moving position (none: no stretch), `data_end` the position after the
 // last sample, `stops` in time order. A stop counts as a break when it lasts
@@ -120,6 +150,10 @@ struct DrivingPiece {
 // new chain.
 std::vector<Stretch> DriverStretches(std::span<const DrivingPiece> pieces,
                                      const Thresholds& limits);
+
+// The stretch with the most driving (the first of equal ones); a
+// stretch with `driving` 0 when there is none.
+Stretch LongestStretch(std::span<const Stretch> stretches);
 
 // Stretches of more than the continuous-driving limit, as findings (hours).
 std::vector<Finding> ContinuousDriving(std::span<const Stretch> stretches,

@@ -1,5 +1,6 @@
 #include "app/session/expansion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -46,93 +47,162 @@ int RecordFailure(const Output& io, const char* command, const std::string& path
 
 namespace {
 
-std::uint32_t Position(std::int32_t seconds, std::int32_t half) {
-  return static_cast<std::uint32_t>(seconds) * 2 + (half != 0 ? 1 : 0);
+std::int32_t ReadSample(const SeriesExtent& extent, std::uint32_t position, MVRA_EXPAND_DATA* d) {
+  *d = MVRA_EXPAND_DATA{};
+  return MVRA_ExpandDataRead(static_cast<std::int32_t>(extent.Index(position)), 1, d);
 }
 
-int Summarise(const Output& io, const char* command, const std::string& path,
-              DecodedWindow* out) {
-  if (const std::int32_t rc = MVRA_GetExpandDataInfo(&out->time, &out->crew, &out->distance);
-      rc != 0) {
-    return RecordFailure(io, command, path, "the decoded data cannot be summed up", rc);
+// The library's table of the decode it holds.
+std::int32_t ReadDistribution(std::vector<std::uint32_t>* table) {
+  table->assign(std::size_t{kDistributionRows} * kDistributionColumns, 0);
+  for (int r = 0; r < kDistributionRows; ++r) {
+    if (const std::int32_t rc =
+            MVRA_GetSpdEngDistData(r + 1, table->data() + std::size_t{kDistributionColumns} * r);
+        rc != 0) {
+      return rc;
+    }
   }
-  out->extent = ExtentOf(out->time);
-  return kExitOk;
-}
-
-// The running distance of the sample at `position` of the decoded series.
-std::int32_t DistanceAt(const SeriesExtent& extent, std::uint32_t position,
-                        std::int32_t* distance) {
-  MVRA_EXPAND_DATA d{};
-  const std::int32_t rc =
-      MVRA_ExpandDataRead(static_cast<std::int32_t>(extent.Index(position)), 1, &d);
-  *distance = d.lDistStart;
-  return rc;
+  return 0;
 }
 
 }  // namespace
 
-int DecodeWindow(const Output& io, const char* command, const std::string& path,
-                 const MVRA_RANGE_TIME& range, DecodedWindow* out) {
-  *out = DecodedWindow{};
+// The record is decoded whole and the window read out of that one series:
+// a decode clipped to the window counts its running distance from the
+// window's start, so that the first distance mark inside it lifts the
+// distance to a whole kilometre that was not driven in the window.
+std::int32_t DecodeRecord(const std::string& path, const MVRA_RANGE_TIME& range,
+                          const DecodeOptions& options, RecordData* data, std::string* what) {
+  *data = RecordData{};
+  data->path = path;
+  if (path.size() >= MVRA_MAX_PATH) {
+    *what = "the path is longer than 259 bytes";
+    return 8000;
+  }
+  if (const std::int32_t rc = MVRA_OptionDataRead(path.c_str()); rc != 0) {
+    *what = "the basic info cannot be read";
+    return rc;
+  }
+  if (const std::int32_t rc = MVRA_GetOpt_BasicInfo(&data->info); rc != 0) {
+    *what = "the basic info cannot be read";
+    return rc;
+  }
   const MVRA_RANGE_TIME whole{0, 0, 0, 0};
   if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &whole); rc != 0) {
-    return RecordFailure(io, command, path, "the record file cannot be decoded", rc);
+    *what = "the record file cannot be decoded";
+    return rc;
   }
-  if (const int rc = Summarise(io, command, path, out); rc != kExitOk) return rc;
-  out->record_start = out->extent.start;
-  out->record_end = out->extent.end;
-  if (range.lStart != 0) {
-    const std::uint32_t from = Position(range.lStart, range.lStart_05sec);
-    const std::uint32_t to = Position(range.lEnd, range.lEnd_05sec);
-    const std::uint32_t start = from > out->record_start ? from : out->record_start;
-    const std::uint32_t end = to < out->record_end ? to : out->record_end;
-    if (start > end || start >= out->record_end) {
-      // Open bounds (ParseRange's 1 and 2^31 - 1) read as the record's.
-      const std::string a = range.lStart > 1 ? FormatPosition(from) : "the start";
-      const std::string b = range.lEnd < 0x7FFFFFFF ? FormatPosition(to) : "the end";
-      return NothingToDo(io, command,
-                         "no data between " + a + " and " + b + " in " + path +
-                             " (its data runs from " + FormatPosition(out->record_start) +
-                             " to " + FormatPosition(out->record_end) + ")");
-    }
-    if (start != out->record_start || end != out->record_end) {
-      // The distance driven in the window, from the whole record's series:
-      // a decode clipped to a window counts its running distance from the
-      // block the window starts in, not from the window's first sample.
-      std::int32_t at_start = 0;
-      std::int32_t at_end = 0;
-      if (const std::int32_t rc = DistanceAt(out->extent, start, &at_start); rc != 0) {
-        return RecordFailure(io, command, path, "the decoded data cannot be read", rc);
-      }
-      if (const std::int32_t rc = DistanceAt(out->extent, end, &at_end); rc != 0) {
-        return RecordFailure(io, command, path, "the decoded data cannot be read", rc);
-      }
-      const MVRA_RANGE_TIME clip{static_cast<std::int32_t>(start / 2),
-                                 static_cast<std::int32_t>(start % 2),
-                                 static_cast<std::int32_t>(end / 2),
-                                 static_cast<std::int32_t>(end % 2)};
-      if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &clip); rc != 0) {
-        return RecordFailure(io, command, path, "the record file cannot be decoded", rc);
-      }
-      if (const int rc = Summarise(io, command, path, out); rc != kExitOk) return rc;
-      out->clipped = true;
-      out->distance = at_end - at_start;
-    }
+  MVRA_EXPAND_INFO_TIME time{};
+  std::int32_t total = 0;
+  if (const std::int32_t rc = MVRA_GetExpandDataInfo(&time, &data->crew, &total); rc != 0) {
+    *what = "the decoded data cannot be summed up";
+    return rc;
   }
-  const std::uint32_t first = out->extent.Index(out->extent.start);
-  std::uint32_t count = out->extent.end - out->extent.start + 1;
-  if (count > kSeriesSamples - first) count = kSeriesSamples - first;
-  MVRA_EXPAND_DATA d{};
-  if (const std::int32_t rc = MVRA_ExpandDataRead(static_cast<std::int32_t>(first),
-                                                  static_cast<std::int32_t>(count), &d);
-      rc != 0) {
-    return RecordFailure(io, command, path, "the decoded data cannot be read", rc);
-  }
-  out->engine = d.lEngMax > 0;
   std::int32_t serial = -1;
-  out->day_record = MVRA_GetExpandDataSerial(&serial) == 0 && serial == 0 && !out->engine;
-  return kExitOk;
+  if (const std::int32_t rc = MVRA_GetExpandDataSerial(&serial); rc != 0) {
+    *what = "the decoded data cannot be summed up";
+    return rc;
+  }
+  const SeriesExtent extent = ExtentOf(time);
+  data->record_start = extent.start;
+  data->record_end = extent.end;
+  data->start = extent.start;
+  data->end = extent.end;
+  if (!IsWholeRange(range)) {
+    // The range's end is the last position it takes in.
+    const std::uint64_t to = std::uint64_t{RangeTo(range)} + 1;
+    data->start = std::clamp(RangeFrom(range), extent.start, extent.end);
+    data->end = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(to, data->start, extent.end));
+  }
+  data->clipped = data->start != extent.start || data->end != extent.end;
+
+  // The distance the record had driven before the window.
+  std::int32_t before = 0;
+  if (data->start > extent.start) {
+    MVRA_EXPAND_DATA d{};
+    if (const std::int32_t rc = ReadSample(extent, data->start - 1, &d); rc != 0) {
+      *what = "the decoded data cannot be read";
+      return rc;
+    }
+    before = d.lDistEnd;
+  }
+  data->samples.resize(data->end - data->start);
+  for (std::uint32_t p = data->start; p < data->end; ++p) {
+    MVRA_EXPAND_DATA d{};
+    if (const std::int32_t rc = ReadSample(extent, p, &d); rc != 0) {
+      *what = "the decoded data cannot be read";
+      return rc;
+    }
+    rules::Sample& s = data->samples[p - data->start];
+    s.speed = static_cast<std::uint16_t>(std::clamp(d.lSpdMax, 0, 0xFFFF));
+    s.engine = static_cast<std::uint16_t>(std::clamp(d.lEngMax, 0, 0xFFFF));
+    s.distance = static_cast<std::uint32_t>(std::max(d.lDistEnd - before, 0));
+    if (s.engine != 0) data->has_engine = true;
+  }
+  data->distance = data->samples.empty() ? 0 : static_cast<std::int32_t>(data->samples.back().distance);
+  // The library gives no kind: a decode without a block serial and without
+  // any engine revolutions is a day of the 24-hour recording.
+  bool engine = data->has_engine;
+  if (data->clipped && !engine && extent.end > extent.start) {
+    MVRA_EXPAND_DATA d{};
+    engine = MVRA_ExpandDataRead(static_cast<std::int32_t>(extent.Index(extent.start)),
+                                 static_cast<std::int32_t>(extent.end - extent.start), &d) == 0 &&
+             d.lEngMax > 0;
+  }
+  data->day24 = serial == 0 && !engine;
+
+  const rules::Series series = data->series();
+  data->stop_minutes = static_cast<std::uint32_t>(std::max(StopTimeSetting(), 0));
+  const std::uint32_t stop_length = data->stop_minutes * rules::kHalfSecondsPerMinute;
+  data->first_move = rules::FirstMovement(series);
+  data->standstills = rules::Standstills(series, stop_length);
+  data->stops = rules::StopsOf(data->standstills, stop_length);
+  data->driving_time = rules::DrivingTime(series);
+  data->running_time = rules::RunningTime(series);
+  data->max = rules::HighestSpeed(series);
+  data->longest = rules::LongestStretch(
+      rules::DrivingStretches(data->standstills, data->first_move, data->end, options.limits));
+
+  if (options.distribution) {
+    if (data->clipped && data->end > data->start) {
+      // The library counts the distribution of a decode clipped to the
+      // window's samples, the last one included.
+      const std::uint32_t last = data->end - 1;
+      const MVRA_RANGE_TIME clip{static_cast<std::int32_t>(data->start / 2),
+                                 static_cast<std::int32_t>(data->start % 2),
+                                 static_cast<std::int32_t>(last / 2),
+                                 static_cast<std::int32_t>(last % 2)};
+      if (const std::int32_t rc = MVRA_DataExpand(path.c_str(), &clip); rc != 0) {
+        *what = "the record file cannot be decoded";
+        return rc;
+      }
+    }
+    if (data->end == data->start) {
+      data->distribution.assign(std::size_t{kDistributionRows} * kDistributionColumns, 0);
+    } else if (const std::int32_t rc = ReadDistribution(&data->distribution); rc != 0) {
+      *what = "the speed and engine distribution cannot be read";
+      return rc;
+    }
+  }
+  return 0;
+}
+
+int DecodeForCommand(const Output& io, const char* command, const std::string& path,
+                     const MVRA_RANGE_TIME& range, const DecodeOptions& options,
+                     RecordData* data) {
+  std::string what;
+  if (const std::int32_t rc = DecodeRecord(path, range, options, data, &what); rc != 0) {
+    return RecordFailure(io, command, path, what, rc);
+  }
+  if (data->end > data->start) return kExitOk;
+  // Open bounds (ParseRange's 1 and 2^31 - 1) read as the record's.
+  const std::string a = range.lStart > 1 ? FormatPosition(RangeFrom(range)) : "the start";
+  const std::string b = range.lEnd < 0x7FFFFFFF ? FormatPosition(RangeTo(range)) : "the end";
+  return NothingToDo(io, command,
+                     "no data between " + a + " and " + b + " in " + path +
+                         " (its data runs from " + FormatPosition(data->record_start) + " to " +
+                         FormatPosition(data->record_end) + ")");
 }
 
 }  // namespace mvra::app

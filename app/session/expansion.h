@@ -1,13 +1,16 @@
-// What the report and the chart share: the decode of a record within the
-// --from/--to range and where the decoded series lies.
+// The one decode of a record file in a window, which every command takes
+// its figures from: the window's extent, its samples, its stops and its
+// own distance, and what the rules make of them.
 #ifndef MVRA_APP_SESSION_EXPANSION_H_
 #define MVRA_APP_SESSION_EXPANSION_H_
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/options/range.h"
 #include "app/output/io.h"
+#include "app/rules/rules.h"
 #include "mvra.h"
 
 namespace mvra::app {
@@ -27,28 +30,68 @@ struct SeriesExtent {
 // The extent of the time record of MVRA_GetExpandDataInfo.
 SeriesExtent ExtentOf(const MVRA_EXPAND_INFO_TIME& time);
 
-// A record file decoded within a window: what the library reports of the
-// decoded data, which then is the window's own (its start and end, running
-// time, distance driven inside it, maximum speed).
-struct DecodedWindow {
-  MVRA_EXPAND_INFO_TIME time{};
-  MVRA_EXPAND_INFO_CREW crew{};
-  std::int32_t distance = 0;  // units of 10 m driven inside the window
-  SeriesExtent extent;
-  bool clipped = false;             // a window narrower than the record was asked for
-  std::uint32_t record_start = 0;   // the record's own data, as positions
+// The speed x engine distribution: half-seconds by engine revolutions
+// (rows of 10 rpm from 0) and speed (columns of 1 km/h from 1 km/h).
+inline constexpr int kDistributionRows = 800;
+inline constexpr int kDistributionColumns = 140;
+
+// One record file decoded in a window. Positions are the recorder's clock
+// in half-seconds; the window holds the samples at positions from `start`
+// up to, not including, `end`: those from the range's start through its
+// end.
+struct RecordData {
+  std::string path;
+  OptData_BasicInfo info{};      // as stored in the record file
+  MVRA_EXPAND_INFO_CREW crew{};  // the driver and car of the card's first block
+  bool day24 = false;            // a day of the 24-hour recording: speed and distance only
+  bool has_engine = false;       // some sample of the window has engine revolutions
+  bool clipped = false;          // the window is narrower than the record's data
+  std::uint32_t record_start = 0;  // the record's own data
   std::uint32_t record_end = 0;
-  bool engine = true;               // engine revolutions were recorded in the window
-  bool day_record = false;          // a day record of 24-hour data (speed and distance only)
+  std::uint32_t start = 0;       // the window, within the record's data
+  std::uint32_t end = 0;
+  // Distance driven inside the window (units of 10 m), from the record's
+  // whole series: what its running distance gained from the sample before
+  // the window to the window's last sample.
+  std::int32_t distance = 0;
+  // The window's samples; their distance counts from the window's start.
+  std::vector<rules::Sample> samples;
+  std::uint32_t first_move = 0;          // 0: the vehicle never moves in the window
+  std::vector<rules::Stop> standstills;  // rules::Standstills at the StopTime setting
+  std::vector<rules::Stop> stops;        // rules::StopsOf those: the record's stops
+  std::uint32_t stop_minutes = 0;        // the StopTime setting they were found with
+  std::uint32_t driving_time = 0;        // half-seconds, rules::DrivingTime
+  std::uint32_t running_time = 0;        // half-seconds, rules::RunningTime
+  rules::PeakSpeed max;                  // rules::HighestSpeed
+  rules::Stretch longest;                // the record's longest continuous driving
+  // Of the window, [row * kDistributionColumns + column]; only when asked.
+  std::vector<std::uint32_t> distribution;
+
+  rules::Series series() const { return {start, samples}; }
 };
 
-// Decodes `path` within `range` (from ParseRange): the whole record first,
-// for its extent, then the part of the window that lies inside it. A bound
-// left open stays at the record's start or end. A window without data
-// prints "no data between ... and ..." and gives kExitNothing; a failure
-// prints what failed and gives kExitFailure; else kExitOk.
-int DecodeWindow(const Output& io, const char* command, const std::string& path,
-                 const MVRA_RANGE_TIME& range, DecodedWindow* out);
+struct DecodeOptions {
+  bool distribution = false;      // read the speed x engine distribution too
+  rules::Thresholds limits{};     // the breaks of continuous driving
+};
+
+// Reads the basic info of `path` and decodes it whole, then takes the
+// window `range` (from ParseRange) within the record's own data: a bound
+// left open, or one beyond the record, stays at the record's start or end.
+// The range's ends are both inside the window. A window that meets none
+// of the data gives start == end and no samples.
+// The library must be open. 0, or the library's status with `what` saying
+// which step failed.
+std::int32_t DecodeRecord(const std::string& path, const MVRA_RANGE_TIME& range,
+                          const DecodeOptions& options, RecordData* data, std::string* what);
+
+// DecodeRecord for a command on one record file: a failure prints what
+// failed and gives kExitFailure; a window without data says "no data
+// between ... and ..." as NothingToDo does and gives kExitNothing; else
+// kExitOk.
+int DecodeForCommand(const Output& io, const char* command, const std::string& path,
+                     const MVRA_RANGE_TIME& range, const DecodeOptions& options,
+                     RecordData* data);
 
 // Why a file named on the command line cannot be used, in words ("... does
 // not exist", "... is a folder", "... cannot be read: Permission denied"),
