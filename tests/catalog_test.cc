@@ -408,18 +408,28 @@ TEST_F(CatalogCliTest, ExportWritesTheLibrarysSeriesAndDistribution) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "time,speed_kmh,rpm,distance_km");
 
+    // The window's samples are those of the record's whole series, their
+    // distance counted from the sample before the window.
     LibraryOpen library(dir_.Path("lib.ini"));
     ASSERT_TRUE(library.ok());
-    MVRA_RANGE_TIME r{};
-    if (!c.range.empty()) r = {static_cast<std::int32_t>(from), 0, static_cast<std::int32_t>(from + 120), 0};
-    ASSERT_EQ(MVRA_DataExpand(c.path.c_str(), &r), 0);
+    const MVRA_RANGE_TIME whole{0, 0, 0, 0};
+    ASSERT_EQ(MVRA_DataExpand(c.path.c_str(), &whole), 0);
     MVRA_EXPAND_INFO_TIME t{};
     MVRA_EXPAND_INFO_CREW crew{};
     std::int32_t distance = 0;
     ASSERT_EQ(MVRA_GetExpandDataInfo(&t, &crew, &distance), 0);
-    const std::uint32_t start = static_cast<std::uint32_t>(t.lStart) * 2 + (t.lStart_05sec ? 1 : 0);
-    const std::uint32_t end = static_cast<std::uint32_t>(t.lEnd) * 2 + (t.lEnd_05sec ? 1 : 0);
+    std::uint32_t start = static_cast<std::uint32_t>(t.lStart) * 2 + (t.lStart_05sec ? 1 : 0);
+    std::uint32_t end = static_cast<std::uint32_t>(t.lEnd) * 2 + (t.lEnd_05sec ? 1 : 0);
     const std::uint32_t base = start - start % 172800;
+    std::int32_t before = 0;
+    if (!c.range.empty()) {
+      ASSERT_GT(from * 2, start);
+      start = from * 2;
+      end = (from + 120) * 2;
+      MVRA_EXPAND_DATA s{};
+      ASSERT_EQ(MVRA_ExpandDataRead(static_cast<std::int32_t>(start - 1 - base), 1, &s), 0);
+      before = s.lDistEnd;
+    }
     ASSERT_EQ(lines.size() - 1, end - start);
     const bool engine = c.path != day;
     EXPECT_EQ(csv.err.find("no engine") != std::string::npos, !engine) << csv.err;
@@ -431,13 +441,13 @@ TEST_F(CatalogCliTest, ExportWritesTheLibrarysSeriesAndDistribution) {
       moved = moved || s.lSpdMax != 0;
       const std::string rpm = engine ? std::to_string(s.lEngMax) : "";
       const std::string want = Iso(p) + "," + Tenths(s.lSpdMax, 1) + "," + rpm + "," +
-                               Tenths(s.lDistEnd, 2);
+                               Tenths(s.lDistEnd - before, 2);
       ASSERT_EQ(lines[p - start + 1], want) << "position " << p;
       if (p == start || p + 1 == end) {
         const std::string sample = "{\"time\": \"" + Iso(p) + "\", \"speed_kmh\": " +
                                    Tenths(s.lSpdMax, 1) + ", \"rpm\": " +
                                    (engine ? rpm : "null") + ", \"distance_km\": " +
-                                   Tenths(s.lDistEnd, 2) + "}";
+                                   Tenths(s.lDistEnd - before, 2) + "}";
         EXPECT_NE(json.out.find(sample), std::string::npos) << sample;
       }
     }

@@ -128,7 +128,7 @@ TEST_F(CliCheckTest, TextReportShowsTheRulesTheStretchesAndNamedFindings) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("  continuous driving 2024-04-01 11:30:00 to 2024-04-01 15:39:59.5: "
-                       "4:00:00 driving, 0:10:00 breaks\n"),
+                       "4:00:00, breaks 0:10:00\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("findings: 0\n"), std::string::npos) << r.out;
