@@ -83,7 +83,8 @@ std::string FileName(const std::string& path) { return path.substr(path.rfind('/
 // With day records among them, a column tells the two kinds apart.
 void PrintRecords(const Output& io, const std::vector<const CatalogEntry*>& rows, bool kinds) {
   std::vector<std::string> header = {"date", "driver", "car", "start", "end", "distance",
-                                     "max speed", "running", "longest driving", "file"};
+                                     "max speed", "running time", "longest continuous driving",
+                                     "file"};
   std::vector<bool> right = {false, false, false, false, false, true, true, true, true, false};
   if (kinds) {
     header.insert(header.begin() + 1, "kind");
@@ -99,7 +100,7 @@ void PrintRecords(const Output& io, const std::vector<const CatalogEntry*>& rows
         Named(r.info.lCarCode, MasterName(Master::kCar, r.info.lCarCode, CarName(r.info),
                                           sizeof r.info.szCarName)), Clock(r.start), EndClock(r.start, r.end),
         FormatDistance(r.distance), FormatSpeed(r.max_speed), FormatHalfSeconds(r.running_time),
-        FormatSeconds(r.longest_driving), ShowPath(FileName(e->path))};
+        FormatHalfSeconds(r.longest_driving), ShowPath(FileName(e->path))};
     if (kinds) row.insert(row.begin() + 1, r.kind == RecordKind::kDay ? "24h" : "operation");
     table.Add(row);
   }
@@ -122,8 +123,13 @@ void RecordJson(JsonWriter& j, const CatalogEntry& e) {
   j.Key("max_speed_kmh").Fixed(r.max_speed, 1);
   j.Field("max_speed_at", FormatIsoPosition(r.max_speed_at));
   j.Key("running_time_s").Fixed(std::int64_t{r.running_time} * 5, 1);
-  j.Field("longest_driving_s", std::int64_t{r.longest_driving});
-  j.Field("longest_driving_from", FormatIsoPosition(r.longest_driving_from));
+  j.Key("longest_continuous_driving_s").Fixed(std::int64_t{r.longest_driving} * 5, 1);
+  j.Key("longest_continuous_driving_start");
+  if (r.longest_driving == 0) {
+    j.Null();
+  } else {
+    j.Text(FormatIsoPosition(r.longest_driving_from));
+  }
   j.EndObject();
 }
 
@@ -134,7 +140,7 @@ struct Total {
   std::int64_t distance = 0;
   std::int64_t running_time = 0;  // half-seconds
   std::int32_t max_speed = 0;
-  std::int32_t longest_driving = 0;
+  std::int32_t longest_driving = 0;  // half-seconds
   std::uint32_t first = 0xFFFFFFFFu;
   std::uint32_t last = 0;
 };
@@ -171,7 +177,8 @@ std::vector<Total> Totals(const std::string& by, const std::vector<const Catalog
 }
 
 void PrintTotals(const Output& io, const std::string& by, const std::vector<Total>& totals) {
-  Table table({by, "records", "distance", "running", "max speed", "longest driving",
+  Table table({by, "records", "distance", "running time", "max speed",
+               "longest continuous driving",
                "first start", "last end"},
               {false, true, true, true, true, true, false, false});
   for (const Total& t : totals) {
@@ -185,7 +192,7 @@ void PrintTotals(const Output& io, const std::string& by, const std::vector<Tota
     table.Add({name.empty() ? t.key : t.key + " " + ShowText(name),
                std::to_string(t.records), FormatDistance(t.distance),
                FormatHalfSeconds(t.running_time), FormatSpeed(t.max_speed),
-               FormatSeconds(t.longest_driving), FormatPosition(t.first),
+               FormatHalfSeconds(t.longest_driving), FormatPosition(t.first),
                FormatPosition(t.last)});
   }
   table.Print(io.out);
@@ -203,7 +210,7 @@ void TotalJson(JsonWriter& j, const std::string& by, const Total& t) {
   j.Key("distance_km").Fixed(t.distance, 2);
   j.Key("running_time_s").Fixed(t.running_time * 5, 1);
   j.Key("max_speed_kmh").Fixed(t.max_speed, 1);
-  j.Field("longest_driving_s", std::int64_t{t.longest_driving});
+  j.Key("longest_continuous_driving_s").Fixed(std::int64_t{t.longest_driving} * 5, 1);
   j.Field("first_start", FormatIsoPosition(t.first));
   j.Field("last_end", FormatIsoPosition(t.last));
   j.EndObject();
