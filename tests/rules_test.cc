@@ -212,5 +212,54 @@ TEST(Rules, BindingTimeAndRestAtTheirLimits) {
                 std::to_string(13 * kHour + 1) + "-" + std::to_string(24 * kHour - 1) + " 1099;");
 }
 
+// Driving, running and stop figures of one series, the cases of the
+// library's running time among them: a stop under 10 minutes is running,
+// one of 10 minutes or more and the one the data ends in are not.
+TEST(Rules, DrivingRunningAndStopsOfASeries) {
+  struct Case {
+    const char* name;
+    std::vector<Sample> samples;
+    std::uint32_t driving;
+    std::uint32_t running;
+    std::vector<Stop> standstills;  // offsets from kMonday, at 10 minutes
+    std::size_t stops;              // of those, 10 minutes or longer
+  };
+  const Case cases[] = {
+      {"a 9-minute stop is running",
+       Samples({{30 * kMin, 300, 900}, {9 * kMin, 0, 600}, {30 * kMin, 300, 900}}), 60 * kMin,
+       69 * kMin, {}, 0},
+      {"a 10-minute stop is not",
+       Samples({{30 * kMin, 300, 900}, {10 * kMin, 0, 600}, {30 * kMin, 300, 900}}), 60 * kMin,
+       60 * kMin, {{30 * kMin, 40 * kMin - 1, false}}, 1},
+      {"the stop the data ends in, short or long, is no running",
+       Samples({{5 * kMin, 0, 0}, {20 * kMin, 300, 900}, {3 * kMin, 0, 0}}), 20 * kMin, 20 * kMin,
+       {{25 * kMin, 28 * kMin - 1, true}}, 0},
+      {"a long stop at the end is a stop",
+       Samples({{20 * kMin, 300, 900}, {12 * kMin, 0, 0}}), 20 * kMin, 20 * kMin,
+       {{20 * kMin, 32 * kMin - 1, true}}, 1},
+      {"standing only", Samples({{20 * kMin, 0, 600}}), 0, 0, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Series series{kMonday, c.samples};
+    EXPECT_EQ(DrivingTime(series), c.driving);
+    EXPECT_EQ(RunningTime(series), c.running);
+    const std::vector<Stop> found = Standstills(series, 10 * kMin);
+    ASSERT_EQ(found.size(), c.standstills.size());
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      EXPECT_EQ(found[k].start - kMonday, c.standstills[k].start);
+      EXPECT_EQ(found[k].end - kMonday, c.standstills[k].end);
+      EXPECT_EQ(found[k].to_end, c.standstills[k].to_end);
+    }
+    EXPECT_EQ(StopsOf(found, 10 * kMin).size(), c.stops);
+  }
+  // The highest speed where it first occurs.
+  const std::vector<Sample> peaks = Samples({{4, 0, 0}, {2, 500, 0}, {2, 400, 0}, {2, 500, 0}});
+  const PeakSpeed peak = HighestSpeed({kMonday, peaks});
+  EXPECT_EQ(peak.speed, 500);
+  EXPECT_EQ(peak.at, kMonday + 4);
+  EXPECT_EQ(FirstMovement({kMonday, peaks}), kMonday + 4);
+}
+
 }  // namespace
 }  // namespace mvra::app::rules

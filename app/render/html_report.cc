@@ -523,13 +523,16 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
            date.c_str());
     html += "<h2>" + DriverNamed(driver, Field(first.info.szDriverName, sizeof first.info.szDriverName)) +
             " &mdash; " + date + "</h2>\n";
-    std::uint32_t start = 0xFFFFFFFFu, end = 0, driving = 0;
+    std::uint32_t driving = 0;
     std::int64_t distance = 0;
+    std::vector<rules::Work> work;
     for (const RecordCheck* r : list) {
-      start = std::min(start, r->start);
-      end = std::max(end, r->end);
+      if (r->end > r->start) work.push_back({r->start, r->end - 1});
       distance += r->distance;
     }
+    // The records were grouped by the day they start on: one working day.
+    const std::vector<rules::WorkingDay> working = rules::WorkingDays(work);
+    const rules::WorkingDay today_work = working.empty() ? rules::WorkingDay{} : working.front();
     for (const RecordCheck& r : checked) {
       if (r.info.lDriverCode != driver) continue;
       const std::uint32_t first_day = r.first_day / kHalfSecondsPerDay;
@@ -539,9 +542,10 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
     }
     html += "<table class=\"totals\">\n";
     Row(&html, "records", std::to_string(list.size()));
-    Row(&html, "first start", FormatPosition(start));
-    Row(&html, "last end", FormatPosition(end));
-    Row(&html, "binding time", FormatHalfSeconds(end - start));
+    Row(&html, "first start", working.empty() ? "-" : FormatPosition(today_work.start));
+    Row(&html, "last end", working.empty() ? "-" : FormatPosition(today_work.end + 1));
+    Row(&html, "binding time",
+        working.empty() ? "-" : FormatHalfSeconds(rules::BindingTime(today_work)));
     Row(&html, "driving time", FormatHalfSeconds(driving) + " <small>(vehicle moving)</small>");
     Row(&html, "distance", FormatDistance(distance));
     html += "</table>\n<table class=\"records\"><tr><th>record file</th><th>car</th><th>from</th>"

@@ -383,15 +383,10 @@ std::vector<Finding> WeeklyDriving(const DrivingDays& days, const Thresholds& li
   return out;
 }
 
-std::vector<Finding> BindingAndRest(std::vector<Work> work, const Thresholds& limits) {
-  std::vector<Finding> out;
+std::vector<WorkingDay> WorkingDays(std::vector<Work> work) {
   std::sort(work.begin(), work.end(),
             [](const Work& a, const Work& b) { return a.start < b.start; });
-  struct Day {
-    std::uint32_t start;
-    std::uint32_t end;
-  };
-  std::vector<Day> days;
+  std::vector<WorkingDay> days;
   for (const Work& w : work) {
     if (w.end < w.start) continue;
     if (!days.empty() && w.start / kHalfSecondsPerDay == days.back().start / kHalfSecondsPerDay) {
@@ -400,20 +395,32 @@ std::vector<Finding> BindingAndRest(std::vector<Work> work, const Thresholds& li
       days.push_back({w.start, w.end});
     }
   }
+  return days;
+}
+
+std::uint32_t BindingTime(const WorkingDay& day) { return day.end - day.start + 1; }
+
+std::uint32_t Rest(const WorkingDay& day, const WorkingDay& next) {
+  // From the half-second after the last end to the one before the next
+  // day's first start.
+  return next.start > day.end + 1 ? next.start - (day.end + 1) : 0;
+}
+
+std::vector<Finding> BindingAndRest(std::vector<Work> work, const Thresholds& limits) {
+  std::vector<Finding> out;
+  const std::vector<WorkingDay> days = WorkingDays(std::move(work));
   const std::uint64_t binding = std::uint64_t{limits.binding_minutes} * kHalfSecondsPerMinute;
   const std::uint64_t rest = std::uint64_t{limits.rest_minutes} * kHalfSecondsPerMinute;
   for (std::size_t k = 0; k < days.size(); ++k) {
-    const std::uint64_t length = std::uint64_t{days[k].end} - days[k].start + 1;
+    const std::uint64_t length = BindingTime(days[k]);
     if (length > binding) {
       out.push_back(Make(Rule::kBindingTime, days[k].start, days[k].end, Hours100(length), 2, "h",
                          "first start to last end"));
     }
     if (k + 1 == days.size()) continue;
-    // The rest runs from the half-second after the last end to the one
-    // before the next day's first start.
     const std::uint32_t from = days[k].end + 1;
     const std::uint32_t to = days[k + 1].start;
-    const std::uint64_t gap = to > from ? to - from : 0;
+    const std::uint64_t gap = Rest(days[k], days[k + 1]);
     if (gap < rest) {
       out.push_back(Make(Rule::kRest, from, to > from ? to - 1 : from, Hours100(gap), 2, "h",
                          "rest between working days"));

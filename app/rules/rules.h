@@ -196,7 +196,18 @@ struct Work {
 };
 
 // Working days are the calendar days on which a driver's records start; a
-// working day runs from its first start to its last end. Findings of
+// working day runs from its first start to its last end (inclusive), in
+// time order. Binding time is that span; rest is the time from the end of
+// one working day to the start of the next.
+struct WorkingDay {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;  // inclusive
+};
+std::vector<WorkingDay> WorkingDays(std::vector<Work> work);
+std::uint32_t BindingTime(const WorkingDay& day);
+std::uint32_t Rest(const WorkingDay& day, const WorkingDay& next);
+
+// Findings of
 // binding time over the limit and of rests between consecutive working days
 // under the limit (both hours). `work` in any order.
 std::vector<Finding> BindingAndRest(std::vector<Work> work, const Thresholds& limits);
