@@ -425,7 +425,7 @@ TEST_F(CatalogCliTest, ExportWritesTheLibrarysSeriesAndDistribution) {
     if (!c.range.empty()) {
       ASSERT_GT(from * 2, start);
       start = from * 2;
-      end = (from + 120) * 2;
+      end = (from + 120) * 2 + 1;  // the sample at --to is the window's last
       MVRA_EXPAND_DATA s{};
       ASSERT_EQ(MVRA_ExpandDataRead(static_cast<std::int32_t>(start - 1 - base), 1, &s), 0);
       before = s.lDistEnd;
@@ -487,7 +487,7 @@ TEST_F(CatalogCliTest, ExportWritesTheLibrarysSeriesAndDistribution) {
   const Result to_only = Run("export '" + op + "' --csv --to " + std::to_string(op_start / 2 + 10) + Ini());
   ASSERT_EQ(to_only.exit_code, 0) << to_only.err;
   EXPECT_EQ(Lines(to_only.out).at(1).substr(0, 19), Iso(op_start).substr(0, 19));
-  EXPECT_EQ(Lines(to_only.out).size(), 1u + 20 - op_start % 2);
+  EXPECT_EQ(Lines(to_only.out).size(), 1u + 21 - op_start % 2);  // the sample at --to too
   for (const char* outside : {" --to 2024-03-01", " --from 2024-05-01",
                               " --from 2024-03-01 --to 2024-03-02"}) {
     const Result none = Run("export '" + op + "' --json" + outside + Ini());

@@ -140,8 +140,10 @@ class CliFiguresTest : public testing::Test {
   // What a decode clipped to the window counts.
   std::int64_t ClippedDistance(const std::string& path, std::uint32_t from, std::uint32_t to) {
     LibraryOpen library(dir_.Path("lib.ini"));
-    const MVRA_RANGE_TIME clip{static_cast<std::int32_t>(from / 2), 0,
-                               static_cast<std::int32_t>(to / 2), 0};
+    const MVRA_RANGE_TIME clip{static_cast<std::int32_t>(from / 2),
+                               static_cast<std::int32_t>(from % 2),
+                               static_cast<std::int32_t>((to - 1) / 2),
+                               static_cast<std::int32_t>((to - 1) % 2)};
     EXPECT_EQ(MVRA_DataExpand(path.c_str(), &clip), 0);
     MVRA_EXPAND_INFO_TIME t{};
     MVRA_EXPAND_INFO_CREW crew{};
@@ -161,9 +163,10 @@ TEST_F(CliFiguresTest, OneWindowHasOneDistanceInEveryCommand) {
   const std::uint32_t to = from + 1200;
   const std::string file = " '" + path + "'";
   const std::string window = " --from " + std::to_string(from) + " --to " + std::to_string(to);
-  const std::string want = Units(SeriesDistance(path, from * 2, to * 2));
+  // Both ends are inside the window.
+  const std::string want = Units(SeriesDistance(path, from * 2, to * 2 + 1));
   // The fault this shows gone: a decode clipped to the window counts more.
-  ASSERT_NE(Units(ClippedDistance(path, from * 2, to * 2)), want);
+  ASSERT_NE(Units(ClippedDistance(path, from * 2, to * 2 + 1)), want);
 
   const Result report = Run("report" + file + window + Ini());
   ASSERT_EQ(report.exit_code, 0) << report.err;
@@ -175,7 +178,7 @@ TEST_F(CliFiguresTest, OneWindowHasOneDistanceInEveryCommand) {
   const Result csv = Run("export" + file + window + " --csv" + Ini());
   ASSERT_EQ(csv.exit_code, 0) << csv.err;
   const std::vector<std::string> rows = Lines(csv.out);
-  ASSERT_EQ(rows.size(), 1u + 2400u);  // 20 minutes of half-seconds
+  ASSERT_EQ(rows.size(), 1u + 2401u);  // 20 minutes of half-seconds and the one at --to
   EXPECT_EQ(rows.back().substr(rows.back().rfind(',') + 1), want);
   const Result exported = Run("export" + file + window + " --json" + Ini());
   ASSERT_EQ(exported.exit_code, 0) << exported.err;

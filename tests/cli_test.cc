@@ -551,8 +551,9 @@ TEST_F(CliRecordTest, ChartIsWellFormedSvgWithOneColumnPerPixel) {
   } cases[] = {
       {" --width 300", 300},
       {"", 900},
-      // 100 seconds are 200 samples: fewer than the pixels, one column each.
-      {" --from " + std::to_string(start + 60) + " --to " + std::to_string(start + 160), 200},
+      // 100 seconds, both ends taken in, are 201 samples: fewer than the
+      // pixels, one column each.
+      {" --from " + std::to_string(start + 60) + " --to " + std::to_string(start + 160), 201},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extra);
@@ -862,10 +863,12 @@ TEST_F(CliRecordTest, WindowsOfAReportAreTheWindowsOwnAndEmptyOnesSaySo) {
   const Result head = Run("report" + file + " --to " + std::to_string(middle) + Ini());
   ASSERT_EQ(head.exit_code, 0) << head.err;
   EXPECT_EQ(ValueOf(head.out, "  start:"), start);
-  EXPECT_EQ(ValueOf(head.out, "  end:"), Clock(middle * 2));
-  const Result tail = Run("report" + file + " --from " + std::to_string(middle) + Ini());
+  // The window takes in the sample at --to: its data ends half a second on.
+  EXPECT_EQ(ValueOf(head.out, "  end:"), Clock(middle * 2 + 1));
+  const Result tail =
+      Run("report" + file + " --from " + std::to_string(middle) + ".5" + Ini());
   ASSERT_EQ(tail.exit_code, 0) << tail.err;
-  EXPECT_EQ(ValueOf(tail.out, "  start:"), Clock(middle * 2));
+  EXPECT_EQ(ValueOf(tail.out, "  start:"), Clock(middle * 2 + 1));
   EXPECT_EQ(ValueOf(tail.out, "  end:"), ValueOf(whole.out, "  end:"));
   // The two halves drive the whole distance between them.
   auto km = [](const std::string& text) {
