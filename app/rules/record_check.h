@@ -16,7 +16,6 @@
 
 namespace mvra::app {
 
-
 // Reads the basic info of `path` alone (for filters). 0 or the status.
 std::int32_t ReadBasicInfo(const std::string& path, OptData_BasicInfo* info);
 
