@@ -31,8 +31,6 @@ namespace {
 constexpr const char* kCardOptions[] = {"--slot", kIniOption, kLogOption};
 constexpr const char* kFileOptions[] = {kIniOption, kLogOption};
 constexpr const char* kFlags[] = {kJsonFlag};
-constexpr std::int32_t kMoreFollow = 11;
-constexpr std::int32_t kListFull = 1;
 constexpr std::int32_t kMaxListed = 128;
 
 // A record file as the folder scan sees it.
@@ -80,10 +78,10 @@ std::vector<std::string> SavedPaths() {
   for (std::int32_t n = 1; n <= kMaxListed; ++n) {
     char path[MVRA_MAX_PATH] = {};
     const std::int32_t rc = MVRA_GetCardReadSaveFilePath(n, path);
-    if (rc != 0 && rc != kMoreFollow) break;
+    if (rc != MVRA_OK && rc != MVRA_MORE_PATHS) break;
     path[sizeof path - 1] = '\0';
     paths.emplace_back(path);
-    if (rc == 0) break;
+    if (rc == MVRA_OK) break;
   }
   return paths;
 }
@@ -200,7 +198,7 @@ int Finish(const Output& io, const char* command, const std::string& source, int
   const bool as_json = parsed.HasFlag(kJsonFlag);
   const Outcome o = Compare(before, ScanRecordFiles());
   CatalogRecordsChanged(parsed, io, command, o.saved);
-  const bool failed = status != 0 && status != kListFull;
+  const bool failed = status != MVRA_OK && status != MVRA_SAVED_LIST_FULL;
   if (!failed || !o.saved.empty() || as_json) PrintOutcome(io, o, status, as_json);
   if (failed) {
     const std::string what = "the import of " + source + " failed" +

@@ -27,8 +27,6 @@ namespace {
 
 constexpr const char* kOptions[] = {"--slot", "--driver-code", kIniOption, kLogOption};
 constexpr const char* kFlags[] = {"--24h", "--force"};
-constexpr std::int32_t kRefused = 2021;
-constexpr std::int32_t kImageNotSaved = 3009;
 
 // The folder the library saves card images in: "Image" below the data
 // folder.
@@ -71,7 +69,7 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
   return WithLibrary(self.name, parsed, io, [&](std::int32_t rw) {
     const std::filesystem::path image_root = ImageRoot(DataFolder());
     // A directory the import could not read whole leaves the recording on
-    // the card (the import fails with 2020); that card is not to be
+    // the card (the import fails with MVRA_E_DATA_MISSING); that card is not to be
     // initialised as if it held nothing.
     if (!force && MVRA_CardCheck(rw, static_cast<std::int32_t>(slot)) == 0) {
       if (const std::string damage = DirectoryDamage(static_cast<std::int32_t>(slot));
@@ -89,7 +87,7 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
     const std::int32_t rc =
         MVRA_CardInit(rw, static_cast<std::int32_t>(slot), static_cast<std::int32_t>(code),
                       with_24h ? 1 : 0, force ? 1 : 0);
-    if (rc == kRefused) {
+    if (rc == MVRA_E_CARD_HOLDS_OPERATIONS) {
       std::fprintf(io.err,
                    "mvra %s: the card in slot %lld still holds a recording that has not been "
                    "imported; nothing was changed. Import it first (mvra import), or give "
@@ -98,7 +96,7 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
                    self.name, slot, static_cast<int>(rc));
       return kExitFailure;
     }
-    if (rc == kImageNotSaved) {
+    if (rc == MVRA_E_IMAGE_NOT_SAVED) {
       std::fprintf(io.err,
                    "mvra %s: the card in slot %lld still holds a recording, and its image could "
                    "not be saved in the data folder (%s); the card was left as it was, recording "

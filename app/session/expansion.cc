@@ -39,7 +39,7 @@ int RecordFailure(const Output& io, const char* command, const std::string& path
                   const std::string& what, std::int32_t status) {
   const std::string problem = FileProblem(path);
   if (!problem.empty()) return LibraryFailure(io, command, what + ": " + problem, status);
-  if (status == 3003 || status == 3501) {
+  if (status == MVRA_E_FILE_READ || status == MVRA_E_NO_DATA) {
     return LibraryFailure(io, command, what + ": " + path + " is not a record file", status);
   }
   return LibraryFailure(io, command, what + " (" + path + ")", status);
@@ -77,7 +77,7 @@ std::int32_t DecodeRecord(const std::string& path, const MVRA_RANGE_TIME& range,
   data->path = path;
   if (path.size() >= MVRA_MAX_PATH) {
     *what = "the path is longer than 259 bytes";
-    return 8000;
+    return MVRA_E_BAD_ARGUMENT;
   }
   if (const std::int32_t rc = MVRA_OptionDataRead(path.c_str()); rc != 0) {
     *what = "the basic info cannot be read";

@@ -19,98 +19,6 @@
 namespace mvra::app {
 namespace {
 
-struct StatusRow {
-  std::int32_t status;
-  const char* text;
-};
-
-// What the user can do about a status, where there is something to say.
-struct AdviceRow {
-  std::int32_t status;
-  const char* advice;
-};
-
-constexpr AdviceRow kAdvice[] = {
-    {2001, "this card was never laid out by a recorder; prepare it with mvra init-card"},
-    {2020, "the card keeps its recording; check the card in a recorder, then import it again "
-           "(the library's log names what is missing)"},
-    {3000, "check that the data folder (DataFolder in the settings file) can be created and "
-           "that the disk has room"},
-    {3001, "check that the data folder can be written and that the disk has room"},
-    {3002, "check that the disk has room"},
-    {3003, "check the file: it is not a record file of this system, or it is damaged"},
-    {3004, "check the path and the file's permissions"},
-    {3501, "the file holds no data to decode"},
-    {3701, "the file is not a record file with basic info (a day record of 24-hour data has "
-           "none)"},
-    {9010, "install the card reader driver library (libVexio.so) beside the mvra library"},
-    {9040, "take the card out, put it back and try again"},
-};
-
-constexpr StatusRow kStatusTexts[] = {
-    {1, "the list of saved files is full (128); further record files were written but not listed"},
-    {1000, "no usable card in the reader"},
-    {1003, "the card could not be read or written"},
-    {2001, "the card does not carry the recorder's layout"},
-    {2002, "the card failed its read/write test"},
-    {2020, "the expected data is missing"},
-    {2021,
-     "the card still holds recorded operations; import them first (mvra import) or "
-     "initialise with --force, which saves an image of the card first"},
-    {2500, "the 24-hour data is malformed"},
-    {3000, "a folder could not be created or a path is too long"},
-    {3001, "a file could not be created"},
-    {3002, "a file could not be written"},
-    {3003, "a file could not be read"},
-    {3004, "a file could not be opened"},
-    {3007, "an install file could not be opened"},
-    {3008, "an install file is damaged"},
-    {3009,
-     "the image of the card could not be saved in the data folder; the card was left as it "
-     "was, its recording still on it"},
-    {3501, "no data to work on"},
-    {3600, "the record file's basic info is empty"},
-    {3700, "no option data is held"},
-    {3701, "the record file has no option data"},
-    {4000, "the crew master could not be read"},
-    {4001, "the car master could not be read"},
-    {4004, "the crew master could not be opened"},
-    {4005, "the car master could not be opened"},
-    {4050, "the crew code is not in the crew master"},
-    {4051, "the car number is not in the car master"},
-    {4100, "the settings name no master folder or file"},
-    {8000, "an argument is out of range"},
-    {9000, "no card reader/writer is connected"},
-    {9001, "more than one card reader/writer is connected"},
-    {9010, "the card reader driver could not be loaded"},
-    {9020, "the library is not open"},
-    {9030, "out of memory"},
-    {9040, "the card reader reported a device error"},
-    {9050, "the recording was saved, but the card could not be prepared for the next period"},
-    {9051, "the recording was saved, but the card's new layout does not fit"},
-};
-
-}  // namespace
-
-std::string StatusText(std::int32_t status) {
-  for (const StatusRow& row : kStatusTexts) {
-    if (row.status == status) return row.text;
-  }
-  if (status > 10000) return "the card reader driver reported status " + std::to_string(status - 10000);
-  // The library's code for a driver status it cannot carry as 10000 + n
-  // (negative, or too large).
-  if (status == 10000) return "the card reader driver reported an unexpected status";
-  return "";
-}
-
-std::string DescribeStatus(std::int32_t status) {
-  const std::string text = StatusText(status);
-  std::string out = "status " + std::to_string(status);
-  return text.empty() ? out : out + ": " + text;
-}
-
-namespace {
-
 struct Session {
   std::string ini;
   std::string log_stem = "mvra";
@@ -131,17 +39,6 @@ Session& CurrentSession() {
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
-}
-
-std::string Advice(std::int32_t status) {
-  for (const AdviceRow& row : kAdvice) {
-    if (row.status == status) return row.advice;
-  }
-  if (status >= 10000) {
-    return "take the card out, put it back and try again; if it fails again, try the card in "
-           "another reader";
-  }
-  return "";
 }
 
 void PrintLogHint(const Output& io) {
@@ -380,7 +277,7 @@ int LibraryFailure(const Output& io, const char* command, const std::string& wha
                    std::int32_t status) {
   std::fprintf(io.err, "mvra %s: %s (%s)\n", command, ShowPath(what).c_str(),
                DescribeStatus(status).c_str());
-  if (const std::string advice = Advice(status); !advice.empty()) {
+  if (const std::string advice = StatusAdvice(status); !advice.empty()) {
     std::fprintf(io.err, "  what to do: %s\n", advice.c_str());
   }
   PrintLogHint(io);
@@ -390,7 +287,7 @@ int LibraryFailure(const Output& io, const char* command, const std::string& wha
 int CardFailure(const Output& io, const char* command, int slot, const std::string& what,
                 std::int32_t status) {
   const char* variable = slot == 2 ? "VEXIO_CARD2" : "VEXIO_CARD";
-  if (status == 1000 || status == 9000) {
+  if (status == MVRA_E_NO_CARD || status == MVRA_E_NO_READER) {
     std::fprintf(io.err,
                  "mvra %s: no card in slot %d: set %s to a card image or an SD card device "
                  "(%s: %s)\n",
@@ -413,7 +310,7 @@ int WithLibrary(const char* command, const ParsedArgs& parsed, const Output& io,
   std::int32_t rw = 0;
   const std::int32_t open =
       MVRA_Open(nullptr, &rw, session.ini.c_str(), session.log_stem.c_str());
-  if (open != 0 && open != 9000 && open != 9010) {
+  if (open != MVRA_OK && open != MVRA_E_NO_READER && open != MVRA_E_NO_DRIVER) {
     return LibraryFailure(io, command, "the library did not open with " + session.ini, open);
   }
   int result = body(rw);

@@ -12,17 +12,13 @@
 
 #include "app/options/args.h"
 #include "app/output/io.h"
+#include "app/session/status_words.h"
 
 namespace mvra::app {
 
 // Options every library command takes.
 inline constexpr const char* kIniOption = "--ini";
 inline constexpr const char* kLogOption = "--log";
-
-// What a status means, in a few words; empty for an unknown status.
-std::string StatusText(std::int32_t status);
-// "status N: what it means" (or "status N" alone).
-std::string DescribeStatus(std::int32_t status);
 
 // The settings file a command opens the library with: the --ini file,
 // which must be a readable regular file (a typo is an error, never all
@@ -65,8 +61,9 @@ std::string MasterName(Master master, std::int32_t code, std::string_view name,
 
 // Opens the library with the settings file (see ResolveSettingsFile) and
 // the --log stem of `parsed`, runs `body` with the reader number and
-// closes the library. The library also opens without a reader (9000) or
-// without the driver (9010); the card functions then report that state
+// closes the library. The library also opens without a reader
+// (MVRA_E_NO_READER) or without the driver (MVRA_E_NO_DRIVER); the card
+// functions then report that state
 // themselves. Returns the body's exit code, or kExitFailure when the
 // settings file, the open or the close fails.
 int WithLibrary(const char* command, const ParsedArgs& parsed, const Output& io,
