@@ -186,11 +186,18 @@ TEST_F(MasterLookup, MasterFolderFromTheSettings) {
       {"empty_variable_stays_as_written", "%E%\\m", "E", "", "%E%\\m\\crew.csv"},
       {"no_closing_percent_stays", "%abc", "abc", "v", "%abc\\crew.csv"},
       {"one_character_value_is_missing", "x", "", "", ""},
-      {"absent_key_is_missing", "", "", "", ""},
-      {"folder_of_1023_is_taken", std::string(1023 - 9, 'f'), "", "",
-       std::string(1023 - 9, 'f') + "\\crew.csv"},
-      {"folder_over_1023_is_refused", std::string(1024, 'f'), "", "", ""},
-      {"expansion_over_1023_is_refused", "%LONG%\\sub", "LONG", std::string(1020, 'v'), ""},
+      // No FilePath: the default folder, as the loaded settings have it.
+      {"absent_key_is_the_default_folder", "", "appdata", "D:\\u",
+       "D:\\u\\VelmoraData\\crew.csv"},
+      {"folder_of_259_is_taken", std::string(259, 'f'), "", "",
+       std::string(259, 'f') + "\\crew.csv"},
+      // A value that fills the 260 bytes of its field may have been cut.
+      {"folder_of_260_is_refused", std::string(260, 'f'), "", "", ""},
+      {"folder_over_260_is_refused", std::string(1024, 'f'), "", "", ""},
+      {"expansion_past_the_field_is_refused", "%LONG%\\sub", "LONG", std::string(258, 'v'), ""},
+      // A variable's value of 260 bytes or more is not expanded at all.
+      {"over_long_variable_stays_as_written", "%LONG%\\sub", "LONG", std::string(1020, 'v'),
+       "%LONG%\\sub\\crew.csv"},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,8 +226,8 @@ TEST_F(MasterLookup, MasterFolderFromTheSettings) {
   }
 }
 
-TEST_F(MasterLookup, FileNameSettingMissingOrTooLong) {
-  for (const std::string& name : {std::string("-"), std::string("c"), std::string(64, 'n')}) {
+TEST_F(MasterLookup, FileNameSettingEmptyOrTooLong) {
+  for (const std::string& name : {std::string("-"), std::string("c"), std::string(260, 'n')}) {
     SCOPED_TRACE(name);
     Set("FileName", "CarMasterFile", name);
     CarMasterRec car{};
@@ -228,17 +235,28 @@ TEST_F(MasterLookup, FileNameSettingMissingOrTooLong) {
     EXPECT_EQ(env_.LogLines().back(),
               "MVRA_GetCarMaster,GetPrivateProfileString(2),rc=4100,lCarNumber=00000042,NULL");
   }
-  Unset("FileName", "CrewMasterFile");
-  CrewMasterRec crew{};
-  EXPECT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kMasterSetting);
-  EXPECT_EQ(env_.LogLines().back(),
-            "MVRA_GetCrewMaster,GetPrivateProfileString(2),rc=4100,lCrewCode=5,NULL");
-  // A name of 63 characters is still taken.
-  const std::string name63(63, 'n');
-  Set("FileName", "CarMasterFile", name63);
-  env_.files[NativeSeparators("MD\\" + name63)] = "42,Long\r\n";
+  // A name of 259 characters is still taken.
+  const std::string name259(259, 'n');
+  Set("FileName", "CarMasterFile", name259);
+  env_.files[NativeSeparators("MD\\" + name259)] = "42,Long\r\n";
   CarMasterRec car{};
   EXPECT_EQ(MVRA_GetCarMaster(OpenIni(), &car, 42), kOk);
+}
+
+// A settings file without [FileName] names Crew.csv and Car.csv, as the
+// loaded settings show: the look-ups find their names there.
+TEST_F(MasterLookup, AbsentFileNamesAreTheDefaults) {
+  Unset("FileName", "CrewMasterFile");
+  Unset("FileName", "CarMasterFile");
+  env_.files[NativeSeparators("MD\\Crew.csv")] = "5,Hanako\r\n";
+  env_.files[NativeSeparators("MD\\Car.csv")] = "42,Van\r\n";
+  CrewMasterRec crew{};
+  ASSERT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kOk);
+  EXPECT_STREQ(crew.szCrewName, "Hanako");
+  CarMasterRec car{};
+  ASSERT_EQ(MVRA_GetCarMaster(OpenIni(), &car, 42), kOk);
+  EXPECT_STREQ(car.szCarName, "Van");
+  EXPECT_TRUE(env_.LogLines().empty());
 }
 
 // One failure of each kind, for both look-ups, with the line it logs (or
@@ -319,13 +337,14 @@ TEST_F(MasterLookup, FailuresLeaveTheRecordAndLogTheirStep) {
   }
 }
 
-TEST_F(MasterLookup, WholePathOver1023IsNotOpened) {
+TEST_F(MasterLookup, OverLongFolderIsNeverOpened) {
   Set("PathName", "FilePath", std::string(1023 - 5, 'f'));
-  Set("FileName", "CrewMasterFile", "crew.csv");
+  env_.files[NativeSeparators(std::string(260, 'f') + "\\crew.csv")] = "5,Cut\r\n";
   CrewMasterRec crew{};
   env_.opens = 0;
-  EXPECT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kCrewMasterOpen);
-  EXPECT_EQ(env_.LogLines().back(), "MVRA_GetCrewMaster,CreateFile(1),rc=4004,lCrewCode=5,NULL");
+  EXPECT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kMasterSetting);
+  EXPECT_EQ(env_.LogLines().back(),
+            "MVRA_GetCrewMaster,GetPrivateProfileString(1),rc=4100,lCrewCode=5,NULL");
   EXPECT_EQ(env_.opens, 1);  // the log file only
 }
 
@@ -359,6 +378,11 @@ TEST(MasterLookupOnDisk, SettingsAndMastersReadAtEveryCall) {
                     "[PathName]\r\nFilePath=%MVRA_MASTERS%\r\n"
                     "[FileName]\r\nCrewMasterFile=Gone.csv\r\n");
   EXPECT_EQ(MVRA_GetCrewMaster(OpenIni(), &crew, 5), kCrewMasterOpen);
+  // CarMasterFile is gone from the file: its default, Car.csv.
+  EXPECT_EQ(MVRA_GetCarMaster(OpenIni(), &car, 42), kOk);
+  log.dir.WriteFile("settings.ini",
+                    "[PathName]\r\nFilePath=%MVRA_MASTERS%\r\n"
+                    "[FileName]\r\nCarMasterFile=\r\n");
   EXPECT_EQ(MVRA_GetCarMaster(OpenIni(), &car, 42), kMasterSetting);
   const std::vector<std::string> want = {
       "MVRA_GetCrewMaster,CreateFile(1),rc=4004,lCrewCode=5,NULL",

@@ -146,6 +146,17 @@ void ReadSettings(SettingsSource& file, const EnvironmentLookup& environment, Se
   if (settings->lCardReadSize == 0) settings->lCardReadSize = kDefaultCardReadSize;
 }
 
+void ReadMasterSettings(SettingsSource& file, const EnvironmentLookup& environment,
+                        Settings* settings) {
+  for (const TextSettingRow& row : kTextSettings) {
+    if (row.offset == offsetof(Settings, szFilePath) ||
+        row.offset == offsetof(Settings, szCrewMasterFile) ||
+        row.offset == offsetof(Settings, szCarMasterFile)) {
+      ReadTextRow(file, &environment, row, *settings);
+    }
+  }
+}
+
 void ReadLanguageTexts(SettingsSource& language_file, Settings* settings) {
   for (const TextSettingRow& row : kLanguageTexts) {
     ReadTextRow(language_file, nullptr, row, *settings);

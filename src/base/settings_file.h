@@ -73,6 +73,12 @@ using EnvironmentLookup = std::function<bool(const std::string& name, std::strin
 // separator. The language texts are left as they are.
 void ReadSettings(SettingsSource& file, const EnvironmentLookup& environment, Settings* settings);
 
+// Reads only the settings that locate the master files, FilePath,
+// CrewMasterFile and CarMasterFile, into *settings, each as ReadSettings
+// reads it (its default included); the other fields are left as they are.
+void ReadMasterSettings(SettingsSource& file, const EnvironmentLookup& environment,
+                        Settings* settings);
+
 // Reads NoMatchDriver and NoMatchCar of the language file into *settings.
 void ReadLanguageTexts(SettingsSource& language_file, Settings* settings);
 

@@ -39,6 +39,12 @@ Status fnIniFileRead(const char* ini_file, Settings& settings) {
   return kOk;
 }
 
+Status fnMasterSettingsRead(const char* ini_file, Settings& settings) {
+  EnvSettingsSource file{std::string(ini_file != nullptr ? ini_file : "")};
+  ReadMasterSettings(file, EnvVariable, &settings);
+  return kOk;
+}
+
 Status fnLanguageRead(const char* language_file, Settings& settings) {
   EnvSettingsSource file{std::string(language_file != nullptr ? language_file : "")};
   ReadLanguageTexts(file, &settings);

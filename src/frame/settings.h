@@ -21,6 +21,11 @@ namespace mvra {
 // read that never advances) takes the default 10240. Always returns 0.
 Status fnIniFileRead(const char* ini_file, Settings& settings);
 
+// Reads FilePath, CrewMasterFile and CarMasterFile afresh from the
+// settings file `ini_file` into `settings` as fnIniFileRead does, defaults
+// included; the other fields are left as they are. Always returns 0.
+Status fnMasterSettingsRead(const char* ini_file, Settings& settings);
+
 // Loads NoMatchDriver and NoMatchCar from the language file into
 // `settings`.
 Status fnLanguageRead(const char* language_file, Settings& settings);

@@ -1,6 +1,8 @@
 // Crew and car master look-ups. The master folder and file names are read
-// from the settings file at every call, and the whole master file is read
-// at every call: the user may edit either between two look-ups.
+// from the settings file at every call, by the one reading of the settings
+// (so an absent key has the default the loaded settings show), and the
+// whole master file is read at every call: the user may edit either
+// between two look-ups.
 #include "option/masters.h"
 
 #include <cstring>
@@ -20,11 +22,9 @@
 namespace mvra {
 namespace {
 
-// Longest master folder and whole path taken (the working path field is
-// 1024 bytes), and the longest file name (a 64-byte field). Longer values
-// are refused rather than cut, so that a cut never names another file.
-inline constexpr std::size_t kMaxMasterPath = 1023;
-inline constexpr std::size_t kMaxMasterName = 63;
+// Both parts of a master path fit their setting fields, so the whole path
+// fits the look-up's 1024-byte working path field.
+static_assert(2 * kPathField <= 1024);
 
 // Text limits of the line's fields, in bytes without the terminator.
 inline constexpr std::size_t kCrewNameChars = 16;
@@ -33,7 +33,7 @@ inline constexpr std::size_t kCarNameChars = 35;
 
 // What differs between the two masters.
 struct MasterKind {
-  const char* file_key;  // key in section FileName
+  char (Settings::*file_name)[kPathField];  // the file name setting
   Status open_failed;
   Status read_failed;
   Status not_found;
@@ -44,10 +44,10 @@ struct MasterKind {
 };
 
 constexpr MasterKind kCrewMaster = {
-    "CrewMasterFile",        kCrewMasterOpen,         kCrewMasterRead,        kCrewNotFound,
+    &Settings::szCrewMasterFile, kCrewMasterOpen,         kCrewMasterRead,        kCrewNotFound,
     "MVRA_GetCrewMaster(1)", "MVRA_GetCrewMaster(2)", "MVRA_GetCrewMaster(3)"};
 constexpr MasterKind kCarMaster = {
-    "CarMasterFile",        kCarMasterOpen,         kCarMasterRead,        kCarNotFound,
+    &Settings::szCarMasterFile, kCarMasterOpen,         kCarMasterRead,        kCarNotFound,
     "MVRA_GetCarMaster(1)", "MVRA_GetCarMaster(2)", "MVRA_GetCarMaster(3)"};
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -125,28 +125,24 @@ void CopyText(char* dst, std::size_t width, std::size_t chars, std::string_view 
   CopyField(dst, chars + 1, src);
 }
 
-// Reads FilePath and the master's file name from the settings file and
-// joins them. A leading %NAME% in the folder is replaced by the variable's
-// value; an undefined or empty variable, or a reference with no closing %,
-// leaves the folder as written (as the settings loader does at open).
+// Whether a folder or file name setting names something: a value of one
+// character or less counts as none, and one that fills its field may have
+// been cut, so that it would name another file.
+bool Names(std::string_view value) {
+  return value.size() > 1 && value.size() < static_cast<std::size_t>(kPathField - 1);
+}
+
+// The master's path from FilePath and its file name setting, as the
+// settings file gives them now (a leading %NAME% of the folder expanded,
+// '\' the platform's separator).
 StepStatus MasterPath(const std::string& ini, const MasterKind& kind, std::string* path) {
-  platform::Env* env = platform::GetEnv();
-  char folder[kMaxMasterPath + 2];
-  const std::size_t n = env->ProfileString(ini, "PathName", "FilePath", "-", folder);
-  if (n == 1 || n > kMaxMasterPath) return {kMasterSetting, "GetPrivateProfileString(1)"};
-  std::string dir(folder, n);
-  std::string value;
-  if (const std::size_t reference = LeadingVariable(dir, &value); reference != 0) {
-    dir = value + dir.substr(reference);
-    if (dir.size() > kMaxMasterPath) return {kMasterSetting, "GetPrivateProfileString(1)"};
-  }
-  char name[kMaxMasterName + 2];
-  const std::size_t m = env->ProfileString(ini, "FileName", kind.file_key, "-", name);
-  if (m == 1 || m > kMaxMasterName) return {kMasterSetting, "GetPrivateProfileString(2)"};
-  // Taken in as the settings loader takes them: '\' becomes the platform's
-  // separator.
-  *path = NativeSeparators(JoinPath({dir, std::string_view(name, m)}));
-  if (path->size() > kMaxMasterPath) return {kind.open_failed, "CreateFile(1)"};
+  Settings settings{};
+  fnMasterSettingsRead(ini.c_str(), settings);
+  const std::string_view folder = FieldText(settings.szFilePath);
+  if (!Names(folder)) return {kMasterSetting, "GetPrivateProfileString(1)"};
+  const std::string_view name = FieldText(settings.*kind.file_name);
+  if (!Names(name)) return {kMasterSetting, "GetPrivateProfileString(2)"};
+  *path = JoinPath({folder, name});
   return {};
 }
 

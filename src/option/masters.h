@@ -26,8 +26,9 @@ struct CarMasterRec {
 static_assert(sizeof(CarMasterRec) == 40);
 
 // The look-ups the import and the expansion make for each code they meet.
-// `ini_file` is the settings file named at open, whose master settings are
-// read afresh; null while the library is not open (9020). 0 when found
+// `ini_file` is the settings file named at open, whose FilePath and master
+// file name are read afresh, with the defaults the loaded settings have
+// (Crew.csv, Car.csv); null while the library is not open (9020). 0 when found
 // (the record filled), else a status; the record is left untouched on
 // failure. Unlike the library's other steps, both log their own failures:
 // each look-up made during an import or an expansion has its line.
