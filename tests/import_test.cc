@@ -181,6 +181,26 @@ TEST_F(ImportTest, MultiDayCardBecomesRecordFilesAndAFreshCard) {
   EXPECT_NE(Trace().find("erase 0x00082000 640 0"), std::string::npos);
 }
 
+// A settings file without [FileName] names the masters Crew.csv and
+// Car.csv, as the loaded settings show: the import finds the names there.
+TEST_F(ImportTest, SettingsWithoutFileNameSectionFindTheDefaultMasters) {
+  dir_.WriteFile("mvra.ini", "[PathName]\r\nDataFolder=" + data_ + "\r\nFilePath=" +
+                                 dir_.Path("log") + "\r\nLanguageFile=" + dir_.Path("lang.txt") +
+                                 "\r\n");
+  sim::RecorderCardOptions options;
+  options.driver_code = 1234;
+  WriteCard(sim::MakeRecorderCard(ThreeDays(), options));
+  Open();
+  std::int32_t count = -1;
+  char first[MVRA_MAX_PATH] = {};
+  ASSERT_EQ(MVRA_CardRead(1, 1, &count, first), 0);
+  const OptData_BasicInfo a = InfoOf(first);
+  EXPECT_STREQ(a.szDriverName, "Taro");
+  EXPECT_STREQ(a.szDriverPostName, "Sales");
+  EXPECT_STREQ(a.szCarName, "Truck A");
+  EXPECT_EQ(Log().find("GetPrivateProfileString"), std::string::npos) << Log();
+}
+
 TEST_F(ImportTest, SavedPathsAreListedOneByOne) {
   sim::Profile profile = ThreeDays();
   sim::RecorderCardOptions options;
