@@ -22,6 +22,7 @@
 #include "app/session/expansion.h"
 #include "app/render/json.h"
 #include "app/session/library.h"
+#include "app/session/master_check.h"
 #include "mvra.h"
 #include "app/render/text.h"
 
@@ -191,6 +192,18 @@ void PrintOutcome(const Output& io, const Outcome& o, std::int32_t status, bool 
   if (!o.kept.empty()) PrintList(io, "older copies kept (edited by hand)", o.kept);
 }
 
+// Says, before the import, what would make the names it writes wrong: a
+// master file the library would read wrongly, a language file it could
+// not read.
+void WarnBeforeImport(const Output& io, const char* command) {
+  for (const std::string& warning : MasterFileWarnings(MasterFiles())) {
+    std::fprintf(io.err, "mvra %s: warning: %s\n", command, ShowPath(warning).c_str());
+  }
+  if (const std::string problem = LanguageFileProblem(); !problem.empty()) {
+    std::fprintf(io.err, "mvra %s: warning: %s\n", command, ShowPath(problem).c_str());
+  }
+}
+
 // After a failure the files written before it stay in the data folder;
 // they are shown so that nothing saved goes unnoticed.
 int Finish(const Output& io, const char* command, const std::string& source, int slot,
@@ -240,6 +253,7 @@ int RunImport(std::span<const std::string> args, const Output& io) {
     return UsageError(io, self, "--slot is 1 or 2");
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t rw) {
+    WarnBeforeImport(io, self.name);
     const FolderScan before = ScanRecordFiles();
     std::int32_t count = 0;
     char first[MVRA_MAX_PATH] = {};
@@ -260,6 +274,7 @@ int RunImportFile(std::span<const std::string> args, const Output& io) {
     return UsageError(io, self, "SAVEDFILE is longer than 259 bytes");
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+    WarnBeforeImport(io, self.name);
     const FolderScan before = ScanRecordFiles();
     std::int32_t count = 0;
     char first[MVRA_MAX_PATH] = {};

@@ -99,6 +99,9 @@ int RunSettings(std::span<const std::string> args, const Output& io) {
   p.Text("NoMatchDriver", FieldText(s.szNoMatchDriver));
   p.Text("NoMatchCar", FieldText(s.szNoMatchCar));
   p.Finish();
+  if (const std::string problem = LanguageFileProblem(s); !problem.empty()) {
+    std::fprintf(io.err, "mvra settings: %s\n", ShowPath(problem).c_str());
+  }
   return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
 }
 

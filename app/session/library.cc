@@ -29,6 +29,7 @@ struct Session {
   std::string no_match_car;
   std::string crew_master;  // as the settings name them, below the log folder
   std::string car_master;
+  std::string language_problem;  // empty: the language file was read
 };
 
 Session& CurrentSession() {
@@ -80,6 +81,9 @@ bool CreateUserSettings(const std::string& path, const Output& io, const char* c
                              "[PathName]\n"
                              "DataFolder=%s/data\n"
                              "FilePath=%s/log\n"
+                             "; The file of the texts NoMatchDriver and NoMatchCar (section\n"
+                             "; Velmora_Dll), best as a full path; empty: none.\n"
+                             "LanguageFile=\n"
                              "[Setting]\n"
                              "StopTime=10\n"
                              "SavePeriod=400\n"
@@ -117,6 +121,7 @@ void LoadFolders(Session* session) {
   session->no_match_car = std::string(FieldText(s.szNoMatchCar));
   session->crew_master = std::string(FieldText(s.szCrewMasterFile));
   session->car_master = std::string(FieldText(s.szCarMasterFile));
+  session->language_problem = LanguageFileProblem(s);
 }
 
 // Whether `name` is "<text>(<code as 8 digits>)" as the library writes it
@@ -222,21 +227,27 @@ std::string DataFolder() { return CurrentSession().data_folder; }
 
 std::int32_t StopTimeSetting() { return CurrentSession().stop_time; }
 
-std::vector<std::string> MissingMasters() {
+std::vector<MasterFile> MasterFiles() {
   const Session& s = CurrentSession();
+  std::vector<MasterFile> files;
+  if (s.log_folder.empty()) return files;
+  const MasterFile masters[] = {{Master::kCrew, "the crew master", s.crew_master},
+                                {Master::kCar, "the car master", s.car_master}};
+  for (const MasterFile& m : masters) {
+    if (!m.path.empty()) files.push_back({m.master, m.what, LocalPath(s.log_folder + "/" + m.path)});
+  }
+  return files;
+}
+
+std::vector<std::string> MissingMasters() {
   std::vector<std::string> missing;
-  if (s.log_folder.empty()) return missing;
-  const std::pair<const char*, const std::string*> masters[] = {{"crew", &s.crew_master},
-                                                                {"car", &s.car_master}};
-  for (const auto& [what, file] : masters) {
-    if (file->empty()) continue;
-    const std::string path = LocalPath(s.log_folder + "/" + *file);
-    if (!IsReadableFile(path)) {
-      missing.push_back(std::string("the ") + what + " master " + path);
-    }
+  for (const MasterFile& m : MasterFiles()) {
+    if (!IsReadableFile(m.path)) missing.push_back(std::string(m.what) + " " + m.path);
   }
   return missing;
 }
+
+std::string LanguageFileProblem() { return CurrentSession().language_problem; }
 
 std::string MasterName(Master master, std::int32_t code, std::string_view name,
                        std::size_t width) {

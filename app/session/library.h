@@ -42,13 +42,28 @@ std::string LogFile();
 // The StopTime setting: minutes a stop lasts at least to be listed.
 std::int32_t StopTimeSetting();
 
-// The master files the current command's settings file names that are not
-// there (valid inside WithLibrary), each as "the crew master PATH": the
-// import then names every driver or car by its no-match text.
-std::vector<std::string> MissingMasters();
-
 // The master a name of a record comes from.
 enum class Master { kCrew, kCar };
+
+// A master file the current command's settings file names (valid inside
+// WithLibrary), as the library finds it: FilePath and the file name, the
+// defaults included, as this OS opens it.
+struct MasterFile {
+  Master master;
+  const char* what;  // "the crew master", "the car master"
+  std::string path;
+};
+std::vector<MasterFile> MasterFiles();
+
+// The master files of MasterFiles that are not there, each as "the crew
+// master PATH": the import then names every driver or car by its
+// no-match text.
+std::vector<std::string> MissingMasters();
+
+// Empty when the language file the current command's settings file names
+// can be read (valid inside WithLibrary); otherwise what the user is to
+// know about it (LanguageFileProblem).
+std::string LanguageFileProblem();
 
 // A name the library put in a record or a summary for `code`, as a clerk
 // reads it: the master's name as stored, or, when the code was not in its

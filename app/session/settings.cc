@@ -1,8 +1,11 @@
 #include "app/session/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -10,6 +13,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "platform/profile.h"
+#include "platform/profile_folder.h"
 
 namespace mvra::app {
 namespace {
@@ -104,11 +108,43 @@ bool IsSettingsFile(const std::string& ini) {
   return false;
 }
 
+std::string LanguageFilePath(const Settings& settings) {
+  const std::string name(FieldText(settings.szLanguageFile));
+  if (name.empty()) return name;
+  const std::string folder = platform::ProfileFolder();
+  const bool bare = FindLastSeparator(name) == std::string::npos &&
+                    !(name.size() >= 2 && name[1] == ':');
+  return bare && !folder.empty() ? JoinPath({folder, name}) : NativeSeparators(name);
+}
+
+std::string LanguageFileProblem(const Settings& settings) {
+  const std::string path = LanguageFilePath(settings);
+  // An empty LanguageFile names none: the texts are meant to be empty.
+  if (path.empty()) return "";
+  std::string problem;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    problem = "the language file " + path + " is a folder";
+  } else if (std::FILE* f = std::fopen(path.c_str(), "rb"); f == nullptr) {
+    problem = "the language file " + path + " cannot be read (" + std::strerror(errno) + ")";
+  } else {
+    std::fclose(f);
+    return "";
+  }
+  if (std::filesystem::path(path).is_relative()) {
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (!ec) problem += ", looked for from the current folder " + here.string();
+  }
+  return problem +
+         ": NoMatchDriver and NoMatchCar are empty, so a driver or car not in its master is "
+         "named by its code alone. Give LanguageFile in the settings file as a full path, or empty for none";
+}
+
 void ReadSettingsFile(const std::string& ini, Settings* settings) {
   std::memset(settings, 0, sizeof *settings);
   FileSettingsSource file{HeldName(ini)};
   ReadSettings(file, SettingsVariable, settings);
-  FileSettingsSource language(std::string(FieldText(settings->szLanguageFile)));
+  FileSettingsSource language(LanguageFilePath(*settings));
   ReadLanguageTexts(language, settings);
 }
 

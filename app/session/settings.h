@@ -35,6 +35,20 @@ inline constexpr const char* kSettingsSections[] = {"General", "PathName", "File
 // cannot be read or is larger than a settings file can be.
 bool IsSettingsFile(const std::string& ini);
 
+// The language file the settings name, where the library looks for it
+// when it opens: a full path as it stands, a relative one from the current
+// folder; on Windows a bare file name, without any folder, from the Windows
+// folder, as the system's profile functions take it. Empty when the
+// setting is.
+std::string LanguageFilePath(const Settings& settings);
+
+// Empty when the language file the settings name can be read, or when
+// LanguageFile is empty (the settings name none). Otherwise
+// what the user is to know, in one sentence: which file was looked for
+// where, why it cannot be read, that NoMatchDriver and NoMatchCar are
+// therefore empty, and what to do.
+std::string LanguageFileProblem(const Settings& settings);
+
 // The environment variable `name` as a settings file's %NAME% reference
 // finds it (see ReadSettingsFile); elsewhere than on Windows, APPDATA is
 // the user's data folder ($XDG_DATA_HOME, or ~/.local/share) unless set.

@@ -58,7 +58,8 @@ void WriteCliSettings(const TempDir& dir, const CliSettings& settings) {
   dir.MakeFolder("log");
   dir.WriteFile("log/Crew.csv", settings.crew);
   dir.WriteFile("log/Car.csv", settings.cars);
-  std::string language;
+  // No language file unless no-match texts are given.
+  std::string language = "\nLanguageFile=";
   if (settings.no_driver != nullptr) {
     dir.WriteFile("lang.txt", std::string("[Velmora_Dll]\nNoMatchDriver=") + settings.no_driver +
                                   "\nNoMatchCar=" + settings.no_car + "\n");
