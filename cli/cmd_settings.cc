@@ -100,7 +100,7 @@ int RunSettings(std::span<const std::string> args, const Output& io) {
   p.Text("NoMatchCar", FieldText(s.szNoMatchCar));
   p.Finish();
   if (const std::string problem = LanguageFileProblem(s); !problem.empty()) {
-    std::fprintf(io.err, "mvra settings: %s\n", ShowPath(problem).c_str());
+    std::fprintf(io.err, "mvra settings: warning: %s\n", ShowPath(problem).c_str());
   }
   return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
 }
