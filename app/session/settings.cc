@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -66,6 +64,17 @@ class FileSettingsSource final : public SettingsSource {
   const std::optional<std::string> text_;
 };
 
+// Whether `path` names its file from the root: a leading separator, or a
+// drive ("C:") on Windows.
+bool IsFullPath(std::string_view path) {
+  if (!path.empty() && IsPathSeparator(path[0])) return true;
+#ifdef _WIN32
+  return path.size() >= 2 && path[1] == ':';
+#else
+  return false;
+#endif
+}
+
 std::optional<std::string> Variable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (value == nullptr) return std::nullopt;
@@ -122,22 +131,24 @@ std::string LanguageFileProblem(const Settings& settings) {
   // An empty LanguageFile names none: the texts are meant to be empty.
   if (path.empty()) return "";
   std::string problem;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    problem = "the language file " + path + " is a folder";
-  } else if (std::FILE* f = std::fopen(path.c_str(), "rb"); f == nullptr) {
+  if (std::FILE* f = std::fopen(path.c_str(), "rb"); f == nullptr) {
     problem = "the language file " + path + " cannot be read (" + std::strerror(errno) + ")";
   } else {
+    // A folder opens on POSIX, but gives a read error.
+    const bool unreadable = std::fgetc(f) == EOF && std::ferror(f) != 0;
     std::fclose(f);
-    return "";
+    if (!unreadable) return "";
+    problem = "the language file " + path + " cannot be read (a folder, or unreadable)";
   }
-  if (std::filesystem::path(path).is_relative()) {
-    const std::filesystem::path here = std::filesystem::current_path(ec);
-    if (!ec) problem += ", looked for from the current folder " + here.string();
+  if (!IsFullPath(path)) {
+    if (const std::string here = platform::CurrentFolder(); !here.empty()) {
+      problem += ", looked for from the current folder " + here;
+    }
   }
   return problem +
          ": NoMatchDriver and NoMatchCar are empty, so a driver or car not in its master is "
-         "named by its code alone. Give LanguageFile in the settings file as a full path, or empty for none";
+         "named by its code alone. Give LanguageFile in the settings file as a full path, or "
+         "empty for none";
 }
 
 void ReadSettingsFile(const std::string& ini, Settings* settings) {

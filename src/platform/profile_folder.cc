@@ -2,6 +2,11 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 #endif
 
 namespace mvra::platform {
@@ -14,6 +19,22 @@ std::string ProfileFolder() {
   return std::string(folder, n);
 #else
   return "";
+#endif
+}
+
+std::string CurrentFolder() {
+#if defined(_WIN32)
+  char folder[MAX_PATH + 1];
+  const DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
+  if (n == 0 || n >= sizeof folder) return "";
+  return std::string(folder, n);
+#else
+  std::vector<char> folder(4096);
+  while (getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE || folder.size() >= (1u << 20)) return "";
+    folder.resize(folder.size() * 2);
+  }
+  return std::string(folder.data());
 #endif
 }
 
