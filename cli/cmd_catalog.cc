@@ -58,6 +58,7 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
       j.Field("unchanged", static_cast<std::int64_t>(counts.unchanged));
       j.Field("removed", static_cast<std::int64_t>(counts.removed));
       j.Field("busy", static_cast<std::int64_t>(counts.busy));
+      j.Field("repaired", static_cast<std::int64_t>(counts.repaired));
       j.Key("unreadable").BeginArray();
       for (const CatalogEntry& e : entries) {
         if (e.status == 0) continue;

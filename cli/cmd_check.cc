@@ -135,6 +135,7 @@ CachedRecords LoadCached(const Output& io, const char* command, const ParsedArgs
       std::fprintf(io.err, "mvra %s: the catalog was not brought up to date: %s\n", command,
                    ShowPath(error).c_str());
     }
+    ReportRepaired(io, command, counts);
     for (const RecordFile& f : found) seen[f.path] = f.stamp;
   }
   for (const std::string& folder : folders) {

@@ -254,7 +254,8 @@ int RunList(std::span<const std::string> args, const Output& io) {
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
     RefreshCounts counts;
     std::vector<CatalogEntry> entries;
-    if (!ReadCatalogFolder(io, self.name, place, folder, files, false, &counts, &entries)) {
+    if (!ReadCatalogFolder(io, self.name, place, folder, files, false, &counts, &entries,
+                           /*read_only_ok=*/true)) {
       return kExitFailure;
     }
     if (counts.busy > 0) {

@@ -8,13 +8,21 @@
 
 #include <chrono>
 #include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <map>
+#include <set>
+#include <system_error>
 #include <thread>
 
 namespace mvra::app {
 namespace {
 
-constexpr int kSchemaVersion = 3;
+// The one place of the schema's version; a catalog of an earlier one is
+// copied aside and made anew when opened.
+constexpr int kSchemaVersion = 4;
+// "MVRA": tells a catalog of mvra (from schema 4 on) from another database.
+constexpr std::int32_t kApplicationId = 0x4D565241;
 constexpr int kBusyTimeoutMs = 30000;  // a writer holds the lock for one batch at most
 constexpr int kOpenRetryMs = 20;
 
@@ -23,6 +31,8 @@ CREATE TABLE IF NOT EXISTS records (
   path TEXT PRIMARY KEY,
   size INTEGER NOT NULL,
   mtime INTEGER NOT NULL,
+  ctime INTEGER NOT NULL,
+  file_id INTEGER NOT NULL,
   status INTEGER NOT NULL,
   problem TEXT NOT NULL DEFAULT '',
   kind TEXT NOT NULL DEFAULT 'operation',
@@ -35,7 +45,8 @@ CREATE TABLE IF NOT EXISTS records (
   start INTEGER, end INTEGER, distance INTEGER, max_speed INTEGER, max_speed_at INTEGER,
   running_time INTEGER, longest_driving INTEGER, longest_driving_from INTEGER,
   rule_limits TEXT NOT NULL DEFAULT '', day24 INTEGER NOT NULL DEFAULT 0, first_move INTEGER,
-  stops BLOB, driving BLOB
+  stops BLOB, driving BLOB,
+  checksum INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS records_start ON records(start);
 CREATE TABLE IF NOT EXISTS findings (
@@ -54,16 +65,21 @@ CREATE TABLE IF NOT EXISTS findings (
 CREATE INDEX IF NOT EXISTS findings_file ON findings(file);
 )sql";
 
-// The record columns after path, size, mtime, status, problem, in the order
-// that Bind and Read walk them.
+// The record columns, in the order that Bind and Read walk them; the
+// checksum covers them all.
 constexpr const char* kRecordColumns =
-    "path, size, mtime, status, problem, kind, read_time, driver_code, driver_name, "
+    "path, size, mtime, ctime, file_id, status, problem, kind, read_time, driver_code, driver_name, "
     "driver_post, share_code, share_name, car_code, car_name, rec_start, rec_end, work_days, "
     "work_time, start_distance, end_distance, info_max_speed, info_max_speed_at, toll1, toll2, "
     "toll3, toll4, toll5, toll6, toll7, toll8, start, end, distance, max_speed, max_speed_at, "
     "running_time, longest_driving, longest_driving_from, rule_limits, day24, first_move, stops, "
     "driving";
-constexpr int kRecordColumnCount = 43;
+constexpr int kRecordColumnCount = 45;
+// The columns of a finding after its file, which the checksum of its
+// record covers, in the order stored.
+constexpr const char* kFindingColumns =
+    "rule, driver, car, start, end, value, unit, figure, decimals, what";
+constexpr int kFindingColumnCount = 10;
 
 // Rule data as BLOBs: each stop as its start and end (4 bytes each, least
 // significant first) and a byte that is 1 for a stop running to the end of
@@ -184,6 +200,8 @@ void BindEntry(Statement& s, const CatalogEntry& e) {
   s.Text(at++, e.path);
   s.Int(at++, e.stamp.size);
   s.Int(at++, e.stamp.mtime);
+  s.Int(at++, e.stamp.ctime);
+  s.Int(at++, e.stamp.file_id);
   s.Int(at++, e.status);
   s.Text(at++, e.problem);
   s.Text(at++, f.kind == RecordKind::kDay ? "day" : "operation");
@@ -232,6 +250,8 @@ CatalogEntry ReadEntry(const Statement& s) {
   e.path = s.ColumnText(at++);
   e.stamp.size = s.ColumnInt(at++);
   e.stamp.mtime = s.ColumnInt(at++);
+  e.stamp.ctime = s.ColumnInt(at++);
+  e.stamp.file_id = s.ColumnInt(at++);
   e.status = i32();
   e.problem = s.ColumnText(at++);
   f.kind = s.ColumnText(at++) == "day" ? RecordKind::kDay : RecordKind::kOperation;
@@ -283,6 +303,172 @@ double Scale(int decimals) {
   return scale;
 }
 
+// The checksum of a record: FNV-1a over the values of its row and of its
+// findings as SQLite gives them back, each with its kind and length, so
+// that a value changed, moved or lost behind SQLite's back shows.
+class RowDigest {
+ public:
+  // The columns [first, first + count) of the current row of `s`.
+  void Columns(sqlite3_stmt* s, int first, int count) {
+    for (int at = first; at < first + count; ++at) {
+      // The kind first: reading a value as another kind converts it.
+      switch (sqlite3_column_type(s, at)) {
+        case SQLITE_INTEGER: Tagged('i', static_cast<std::uint64_t>(sqlite3_column_int64(s, at))); break;
+        case SQLITE_FLOAT: {
+          const double v = sqlite3_column_double(s, at);
+          std::uint64_t bits;
+          std::memcpy(&bits, &v, sizeof bits);
+          Tagged('f', bits);
+          break;
+        }
+        case SQLITE_TEXT: {
+          const unsigned char* t = sqlite3_column_text(s, at);
+          Bytes(t, static_cast<std::size_t>(sqlite3_column_bytes(s, at)));
+          break;
+        }
+        case SQLITE_BLOB: {
+          const void* b = sqlite3_column_blob(s, at);
+          Bytes(b, static_cast<std::size_t>(sqlite3_column_bytes(s, at)));
+          break;
+        }
+        default: Bytes(nullptr, 0); break;  // NULL: as empty bytes
+      }
+    }
+  }
+  std::int64_t value() const { return static_cast<std::int64_t>(hash_); }
+
+ private:
+  void Byte(std::uint8_t b) {
+    hash_ ^= b;
+    hash_ *= 0x100000001B3ULL;
+  }
+  void Tagged(char tag, std::uint64_t v) {
+    Byte(static_cast<std::uint8_t>(tag));
+    for (int k = 0; k < 8; ++k) Byte(static_cast<std::uint8_t>(v >> (8 * k)));
+  }
+  void Bytes(const void* data, std::size_t n) {
+    Tagged('b', n);
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (std::size_t k = 0; k < n && p != nullptr; ++k) Byte(p[k]);
+  }
+
+  std::uint64_t hash_ = 0xCBF29CE484222325ULL;
+};
+
+bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+bool IsUnreadable(int rc) { return (rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT; }
+// What SQLite answers when the file or its folder (for the journal) cannot
+// be written.
+bool IsReadOnly(int rc) {
+  return (rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN ||
+         (rc & 0xFF) == SQLITE_PERM;
+}
+
+// What a database file holds, read without writing to it.
+enum class Holds { kNothing, kCurrent, kOlder, kNewer, kForeign };
+
+struct Identity {
+  Holds holds = Holds::kForeign;
+  int version = 0;
+};
+
+// The columns of `table`; empty when there is no such table.
+bool ColumnsOf(sqlite3* db, const char* table, std::set<std::string>* columns, int* rc) {
+  const std::string sql = std::string("PRAGMA table_info(") + table + ")";
+  Statement s(db, sql.c_str());
+  if (!s.ok()) return *rc = sqlite3_errcode(db), false;
+  while ((*rc = s.Step()) == SQLITE_ROW) columns->insert(s.ColumnText(1));
+  return *rc == SQLITE_DONE;
+}
+
+bool HasColumns(const std::set<std::string>& have, const std::string& list) {
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(at, end - at);
+    name.erase(0, name.find_first_not_of(' '));
+    if (have.count(name) == 0) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// Returns SQLite's code of the first read that failed, else SQLITE_OK.
+int Identify(sqlite3* db, Identity* id) {
+  std::int64_t values[3] = {0, 0, 0};
+  const char* reads[3] = {"PRAGMA application_id", "PRAGMA user_version",
+                          "SELECT count(*) FROM sqlite_master"};
+  for (int k = 0; k < 3; ++k) {
+    Statement s(db, reads[k]);
+    if (!s.ok()) return sqlite3_errcode(db);
+    const int rc = s.Step();
+    if (rc != SQLITE_ROW) return rc;
+    values[k] = s.ColumnInt(0);
+  }
+  const std::int64_t app = values[0];
+  id->version = static_cast<int>(values[1]);
+  std::set<std::string> records;
+  std::set<std::string> findings;
+  int rc = SQLITE_OK;
+  if (!ColumnsOf(db, "records", &records, &rc) || !ColumnsOf(db, "findings", &findings, &rc)) {
+    return rc;
+  }
+  if (values[2] == 0 && app == 0 && id->version == 0) {
+    id->holds = Holds::kNothing;
+  } else if (app == kApplicationId) {
+    if (id->version > kSchemaVersion) {
+      id->holds = Holds::kNewer;
+    } else if (id->version == kSchemaVersion) {
+      id->holds = HasColumns(records, std::string(kRecordColumns) + ", checksum") &&
+                          HasColumns(findings, std::string("file, ") + kFindingColumns)
+                      ? Holds::kCurrent
+                      : Holds::kForeign;
+    } else {
+      id->holds = Holds::kOlder;
+    }
+  } else if (app == 0 && id->version >= 1 && id->version <= 3 &&
+             HasColumns(records, "path, size")) {
+    // Before schema 4 a catalog of mvra carried no application id.
+    id->holds = Holds::kOlder;
+  } else {
+    id->holds = Holds::kForeign;
+  }
+  return SQLITE_OK;
+}
+
+// A connection to `name` with `flags`, waiting for a busy writer.
+struct Connection {
+  sqlite3* db = nullptr;
+  int rc = SQLITE_OK;
+};
+
+Connection Connect(const std::string& name, int flags) {
+  Connection c;
+  c.rc = sqlite3_open_v2(name.c_str(), &c.db, flags, nullptr);
+  if (c.db != nullptr) {
+    sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(c.db, 1);
+  }
+  return c;
+}
+
+// "file:" URI of a path, for opening it with URI parameters.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '?' || c == '#' || c == '%' || u < 0x21 || u >= 0x7F) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", u);
+      uri += hex;
+    } else {
+      uri += (c == '\\') ? '/' : c;
+    }
+  }
+  return uri;
+}
+
 }  // namespace
 
 struct Catalog::Db {
@@ -300,104 +486,223 @@ bool CatalogBuiltIn() { return true; }
 Catalog::Catalog(std::unique_ptr<Db> db) : db_(std::move(db)) {}
 Catalog::~Catalog() = default;
 
+namespace {
+
+constexpr const char* kReadOnlyWords =
+    "the catalog cannot be written (the file or its folder is read-only)";
+
+std::string CopyAsideName(const std::string& file, int version, int n) {
+  return file + ".schema-" + std::to_string(version) + "-" + std::to_string(n);
+}
+
+// Copies the database of `db` whole to a new file beside `file`; "" when
+// that fails (*error says why).
+std::string CopyAside(sqlite3* db, const std::string& file, int version, std::string* error) {
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = CopyAsideName(file, version, n);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::path(aside), ec)) continue;
+    Statement s(db, "VACUUM INTO ?1");
+    if (!s.ok()) break;
+    s.Text(1, aside);
+    if (s.Step() == SQLITE_DONE) return aside;
+    // Another process took the name first: try the next one.
+    if (!std::filesystem::exists(std::filesystem::path(aside), ec)) break;
+  }
+  *error = std::string("cannot copy the catalog of an earlier mvra aside: ") + sqlite3_errmsg(db);
+  return "";
+}
+
+}  // namespace
+
 std::unique_ptr<Catalog> Catalog::Open(const std::string& file, std::string* error,
-                                       OpenFailure* why) {
+                                       OpenFailure* why, bool read_only_ok) {
   OpenFailure unused;
   if (why == nullptr) why = &unused;
   *why = OpenFailure::kOther;
   auto db = std::make_unique<Db>();
-  int rc = sqlite3_open_v2(file.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr);
-  if (rc != SQLITE_OK) {
+  Connection c = Connect(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  db->db = c.db;
+  if (c.rc != SQLITE_OK) {
     *error = db->db != nullptr ? db->Error("cannot open the catalog")
                                : "cannot open the catalog: out of memory";
+    if (IsReadOnly(c.rc)) *why = OpenFailure::kReadOnly;
     return nullptr;
   }
-  sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(db->db, 1);
-  // The first statement that reads the file tells a database from anything
-  // else. Switching a new file to write-ahead logging needs the file to
-  // itself and reports a busy file at once, without the busy wait, while
-  // another process does the same: that is waited for here.
-  for (int waited = 0;; waited += kOpenRetryMs) {
-    rc = db->Exec("PRAGMA journal_mode=WAL");
-    const int primary = rc & 0xFF;
-    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || waited >= kBusyTimeoutMs) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kOpenRetryMs));
-  }
-  if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) {
-    *why = OpenFailure::kUnreadable;
-    *error = db->Error("the catalog file is not a readable database");
+  // What the file holds is read before anything is written to it: a
+  // database that is not this schema's catalog is left as it is.
+  Identity id;
+  int rc = Identify(db->db, &id);
+  bool read_only = IsReadOnly(rc);
+  auto refused = [&](Holds holds) {
+    if (holds == Holds::kForeign) {
+      *why = OpenFailure::kForeign;
+      *error = "the catalog file is a database of another program, not a catalog of mvra";
+    } else {
+      *why = OpenFailure::kNewer;
+      *error = "the catalog was made by a later mvra (schema " + std::to_string(id.version) +
+               ", this mvra knows " + std::to_string(kSchemaVersion) + ")";
+    }
+    return nullptr;
+  };
+  if (!read_only && rc != SQLITE_OK) {
+    if (IsUnreadable(rc)) *why = OpenFailure::kUnreadable;
+    *error = IsUnreadable(rc) ? db->Error("the catalog file is not a readable database")
+                              : db->Error("cannot read the catalog");
     return nullptr;
   }
-  if (rc != SQLITE_OK) {
-    *error = db->Error("cannot open the catalog");
-    return nullptr;
+  if (!read_only && (id.holds == Holds::kForeign || id.holds == Holds::kNewer)) {
+    return refused(id.holds);
   }
-  if (db->Exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL") != SQLITE_OK) {
-    *error = db->Error("cannot set up the catalog");
-    return nullptr;
+  read_only = read_only || sqlite3_db_readonly(db->db, "main") == 1;
+  if (!read_only) {
+    // Switching a new file to write-ahead logging needs the file to itself
+    // and reports a busy file at once, without the busy wait, while another
+    // process does the same: that is waited for here.
+    for (int waited = 0;; waited += kOpenRetryMs) {
+      rc = db->Exec("PRAGMA journal_mode=WAL");
+      if (!IsBusy(rc) || waited >= kBusyTimeoutMs) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kOpenRetryMs));
+    }
+    if (rc == SQLITE_OK) rc = db->Exec("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL");
+    if (rc == SQLITE_OK) {
+      rc = db->Exec("BEGIN IMMEDIATE");
+      if (rc == SQLITE_OK) db->Exec("ROLLBACK");
+    }
+    read_only = IsReadOnly(rc);
+    if (!read_only && rc != SQLITE_OK) {
+      if (IsUnreadable(rc)) *why = OpenFailure::kUnreadable;
+      *error = db->Error("cannot open the catalog");
+      return nullptr;
+    }
   }
+  if (read_only) {
+    if (!read_only_ok) {
+      *why = OpenFailure::kReadOnly;
+      *error = kReadOnlyWords;
+      return nullptr;
+    }
+    // Read-only, and in write-ahead-log mode, a folder that cannot be
+    // written holds no shared-memory file: the file is then read as it is.
+    db = std::make_unique<Db>();
+    db->db = Connect(file, SQLITE_OPEN_READONLY).db;
+    rc = db->db == nullptr ? SQLITE_NOMEM : Identify(db->db, &id);
+    if (IsReadOnly(rc)) {
+      db = std::make_unique<Db>();
+      db->db = Connect(FileUri(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI).db;
+      rc = db->db == nullptr ? SQLITE_NOMEM : Identify(db->db, &id);
+    }
+    if (rc != SQLITE_OK) {
+      if (IsUnreadable(rc)) *why = OpenFailure::kUnreadable;
+      *error = db->db == nullptr ? std::string("cannot open the catalog: out of memory")
+                                 : db->Error("cannot read the catalog");
+      return nullptr;
+    }
+    if (id.holds == Holds::kForeign || id.holds == Holds::kNewer) return refused(id.holds);
+    if (id.holds != Holds::kCurrent) {
+      *why = OpenFailure::kReadOnly;
+      *error = std::string(kReadOnlyWords) + ", and it " +
+               (id.holds == Holds::kNothing ? "is empty" : "is of an earlier mvra");
+      return nullptr;
+    }
+    auto catalog = std::unique_ptr<Catalog>(new Catalog(std::move(db)));
+    catalog->read_only_ = true;
+    *why = OpenFailure::kNone;
+    return catalog;
+  }
+
+  // An older catalog of ours goes aside whole before its tables are made
+  // anew, so that nothing it held is lost.
+  std::string aside;
+  if (id.holds == Holds::kOlder) {
+    aside = CopyAside(db->db, file, id.version, error);
+    if (aside.empty()) return nullptr;
+  }
+  const int old_version = id.version;
   // The schema is made, or checked, under the write lock, so that two
   // processes that find no catalog make it once.
   if (db->Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
     *error = db->Error("cannot lock the catalog");
     return nullptr;
   }
-  int version = -1;
-  {
-    Statement s(db->db, "PRAGMA user_version");
-    if (s.ok() && s.Step() == SQLITE_ROW) version = static_cast<int>(s.ColumnInt(0));
-  }
-  bool ok = version >= 0;
+  rc = Identify(db->db, &id);
+  bool ok = rc == SQLITE_OK;
+  std::string notice;
   if (!ok) {
-    rc = sqlite3_errcode(db->db);
-    if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) *why = OpenFailure::kUnreadable;
+    if (IsUnreadable(rc)) *why = OpenFailure::kUnreadable;
     *error = db->Error("cannot read the catalog");
-  } else if (version > kSchemaVersion) {
-    *why = OpenFailure::kNewer;
-    *error = "the catalog was made by a later mvra (schema " + std::to_string(version) +
-             ", this mvra knows " + std::to_string(kSchemaVersion) + ")";
+  } else if (id.holds == Holds::kForeign || id.holds == Holds::kNewer) {
+    refused(id.holds);
     ok = false;
-  } else if (version < kSchemaVersion) {
-    // The catalog holds nothing but what the record files give: an older
-    // schema's tables go, and the next refresh catalogues every file again.
+  } else if (id.holds == Holds::kOlder && aside.empty()) {
+    // Made older between the two looks: another program is at work on it.
+    *error = "the catalog changed while it was opened: try again";
+    ok = false;
+  } else if (id.holds == Holds::kNothing || id.holds == Holds::kOlder) {
     const std::string sql =
-        std::string(version > 0 ? "DROP TABLE IF EXISTS findings; DROP TABLE IF EXISTS records;"
-                                : "") +
-        kSchema + "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+        std::string(id.holds == Holds::kOlder
+                        ? "DROP TABLE IF EXISTS findings; DROP TABLE IF EXISTS records;"
+                        : "") +
+        kSchema + "PRAGMA application_id=" + std::to_string(kApplicationId) +
+        "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
     ok = db->Exec(sql.c_str()) == SQLITE_OK;
     if (!ok) {
-      rc = sqlite3_errcode(db->db);
-      if ((rc & 0xFF) == SQLITE_CORRUPT) *why = OpenFailure::kUnreadable;
+      if (IsUnreadable(sqlite3_errcode(db->db))) *why = OpenFailure::kUnreadable;
       *error = db->Error("cannot make the catalog's tables");
+    } else if (id.holds == Holds::kOlder) {
+      notice = "the catalog of an earlier mvra (schema " + std::to_string(old_version) +
+               ") is kept as " + aside + "; a new one is made, and every record file is decoded "
+               "again";
     }
   }
-  if (!ok) {
-    db->Exec("ROLLBACK");
-    return nullptr;
-  }
-  if (db->Exec("COMMIT") != SQLITE_OK) {
+  if (ok && db->Exec("COMMIT") != SQLITE_OK) {
     *error = db->Error("cannot make the catalog's tables");
-    db->Exec("ROLLBACK");
-    return nullptr;
+    ok = false;
   }
+  if (!ok) db->Exec("ROLLBACK");
+  // Another process made the new catalog between the copy and the lock;
+  // its own copy keeps the old one.
+  if (!aside.empty() && notice.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(aside), ec);
+  }
+  if (!ok) return nullptr;
   *why = OpenFailure::kNone;
-  return std::unique_ptr<Catalog>(new Catalog(std::move(db)));
+  auto catalog = std::unique_ptr<Catalog>(new Catalog(std::move(db)));
+  catalog->notice_ = std::move(notice);
+  return catalog;
 }
 
-bool Catalog::Stamps(const std::string& folder, std::map<std::string, FileStamp>* out) {
+bool Catalog::Stamps(const std::string& folder, std::map<std::string, FileStamp>* out,
+                     std::vector<std::string>* damaged) {
   out->clear();
-  const std::string sql = std::string("SELECT path, size, mtime FROM records") + kFolderClause;
-  Statement s(db_->db, sql.c_str());
-  if (!s.ok()) return error_ = db_->Error("cannot read the catalog"), false;
-  s.Text(1, folder);
-  int rc;
-  while ((rc = s.Step()) == SQLITE_ROW) {
-    (*out)[s.ColumnText(0)] = FileStamp{s.ColumnInt(1), s.ColumnInt(2)};
-  }
-  if (rc != SQLITE_DONE) return error_ = db_->Error("cannot read the catalog"), false;
+  std::vector<CatalogEntry> entries;
+  if (!Entries(folder, &entries, false, damaged)) return false;
+  for (const CatalogEntry& e : entries) (*out)[e.path] = e.stamp;
   return true;
+}
+
+bool Catalog::Seal(const std::string& path) {
+  RowDigest digest;
+  std::int64_t stored = 0;
+  const std::string row = std::string("SELECT ") + kRecordColumns + " FROM records WHERE path = ?1";
+  const std::string found = std::string("SELECT ") + kFindingColumns +
+                            " FROM findings WHERE file = ?1 ORDER BY rowid";
+  Statement r(db_->db, row.c_str());
+  Statement f(db_->db, found.c_str());
+  Statement seal(db_->db, "UPDATE records SET checksum = ?2 WHERE path = ?1");
+  if (!r.ok() || !f.ok() || !seal.ok()) return false;
+  r.Text(1, path);
+  if (r.Step() != SQLITE_ROW) return false;
+  digest.Columns(r.get(), 0, kRecordColumnCount);
+  f.Text(1, path);
+  int rc;
+  while ((rc = f.Step()) == SQLITE_ROW) digest.Columns(f.get(), 0, kFindingColumnCount);
+  if (rc != SQLITE_DONE) return false;
+  stored = digest.value();
+  seal.Text(1, path);
+  seal.Int(2, stored);
+  return seal.Step() == SQLITE_DONE;
 }
 
 bool Catalog::Put(std::span<const CatalogEntry> entries) {
@@ -424,8 +729,8 @@ bool Catalog::Put(std::span<const CatalogEntry> entries) {
     BindEntry(ins, e);
     ok = ok && ins.Step() == SQLITE_DONE;
     ins.Reset();
-    if (e.status != 0 || !e.has_rules) continue;
-    for (std::size_t k = 0; ok && k < e.rules.findings.size(); ++k) {
+    const bool rules = e.status == 0 && e.has_rules;
+    for (std::size_t k = 0; ok && rules && k < e.rules.findings.size(); ++k) {
       const rules::Finding& f = e.rules.findings[k];
       found.Text(1, e.path);
       found.Text(2, rules::RuleName(f.rule));
@@ -441,6 +746,7 @@ bool Catalog::Put(std::span<const CatalogEntry> entries) {
       ok = found.Step() == SQLITE_DONE;
       found.Reset();
     }
+    ok = ok && Seal(e.path);
   }
   if (!ok || db_->Exec("COMMIT") != SQLITE_OK) {
     error_ = db_->Error("cannot write the catalog");
@@ -471,61 +777,82 @@ bool Catalog::Remove(std::span<const std::string> paths) {
 }
 
 bool Catalog::Entries(const std::string& folder, std::vector<CatalogEntry>* out,
-                      bool findings) {
+                      bool findings, std::vector<std::string>* damaged) {
   out->clear();
+  if (damaged != nullptr) damaged->clear();
   // One read transaction, so that the findings belong to the records read.
-  if (findings && db_->Exec("BEGIN") != SQLITE_OK) {
+  if (db_->Exec("BEGIN") != SQLITE_OK) {
     return error_ = db_->Error("cannot read the catalog"), false;
   }
-  const bool ok = ReadEntries(folder, out, findings);
-  if (findings) db_->Exec(ok ? "COMMIT" : "ROLLBACK");
+  std::vector<std::string> bad;
+  const bool ok = ReadEntries(folder, out, findings, &bad);
+  db_->Exec(ok ? "COMMIT" : "ROLLBACK");
+  if (damaged != nullptr) *damaged = std::move(bad);
   return ok;
 }
 
 bool Catalog::ReadEntries(const std::string& folder, std::vector<CatalogEntry>* out,
-                          bool findings) {
-  const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM records" +
+                          bool findings, std::vector<std::string>* damaged) {
+  const std::string sql = std::string("SELECT ") + kRecordColumns + ", checksum FROM records" +
                           kFolderClause + " ORDER BY start, path";
   Statement s(db_->db, sql.c_str());
   if (!s.ok()) return error_ = db_->Error("cannot read the catalog"), false;
   s.Text(1, folder);
+  std::vector<RowDigest> digests;
+  std::vector<std::int64_t> sealed;
   int rc;
-  while ((rc = s.Step()) == SQLITE_ROW) out->push_back(ReadEntry(s));
-  if (rc != SQLITE_DONE) return error_ = db_->Error("cannot read the catalog"), false;
-  if (!findings) return true;
-  std::map<std::string, std::size_t> index;
-  for (std::size_t i = 0; i < out->size(); ++i) {
-    if ((*out)[i].has_rules) index[(*out)[i].path] = i;
+  while ((rc = s.Step()) == SQLITE_ROW) {
+    digests.emplace_back().Columns(s.get(), 0, kRecordColumnCount);
+    sealed.push_back(s.ColumnInt(kRecordColumnCount));
+    out->push_back(ReadEntry(s));
   }
-  Statement f(db_->db,
-              "SELECT file, rule, start, end, figure, decimals, unit, what FROM findings "
-              "WHERE ?1 = '' OR file = ?1 OR substr(file, 1, length(?1) + 1) = ?1 || '/' "
-              "ORDER BY rowid");
+  if (rc != SQLITE_DONE) return error_ = db_->Error("cannot read the catalog"), false;
+  std::map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < out->size(); ++i) index[(*out)[i].path] = i;
+  // Every finding counts in its record's checksum; only those of rule data
+  // asked for are read out.
+  const std::string found =
+      std::string("SELECT file, ") + kFindingColumns +
+      " FROM findings WHERE ?1 = '' OR file = ?1 OR substr(file, 1, length(?1) + 1) = ?1 || '/' "
+      "ORDER BY rowid";
+  Statement f(db_->db, found.c_str());
   if (!f.ok()) return error_ = db_->Error("cannot read the findings"), false;
   f.Text(1, folder);
   while ((rc = f.Step()) == SQLITE_ROW) {
     const auto it = index.find(f.ColumnText(0));
     if (it == index.end()) continue;
+    digests[it->second].Columns(f.get(), 1, kFindingColumnCount);
     CatalogEntry& e = (*out)[it->second];
+    if (!findings || !e.has_rules) continue;
     rules::Finding finding;
-    const std::string unit = f.ColumnText(6);
-    finding.start = static_cast<std::uint32_t>(f.ColumnInt(2));
-    finding.end = static_cast<std::uint32_t>(f.ColumnInt(3));
-    finding.value = f.ColumnInt(4);
-    finding.decimals = static_cast<int>(f.ColumnInt(5));
-    finding.unit = rules::FindingUnit(unit);
-    finding.what = f.ColumnText(7);
+    finding.start = static_cast<std::uint32_t>(f.ColumnInt(4));
+    finding.end = static_cast<std::uint32_t>(f.ColumnInt(5));
+    finding.unit = rules::FindingUnit(f.ColumnText(7));
+    finding.value = f.ColumnInt(8);
+    finding.decimals = static_cast<int>(f.ColumnInt(9));
+    finding.what = f.ColumnText(10);
     if (!rules::RuleOfName(f.ColumnText(1), &finding.rule) || finding.decimals < 0 ||
         finding.decimals > 6 || *finding.unit == '\0') {
       // A finding this mvra cannot show as found: the record is decoded.
       e.has_rules = false;
       e.rules = RecordRuleData{};
-      index.erase(it);
       continue;
     }
     e.rules.findings.push_back(std::move(finding));
   }
   if (rc != SQLITE_DONE) return error_ = db_->Error("cannot read the findings"), false;
+  // A record whose row or findings changed behind SQLite's back is left
+  // out: its file is decoded again.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out->size(); ++i) {
+    if (digests[i].value() != sealed[i]) {
+      damaged->push_back((*out)[i].path);
+      continue;
+    }
+    if (kept != i) (*out)[kept] = std::move((*out)[i]);
+    ++kept;
+  }
+  out->resize(kept);
   return true;
 }
 
@@ -570,6 +897,7 @@ bool Catalog::ReplaceFindings(const std::string& file, std::span<const Finding> 
     ok = ins.Step() == SQLITE_DONE;
     ins.Reset();
   }
+  ok = ok && Seal(file);
   if (!ok || db_->Exec("COMMIT") != SQLITE_OK) {
     error_ = db_->Error("cannot write the findings");
     db_->Exec("ROLLBACK");
@@ -615,17 +943,28 @@ bool CatalogBuiltIn() { return false; }
 Catalog::Catalog(std::unique_ptr<Db> db) : db_(std::move(db)) {}
 Catalog::~Catalog() = default;
 
-std::unique_ptr<Catalog> Catalog::Open(const std::string&, std::string* error, OpenFailure* why) {
+std::unique_ptr<Catalog> Catalog::Open(const std::string&, std::string* error, OpenFailure* why,
+                                       bool) {
   if (why != nullptr) *why = OpenFailure::kNotBuiltIn;
   *error = "the catalog is not built into this mvra (it was built without SQLite)";
   return nullptr;
 }
 
-bool Catalog::Stamps(const std::string&, std::map<std::string, FileStamp>*) { return false; }
+bool Catalog::Stamps(const std::string&, std::map<std::string, FileStamp>*,
+                     std::vector<std::string>*) {
+  return false;
+}
 bool Catalog::Put(std::span<const CatalogEntry>) { return false; }
 bool Catalog::Remove(std::span<const std::string>) { return false; }
-bool Catalog::Entries(const std::string&, std::vector<CatalogEntry>*, bool) { return false; }
-bool Catalog::ReadEntries(const std::string&, std::vector<CatalogEntry>*, bool) { return false; }
+bool Catalog::Entries(const std::string&, std::vector<CatalogEntry>*, bool,
+                      std::vector<std::string>*) {
+  return false;
+}
+bool Catalog::ReadEntries(const std::string&, std::vector<CatalogEntry>*, bool,
+                          std::vector<std::string>*) {
+  return false;
+}
+bool Catalog::Seal(const std::string&) { return false; }
 bool Catalog::ReplaceFindings(const std::string&, std::span<const Finding>) { return false; }
 bool Catalog::Findings(const std::string&, std::vector<Finding>*) { return false; }
 

@@ -25,10 +25,14 @@ namespace mvra::app {
 
 inline constexpr const char* kCatalogFileName = "mvra-catalog.sqlite";
 
-// What tells a changed file from the one catalogued.
+// What tells a changed file from the one catalogued. Size and time of
+// change alone miss a file replaced by a copy that keeps both (cp -p,
+// rsync -t, tar x): its status-change time or its file number differs.
 struct FileStamp {
   std::int64_t size = 0;
-  std::int64_t mtime = 0;  // ticks of the file clock
+  std::int64_t mtime = 0;    // time of the last write, nanoseconds since 1970
+  std::int64_t ctime = 0;    // time of the last status change, nanoseconds since 1970
+  std::int64_t file_id = 0;  // the file's number on its volume (inode)
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -64,20 +68,31 @@ class Catalog {
   enum class OpenFailure {
     kNone,
     kNotBuiltIn,    // this mvra has no SQLite
-    kUnreadable,    // the file is no catalog (or damaged): mvra catalog --rebuild
-    kNewer,         // made by a later mvra with another schema
+    kUnreadable,    // the file is no database (or damaged): mvra catalog --rebuild
+    kForeign,       // a database, but not a catalog of mvra: mvra catalog --rebuild
+    kNewer,         // made by a later mvra with another schema: mvra catalog --rebuild
+    kReadOnly,      // the file or its folder cannot be written
     kOther,         // cannot be opened or created
   };
 
-  // Opens the catalog file, creating it (and its schema) when absent.
+  // Opens the catalog file, creating it (and its schema) when absent. A
+  // file that is no catalog of this schema is refused and left as it is,
+  // unwritten; a catalog of an earlier schema of mvra is first copied
+  // aside whole (notice() names the copy), then made anew. With
+  // `read_only_ok` a catalog that cannot be written is opened to be read
+  // (read_only() tells); else that is a failure.
   [[nodiscard]] static std::unique_ptr<Catalog> Open(const std::string& file, std::string* error,
-                                                     OpenFailure* why = nullptr);
+                                                     OpenFailure* why = nullptr,
+                                                     bool read_only_ok = false);
   ~Catalog();
   Catalog(const Catalog&) = delete;
   Catalog& operator=(const Catalog&) = delete;
 
-  // The stamps of the records at or below `folder` ("" for all).
-  [[nodiscard]] bool Stamps(const std::string& folder, std::map<std::string, FileStamp>* out);
+  // The stamps of the records at or below `folder` ("" for all). A row
+  // whose checksum fails (damage SQLite cannot see) gives no stamp: its
+  // path goes to `damaged`, when given.
+  [[nodiscard]] bool Stamps(const std::string& folder, std::map<std::string, FileStamp>* out,
+                            std::vector<std::string>* damaged = nullptr);
   // Adds or replaces records, all in one transaction, with the findings of
   // their rule data. A replaced record loses its findings: they were found
   // in what the file held before.
@@ -86,8 +101,10 @@ class Catalog {
   [[nodiscard]] bool Remove(std::span<const std::string> paths);
   // The records at or below `folder` ("" for all), by start and path.
   // With `findings` the rule data of each record comes with its findings.
+  // A record whose row or findings fail their checksum is left out, its
+  // path in `damaged` when given.
   [[nodiscard]] bool Entries(const std::string& folder, std::vector<CatalogEntry>* out,
-                             bool findings = false);
+                             bool findings = false, std::vector<std::string>* damaged = nullptr);
 
   // Replaces the findings of the record `file` (which must be catalogued)
   // by `findings`, in one transaction; the findings' own `file` is ignored.
@@ -97,14 +114,22 @@ class Catalog {
 
   // What the last failed call met.
   const std::string& error() const { return error_; }
+  // Opened to be read only: every change fails.
+  bool read_only() const { return read_only_; }
+  // What Open() did that its caller should say ("" for nothing).
+  const std::string& notice() const { return notice_; }
 
  private:
   struct Db;
   explicit Catalog(std::unique_ptr<Db> db);
-  bool ReadEntries(const std::string& folder, std::vector<CatalogEntry>* out, bool findings);
+  bool ReadEntries(const std::string& folder, std::vector<CatalogEntry>* out, bool findings,
+                   std::vector<std::string>* damaged);
+  bool Seal(const std::string& path);
 
   std::unique_ptr<Db> db_;
   std::string error_;
+  bool read_only_ = false;
+  std::string notice_;
 };
 
 }  // namespace mvra::app

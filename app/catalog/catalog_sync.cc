@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/text.h"
+#include "platform/file_stamp.h"
 #include "app/session/library.h"
 #include "app/session/record_set.h"
 #include "app/render/progress.h"
@@ -50,16 +51,10 @@ std::string CatalogKey(const std::string& path) {
 }
 
 bool StampOf(const std::string& path, FileStamp* stamp) {
-  std::error_code ec;
-  const fs::path p(path);
-  const auto status = fs::status(p, ec);
-  if (ec || !fs::is_regular_file(status)) return false;
-  const std::uintmax_t size = fs::file_size(p, ec);
-  if (ec) return false;
-  const fs::file_time_type t = fs::last_write_time(p, ec);
-  if (ec) return false;
-  stamp->size = static_cast<std::int64_t>(size);
-  stamp->mtime = static_cast<std::int64_t>(t.time_since_epoch().count());
+  platform::FileStatus st;
+  if (!platform::StatRegularFile(path, &st)) return false;
+  *stamp = FileStamp{st.size, st.write_time, st.change_time,
+                     static_cast<std::int64_t>(st.identity.file)};
   return true;
 }
 
@@ -117,12 +112,15 @@ bool RefreshCatalog(Catalog& catalog, const std::string& folder,
                     RefreshCounts* counts) {
   *counts = RefreshCounts{};
   std::map<std::string, FileStamp> known;
-  if (!catalog.Stamps(folder, &known)) return false;
+  std::vector<std::string> damaged;
+  if (!catalog.Stamps(folder, &known, &damaged)) return false;
+  const std::set<std::string> repair(damaged.begin(), damaged.end());
   std::vector<const RecordFile*> changed;
   std::set<std::string> present;
   for (const RecordFile& f : files) {
     present.insert(f.path);
     const auto it = known.find(f.path);
+    if (repair.count(f.path) != 0) ++counts->repaired;
     if (everything || it == known.end() || !(it->second == f.stamp)) {
       changed.push_back(&f);
     } else {
@@ -132,6 +130,11 @@ bool RefreshCatalog(Catalog& catalog, const std::string& folder,
   // A file another process wrote after the folder was read is no file gone.
   std::vector<std::string> gone;
   for (const auto& [path, stamp] : known) {
+    FileStamp now;
+    if (present.count(path) == 0 && !StampOf(path, &now)) gone.push_back(path);
+  }
+  // A damaged row of a file that is gone goes with it.
+  for (const std::string& path : damaged) {
     FileStamp now;
     if (present.count(path) == 0 && !StampOf(path, &now)) gone.push_back(path);
   }
@@ -161,56 +164,179 @@ bool RefreshCatalog(Catalog& catalog, const std::string& folder,
   return catalog.Put(batch);
 }
 
+namespace {
+
+// The word a catalog moved aside is named with, for why it was.
+const char* AsideWord(Catalog::OpenFailure why) {
+  switch (why) {
+    case Catalog::OpenFailure::kForeign: return "foreign";
+    case Catalog::OpenFailure::kNewer: return "newer";
+    default: return "unreadable";
+  }
+}
+
+const char* AsideReason(Catalog::OpenFailure why) {
+  switch (why) {
+    case Catalog::OpenFailure::kForeign: return "is not a catalog of mvra";
+    case Catalog::OpenFailure::kNewer: return "was made by a later mvra";
+    default: return "was unreadable";
+  }
+}
+
+// Moves `from` to `to` unless `to` exists; a link and an unlink, so that
+// no earlier file of that name is ever replaced.
+bool MoveNoReplace(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  fs::create_hard_link(from, to, ec);
+  if (!ec) {
+    fs::remove(from, ec);
+    return !ec;
+  }
+  if (fs::exists(to)) return false;
+  // A file system without links: a rename to a name just seen free.
+  ec.clear();
+  fs::rename(from, to, ec);
+  return !ec;
+}
+
+}  // namespace
+
 std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
-                                     const CatalogPlace& place, bool start_afresh) {
+                                     const CatalogPlace& place, bool start_afresh,
+                                     bool read_only_ok) {
   std::string error;
   Catalog::OpenFailure why = Catalog::OpenFailure::kNone;
   std::error_code ec;
   if (CatalogBuiltIn()) fs::create_directories(fs::path(place.data_folder), ec);
-  std::unique_ptr<Catalog> catalog = Catalog::Open(place.catalog_file, &error, &why);
-  if (catalog == nullptr && why == Catalog::OpenFailure::kUnreadable && start_afresh) {
-    // Kept, never deleted: whatever the file is, it goes aside whole.
+  std::unique_ptr<Catalog> catalog =
+      Catalog::Open(place.catalog_file, &error, &why, read_only_ok);
+  const bool not_ours = why == Catalog::OpenFailure::kUnreadable ||
+                        why == Catalog::OpenFailure::kForeign ||
+                        why == Catalog::OpenFailure::kNewer;
+  if (catalog == nullptr && not_ours && start_afresh) {
+    // Kept, never deleted: whatever the file is, it goes aside whole, to
+    // a name no earlier file has.
     std::string aside;
-    for (int n = 1; n < 1000; ++n) {
-      aside = place.catalog_file + ".unreadable-" + std::to_string(n);
-      if (!fs::exists(fs::path(aside), ec)) break;
+    bool moved = false;
+    for (int n = 1; n < 1000 && !moved; ++n) {
+      aside = place.catalog_file + "." + AsideWord(why) + "-" + std::to_string(n);
+      if (fs::exists(fs::path(aside), ec)) continue;
+      moved = MoveNoReplace(fs::path(place.catalog_file), fs::path(aside), ec);
+      if (!moved && ec) break;
     }
-    fs::rename(fs::path(place.catalog_file), fs::path(aside), ec);
-    if (ec) {
-      std::fprintf(io.err, "mvra %s: cannot move the unreadable catalog %s aside: %s\n", command,
-                   ShowPath(place.catalog_file).c_str(), ec.message().c_str());
+    if (!moved) {
+      std::fprintf(io.err, "mvra %s: cannot move the catalog %s aside: %s\n", command,
+                   ShowPath(place.catalog_file).c_str(),
+                   ec ? ec.message().c_str() : "no free name beside it");
       return nullptr;
     }
     for (const char* suffix : {"-wal", "-shm"}) {
       const fs::path side(place.catalog_file + suffix);
-      if (fs::exists(side, ec)) fs::rename(side, fs::path(aside + suffix), ec);
+      if (fs::exists(side, ec)) MoveNoReplace(side, fs::path(aside + suffix), ec);
     }
-    std::fprintf(io.err, "mvra %s: the catalog %s was unreadable; it is kept as %s\n", command,
-                 ShowPath(place.catalog_file).c_str(), ShowPath(aside).c_str());
-    catalog = Catalog::Open(place.catalog_file, &error, &why);
+    std::fprintf(io.err, "mvra %s: the catalog %s %s; it is kept as %s and a new one is built\n",
+                 command, ShowPath(place.catalog_file).c_str(), AsideReason(why),
+                 ShowPath(aside).c_str());
+    catalog = Catalog::Open(place.catalog_file, &error, &why, read_only_ok);
   }
   if (catalog == nullptr) {
+    const bool rebuild = why == Catalog::OpenFailure::kUnreadable ||
+                         why == Catalog::OpenFailure::kForeign ||
+                         why == Catalog::OpenFailure::kNewer;
     std::fprintf(io.err, "mvra %s: %s: %s%s\n", command, ShowPath(place.catalog_file).c_str(),
                  ShowPath(error).c_str(),
-                 why == Catalog::OpenFailure::kUnreadable
-                     ? "; mvra catalog --rebuild keeps it aside and builds a new one"
+                 rebuild ? "; it is left as it is: run mvra catalog --rebuild to keep it aside "
+                           "and build a new one"
+                 : why == Catalog::OpenFailure::kReadOnly
+                     ? "; make it writable, or set DataFolder to a folder of your own"
                      : "");
+    return nullptr;
+  }
+  if (!catalog->notice().empty()) {
+    std::fprintf(io.err, "mvra %s: %s\n", command, catalog->notice().c_str());
   }
   return catalog;
 }
 
+namespace {
+
+// The entries of `folder` from a catalog that cannot be written, made true
+// to the files without a refresh: a file new, changed or whose row is
+// damaged is decoded now (and not kept), a file gone is left out.
+bool ReadOnlyEntries(Catalog& catalog, const std::string& folder,
+                     std::span<const RecordFile> files, RefreshCounts* counts,
+                     std::vector<CatalogEntry>* entries) {
+  *counts = RefreshCounts{};
+  std::vector<CatalogEntry> rows;
+  std::vector<std::string> damaged;
+  if (!catalog.Entries(folder, &rows, false, &damaged)) return false;
+  counts->repaired = damaged.size();
+  std::map<std::string, CatalogEntry*> by_path;
+  for (CatalogEntry& e : rows) by_path[e.path] = &e;
+  entries->clear();
+  for (const RecordFile& f : files) {
+    const auto it = by_path.find(f.path);
+    if (it != by_path.end() && it->second->stamp == f.stamp) {
+      ++counts->unchanged;
+      entries->push_back(std::move(*it->second));
+      continue;
+    }
+    CatalogEntry e;
+    if (!Catalogue(f, &e)) {
+      ++counts->busy;
+      continue;
+    }
+    ++counts->decoded;
+    if (e.status != 0) ++counts->unreadable;
+    entries->push_back(std::move(e));
+  }
+  // In the catalog's order: by start, then path.
+  std::stable_sort(entries->begin(), entries->end(),
+                   [](const CatalogEntry& a, const CatalogEntry& b) {
+                     return a.figures.start != b.figures.start ? a.figures.start < b.figures.start
+                                                               : a.path < b.path;
+                   });
+  return true;
+}
+
+}  // namespace
+
 bool ReadCatalogFolder(const Output& io, const char* command, const CatalogPlace& place,
                        const std::string& folder, std::span<const RecordFile> files,
-                       bool rebuild, RefreshCounts* counts, std::vector<CatalogEntry>* entries) {
-  const std::unique_ptr<Catalog> catalog = OpenCatalog(io, command, place, rebuild);
+                       bool rebuild, RefreshCounts* counts, std::vector<CatalogEntry>* entries,
+                       bool read_only_ok) {
+  const std::unique_ptr<Catalog> catalog =
+      OpenCatalog(io, command, place, rebuild, read_only_ok && !rebuild);
   if (catalog == nullptr) return false;
+  if (catalog->read_only()) {
+    std::fprintf(io.err,
+                 "mvra %s: the catalog %s cannot be written (the file or its folder is "
+                 "read-only): answering from it without a refresh, with the record files changed "
+                 "since decoded now and not kept\n",
+                 command, ShowPath(place.catalog_file).c_str());
+    if (!ReadOnlyEntries(*catalog, folder, files, counts, entries)) {
+      std::fprintf(io.err, "mvra %s: %s: %s\n", command, ShowPath(place.catalog_file).c_str(),
+                   ShowPath(catalog->error()).c_str());
+      return false;
+    }
+    return true;
+  }
   if (!RefreshCatalog(*catalog, folder, files, rebuild, io, counts) ||
       !catalog->Entries(folder, entries)) {
     std::fprintf(io.err, "mvra %s: %s: %s\n", command, ShowPath(place.catalog_file).c_str(),
                  ShowPath(catalog->error()).c_str());
     return false;
   }
+  ReportRepaired(io, command, *counts);
   return true;
+}
+
+void ReportRepaired(const Output& io, const char* command, const RefreshCounts& counts) {
+  if (counts.repaired == 0) return;
+  std::fprintf(io.err,
+               "mvra %s: the catalog's rows of %zu record file%s had been damaged; %s made "
+               "again from the file%s\n",
+               command, counts.repaired, counts.repaired == 1 ? "" : "s",
+               counts.repaired == 1 ? "it was" : "they were", counts.repaired == 1 ? "" : "s");
 }
 
 int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Output& io,

@@ -41,7 +41,7 @@ struct RecordFile {
 [[nodiscard]] bool FindRecordFiles(const std::string& folder, std::vector<RecordFile>* files,
                                    std::string* error);
 
-// The size and time of change of one file; false when it is gone.
+// The stamp of one regular file; false when it is gone.
 bool StampOf(const std::string& path, FileStamp* stamp);
 
 struct RefreshCounts {
@@ -50,6 +50,7 @@ struct RefreshCounts {
   std::size_t unchanged = 0;
   std::size_t unreadable = 0;  // of the decoded, those the library refused
   std::size_t busy = 0;        // held open by another process: left for the next refresh
+  std::size_t repaired = 0;    // rows that failed their checksum, made again from their files
 };
 
 // Brings the records at or below `folder` in line with `files` (found
@@ -71,20 +72,31 @@ int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Ou
                          std::vector<RecordFile>* files);
 
 // Opens the catalog of `place` for `command`, printing on err why it
-// cannot be. With `start_afresh` an unreadable catalog file is moved
-// aside (kept beside it) and a new one made.
+// cannot be, and what the opening did. A catalog file that is not one of
+// this mvra (unreadable, another program's database, a later schema) is
+// refused and left as it is; with `start_afresh` it is moved aside (kept
+// beside it, to a name that says why) and a new one made. With
+// `read_only_ok` a catalog that cannot be written is opened to be read.
 std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
-                                     const CatalogPlace& place, bool start_afresh);
+                                     const CatalogPlace& place, bool start_afresh,
+                                     bool read_only_ok = false);
+
+// Says on err, when a refresh found rows damaged behind SQLite's back,
+// that they were made again from their files.
+void ReportRepaired(const Output& io, const char* command, const RefreshCounts& counts);
 
 // The rest of what `catalog` and `list` start from, with the library open:
 // the catalog opened, brought up to date with `files` of `folder` and its
-// entries of the folder read. With `rebuild` an unreadable catalog starts
-// afresh and every file is decoded again. False, having said why on err,
-// when any of it fails.
+// entries of the folder read. With `rebuild` a catalog that is not one of
+// this mvra starts afresh and every file is decoded again. With
+// `read_only_ok` a catalog that cannot be written is read without a
+// refresh (said once on err): the files new or changed since are decoded
+// and not kept. False, having said why on err, when any of it fails.
 [[nodiscard]] bool ReadCatalogFolder(const Output& io, const char* command,
                                      const CatalogPlace& place, const std::string& folder,
                                      std::span<const RecordFile> files, bool rebuild,
-                                     RefreshCounts* counts, std::vector<CatalogEntry>* entries);
+                                     RefreshCounts* counts, std::vector<CatalogEntry>* entries,
+                                     bool read_only_ok = false);
 
 // Called (with the library open) after `command` wrote record files, given
 // as the library names them: catalogues them and drops the records of files
