@@ -19,6 +19,10 @@
 #if MVRA_HAVE_SQLITE
 #include <sqlite3.h>
 #endif
+#if MVRA_HAVE_SQLITE && !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include "app/render/progress.h"
 #include "fleet_recording.h"
 #include "expected.h"
@@ -531,6 +535,242 @@ TEST_F(CatalogCliTest, AnUnreadableCatalogIsKeptAsideByARebuild) {
 }
 
 #if MVRA_HAVE_SQLITE
+// Runs `sql` on the catalog file behind mvra's back, with `path` as ?1.
+void Tamper(const std::string& catalog, const std::string& sql, const std::string& path = "") {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(catalog.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  if (sqlite3_bind_parameter_count(s) > 0) {
+    sqlite3_bind_text(s, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+  }
+  EXPECT_EQ(sqlite3_step(s), SQLITE_DONE) << sql << ": " << sqlite3_errmsg(db);
+  EXPECT_EQ(sqlite3_changes(db), 1) << sql;
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
+// A record file replaced by another of the same size and time of change,
+// in place (cp -p) or by a rename over it (rsync -t, tar x), is decoded
+// again.
+TEST_F(CatalogCliTest, AReplacementWithTheSameSizeAndTimeOfChangeIsNoticed) {
+  const std::vector<std::string> paths = Import();
+  ASSERT_GE(paths.size(), 2u);
+  const struct {
+    const char* how;
+    bool rename;
+  } cases[] = {{"written over in place, as cp -p does", false},
+               {"renamed over it, as rsync -t and tar x do", true}};
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].how);
+    const std::string victim = paths[k];
+    // Two edits of the victim that differ in the driver only, with as
+    // many digits: of the same size. The first is catalogued, then the
+    // second put in its place with its time of change.
+    const std::string first = "9876541" + std::to_string(k);
+    const std::string code = "9876542" + std::to_string(k);
+    std::string other;
+    for (const std::string& c : {first, code}) {
+      other = dir_.Path("edit" + c + ".bin");
+      fs::copy_file(victim, other);
+      const Result set = Run("basic-info '" + other + "' --set lDriverCode=" + c + Ini());
+      ASSERT_EQ(set.exit_code, 0) << set.err;
+      if (c == first) {
+        fs::copy_file(other, victim, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(ListRows(" --driver " + first).size(), 1u);
+      }
+    }
+    ASSERT_EQ(fs::file_size(other), fs::file_size(victim));
+    const fs::file_time_type when = fs::last_write_time(victim);
+    if (cases[k].rename) {
+      fs::copy_file(other, victim + ".part");
+      fs::last_write_time(victim + ".part", when);
+      fs::rename(victim + ".part", victim);
+    } else {
+      fs::copy_file(other, victim, fs::copy_options::overwrite_existing);
+      fs::last_write_time(victim, when);
+    }
+    ASSERT_EQ(fs::last_write_time(victim), when);
+    const std::vector<std::string> rows = ListRows(" --driver " + code);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].find(fs::path(victim).filename().string()), std::string::npos) << rows[0];
+    EXPECT_TRUE(ListRows(" --driver " + first).empty());
+  }
+  // What did not change is not decoded again.
+  EXPECT_EQ(CatalogCounts(), std::to_string(paths.size()) + " (decoded now 0, unchanged " +
+                                 std::to_string(paths.size()) + ", removed 0, unreadable 0)");
+}
+
+// A database that is not a catalog of this mvra is refused and left as it
+// is; catalog --rebuild keeps it aside, under a name that says why and no
+// earlier file has, and builds a new one.
+TEST_F(CatalogCliTest, AForeignOrNewerCatalogIsRefusedUnwrittenAndKeptAsideByARebuild) {
+  const std::vector<std::string> paths = Import();
+  ASSERT_FALSE(paths.empty());
+  const struct {
+    const char* what;
+    const char* sql;
+    const char* aside;
+  } cases[] = {
+      {"another program's database", "CREATE TABLE records (id INTEGER, name TEXT);", "foreign"},
+      {"another program's database with a version", "CREATE TABLE t (x); PRAGMA user_version=2;",
+       "foreign"},
+      {"a later mvra's catalog",
+       "CREATE TABLE records (path TEXT, size INTEGER); PRAGMA application_id=1297502785; "
+       "PRAGMA user_version=99;",
+       "newer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* side : {"", "-wal", "-shm"}) fs::remove(Catalog() + side);
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(Catalog().c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    }
+    const std::string before = dir_.ReadFile("data/mvra-catalog.sqlite");
+    // check goes on without the catalog: it decodes the record named.
+    const std::pair<std::string, int> runs[] = {
+        {"list", 1}, {"catalog", 1}, {"check '" + paths[0] + "'", 0}};
+    for (const auto& [args, exit_code] : runs) {
+      const Result r = Run(args + Ini());
+      EXPECT_EQ(r.exit_code, exit_code) << args << r.err;
+      EXPECT_NE(r.err.find("run mvra catalog --rebuild"), std::string::npos) << args << r.err;
+      EXPECT_EQ(r.err.find("no such column"), std::string::npos) << r.err;
+      EXPECT_EQ(dir_.ReadFile("data/mvra-catalog.sqlite"), before) << args;
+      EXPECT_FALSE(fs::exists(Catalog() + "-wal")) << args;
+    }
+    // An earlier file of the name the rebuild would take stays as it is.
+    const std::string first = "data/mvra-catalog.sqlite." + std::string(c.aside) + "-1";
+    const std::string second = "data/mvra-catalog.sqlite." + std::string(c.aside) + "-2";
+    if (!fs::exists(dir_.Path(first))) dir_.WriteFile(first, "earlier");
+    const std::string earlier = dir_.ReadFile(first);
+    fs::remove(dir_.Path(second));
+    const Result r = Run("catalog --rebuild" + Ini());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("kept as " + dir_.Path(second)), std::string::npos) << r.err;
+    EXPECT_EQ(dir_.ReadFile(second), before);
+    EXPECT_EQ(dir_.ReadFile(first), earlier);
+    EXPECT_EQ(ListRows("").size(), profile_.operations.size());
+  }
+}
+
+// Rows changed behind SQLite's back fail their checksum: the refresh makes
+// them again from their files and says so.
+TEST_F(CatalogCliTest, ARowChangedBehindSqlitesBackIsMadeAgainFromItsFile) {
+  const std::vector<std::string> paths = Import();
+  ASSERT_GE(paths.size(), 2u);
+  const std::string listed = Run("list --json" + Ini()).out;
+  const std::string data = " '" + dir_.Path("data") + "'";
+  const std::string checked = Run("check" + data + " --json --no-catalog" + Ini()).out;
+  const struct {
+    const char* what;
+    const char* sql;
+    bool check;  // seen by check, else by list
+  } cases[] = {
+      {"a distance", "UPDATE records SET distance = distance + 100 WHERE path = ?1", false},
+      {"a name", "UPDATE records SET driver_name = x'4A69726F' WHERE path = ?1", false},
+      {"a stamp", "UPDATE records SET size = size + 1 WHERE path = ?1", false},
+      {"a finding added",
+       "INSERT INTO findings (file, rule, driver, car, start, end, value, unit, figure, decimals, "
+       "what) SELECT path, 'speeding', driver_code, car_code, start, start + 20, 99.5, 'km/h', "
+       "995, 1, 'peak' FROM records WHERE path = ?1",
+       true},
+      {"the rule data", "UPDATE records SET stops = x'' WHERE path = ?1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tamper(Catalog(), c.sql, paths[1]);
+    const Result r = c.check ? Run("check" + data + " --json" + Ini()) : Run("list --json" + Ini());
+    EXPECT_EQ(r.out, c.check ? checked : listed);
+    EXPECT_EQ(Count(r.err, "the catalog's rows of 1 record file had been damaged"), 1u) << r.err;
+    // Made again: the next refresh finds nothing to do.
+    EXPECT_EQ(CatalogCounts(), std::to_string(paths.size()) + " (decoded now 0, unchanged " +
+                                   std::to_string(paths.size()) + ", removed 0, unreadable 0)");
+  }
+}
+
+#if !defined(_WIN32)
+// A catalog that cannot be written is still read by list, without a
+// refresh, and that is said once; files changed since are not shown as
+// catalogued. As root permissions do not hold: mvra then runs as nobody.
+TEST_F(CatalogCliTest, AReadOnlyCatalogIsReadByListWithoutARefresh) {
+  const std::vector<std::string> paths = Import();
+  ASSERT_GE(paths.size(), 4u);
+  std::string as_user;
+  if (::geteuid() == 0) {
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "run as root without setpriv: no user to whom the catalog is read-only";
+    }
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  auto run = [&](const std::string& args) {
+    const std::string cmd = "cd '" + dir_.Path("") + "' && env -u LD_LIBRARY_PATH " + as_user +
+                            "'" MVRA_TEST_BIN_DIR "/mvra' " + args + Ini() + " >'" +
+                            dir_.Path("ro.out") + "' 2>'" + dir_.Path("ro.err") + "'";
+    const int status = std::system(cmd.c_str());
+    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir_.ReadFile("ro.out"),
+                  dir_.ReadFile("ro.err")};
+  };
+  const std::vector<std::string> all = ListRows("");
+  ASSERT_EQ(all.size(), profile_.operations.size());
+  // Others may read the test's files and write its log.
+  for (const auto& e : fs::recursive_directory_iterator(dir_.Path(""))) {
+    fs::permissions(e.path(), fs::perms::others_read | (e.is_directory() ? fs::perms::others_exec
+                                                                          : fs::perms::none),
+                    fs::perm_options::add);
+  }
+  fs::permissions(dir_.Path(""), fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+  fs::permissions(dir_.Path("log"), fs::perms::all, fs::perm_options::add);
+  for (const auto& e : fs::directory_iterator(dir_.Path("log"))) {
+    fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
+  }
+  // A record file gone since the catalog was written: no row for it.
+  const fs::path gone = paths[0];
+  const std::string gone_name = gone.filename().string();
+  fs::remove(gone);
+
+  const fs::path folder = dir_.Path("data");
+  const struct {
+    const char* what;
+    fs::perms file;
+    fs::perms folder;
+  } cases[] = {
+      {"a read-only file", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+       fs::perms::all},
+      {"a read-only folder", fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                                fs::perms::others_exec),
+       fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec},
+  };
+  const fs::perms folder_was = fs::status(folder).permissions();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* side : {"-wal", "-shm"}) fs::remove(Catalog() + side);
+    const std::string before = dir_.ReadFile("data/mvra-catalog.sqlite");
+    fs::permissions(Catalog(), c.file);
+    fs::permissions(folder, c.folder);
+    const Result r = run("list");
+    const Result catalog = run("catalog");
+    fs::permissions(folder, folder_was);
+    fs::permissions(Catalog(), fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(Count(r.err, "cannot be written"), 1u) << r.err;
+    EXPECT_EQ(r.err.find("not an error"), std::string::npos) << r.err;
+    std::vector<std::string> rows = Lines(r.out);
+    if (!rows.empty()) rows.erase(rows.begin());
+    EXPECT_EQ(rows.size(), all.size() - 1) << r.out;
+    EXPECT_EQ(r.out.find(gone_name), std::string::npos) << r.out;
+    EXPECT_EQ(catalog.exit_code, 1);
+    EXPECT_NE(catalog.err.find("read-only"), std::string::npos) << catalog.err;
+    EXPECT_EQ(dir_.ReadFile("data/mvra-catalog.sqlite"), before);
+  }
+}
+#endif  // !_WIN32
+
 app::CatalogEntry Entry(const std::string& path, std::int32_t driver, std::uint32_t start) {
   app::CatalogEntry e;
   e.path = path;
@@ -570,8 +810,9 @@ TEST_F(CatalogCliTest, CheckAnswersFromTheCatalogAsADecodeDoesAndNoticesEdits) {
   }
   EXPECT_NE(findings.find("\"rule\""), std::string::npos) << findings;
 
-  // The catalog is what answers: a file overwritten with its size and time
-  // of change kept is not decoded again, while a decode sees the damage.
+  // A file overwritten with its size and time of change kept, as a copy
+  // that keeps them does, is decoded again: the catalog answers as a
+  // decode does.
   std::vector<std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir_.Path("data"))) {
     if (e.path().extension() == ".bin") files.push_back(e.path().string());
@@ -598,11 +839,12 @@ TEST_F(CatalogCliTest, CheckAnswersFromTheCatalogAsADecodeDoesAndNoticesEdits) {
   }
   fs::last_write_time(victim, when);
   Result r = Run("check" + data + " --json" + Ini());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, findings);
-  r = Run("check" + data + " --json --no-catalog" + Ini());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find(victim.string()), std::string::npos) << r.err;
+  const Result d = Run("check" + data + " --json --no-catalog" + Ini());
+  EXPECT_EQ(d.exit_code, 1);
+  EXPECT_EQ(r.out, d.out);
+  EXPECT_EQ(r.err, d.err);
 
   // A change of the time of change is noticed: the file is decoded again
   // (and now refused), the rest still comes from the catalog.
@@ -668,7 +910,8 @@ TEST(CatalogStore, RuleDataComesBackWholeUntilItsFindingsAreReplaced) {
   test::TempDir dir;
   std::string error;
   {
-    // A catalog of the schema before rule data: emptied and made anew.
+    // A catalog of the schema before rule data: copied aside whole, then
+    // made anew.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir.Path("c.sqlite").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
@@ -683,6 +926,23 @@ TEST(CatalogStore, RuleDataComesBackWholeUntilItsFindingsAreReplaced) {
   std::vector<app::CatalogEntry> back;
   ASSERT_TRUE(c->Entries("", &back)) << c->error();
   EXPECT_TRUE(back.empty());
+  EXPECT_NE(c->notice().find(dir.Path("c.sqlite.schema-1-1")), std::string::npos) << c->notice();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.Path("c.sqlite.schema-1-1").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT path FROM records", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "/d/old.bin");
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+  }
+  // Opened again, it is this schema's: nothing more is copied.
+  c.reset();
+  c = app::Catalog::Open(dir.Path("c.sqlite"), &error);
+  ASSERT_NE(c, nullptr) << error;
+  EXPECT_EQ(c->notice(), "");
+  EXPECT_FALSE(fs::exists(dir.Path("c.sqlite.schema-1-2")));
 
   app::CatalogEntry a = Entry("/d/a.bin", 7, 4000);
   a.has_rules = true;
