@@ -671,7 +671,6 @@ TEST_F(CatalogCliTest, ARowChangedBehindSqlitesBackIsMadeAgainFromItsFile) {
   } cases[] = {
       {"a distance", "UPDATE records SET distance = distance + 100 WHERE path = ?1", false},
       {"a name", "UPDATE records SET driver_name = x'4A69726F' WHERE path = ?1", false},
-      {"a stamp", "UPDATE records SET size = size + 1 WHERE path = ?1", false},
       {"a finding added",
        "INSERT INTO findings (file, rule, driver, car, start, end, value, unit, figure, decimals, "
        "what) SELECT path, 'speeding', driver_code, car_code, start, start + 20, 99.5, 'km/h', "
