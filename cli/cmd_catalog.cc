@@ -2,7 +2,7 @@
 // up to date with the record files at or below FOLDER (by default where
 // imports put them): decodes what is new or changed, drops what is gone.
 // --rebuild decodes every file again, and starts a new catalog when the
-// old one cannot be read (the old file is kept beside it).
+// old one is not a catalog of this mvra (the old file is kept beside it).
 #include <cstdio>
 #include <filesystem>
 #include <string>

@@ -1,5 +1,5 @@
 // The catalog: a SQLite database in the data folder with one row per
-// record file (its size and time of change, its basic info and the figures
+// record file (its stamp, its basic info and the figures
 // of one decode) and the rule findings of each record, so that listings
 // and checks over many records decode only what changed. Several mvra
 // processes may use one catalog at once: every change is one transaction,
