@@ -189,13 +189,54 @@ bool MoveNoReplace(const fs::path& from, const fs::path& to, std::error_code& ec
   fs::create_hard_link(from, to, ec);
   if (!ec) {
     fs::remove(from, ec);
-    return !ec;
+    if (!ec) return true;
+    // Still under its name: the second name of the same file goes again.
+    std::error_code undo;
+    fs::remove(to, undo);
+    return false;
   }
-  if (fs::exists(to)) return false;
+  std::error_code probe;
+  if (fs::exists(to, probe)) return false;
   // A file system without links: a rename to a name just seen free.
   ec.clear();
   fs::rename(from, to, ec);
   return !ec;
+}
+
+// Kept, never deleted: whatever the catalog file is, it goes aside whole,
+// with its write-ahead log and shared memory, to the first name
+// "FILE.WORD-N" that no earlier file has. The log goes first, so that a
+// new catalog never meets the old one's; a failure puts back what moved.
+bool MoveAside(const std::string& file, const char* word, std::string* aside,
+               std::error_code& ec) {
+  constexpr const char* kSides[] = {"-wal", "-shm"};
+  for (int n = 1; n < 1000; ++n) {
+    *aside = file + "." + word + "-" + std::to_string(n);
+    if (fs::exists(fs::path(*aside), ec) || fs::exists(fs::path(*aside + "-wal"), ec) ||
+        fs::exists(fs::path(*aside + "-shm"), ec)) {
+      continue;
+    }
+    std::vector<const char*> moved;
+    bool ok = true;
+    for (const char* side : kSides) {
+      if (!fs::exists(fs::path(file + side), ec)) continue;
+      ok = MoveNoReplace(fs::path(file + side), fs::path(*aside + side), ec);
+      if (!ok) break;
+      moved.push_back(side);
+    }
+    ok = ok && MoveNoReplace(fs::path(file), fs::path(*aside), ec);
+    if (ok) return true;
+    const std::error_code why = ec;
+    for (const char* side : moved) {
+      std::error_code back;
+      MoveNoReplace(fs::path(*aside + side), fs::path(file + side), back);
+    }
+    ec = why;
+    // Only another process that took the name first is worth the next one.
+    std::error_code probe;
+    if (!fs::exists(fs::path(file), probe) || !fs::exists(fs::path(*aside), probe)) return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -213,25 +254,12 @@ std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
                         why == Catalog::OpenFailure::kForeign ||
                         why == Catalog::OpenFailure::kNewer;
   if (catalog == nullptr && not_ours && start_afresh) {
-    // Kept, never deleted: whatever the file is, it goes aside whole, to
-    // a name no earlier file has.
     std::string aside;
-    bool moved = false;
-    for (int n = 1; n < 1000 && !moved; ++n) {
-      aside = place.catalog_file + "." + AsideWord(why) + "-" + std::to_string(n);
-      if (fs::exists(fs::path(aside), ec)) continue;
-      moved = MoveNoReplace(fs::path(place.catalog_file), fs::path(aside), ec);
-      if (!moved && ec) break;
-    }
-    if (!moved) {
+    if (!MoveAside(place.catalog_file, AsideWord(why), &aside, ec)) {
       std::fprintf(io.err, "mvra %s: cannot move the catalog %s aside: %s\n", command,
                    ShowPath(place.catalog_file).c_str(),
                    ec ? ec.message().c_str() : "no free name beside it");
       return nullptr;
-    }
-    for (const char* suffix : {"-wal", "-shm"}) {
-      const fs::path side(place.catalog_file + suffix);
-      if (fs::exists(side, ec)) MoveNoReplace(side, fs::path(aside + suffix), ec);
     }
     std::fprintf(io.err, "mvra %s: the catalog %s %s; it is kept as %s and a new one is built\n",
                  command, ShowPath(place.catalog_file).c_str(), AsideReason(why),
