@@ -280,7 +280,7 @@ std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
     return nullptr;
   }
   if (!catalog->notice().empty()) {
-    std::fprintf(io.err, "mvra %s: %s\n", command, catalog->notice().c_str());
+    std::fprintf(io.err, "mvra %s: %s\n", command, ShowPath(catalog->notice()).c_str());
   }
   return catalog;
 }
