@@ -909,8 +909,7 @@ TEST(CatalogStore, RuleDataComesBackWholeUntilItsFindingsAreReplaced) {
   test::TempDir dir;
   std::string error;
   {
-    // A catalog of the schema before rule data: copied aside whole, then
-    // made anew.
+    // A catalog of the schema before rule data: made anew.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir.Path("c.sqlite").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
@@ -925,23 +924,6 @@ TEST(CatalogStore, RuleDataComesBackWholeUntilItsFindingsAreReplaced) {
   std::vector<app::CatalogEntry> back;
   ASSERT_TRUE(c->Entries("", &back)) << c->error();
   EXPECT_TRUE(back.empty());
-  EXPECT_NE(c->notice().find(dir.Path("c.sqlite.schema-1-1")), std::string::npos) << c->notice();
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.Path("c.sqlite.schema-1-1").c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* s = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT path FROM records", -1, &s, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "/d/old.bin");
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-  }
-  // Opened again, it is this schema's: nothing more is copied.
-  c.reset();
-  c = app::Catalog::Open(dir.Path("c.sqlite"), &error);
-  ASSERT_NE(c, nullptr) << error;
-  EXPECT_EQ(c->notice(), "");
-  EXPECT_FALSE(fs::exists(dir.Path("c.sqlite.schema-1-2")));
 
   app::CatalogEntry a = Entry("/d/a.bin", 7, 4000);
   a.has_rules = true;
@@ -999,6 +981,50 @@ TEST(CatalogStore, RuleDataComesBackWholeUntilItsFindingsAreReplaced) {
   ASSERT_EQ(back.size(), 1u);
   EXPECT_FALSE(back[0].has_rules);
   EXPECT_TRUE(back[0].rules.findings.empty());
+}
+
+// A catalog of an earlier schema of mvra is copied aside whole before it
+// is made anew, once.
+TEST(CatalogStore, AnEarlierSchemaOfOursIsCopiedAsideWholeOnce) {
+  for (const int version : {1, 2, 3}) {
+    SCOPED_TRACE("schema " + std::to_string(version));
+    test::TempDir dir;
+    const std::string file = dir.Path("c.sqlite");
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      const std::string sql =
+          "CREATE TABLE records (path TEXT PRIMARY KEY, size INTEGER, mtime INTEGER);"
+          "INSERT INTO records VALUES ('/d/old.bin', 1, 2); PRAGMA user_version=" +
+          std::to_string(version) + ";";
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    }
+    std::string error;
+    std::unique_ptr<app::Catalog> c = app::Catalog::Open(file, &error);
+    ASSERT_NE(c, nullptr) << error;
+    const std::string copy = file + ".schema-" + std::to_string(version) + "-1";
+    EXPECT_NE(c->notice().find("kept as " + copy), std::string::npos) << c->notice();
+    std::vector<app::CatalogEntry> back;
+    ASSERT_TRUE(c->Entries("", &back)) << c->error();
+    EXPECT_TRUE(back.empty());
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+      sqlite3_stmt* s = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT path FROM records", -1, &s, nullptr), SQLITE_OK);
+      ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+      EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "/d/old.bin");
+      sqlite3_finalize(s);
+      sqlite3_close(db);
+    }
+    // Opened again, it is this schema's: nothing more is copied.
+    c.reset();
+    c = app::Catalog::Open(file, &error);
+    ASSERT_NE(c, nullptr) << error;
+    EXPECT_EQ(c->notice(), "");
+    EXPECT_FALSE(fs::exists(file + ".schema-" + std::to_string(version) + "-2"));
+  }
 }
 
 TEST(CatalogStore, AFileThatIsNoCatalogIsReportedAndLeftAlone) {
