@@ -255,11 +255,21 @@ TEST_F(CliFiguresTest, TheHtmlPagesSayWhatTheTextReportSays) {
 // under one name each, the same in text, JSON and the catalog's list; the
 // running time is the library's, the stops those of its stop search.
 TEST_F(CliFiguresTest, EachFigureHasOneNameAndOneValueInEveryOutput) {
-  const Result list = Run("list --json" + Ini());
-  ASSERT_EQ(list.exit_code, 0) << list.err;
-  const Result table = Run("list" + Ini());
-  ASSERT_EQ(table.exit_code, 0) << table.err;
-  EXPECT_NE(table.out.find("longest continuous driving"), std::string::npos) << table.out;
+  // The catalog's list is compared where the catalog is built in (not in
+  // the Windows cross build, which has no SQLite).
+#ifdef MVRA_HAVE_SQLITE
+  constexpr bool kCatalog = true;
+#else
+  constexpr bool kCatalog = false;
+#endif
+  Result list;
+  if (kCatalog) {
+    list = Run("list --json" + Ini());
+    ASSERT_EQ(list.exit_code, 0) << list.err;
+    const Result table = Run("list" + Ini());
+    ASSERT_EQ(table.exit_code, 0) << table.err;
+    EXPECT_NE(table.out.find("longest continuous driving"), std::string::npos) << table.out;
+  }
   for (const std::string& path : paths_) {
     SCOPED_TRACE(path);
     const Result text = Run("report '" + path + "'" + Ini());
@@ -267,8 +277,8 @@ TEST_F(CliFiguresTest, EachFigureHasOneNameAndOneValueInEveryOutput) {
     const Result json = Run("report '" + path + "' --json" + Ini());
     ASSERT_EQ(json.exit_code, 0) << json.err;
     const std::size_t listed = list.out.find("\"" + path + "\"");
-    ASSERT_NE(listed, std::string::npos) << list.out;
-    const std::string row = list.out.substr(listed);
+    ASSERT_TRUE(!kCatalog || listed != std::string::npos) << list.out;
+    const std::string row = kCatalog ? list.out.substr(listed) : std::string();
     for (const auto& [label, key] :
          {std::pair{"  driving time:", "\"driving_time_s\":"},
           std::pair{"  running time:", "\"running_time_s\":"},
@@ -280,7 +290,7 @@ TEST_F(CliFiguresTest, EachFigureHasOneNameAndOneValueInEveryOutput) {
       ASSERT_EQ(std::sscanf(shown.c_str(), "%d:%d:%d", &h, &m, &s), 3) << shown;
       const bool half = shown.find(".5") == shown.find(' ') - 2 && shown.find(".5") != std::string::npos;
       EXPECT_EQ(seconds, std::to_string(h * 3600 + m * 60 + s) + (half ? ".5" : ".0")) << label;
-      if (std::string(key) != "\"driving_time_s\":") {
+      if (kCatalog && std::string(key) != "\"driving_time_s\":") {
         EXPECT_EQ(NumberAfter(row, key), seconds) << label;
       }
     }
