@@ -212,11 +212,13 @@ TEST_F(CliFiguresTest, TheWholeRecordHasOneDistanceInEveryCommandAndTheCatalog) 
   ASSERT_EQ(report.exit_code, 0) << report.err;
   const std::string distance = ValueOf(report.out, "  distance:");
   const std::string want = distance.substr(0, distance.find(' '));
+#ifdef MVRA_HAVE_SQLITE  // the catalog's list, where the catalog is built in
   const Result list = Run("list --json" + Ini());
   ASSERT_EQ(list.exit_code, 0) << list.err;
   const std::size_t listed = list.out.find("\"" + path + "\"");
   ASSERT_NE(listed, std::string::npos) << list.out;
   EXPECT_EQ(NumberAfter(list.out.substr(listed), "\"distance_km\":"), want);
+#endif
   const Result check = Run("check" + file + Ini());
   ASSERT_EQ(check.exit_code, 0) << check.err;
   EXPECT_NE(check.out.find(", " + want + " km\n"), std::string::npos) << check.out;

@@ -71,6 +71,13 @@ bool Displayable(const std::string& text, std::string* why) {
 class CliPathsTest : public testing::TestWithParam<OddName> {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    // Windows file systems take no control character in a name, so such a
+    // folder cannot exist there.
+    if (std::string(GetParam().label) == "EscapesAndStrayBytes") {
+      GTEST_SKIP() << "a folder name with control characters cannot be made on Windows";
+    }
+#endif
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "VEXIO_CARD",
                              "VEXIO_CARD2", "VEXIO_FAULT", "VEXIO_TRACE", "LC_ALL"}) {
       saved_env_.Save(name);

@@ -68,8 +68,12 @@ class CliRecordSetTest : public testing::Test {
     for (auto it = std::sregex_iterator(json.begin(), json.end(), kFinding);
          it != std::sregex_iterator(); ++it) {
       const std::smatch& m = *it;
+      // A folder's walk joins names with the platform's separator, so one
+      // file named directly and through its folder may differ in that alone.
+      std::string file = m[5].str();
+      for (std::size_t at; (at = file.find("\\\\")) != std::string::npos;) file.replace(at, 2, "/");
       out.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str() +
-                    (files ? " " + m[5].str() : ""));
+                    (files ? " " + file : ""));
     }
     return out;
   }
