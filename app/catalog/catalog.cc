@@ -437,6 +437,19 @@ int Identify(sqlite3* db, Identity* id) {
   return SQLITE_OK;
 }
 
+// Identify in a read transaction of its own, so that its reads see one
+// state of the file: another process making the catalog meanwhile commits
+// its tables, application id and version at once, and a look between two of
+// those reads would take the half-seen file for another program's.
+int IdentifyAtOnce(sqlite3* db, Identity* id) {
+  if (const int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+    return rc;
+  }
+  const int rc = Identify(db, id);
+  sqlite3_exec(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  return rc;
+}
+
 // A connection to `name` with `flags`, waiting for a busy writer.
 struct Connection {
   sqlite3* db = nullptr;
@@ -532,7 +545,7 @@ std::unique_ptr<Catalog> Catalog::Open(const std::string& file, std::string* err
   // What the file holds is read before anything is written to it: a
   // database that is not this schema's catalog is left as it is.
   Identity id;
-  int rc = Identify(db->db, &id);
+  int rc = IdentifyAtOnce(db->db, &id);
   bool read_only = IsReadOnly(rc);
   auto refused = [&](Holds holds) {
     if (holds == Holds::kForeign) {
@@ -586,11 +599,11 @@ std::unique_ptr<Catalog> Catalog::Open(const std::string& file, std::string* err
     // written holds no shared-memory file: the file is then read as it is.
     db = std::make_unique<Db>();
     db->db = Connect(file, SQLITE_OPEN_READONLY).db;
-    rc = db->db == nullptr ? SQLITE_NOMEM : Identify(db->db, &id);
+    rc = db->db == nullptr ? SQLITE_NOMEM : IdentifyAtOnce(db->db, &id);
     if (IsReadOnly(rc)) {
       db = std::make_unique<Db>();
       db->db = Connect(FileUri(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI).db;
-      rc = db->db == nullptr ? SQLITE_NOMEM : Identify(db->db, &id);
+      rc = db->db == nullptr ? SQLITE_NOMEM : IdentifyAtOnce(db->db, &id);
     }
     if (rc != SQLITE_OK) {
       if (IsUnreadable(rc)) *why = OpenFailure::kUnreadable;
