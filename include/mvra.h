@@ -3,10 +3,47 @@
  *
  * The whole public contract: 24 functions with C linkage and the records
  * they exchange. Every function returns a status, 0 on success. Records
- * are in host byte order and have fixed layouts (checked below).
+ * are in host byte order and have fixed layouts (checked at the end of
+ * this header). Texts and paths are code page 932 (Shift JIS) bytes.
+ * The header compiles as C99 and later and as C++98 and later, before or
+ * after <windows.h>, with or without NO_STRICT.
  *
- * Call MVRA_Open first and MVRA_Close last, one call at a time from one
- * thread; the library keeps all of its state in one process-wide record.
+ * Order of calls. MVRA_Open first, MVRA_Close last. Between them any
+ * function, in any order the notes below allow. MVRA_GetOpt_BasicInfo and
+ * MVRA_SetOpt_BasicInfo also work while the library is closed; every other
+ * function then returns MVRA_E_NOT_OPEN.
+ *
+ * Threads. The library keeps one state for the whole process: one open,
+ * one expansion, one list of saved paths, one held option part. Every
+ * function holds one process-wide lock for the whole of its call, so any
+ * thread may make any call, also one that did not open the library, and a
+ * call never sees the state half-changed by another or a buffer another
+ * has released. A call waits while another runs (a card import or
+ * initialisation takes seconds). What the lock cannot give is the order
+ * between calls of different threads. These sequences belong together:
+ *   - an expansion (MVRA_DataExpand, MVRA_DataExpand2) and the queries over
+ *     it (MVRA_ExpandDataRead, MVRA_GetExpandDataInfo,
+ *     MVRA_GetExpandDataSerial, MVRA_GetSpdEngDistData, MVRA_GetStopTime,
+ *     MVRA_GetMaxSpeed, MVRA_GetRunTime);
+ *   - an import (MVRA_CardRead, MVRA_DataRead) and the
+ *     MVRA_GetCardReadSaveFilePath calls that list what it saved;
+ *   - MVRA_OptionDataRead, MVRA_GetOpt_BasicInfo, MVRA_SetOpt_BasicInfo and
+ *     the MVRA_OptionDataWrite that writes what was set;
+ *   - MVRA_Open, the calls that rely on it, and MVRA_Close.
+ * A program that calls from more than one thread must serialize each such
+ * sequence itself (one lock of its own held over the whole sequence);
+ * otherwise a query may answer about another thread's expansion, or fail
+ * with MVRA_E_NO_DATA or MVRA_E_NOT_OPEN because another thread expanded,
+ * opened or closed in between. A program that makes all its calls from one
+ * thread needs nothing of this.
+ *
+ * Shipping. mvra.dll (or libmvra.so) needs the card reader/writer driver
+ * Vexio.dll (libVexio.so) only for the card functions. It is looked for,
+ * by full path and never in the current folder: in the folder of mvra.dll
+ * itself, then in the folder of the application's executable, then in the
+ * system's safe search (System32 and the folders the application added
+ * with AddDllDirectory). On Linux: beside libmvra.so, then the dynamic
+ * loader's usual search. Put the driver beside mvra.dll.
  */
 #ifndef MVRA_H_
 #define MVRA_H_
@@ -84,17 +121,27 @@ extern "C" {
 
 /* Bytes of every path buffer the library fills or takes (pszDataPath and
  * the paths given to MVRA_Open), its terminating zero included: a path
- * holds at most MVRA_MAX_PATH - 1 bytes. */
+ * holds at most MVRA_MAX_PATH - 1 bytes. The functions take no buffer
+ * size: a buffer the library fills must hold MVRA_MAX_PATH bytes, or the
+ * library writes past its end. */
 #define MVRA_MAX_PATH 260
 
+/* The caller's window handle given to MVRA_Open and MVRA_Close: only
+ * logged as a number, never used as a window; NULL will do. Any HWND
+ * converts to it, whether <windows.h> comes before or after this header and
+ * with or without NO_STRICT. */
+typedef void *MVRA_HWND;
 #if !defined(_WIN32)
-typedef void *HWND; /* only logged, never used as a window */
-#elif !defined(_WINDEF_)
-typedef struct HWND__ *HWND;
+typedef MVRA_HWND HWND; /* the name Windows callers know */
 #endif
 
+/* Times. A time is seconds since 1970-01-01 00:00:00 of the recorder's
+ * clock, and a half-second flag (the _05sec fields, 0 or 1)
+ * where a half second matters. Speeds are in 0.1 km/h (600 is 60 km/h),
+ * engine values in revolutions per minute, distances in 10 m. */
+
 /* Range of a decode: positions lStart * 2 + lStart_05sec ... lEnd * 2 + lEnd_05sec.
- * lStart == 0 means no range (nothing is clipped). */
+ * A zeroed record (lStart == 0) means no range: nothing is clipped. */
 typedef struct MVRA_RANGE_TIME {
   int32_t lStart;
   int32_t lStart_05sec;
@@ -193,70 +240,213 @@ typedef struct OptData_BasicInfo {
 } OptData_BasicInfo;
 
 /* Library lifecycle. */
-MVRA_EXPORT int32_t MVRA_CALL MVRA_Open(HWND hWnd, int32_t *plRWNumber, const char *pszIniFile,
-                                        const char *pszLogFile);
-MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(HWND hWnd);
 
-/* Reader and card. */
+/* Opens the library: reads the settings file pszIniFile (a missing file, or
+ * a missing key in it, gives the defaults), names the log files after the
+ * stem pszLogFile (log folder from the settings), allocates the work buffer
+ * and loads the card reader/writer driver. *plRWNumber receives 1, the
+ * reader number the card functions take as lRWNumber, when at most one
+ * reader is connected. Returns 0; MVRA_E_NO_READER (no reader connected)
+ * or MVRA_E_NO_DRIVER (the driver could not be loaded) with the library
+ * open all the same: the file functions work and the card functions
+ * return that status; or another status with the library closed. Opening
+ * again while open starts over without closing. Both paths hold at most
+ * MVRA_MAX_PATH - 1 bytes. */
+MVRA_EXPORT int32_t MVRA_CALL MVRA_Open(MVRA_HWND hWnd, int32_t *plRWNumber, const char *pszIniFile,
+                                        const char *pszLogFile);
+/* Closes the library and releases its buffers; the held option part stays
+ * (see MVRA_OptionDataRead). A driver that fails to close leaves the
+ * library open and returns MVRA_E_DRIVER_BASE + its status. */
+MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(MVRA_HWND hWnd);
+
+/* Reader and card. lRWNumber is the number MVRA_Open gave (it is logged,
+ * not checked); lSlot is the reader's slot, 1 or 2. */
+
+/* 0 when a usable card is in the reader; MVRA_E_NO_CARD, MVRA_E_DEVICE, or
+ * the state MVRA_Open left (MVRA_E_NO_DRIVER). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_CardCheck(int32_t lRWNumber, int32_t lSlot);
+/* Checks an LED request and reports the reader's state: lLedKind 1 or 2
+ * (the two LEDs of the slot), lLedSet 1 (on) or 0 (off); AutoReset is not
+ * checked. No LED is driven. Returns 0 when the driver and one reader were
+ * found at open, else the status MVRA_Open returned (MVRA_E_NO_READER,
+ * MVRA_E_NO_DRIVER). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_ControlLed(int32_t lRWNumber, int32_t lSlot, int32_t lLedKind,
                                               int32_t lLedSet, int32_t AutoReset);
+/* The driver code (0 to 99999999) the card in the slot was laid out for. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetDriverCode(int32_t lRWNumber, int32_t lSlot,
                                                  int32_t *plDriverCode);
 
-/* Import. */
+/* Import. Both imports write record files into the data folder of the
+ * settings and list their paths. *plSaveFileNum receives the number saved
+ * (at most 128), and pszDataPath (MVRA_MAX_PATH bytes) the first path, when
+ * at least one was saved; otherwise both keep what they held. */
+
+/* Imports the card in the slot, then lays the card out for the next
+ * recording period. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_t lSlot,
                                             int32_t *plSaveFileNum, char *pszDataPath);
+/* Imports a saved data file (the card's files saved by the recorder's own
+ * tools) instead of a card. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char *pszReadDataPath, int32_t *plSaveFileNum,
                                             char *pszDataPath);
+/* Path lNum of the last import's list, 1-based: call with 1, 2, ... while
+ * it returns MVRA_MORE_PATHS; 0 comes with the last path, MVRA_NOTHING_FOUND
+ * when the import saved nothing, MVRA_E_BAD_ARGUMENT past the end.
+ * pszDataPath must hold MVRA_MAX_PATH bytes. The list lasts until the next
+ * import starts. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetCardReadSaveFilePath(int32_t lNum, char *pszDataPath);
 
-/* Expansion and queries. */
+/* Expansion: decodes a record into the library's one series of half-second
+ * samples (at most 15 days), replacing the previous expansion, which the
+ * queries below then read. pstRangeTime must not be NULL; a zeroed record
+ * means no range, and a range whose start lies after its end is refused. */
+
+/* Decodes the record file pszDataPath. The operation's own basic info
+ * chooses the blocks decoded; the range only clips what they give. The
+ * range does not apply to a 24-hour record file. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_DataExpand(const char *pszDataPath,
                                               const MVRA_RANGE_TIME *pstRangeTime);
+/* Decodes a speed stream and an engine stream held by the caller: the
+ * bytes of the card's speed and engine files (or of a record file's speed
+ * and engine sections), big-endian records in blocks that each open with a
+ * 32-byte block header; sizes in bytes, both above 0. The blocks that end
+ * after pstRangeTime->lStart and start no later than pstRangeTime->lEnd
+ * are decoded, clipped to the range (lStart 0: every block, unclipped). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_DataExpand2(const unsigned char *pcSpdData,
                                                int32_t lSpdDataSize,
                                                const unsigned char *pcEngData,
                                                int32_t lEngDataSize,
                                                const MVRA_RANGE_TIME *pstRangeTime);
+
+/* Queries over the expansion. Each returns MVRA_E_NO_DATA when nothing is
+ * expanded, and changes nothing. A window (lSearchStart, lSearchEnd) is in
+ * whole seconds, as the times of the records: it runs from lSearchStart up
+ * to, not including, lSearchEnd; an lSearchEnd of 0 runs to the end of the
+ * data. */
+
+/* Figures of the lScope samples from series index lSerNum (0 to 2591999).
+ * Sample i is the half second i from 00:00:00 of the day of the first
+ * decoded time (a time t with flag h is index 2 * (t - t % 86400 of that
+ * first time) + h): speed and engine minimum and maximum, revolutions-per-speed classes
+ * (1 to 28), and the distances of the first and last sample. An lSerNum
+ * outside the series gives 0 and a zeroed record. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_ExpandDataRead(int32_t lSerNum, int32_t lScope,
                                                   MVRA_EXPAND_DATA *pstExpandData);
+/* Extent, running times, crew and car (names from the masters named in
+ * the settings) and distance (10 m) of the expansion. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataInfo(MVRA_EXPAND_INFO_TIME *pstExpandDataInfo_Time,
                                                      MVRA_EXPAND_INFO_CREW *pstExpandDataInfo_Crew,
                                                      int32_t *plDistance);
+/* Serial number of the last decoded speed block; 0 after 24-hour data. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataSerial(int32_t *plSerial);
-/* plDistData receives 140 counts. */
+/* Row lEngNum (1 to 800) of the speed x engine distribution: the engine
+ * values whose tenth is lEngNum - 1 (row 800 also all higher values).
+ * plDistData receives 140 counts of half-seconds, count c for the speeds
+ * whose tenth (km/h) is c + 1 (the last also all higher). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetSpdEngDistData(int32_t lEngNum, uint32_t *plDistData);
+/* The next stop of at least StopTime minutes (settings) after movement, at
+ * or after the search start (lSearchStart seconds, lSearchStart05sec the
+ * half second). lTimeSelect 0: a stop that lasts to the end of the data
+ * is reported whatever its length; 1: a stop must last StopTime minutes
+ * also at the end, and a stop the search starts in is reported from the
+ * search start; 2 and 3 as 1 without that. Returns 0, MVRA_STOP_RUNS_TO_END
+ * (the stop found lasts to the end of the data) or MVRA_NOTHING_FOUND. To
+ * find the next stop, search again from the half second after the stop's
+ * last stopped sample: position lEnd * 2 + lEnd_05sec + 1, that is,
+ * lEnd_05sec 0 gives (lEnd, 1) and 1 gives (lEnd + 1, 0). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetStopTime(int32_t lSearchStart, int32_t lSearchStart05sec,
                                                int32_t lTimeSelect, MVRA_STOP_TIME *pstStopTime);
+/* The highest speed (0.1 km/h) in the window and where it first occurs. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetMaxSpeed(int32_t lSearchStart, int32_t lSearchEnd,
                                                MVRA_MAX_SPEED *pstMaxSpeed);
+/* Running time in the window, in half-seconds, from its first movement:
+ * stops of 10 minutes or more and a final stop do not count. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetRunTime(int32_t lSearchStart, int32_t lSearchEnd,
                                               int32_t *plRunTime);
 
-/* Events. */
+/* Events: the first operation start or the last operation end of a record
+ * file. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_Start(const char *pszDataPath, MVRA_EVENT *pstEvent);
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_End(const char *pszDataPath, MVRA_EVENT *pstEvent);
 
-/* Option data and basic info. */
+/* Option data and basic info. The library holds one option part, kept
+ * across MVRA_Close and MVRA_Open: MVRA_OptionDataRead takes a record
+ * file's, MVRA_GetOpt_BasicInfo and MVRA_SetOpt_BasicInfo read and change
+ * its basic info (also while the library is closed), and
+ * MVRA_OptionDataWrite writes it into a record file and drops it. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataRead(const char *pszDataPath);
 MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataWrite(const char *pszDataPath);
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetOpt_BasicInfo(OptData_BasicInfo *pstOptData_BasicInfo);
 MVRA_EXPORT int32_t MVRA_CALL MVRA_SetOpt_BasicInfo(const OptData_BasicInfo *pstOptData_BasicInfo);
 
-/* Card initialisation. */
+/* Card initialisation: lays the card in the slot out afresh for the driver
+ * code lDriverCode (0 to 99999999). l24HDataRec is 1 when the card is to
+ * hold 24-hour data, else 0. A card that still holds recorded operations
+ * is refused (MVRA_E_CARD_HOLDS_OPERATIONS) unless lForceInit is 1, which
+ * first saves an image of the card. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_CardInit(int32_t lRWNumber, int32_t lSlot, int32_t lDriverCode,
                                             int32_t l24HDataRec, int32_t lForceInit);
+
+/* The type of each function, for a caller that finds them at run time
+ * (GetProcAddress, dlsym): MVRA_PFN_Open is the type of &MVRA_Open. */
+typedef int32_t(MVRA_CALL *MVRA_PFN_Open)(MVRA_HWND hWnd, int32_t *plRWNumber,
+                                          const char *pszIniFile, const char *pszLogFile);
+typedef int32_t(MVRA_CALL *MVRA_PFN_Close)(MVRA_HWND hWnd);
+typedef int32_t(MVRA_CALL *MVRA_PFN_CardCheck)(int32_t lRWNumber, int32_t lSlot);
+typedef int32_t(MVRA_CALL *MVRA_PFN_ControlLed)(int32_t lRWNumber, int32_t lSlot, int32_t lLedKind,
+                                                int32_t lLedSet, int32_t AutoReset);
+typedef int32_t(MVRA_CALL *MVRA_PFN_GetDriverCode)(int32_t lRWNumber, int32_t lSlot,
+                                                   int32_t *plDriverCode);
+typedef int32_t(MVRA_CALL *MVRA_PFN_CardRead)(int32_t lRWNumber, int32_t lSlot,
+                                              int32_t *plSaveFileNum, char *pszDataPath);
+typedef int32_t(MVRA_CALL *MVRA_PFN_DataRead)(const char *pszReadDataPath,
+                                              int32_t *plSaveFileNum, char *pszDataPath);
+typedef int32_t(MVRA_CALL *MVRA_PFN_GetCardReadSaveFilePath)(int32_t lNum, char *pszDataPath);
+typedef int32_t(MVRA_CALL *MVRA_PFN_DataExpand)(const char *pszDataPath,
+                                                const MVRA_RANGE_TIME *pstRangeTime);
+typedef int32_t(MVRA_CALL *MVRA_PFN_DataExpand2)(const unsigned char *pcSpdData,
+                                                 int32_t lSpdDataSize,
+                                                 const unsigned char *pcEngData,
+                                                 int32_t lEngDataSize,
+                                                 const MVRA_RANGE_TIME *pstRangeTime);
+typedef int32_t(MVRA_CALL *MVRA_PFN_ExpandDataRead)(int32_t lSerNum, int32_t lScope,
+                                                    MVRA_EXPAND_DATA *pstExpandData);
+typedef int32_t(MVRA_CALL *MVRA_PFN_GetExpandDataInfo)(
+    MVRA_EXPAND_INFO_TIME *pstExpandDataInfo_Time, MVRA_EXPAND_INFO_CREW *pstExpandDataInfo_Crew,
+    int32_t *plDistance);
+typedef int32_t(MVRA_CALL *MVRA_PFN_GetExpandDataSerial)(int32_t *plSerial);
+typedef int32_t(MVRA_CALL *MVRA_PFN_GetSpdEngDistData)(int32_t lEngNum, uint32_t *plDistData);
+typedef int32_t(MVRA_CALL *MVRA_PFN_GetStopTime)(int32_t lSearchStart, int32_t lSearchStart05sec,
+                                                 int32_t lTimeSelect, MVRA_STOP_TIME *pstStopTime);
+typedef int32_t(MVRA_CALL *MVRA_PFN_GetMaxSpeed)(int32_t lSearchStart, int32_t lSearchEnd,
+                                                 MVRA_MAX_SPEED *pstMaxSpeed);
+typedef int32_t(MVRA_CALL *MVRA_PFN_GetRunTime)(int32_t lSearchStart, int32_t lSearchEnd,
+                                                int32_t *plRunTime);
+typedef int32_t(MVRA_CALL *MVRA_PFN_GetEvent_Start)(const char *pszDataPath, MVRA_EVENT *pstEvent);
+typedef int32_t(MVRA_CALL *MVRA_PFN_GetEvent_End)(const char *pszDataPath, MVRA_EVENT *pstEvent);
+typedef int32_t(MVRA_CALL *MVRA_PFN_OptionDataRead)(const char *pszDataPath);
+typedef int32_t(MVRA_CALL *MVRA_PFN_OptionDataWrite)(const char *pszDataPath);
+typedef int32_t(MVRA_CALL *MVRA_PFN_GetOpt_BasicInfo)(OptData_BasicInfo *pstOptData_BasicInfo);
+typedef int32_t(MVRA_CALL *MVRA_PFN_SetOpt_BasicInfo)(
+    const OptData_BasicInfo *pstOptData_BasicInfo);
+typedef int32_t(MVRA_CALL *MVRA_PFN_CardInit)(int32_t lRWNumber, int32_t lSlot, int32_t lDriverCode,
+                                              int32_t l24HDataRec, int32_t lForceInit);
 
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
 
-/* Layout checks: these records cross the boundary by pointer. */
-#ifdef __cplusplus
+/* Layout checks: these records cross the boundary by pointer. Where the
+ * compiler has no static assertion (C99, C++98, Visual C++ in C mode
+ * before C11), a false check declares an array of negative size. */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
 #define MVRA_STATIC_ASSERT(c, m) static_assert(c, m)
-#else
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define MVRA_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#else
+#define MVRA_STATIC_ASSERT_NAME2(line) mvra_layout_check_##line
+#define MVRA_STATIC_ASSERT_NAME(line) MVRA_STATIC_ASSERT_NAME2(line)
+#define MVRA_STATIC_ASSERT(c, m) typedef char MVRA_STATIC_ASSERT_NAME(__LINE__)[(c) ? 1 : -1]
 #endif
 MVRA_STATIC_ASSERT(sizeof(MVRA_RANGE_TIME) == 16, "range record");
 MVRA_STATIC_ASSERT(offsetof(MVRA_RANGE_TIME, lEnd_05sec) == 12, "range record");

@@ -209,7 +209,7 @@ TEST(FrameLifecycleLogTest, OpenAndCloseLines) {
   EXPECT_EQ(log.Open(), kOk);  // nothing logged
   test::Fake().reader_count = 2;
   EXPECT_EQ(log.Open(), kManyReaders);
-  EXPECT_EQ(MVRA_Close(reinterpret_cast<HWND>(std::uintptr_t{77})), kNotOpen);
+  EXPECT_EQ(MVRA_Close(reinterpret_cast<MVRA_HWND>(std::uintptr_t{77})), kNotOpen);
   test::Fake().reader_count = 1;
   // The work buffer is the last allocation of an open (reading the
   // settings file may allocate before it).

@@ -11,6 +11,7 @@ using namespace mvra;
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetDriverCode(int32_t lRWNumber, int32_t lSlot,
                                                             int32_t* plDriverCode) {
+  const ExportCall serialized;
   const FrameState& frame = State().frame;
   const Status checked = fnCardCheck(frame, lRWNumber, lSlot);
   if (checked != kOk) {

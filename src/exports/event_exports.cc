@@ -43,12 +43,14 @@ Status GetEvent(const EventQuery& q, const char* path, MVRA_EVENT* event) {
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_Start(const char* pszDataPath,
                                                              MVRA_EVENT* pstEvent) {
+  const ExportCall serialized;
   return GetEvent({"MVRA_GetEvent_Start", kEventStart, EventDirection::kFirst}, pszDataPath,
                   pstEvent);
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_End(const char* pszDataPath,
                                                            MVRA_EVENT* pstEvent) {
+  const ExportCall serialized;
   return GetEvent({"MVRA_GetEvent_End", kEventEnd, EventDirection::kLast}, pszDataPath,
                   pstEvent);
 }

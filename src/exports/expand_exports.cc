@@ -40,6 +40,7 @@ Status LogRange2(const char* step, Status rc, const MVRA_RANGE_TIME* r) {
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataExpand(const char* pszDataPath,
                                                          const MVRA_RANGE_TIME* pstRangeTime) {
+  const ExportCall serialized;
   if (!LibraryOpen()) {
     LogExpand("MVRA_DataExpand(1)", kNotOpen, pszDataPath, pstRangeTime);
     return kNotOpen;
@@ -75,6 +76,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataExpand2(const unsigned char* p
                                                           const unsigned char* pcEngData,
                                                           int32_t lEngDataSize,
                                                           const MVRA_RANGE_TIME* pstRangeTime) {
+  const ExportCall serialized;
   if (!LibraryOpen()) return LogRange2("MVRA_DataExpand2(1)", kNotOpen, pstRangeTime);
   if (pcSpdData == nullptr) {
     LogF("MVRA_DataExpand2,MVRA_DataExpand2(2),rc=%d,pcSpdData=%d,NULL", kBadArgument, 0);

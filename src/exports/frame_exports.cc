@@ -32,9 +32,10 @@ const char* Printable(const char* path) { return path != nullptr ? path : "NULL"
 
 }  // namespace
 
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Open(HWND hWnd, int32_t* plRWNumber,
+extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Open(MVRA_HWND hWnd, int32_t* plRWNumber,
                                                    const char* pszIniFile,
                                                    const char* pszLogFile) {
+  const ExportCall serialized;
   const std::int32_t hwnd = LogHandle(hWnd);
   // A refused argument changes nothing: the state stays as it was.
   if (plRWNumber == nullptr) {
@@ -79,7 +80,8 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Open(HWND hWnd, int32_t* plRWNumbe
   return r.code();
 }
 
-extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(HWND hWnd) {
+extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(MVRA_HWND hWnd) {
+  const ExportCall serialized;
   LibraryState& st = State();
   const std::int32_t hwnd = LogHandle(hWnd);
   if (!st.frame.IsOpen()) {
@@ -97,12 +99,14 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(HWND hWnd) {
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardCheck(int32_t lRWNumber, int32_t lSlot) {
+  const ExportCall serialized;
   return fnCardCheck(State().frame, lRWNumber, lSlot);
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_ControlLed(int32_t lRWNumber, int32_t lSlot,
                                                          int32_t lLedKind, int32_t lLedSet,
                                                          int32_t AutoReset) {
+  const ExportCall serialized;
   const FrameState& frame = State().frame;
   if (!frame.IsOpen()) {
     LogF("MVRA_ControlLed,MVRA_ControlLed(1),rc=%d,lRWNumber=%d:lSlot=%d:lLedKind=%d:lLedSet=%d:"

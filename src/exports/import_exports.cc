@@ -216,6 +216,7 @@ bool LeftUnsaved(const StepStatus& run) {
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_t lSlot,
                                                       int32_t* plSaveFileNum, char* pszDataPath) {
+  const ExportCall serialized;
   if (!LibraryOpen()) {
     LogF("MVRA_CardRead,MVRA_CardRead(1),rc=%d,lRWNumber=%d:lSlot=%d,NULL", kNotOpen, lRWNumber,
          lSlot);
@@ -272,6 +273,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char* pszReadDataPath,
                                                       int32_t* plSaveFileNum, char* pszDataPath) {
+  const ExportCall serialized;
   if (!LibraryOpen()) {
     LogF("MVRA_DataRead,MVRA_CardRead(1),rc=%d", kNotOpen);
     return kNotOpen;
@@ -319,6 +321,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char* pszReadDataPa
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetCardReadSaveFilePath(int32_t lNum,
                                                                      char* pszDataPath) {
+  const ExportCall serialized;
   const ImportState& im = State().import;
   const Status rc = fnGetSavedPath(im, LibraryOpen(), lNum, pszDataPath);
   if (rc != kOk && rc != kMorePaths) LogGetSavedPathFailure(im, rc, lNum);

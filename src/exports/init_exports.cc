@@ -66,6 +66,7 @@ Status CheckArguments(const CardInitRequest& a) {
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_CardInit(int32_t lRWNumber, int32_t lSlot,
                                                        int32_t lDriverCode, int32_t l24HDataRec,
                                                        int32_t lForceInit) {
+  const ExportCall serialized;
   const CardInitRequest a{lRWNumber, lSlot, lDriverCode, l24HDataRec, lForceInit};
   if (!LibraryOpen()) return Log(a, "MVRA_CardInit(1)", kNotOpen);
   const Status args = CheckArguments(a);

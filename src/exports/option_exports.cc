@@ -34,6 +34,7 @@ void LogSet(const StepStatus& r, const OptData_BasicInfo* record) {
 }  // namespace
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataRead(const char* pszDataPath) {
+  const ExportCall serialized;
   LibraryState& st = State();
   StepStatus r;
   if (!LibraryOpen()) {
@@ -49,6 +50,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataRead(const char* pszData
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataWrite(const char* pszDataPath) {
+  const ExportCall serialized;
   LibraryState& st = State();
   OptionState& opt = st.option;
   StepStatus r;
@@ -79,6 +81,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataWrite(const char* pszDat
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL
 MVRA_GetOpt_BasicInfo(OptData_BasicInfo* pstOptData_BasicInfo) {
+  const ExportCall serialized;
   const ByteBuffer& held = State().option.held;
   StepStatus r;
   if (!held) {
@@ -97,6 +100,7 @@ MVRA_GetOpt_BasicInfo(OptData_BasicInfo* pstOptData_BasicInfo) {
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL
 MVRA_SetOpt_BasicInfo(const OptData_BasicInfo* pstOptData_BasicInfo) {
+  const ExportCall serialized;
   OptionState& opt = State().option;
   StepStatus r;
   if (!opt.held) {

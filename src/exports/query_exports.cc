@@ -50,6 +50,7 @@ Status LogInfoNotReady(Status rc) {
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_ExpandDataRead(int32_t lSerNum, int32_t lScope,
                                                              MVRA_EXPAND_DATA* pstExpandData) {
+  const ExportCall serialized;
   if (!LibraryOpen()) return LogRead(1, kNotOpen, lSerNum, lScope);
   const ExpandState& x = State().expand;
   const Sample* series = x.FullSeries();
@@ -63,6 +64,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_ExpandDataRead(int32_t lSerNum, in
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataInfo(
     MVRA_EXPAND_INFO_TIME* pstExpandDataInfo_Time, MVRA_EXPAND_INFO_CREW* pstExpandDataInfo_Crew,
     int32_t* plDistance) {
+  const ExportCall serialized;
   const ExpandState& x = State().expand;
   if (const Status ready = Ready(x); ready != kOk) return LogInfoNotReady(ready);
   if (pstExpandDataInfo_Time == nullptr || pstExpandDataInfo_Crew == nullptr ||
@@ -96,6 +98,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataInfo(
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetRunTime(int32_t lSearchStart, int32_t lSearchEnd,
                                                          int32_t* plRunTime) {
+  const ExportCall serialized;
   const ExpandState& x = State().expand;
   const Status rc = Ready(x);
   if (rc == kNotOpen) {
@@ -119,12 +122,14 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetRunTime(int32_t lSearchStart, i
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetMaxSpeed(int32_t lSearchStart, int32_t lSearchEnd,
                                                           MVRA_MAX_SPEED* pstMaxSpeed) {
+  const ExportCall serialized;
   const Status rc = MaxSpeed(LibraryOpen(), State().expand, lSearchStart, lSearchEnd, pstMaxSpeed);
   if (rc != kOk) LogMaxSpeedFailure(rc, lSearchStart, lSearchEnd);
   return rc;
 }
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataSerial(int32_t* plSerial) {
+  const ExportCall serialized;
   const ExpandState& x = State().expand;
   if (const Status ready = Ready(x); ready != kOk) return LogInfoNotReady(ready);
   if (plSerial == nullptr) {
@@ -137,6 +142,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataSerial(int32_t* plSer
 
 extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetSpdEngDistData(int32_t lEngNum,
                                                                 uint32_t* plDistData) {
+  const ExportCall serialized;
   ExpandState& x = State().expand;
   const Status rc = Ready(x);
   if (rc == kNotOpen) {
@@ -161,6 +167,7 @@ extern "C" MVRA_EXPORT int32_t MVRA_CALL MVRA_GetStopTime(int32_t lSearchStart,
                                                           int32_t lSearchStart05sec,
                                                           int32_t lTimeSelect,
                                                           MVRA_STOP_TIME* pstStopTime) {
+  const ExportCall serialized;
   const ExpandState& x = State().expand;
   const Status ready = Ready(x);
   if (ready == kNotOpen) {

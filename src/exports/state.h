@@ -6,6 +6,7 @@
 #define MVRA_EXPORTS_STATE_H_
 
 #include <cstdint>
+#include <mutex>
 
 #include "card/card_state.h"
 #include "expand/expand_state.h"
@@ -34,6 +35,21 @@ inline bool LibraryOpen() { return State().frame.IsOpen(); }
 // held option part outlives open and close). The open flag and the two
 // paths given to MVRA_Open are left alone.
 void ResetLibraryState();
+
+// Held by every exported function for the whole of its call, its first
+// statement: one call into the library runs at a time in the process,
+// whichever thread makes it, so that no call sees the state half-changed
+// by another or a buffer another has released. Exported functions never
+// call one another, so the lock is never taken twice by one thread.
+class ExportCall {
+ public:
+  ExportCall();
+  ExportCall(const ExportCall&) = delete;
+  ExportCall& operator=(const ExportCall&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> guard_;
+};
 
 }  // namespace mvra
 
