@@ -63,7 +63,9 @@ class LibraryThreadsTest : public ::testing::Test {
     info_ = test::SampleInfo();
     info_.lRecStartTime = static_cast<std::int32_t>(kT0);
     info_.lRecEndTime = static_cast<std::int32_t>(kT0 + 210);
-    const auto contents = test::OperationFile(test::MgmtBlock(1), bytes, {}, {}, &info_);
+    const std::vector<std::uint8_t> mgmt = test::MgmtBlock(1);
+    const std::vector<std::uint8_t> none;
+    const auto contents = test::OperationFile(mgmt, bytes, none, none, &info_);
     record_ = log_.dir.Path("op.bin");
     option_file_ = log_.dir.Path("opt.bin");
     ASSERT_EQ(WriteRecordFile(record_, contents, WriteMode::kReplace), kOk);
@@ -75,7 +77,7 @@ class LibraryThreadsTest : public ::testing::Test {
     a.read_rc = MVRA_ExpandDataRead(0, 1, &a.data);
     a.info_rc = MVRA_GetExpandDataInfo(&a.time, &a.crew, &a.distance);
     a.serial_rc = MVRA_GetExpandDataSerial(&a.serial);
-    a.dist_rc = MVRA_GetSpdEngDistData(0, a.dist);
+    a.dist_rc = MVRA_GetSpdEngDistData(1, a.dist);
     a.stop_rc = MVRA_GetStopTime(static_cast<std::int32_t>(kT0), 0, 0, &a.stop);
     const auto from = static_cast<std::int32_t>(kT0), to = static_cast<std::int32_t>(kT0 + 210);
     a.max_rc = MVRA_GetMaxSpeed(from, to, &a.max);
