@@ -262,13 +262,13 @@ bool Replay(const std::vector<TraceStep>& steps, const std::vector<std::uint8_t>
 // does not name the build tree: loaded once by its path in ../lib.
 void PreloadDriver() {
   mvra::platform::Env* env = mvra::platform::OsEnv();
-  if (env->LoadDynamicLibrary(mvra::platform::DriverLibraryName()) != nullptr) return;
+  if (env->LoadDynamicLibrary(mvra::platform::DriverLibraryName(), nullptr) != nullptr) return;
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return;
   const fs::path lib = exe.parent_path().parent_path() / "lib" /
                        mvra::platform::DriverLibraryName();
-  (void)env->LoadDynamicLibrary(lib.string());
+  (void)env->LoadDynamicLibrary(lib.string(), nullptr);
 }
 
 class Bench {

@@ -94,7 +94,7 @@ fi
 # The loader finds exactly the names of the header.
 header_names=$(grep -oE 'MVRA_CALL[[:space:]]+MVRA_[A-Za-z0-9_]+' include/mvra.h | awk '{print $2}' | sort)
 loader_names=$(sed -n '/define MVRA_C_TEST_FUNCTIONS/,/^$/p' tests/c_api_loader.h |
-               grep -oE 'X\(MVRA_[A-Za-z0-9_]+\)' | sed 's/X(\(.*\))/\1/' | sort)
+               grep -oE 'X\([A-Za-z0-9_]+\)' | sed 's/X(\(.*\))/MVRA_\1/' | sort)
 [[ "$header_names" == "$loader_names" ]] || fail "tests/c_api_loader.h does not list the functions of mvra.h"
 (cd "$bin" && wine ./mvra_c_test.exe) || fail "mvra_c_test.exe failed"
 (cd "$bin" && wine ./mvra_c_test_loaded.exe) || fail "mvra_c_test_loaded.exe failed"

@@ -12,17 +12,17 @@
 
 #include "mvra.h"
 
-#define MVRA_C_TEST_FUNCTIONS(X)                                                            \
-  X(MVRA_Open) X(MVRA_Close) X(MVRA_CardCheck) X(MVRA_ControlLed) X(MVRA_GetDriverCode)   \
-  X(MVRA_CardRead) X(MVRA_DataRead) X(MVRA_GetCardReadSaveFilePath) X(MVRA_DataExpand)    \
-  X(MVRA_DataExpand2) X(MVRA_ExpandDataRead) X(MVRA_GetExpandDataInfo)                    \
-  X(MVRA_GetExpandDataSerial) X(MVRA_GetSpdEngDistData) X(MVRA_GetStopTime)               \
-  X(MVRA_GetMaxSpeed) X(MVRA_GetRunTime) X(MVRA_GetEvent_Start) X(MVRA_GetEvent_End)      \
-  X(MVRA_OptionDataRead) X(MVRA_OptionDataWrite) X(MVRA_GetOpt_BasicInfo)                 \
-  X(MVRA_SetOpt_BasicInfo) X(MVRA_CardInit)
+/* The functions by the names after MVRA_, which also name their types
+ * (MVRA_PFN_Open for MVRA_Open). */
+#define MVRA_C_TEST_FUNCTIONS(X)                                                          \
+  X(Open) X(Close) X(CardCheck) X(ControlLed) X(GetDriverCode) X(CardRead) X(DataRead)  \
+  X(GetCardReadSaveFilePath) X(DataExpand) X(DataExpand2) X(ExpandDataRead)             \
+  X(GetExpandDataInfo) X(GetExpandDataSerial) X(GetSpdEngDistData) X(GetStopTime)       \
+  X(GetMaxSpeed) X(GetRunTime) X(GetEvent_Start) X(GetEvent_End) X(OptionDataRead)      \
+  X(OptionDataWrite) X(GetOpt_BasicInfo) X(SetOpt_BasicInfo) X(CardInit)
 
-/* One pointer per function, of the type the header declares. */
-#define MVRA_C_TEST_POINTER(name) static __typeof__(&name) loaded_##name;
+/* One pointer per function, of the header's type for it. */
+#define MVRA_C_TEST_POINTER(name) static MVRA_PFN_##name loaded_MVRA_##name;
 MVRA_C_TEST_FUNCTIONS(MVRA_C_TEST_POINTER)
 #undef MVRA_C_TEST_POINTER
 
@@ -36,11 +36,12 @@ static int LoadMvra(void) {
             (unsigned long)GetLastError());
     return 0;
   }
-#define MVRA_C_TEST_FIND(name)                                                  \
-  loaded_##name = (__typeof__(&name))(void (*)(void))GetProcAddress(library, #name); \
-  if (loaded_##name == NULL) {                                                  \
-    fprintf(stderr, "GetProcAddress(\"%s\") failed\n", #name);                  \
-    found = 0;                                                                  \
+#define MVRA_C_TEST_FIND(name)                                                        \
+  loaded_MVRA_##name =                                                                \
+      (MVRA_PFN_##name)(void (*)(void))GetProcAddress(library, "MVRA_" #name);        \
+  if (loaded_MVRA_##name == NULL) {                                                   \
+    fprintf(stderr, "GetProcAddress(\"MVRA_%s\") failed\n", #name);                  \
+    found = 0;                                                                        \
   }
   MVRA_C_TEST_FUNCTIONS(MVRA_C_TEST_FIND)
 #undef MVRA_C_TEST_FIND

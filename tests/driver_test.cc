@@ -66,7 +66,8 @@ std::vector<std::uint8_t> Pattern(std::size_t n, std::uint8_t seed) {
 class DriverTest : public testing::Test {
  protected:
   void SetUp() override {
-    void* lib = mvra::platform::GetEnv()->LoadDynamicLibrary(mvra::platform::DriverLibraryName());
+    void* lib =
+        mvra::platform::GetEnv()->LoadDynamicLibrary(mvra::platform::DriverLibraryName(), nullptr);
     ASSERT_NE(lib, nullptr);
     Resolve(lib, "VexioOpen", &v_.Open);
     Resolve(lib, "VexioClose", &v_.Close);

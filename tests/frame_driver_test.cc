@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/path.h"
 #include "card/layout.h"
 #include "exports/state.h"
 #include "mvra.h"
+#include "platform/platform.h"
 #include "support/fake_driver.h"
 #include "support/real_driver.h"
 #include "support/temp_dir.h"
@@ -21,6 +23,56 @@ namespace {
 
 using test::Fake;
 using test::ScopedFakeDriver;
+
+// The files the driver is looked for as, in order: by full path in each
+// folder the platform names, then by bare name through the system's search.
+std::vector<std::string> DriverPaths() {
+  std::vector<std::string> paths;
+  for (const std::string& folder : platform::DriverFolders()) {
+    paths.push_back(JoinPath({folder, platform::DriverLibraryName()}));
+  }
+  paths.push_back(platform::DriverLibraryName());
+  return paths;
+}
+
+// A path with '/' for every separator, letters in lower case on Windows,
+// where file names ignore case.
+std::string Comparable(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+#if defined(_WIN32)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
+  }
+  return path;
+}
+
+// The driver is never looked for in the current folder: first by full path
+// beside the code of the library (here the test program, which links it),
+// then (Windows) beside the program, last through the system's search.
+TEST(FrameDriverTest, DriverIsLookedForByFullPathBesideTheLibraryFirst) {
+  const std::vector<std::string> folders = platform::DriverFolders();
+  ASSERT_FALSE(folders.empty());
+  EXPECT_EQ(Comparable(folders.front()), Comparable(MVRA_TEST_BIN_DIR));
+  for (const std::string& folder : folders) {
+    EXPECT_TRUE(std::filesystem::path(folder).is_absolute()) << folder;
+  }
+#if !defined(_WIN32)
+  EXPECT_EQ(folders.size(), 1u) << "on POSIX only the library's own folder";
+#endif
+
+  ScopedFakeDriver driver;
+  driver.env.load_fails = true;
+  std::int32_t rw = -7;
+  EXPECT_EQ(MVRA_Open(nullptr, &rw, "missing.ini", "Lib"), kNoDriver);
+  EXPECT_EQ(driver.env.loaded, DriverPaths());
+
+  // Found beside the library, it is not looked for anywhere else.
+  driver.env.load_fails = false;
+  driver.env.loaded.clear();
+  EXPECT_EQ(MVRA_Open(nullptr, &rw, "missing.ini", "Lib"), kOk);
+  EXPECT_EQ(driver.env.loaded, std::vector<std::string>{DriverPaths().front()});
+}
 
 TEST(FrameDriverTest, MapsReadWriteEraseStatuses) {
   struct Case {
@@ -99,7 +151,7 @@ TEST(FrameDriverTest, BindingOutcomes) {
     EXPECT_EQ(MVRA_Open(nullptr, &rw, "missing.ini", "Lib"), c.rc) << c.what;
     EXPECT_EQ(State().frame.glOpen == 1, c.open) << c.what;
     EXPECT_EQ(rw, c.rw_number) << c.what;
-    ASSERT_EQ(driver.env.loaded, std::vector<std::string>{platform::DriverLibraryName()});
+    ASSERT_EQ(driver.env.loaded, std::vector<std::string>{DriverPaths().front()}) << c.what;
     if (c.open) {
       EXPECT_EQ(State().frame.glRWState, c.rc) << c.what;
     } else {

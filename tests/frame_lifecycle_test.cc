@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "base/path.h"
 #include "expand/series.h"
 #include "exports/state.h"
 #include "mvra.h"
+#include "platform/platform.h"
 #include "support/fake_driver.h"
 #include "support/log_capture.h"
 
@@ -222,13 +224,27 @@ TEST(FrameLifecycleLogTest, OpenAndCloseLines) {
   test::Fake().close_result = 5;
   EXPECT_EQ(MVRA_Close(nullptr), 10005);
 
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+  // Without a driver, each file tried and the system's reason come before
+  // the open's own line.
+  std::vector<std::string> tried;
+  for (const std::string& folder : platform::DriverFolders()) {
+    tried.push_back(JoinPath({folder, platform::DriverLibraryName()}));
+  }
+  tried.push_back(platform::DriverLibraryName());
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < tried.size(); ++i) {
+    expected.push_back("MVRA_Open,LoadLibrary(" + std::to_string(i + 1) + "),rc=9010,file=" +
+                       tried[i] + ",reason=no driver in this test");
+  }
+  const std::vector<std::string> rest = {
                              "MVRA_Open,MVRA_Open(1),rc=9010," + inputs,
                              "MVRA_Open,fnRWDriverInit(1),rc=9001," + inputs,
                              "MVRA_Close,MVRA_Close(1),rc=9020,HWND=77,NULL",
                              "MVRA_Open,fnGetMem(1),rc=9030," + inputs,
                              "MVRA_Close,Lumox2_Close(1),rc=5,HWND=0,NULL",
-                         }));
+                         };
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_EQ(log.Lines(), expected);
 }
 
 TEST(FrameLifecycleLogTest, RefusedArgumentLines) {

@@ -424,14 +424,16 @@ TEST(PosixEnv, AppDataFallsBackToTheUserDataFolder) {
 
 TEST(PosixEnv, LoadsLibrariesAndFindsSymbols) {
   Env* env = OsEnv();
-  void* lib = env->LoadDynamicLibrary(kSystemLibrary);
+  void* lib = env->LoadDynamicLibrary(kSystemLibrary, nullptr);
   ASSERT_NE(lib, nullptr);
   auto cosine = reinterpret_cast<double (*)(double)>(env->FindSymbol(lib, "cos"));
   ASSERT_NE(cosine, nullptr);
   EXPECT_EQ(cosine(0.0), 1.0);
   EXPECT_EQ(env->FindSymbol(lib, "no_such_symbol_here"), nullptr);
   EXPECT_EQ(env->FindSymbol(nullptr, "cos"), nullptr);
-  EXPECT_EQ(env->LoadDynamicLibrary("libno_such_library.so"), nullptr);
+  std::string reason;
+  EXPECT_EQ(env->LoadDynamicLibrary("libno_such_library.so", &reason), nullptr);
+  EXPECT_NE(reason.find("libno_such_library.so"), std::string::npos) << reason;
 }
 
 TEST(PosixEnv, LocalTimeFollowsTheTimeZone) {
@@ -572,11 +574,11 @@ TEST(FaultEnv, OverridesTheEnvironmentAndDeniesLibraries) {
   env.UnsetEnvironment("mvra_fault_var");
   EXPECT_FALSE(env.GetEnvironment("MVRA_FAULT_VAR", &value));
 
-  EXPECT_NE(env.LoadDynamicLibrary(kSystemLibrary), nullptr);
+  EXPECT_NE(env.LoadDynamicLibrary(kSystemLibrary, nullptr), nullptr);
   env.DenyLibrary(kSystemLibrary);
-  EXPECT_EQ(env.LoadDynamicLibrary(kSystemLibrary), nullptr);
-  EXPECT_EQ(env.LoadDynamicLibrary(kSystemLibraryPath), nullptr);
-  void* lib = OsEnv()->LoadDynamicLibrary(kSystemLibrary);
+  EXPECT_EQ(env.LoadDynamicLibrary(kSystemLibrary, nullptr), nullptr);
+  EXPECT_EQ(env.LoadDynamicLibrary(kSystemLibraryPath, nullptr), nullptr);
+  void* lib = OsEnv()->LoadDynamicLibrary(kSystemLibrary, nullptr);
   env.FailAfter(FaultOp::kFindSymbol, 0, IoError::kOther);
   EXPECT_EQ(env.FindSymbol(lib, "cos"), nullptr);
   EXPECT_NE(env.FindSymbol(lib, "cos"), nullptr);

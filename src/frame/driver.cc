@@ -1,7 +1,11 @@
 #include "frame/driver.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "base/path.h"
+#include "frame/log.h"
 #include "platform/platform.h"
 #include "vexio_status.h"
 
@@ -15,12 +19,45 @@ bool Resolve(platform::Env* env, void* module, const char* name, Fn* out) {
   return symbol != nullptr;
 }
 
+// A system's text as one field of a log line: no comma, no line end.
+std::string LogField(std::string text) {
+  for (char& c : text) {
+    if (c == ',' || c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
+// Loads the driver library by full path from each folder of
+// platform::DriverFolders() in turn, then through the system's search
+// (never the current folder). When every attempt fails, each is logged
+// with the file tried and the system's reason, before the line of the
+// open's own step.
+void* LoadDriver(platform::Env* env) {
+  const std::string name = platform::DriverLibraryName();
+  std::vector<std::string> files;
+  for (const std::string& folder : platform::DriverFolders()) {
+    files.push_back(JoinPath({folder, name}));
+  }
+  files.push_back(name);
+  std::vector<std::string> reasons;
+  for (const std::string& file : files) {
+    std::string reason;
+    if (void* module = env->LoadDynamicLibrary(file, &reason)) return module;
+    reasons.push_back(LogField(reason));
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    LogF("MVRA_Open,LoadLibrary(%zu),rc=%d,file=%.259s,reason=%.400s", i + 1, kNoDriver,
+         files[i].c_str(), reasons[i].c_str());
+  }
+  return nullptr;
+}
+
 // Loads the driver library and resolves all eight entry points into
 // `binding`. On failure `binding` is left empty and false is returned.
 bool BindDriver(DriverBinding* binding) {
   *binding = DriverBinding{};
   platform::Env* env = platform::GetEnv();
-  void* module = env->LoadDynamicLibrary(platform::DriverLibraryName());
+  void* module = LoadDriver(env);
   if (module == nullptr) return false;
   DriverBinding b;
   b.module = module;

@@ -119,8 +119,13 @@ class Env {
   // Process environment; false when the variable is not defined.
   virtual bool GetEnvironment(const std::string& name, std::string* value) = 0;
 
-  // Dynamic libraries, loaded by file name and never unloaded.
-  virtual void* LoadDynamicLibrary(const std::string& name) = 0;  // null on failure
+  // Dynamic libraries, never unloaded. A `path` with a folder loads that
+  // file, its own dependencies found beside it; a bare file name goes
+  // through the system's search, which on Windows is the safe one
+  // (application folder, System32, the folders added for the process),
+  // never the current folder. Null on failure, with the system's reason in
+  // *reason (when not null).
+  virtual void* LoadDynamicLibrary(const std::string& path, std::string* reason) = 0;
   virtual void* FindSymbol(void* library, const char* name) = 0;  // null when absent
 
   // Clock.
@@ -168,8 +173,8 @@ class EnvWrapper : public Env {
   bool GetEnvironment(const std::string& name, std::string* value) override {
     return base_->GetEnvironment(name, value);
   }
-  void* LoadDynamicLibrary(const std::string& name) override {
-    return base_->LoadDynamicLibrary(name);
+  void* LoadDynamicLibrary(const std::string& path, std::string* reason) override {
+    return base_->LoadDynamicLibrary(path, reason);
   }
   void* FindSymbol(void* library, const char* name) override {
     return base_->FindSymbol(library, name);
@@ -191,6 +196,13 @@ Env* OsEnv();
 
 // File name of the card reader driver library on this OS.
 const char* DriverLibraryName();
+
+// The folders the driver library is looked for in, in this order, before
+// the system's search: the folder of the module that holds the library's
+// code (mvra.dll, libmvra.so, or the program it is linked into) and, on
+// Windows, the folder of the program. Absolute paths, each once; a folder
+// that cannot be found is left out.
+std::vector<std::string> DriverFolders();
 
 }  // namespace mvra::platform
 

@@ -90,8 +90,9 @@ FakeDriver& Fake() { return g_fake; }
 
 void ResetFake() { g_fake = FakeDriver{}; }
 
-void* FakeDriverEnv::LoadDynamicLibrary(const std::string& name) {
+void* FakeDriverEnv::LoadDynamicLibrary(const std::string& name, std::string* reason) {
   loaded.push_back(name);
+  if (load_fails && reason != nullptr) *reason = "no driver in this test";
   return load_fails ? nullptr : &g_module_token;
 }
 

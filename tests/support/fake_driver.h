@@ -49,7 +49,7 @@ class FakeDriverEnv : public platform::EnvWrapper {
   // settings never point into the user's real data folder.
   std::string appdata;
 
-  void* LoadDynamicLibrary(const std::string& name) override;
+  void* LoadDynamicLibrary(const std::string& name, std::string* reason) override;
   void* FindSymbol(void* library, const char* name) override;
 
   bool GetEnvironment(const std::string& name, std::string* value) override;

@@ -178,10 +178,13 @@ bool FaultEnv::GetEnvironment(const std::string& name, std::string* value) {
   return true;
 }
 
-void* FaultEnv::LoadDynamicLibrary(const std::string& name) {
-  if (Check(FaultOp::kLoadLibrary) != IoError::kOk) return nullptr;
-  if (denied_.count(name) != 0 || denied_.count(BaseName(name)) != 0) return nullptr;
-  return base_->LoadDynamicLibrary(name);
+void* FaultEnv::LoadDynamicLibrary(const std::string& name, std::string* reason) {
+  if (Check(FaultOp::kLoadLibrary) != IoError::kOk ||
+      denied_.count(name) != 0 || denied_.count(BaseName(name)) != 0) {
+    if (reason != nullptr) *reason = "refused by the test";
+    return nullptr;
+  }
+  return base_->LoadDynamicLibrary(name, reason);
 }
 
 void* FaultEnv::FindSymbol(void* library, const char* name) {

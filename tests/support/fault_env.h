@@ -87,7 +87,7 @@ class FaultEnv final : public platform::EnvWrapper {
   IoError FindFiles(const std::string& pattern, std::vector<std::string>* names) override;
   IoError AcquireLock(const std::string& path, std::unique_ptr<platform::FileLock>* lock) override;
   bool GetEnvironment(const std::string& name, std::string* value) override;
-  void* LoadDynamicLibrary(const std::string& name) override;
+  void* LoadDynamicLibrary(const std::string& name, std::string* reason) override;
   void* FindSymbol(void* library, const char* name) override;
   std::int64_t UtcSeconds() override;
   platform::CivilTime LocalNow() override;

@@ -167,10 +167,10 @@ int main() {
   CHECK(!env->GetEnvironment("MVRA_PROBE_ABSENT", &value));
 
   // Libraries and clock.
-  void* kernel = env->LoadDynamicLibrary("kernel32.dll");
+  void* kernel = env->LoadDynamicLibrary("kernel32.dll", nullptr);
   CHECK(kernel != nullptr && env->FindSymbol(kernel, "GetTickCount") != nullptr);
   CHECK(env->FindSymbol(kernel, "NoSuchEntryPoint") == nullptr);
-  CHECK(env->LoadDynamicLibrary("no_such_library.dll") == nullptr);
+  CHECK(env->LoadDynamicLibrary("no_such_library.dll", nullptr) == nullptr);
   CivilTime t = env->ToLocal(env->UtcSeconds());
   CivilTime now = env->LocalNow();
   CHECK(t.year == now.year && t.month == now.month && t.day == now.day);

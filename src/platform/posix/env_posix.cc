@@ -411,9 +411,17 @@ class PosixEnv final : public Env {
     return false;
   }
 
-  void* LoadDynamicLibrary(const std::string& name) override {
-    if (name.empty()) return nullptr;
-    return ::dlopen(NativePath(name).c_str(), RTLD_NOW);
+  void* LoadDynamicLibrary(const std::string& path, std::string* reason) override {
+    if (path.empty()) {
+      if (reason != nullptr) *reason = "no file name";
+      return nullptr;
+    }
+    void* library = ::dlopen(NativePath(path).c_str(), RTLD_NOW);
+    if (library == nullptr && reason != nullptr) {
+      const char* error = ::dlerror();
+      *reason = error != nullptr ? error : "unknown error";
+    }
+    return library;
   }
 
   void* FindSymbol(void* library, const char* name) override {
@@ -447,5 +455,19 @@ Env* OsEnv() {
 }
 
 const char* DriverLibraryName() { return "libVexio.so"; }
+
+std::vector<std::string> DriverFolders() {
+  // The object this function is in: libmvra.so, or the program the
+  // library's code is linked into. A name that is not absolute would be
+  // taken from the current folder, which is never searched.
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&DriverFolders), &info) == 0 || info.dli_fname == nullptr ||
+      info.dli_fname[0] != '/') {
+    return {};
+  }
+  const std::string file = info.dli_fname;
+  const std::size_t slash = file.rfind('/');
+  return {slash == 0 ? std::string("/") : file.substr(0, slash)};
+}
 
 }  // namespace mvra::platform

@@ -37,6 +37,34 @@ IoError WindowsError(DWORD error) {
 
 IoError LastError() { return WindowsError(GetLastError()); }
 
+// "error N: the system's text for it", on one line.
+std::string SystemMessage(DWORD error) {
+  char text[512] = {};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+  std::string message = "error " + std::to_string(error);
+  if (n > 0) message += ": " + std::string(text, n);
+  return message;
+}
+
+// The folder of a module's file (the executable with null), or empty.
+std::string ModuleFolder(HMODULE module) {
+  std::string file(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameA(module, file.data(), static_cast<DWORD>(file.size()));
+    if (n == 0) return {};
+    if (n < file.size()) {
+      file.resize(n);
+      break;
+    }
+    if (file.size() >= 32768) return {};
+    file.resize(file.size() * 2);
+  }
+  const std::size_t slash = file.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
 // An owned file handle, closed on destruction.
 class ScopedHandle {
  public:
@@ -309,9 +337,19 @@ class WindowsEnv final : public Env {
     }
   }
 
-  void* LoadDynamicLibrary(const std::string& name) override {
-    if (name.empty()) return nullptr;
-    return reinterpret_cast<void*>(LoadLibraryA(name.c_str()));
+  void* LoadDynamicLibrary(const std::string& path, std::string* reason) override {
+    if (path.empty()) {
+      if (reason != nullptr) *reason = "no file name";
+      return nullptr;
+    }
+    // A full path loads that file and finds its dependencies beside it; a
+    // bare name searches the application's folder, System32 and the
+    // folders added for the process, never the current folder or PATH.
+    const bool has_folder = path.find_first_of("\\/:") != std::string::npos;
+    const DWORD flags = has_folder ? LOAD_WITH_ALTERED_SEARCH_PATH : LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    HMODULE library = LoadLibraryExA(path.c_str(), nullptr, flags);
+    if (library == nullptr && reason != nullptr) *reason = SystemMessage(GetLastError());
+    return reinterpret_cast<void*>(library);
   }
 
   void* FindSymbol(void* library, const char* name) override {
@@ -356,5 +394,23 @@ Env* OsEnv() {
 }
 
 const char* DriverLibraryName() { return "Vexio.dll"; }
+
+std::vector<std::string> DriverFolders() {
+  std::vector<std::string> folders;
+  HMODULE self = nullptr;
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                             GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCSTR>(&DriverFolders), &self)) {
+    if (std::string folder = ModuleFolder(self); !folder.empty()) folders.push_back(folder);
+  }
+  if (std::string program = ModuleFolder(nullptr); !program.empty()) {
+    // File names on Windows ignore case.
+    const bool known = std::any_of(folders.begin(), folders.end(), [&](const std::string& f) {
+      return lstrcmpiA(f.c_str(), program.c_str()) == 0;
+    });
+    if (!known) folders.push_back(program);
+  }
+  return folders;
+}
 
 }  // namespace mvra::platform
