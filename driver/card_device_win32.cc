@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "card_device.h"
+#include "platform/win32/environment_win32.h"
 
 namespace vexio {
 namespace {
@@ -91,13 +92,7 @@ DeviceError OpenCardDevice(const std::string& path, bool writable,
 }
 
 bool ReadEnvironment(const char* name, std::string* value) {
-  const DWORD needed = GetEnvironmentVariableA(name, nullptr, 0);
-  if (needed == 0) return false;
-  std::vector<char> buf(needed);
-  const DWORD got = GetEnvironmentVariableA(name, buf.data(), needed);
-  if (got == 0 || got >= needed) return false;
-  value->assign(buf.data(), got);
-  return true;
+  return mvra::platform::ReadAnsiEnvironment(name, value);
 }
 
 }  // namespace vexio

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,6 +136,36 @@ TEST_F(DriverTest, OpenNeedsACardSourceAndCallsNeedOpen) {
   EXPECT_EQ(v_.Close(), 0);
   EXPECT_EQ(v_.Write(0, b, 4), kNotOpen);
   EXPECT_EQ(v_.Close(), kNotOpen);
+}
+
+// A card path in code page 932 reaches the driver whole: its length in
+// bytes is above its count of characters, and the second bytes of ソ, 表
+// and 能 are 0x5C, the separator's value. The folder and the image are made
+// through the library's own file functions, which take the same bytes.
+TEST_F(DriverTest, CardPathInCodePage932IsReadWhole) {
+#if defined(_WIN32)
+  const std::string separator = "\\";
+#else
+  const std::string separator = "/";
+#endif
+  mvra::platform::Env* env = mvra::platform::OsEnv();
+  const std::string folder = dir_.string() + separator + "\x83\x5C\x95\x5C\x94\x5C";
+  ASSERT_EQ(env->MakeFolder(folder), mvra::platform::IoError::kOk);
+  const std::string image = folder + separator + "card.img";
+  const auto bytes = Pattern(kCardSize, 9);
+  {
+    std::unique_ptr<mvra::platform::File> file;
+    ASSERT_EQ(env->OpenFile(image, mvra::platform::Access::kWrite, mvra::platform::Share::kNone,
+                            mvra::platform::Disposition::kCreateAlways, &file),
+              mvra::platform::IoError::kOk);
+    std::size_t put = 0;
+    ASSERT_EQ(file->Write(bytes, &put), mvra::platform::IoError::kOk);
+  }
+  ::setenv("VEXIO_CARD", image.c_str(), 1);
+  ASSERT_EQ(v_.Open(), 0) << "the driver did not open " << image;
+  std::vector<std::uint8_t> back(64);
+  ASSERT_EQ(v_.Read(kBlock, back.data(), static_cast<std::uint32_t>(back.size())), 0);
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), bytes.begin() + kBlock));
 }
 
 TEST_F(DriverTest, WritesReachTheImageAndReadBack) {

@@ -13,6 +13,7 @@
 #include "platform/pattern.h"
 #include "platform/platform.h"
 #include "platform/profile.h"
+#include "platform/win32/environment_win32.h"
 
 namespace mvra::platform {
 namespace {
@@ -318,23 +319,7 @@ class WindowsEnv final : public Env {
 
   bool GetEnvironment(const std::string& name, std::string* value) override {
     if (name.empty()) return false;
-    std::string buffer(260, '\0');
-    for (;;) {
-      SetLastError(ERROR_SUCCESS);
-      const DWORD n = GetEnvironmentVariableA(name.c_str(), buffer.data(),
-                                              static_cast<DWORD>(buffer.size()));
-      if (n == 0) {
-        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
-        value->clear();
-        return true;
-      }
-      if (n < buffer.size()) {
-        buffer.resize(n);
-        *value = std::move(buffer);
-        return true;
-      }
-      buffer.assign(n, '\0');  // n is the size needed, terminator included
-    }
+    return ReadAnsiEnvironment(name.c_str(), value);
   }
 
   void* LoadDynamicLibrary(const std::string& path, std::string* reason) override {
