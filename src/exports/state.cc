@@ -11,13 +11,17 @@ LibraryState& State() {
 
 namespace {
 
-// Constant-initialised: ready before any code of the process runs, so a
-// call from a static constructor of the host is serialised too.
-constinit std::mutex g_export_mutex;
+// Made at the first call, whichever thread makes it (the initialisation of
+// a local static is itself serialised), and never destroyed, so that a call
+// from a static constructor or destructor of the host still finds it.
+std::mutex& ExportMutex() {
+  static std::mutex* const mutex = new std::mutex;
+  return *mutex;
+}
 
 }  // namespace
 
-ExportCall::ExportCall() : guard_(g_export_mutex) {}
+ExportCall::ExportCall() : guard_(ExportMutex()) {}
 
 const FrameState& LibraryFrame() { return State().frame; }
 

@@ -46,8 +46,8 @@ void* LoadDriver(platform::Env* env) {
     reasons.push_back(LogField(reason));
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    LogF("MVRA_Open,LoadLibrary(%zu),rc=%d,file=%.259s,reason=%.400s", i + 1, kNoDriver,
-         files[i].c_str(), reasons[i].c_str());
+    LogF("MVRA_Open,LoadLibrary(%d),rc=%d,file=%.259s,reason=%.400s", static_cast<int>(i + 1),
+         kNoDriver, files[i].c_str(), reasons[i].c_str());
   }
   return nullptr;
 }
