@@ -433,7 +433,11 @@ TEST(PosixEnv, LoadsLibrariesAndFindsSymbols) {
   EXPECT_EQ(env->FindSymbol(nullptr, "cos"), nullptr);
   std::string reason;
   EXPECT_EQ(env->LoadDynamicLibrary("libno_such_library.so", &reason), nullptr);
+#if defined(_WIN32)
+  EXPECT_EQ(reason.rfind("error ", 0), 0u) << reason;
+#else
   EXPECT_NE(reason.find("libno_such_library.so"), std::string::npos) << reason;
+#endif
 }
 
 TEST(PosixEnv, LocalTimeFollowsTheTimeZone) {
