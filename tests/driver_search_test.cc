@@ -50,8 +50,9 @@ class DriverSearchTest : public ::testing::Test {
     const std::string cmd = "\"cd /d \"" + scratch_.Path(cwd) + "\" && \"" + probe + "\" >\"" +
                             out + "\"\"";
 #else
-    const std::string cmd = "cd '" + scratch_.Path(cwd) + "' && env -u VEXIO_CARD LD_LIBRARY_PATH='" +
-                            library_path + "' '" + probe + "' >'" + out + "'";
+    const std::string cmd = "cd '" + scratch_.Path(cwd) +
+                            "' && env -u VEXIO_CARD LD_LIBRARY_PATH='" + library_path + "' '" +
+                            probe + "' >'" + out + "'";
 #endif
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const std::string printed = scratch_.ReadFile("out");

@@ -237,12 +237,12 @@ TEST(FrameLifecycleLogTest, OpenAndCloseLines) {
                        tried[i] + ",reason=no driver in this test");
   }
   const std::vector<std::string> rest = {
-                             "MVRA_Open,MVRA_Open(1),rc=9010," + inputs,
-                             "MVRA_Open,fnRWDriverInit(1),rc=9001," + inputs,
-                             "MVRA_Close,MVRA_Close(1),rc=9020,HWND=77,NULL",
-                             "MVRA_Open,fnGetMem(1),rc=9030," + inputs,
-                             "MVRA_Close,Lumox2_Close(1),rc=5,HWND=0,NULL",
-                         };
+      "MVRA_Open,MVRA_Open(1),rc=9010," + inputs,
+      "MVRA_Open,fnRWDriverInit(1),rc=9001," + inputs,
+      "MVRA_Close,MVRA_Close(1),rc=9020,HWND=77,NULL",
+      "MVRA_Open,fnGetMem(1),rc=9030," + inputs,
+      "MVRA_Close,Lumox2_Close(1),rc=5,HWND=0,NULL",
+  };
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_EQ(log.Lines(), expected);
 }

@@ -331,7 +331,8 @@ class WindowsEnv final : public Env {
     // bare name searches the application's folder, System32 and the
     // folders added for the process, never the current folder or PATH.
     const bool has_folder = path.find_first_of("\\/:") != std::string::npos;
-    const DWORD flags = has_folder ? LOAD_WITH_ALTERED_SEARCH_PATH : LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    const DWORD flags =
+        has_folder ? LOAD_WITH_ALTERED_SEARCH_PATH : LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
     HMODULE library = LoadLibraryExA(path.c_str(), nullptr, flags);
     if (library == nullptr && reason != nullptr) *reason = SystemMessage(GetLastError());
     return reinterpret_cast<void*>(library);

@@ -35,7 +35,8 @@ inline bool ReadAnsiEnvironment(const char* name, std::string* value) {
     wide.assign(n, L'\0');  // n is the size needed, terminator included
   }
   const int chars = static_cast<int>(wide.size());
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), chars, nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), chars, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return false;
   std::string ansi(static_cast<std::size_t>(bytes), '\0');
   WideCharToMultiByte(CP_ACP, 0, wide.data(), chars, ansi.data(), bytes, nullptr, nullptr);
