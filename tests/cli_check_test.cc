@@ -277,6 +277,52 @@ TEST_F(CliHtmlReportTest, OnePageARecordAndADriverDayWithTheFindingsMarked) {
   }
 }
 
+// The report's whole policy: nothing loads, nothing runs, only the
+// report's own inline style applies.
+constexpr const char* kPolicy =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+    "style-src 'unsafe-inline'\">";
+
+// Crew, car, post, second driver and toll names typed into a record reach
+// the report as text: each markup character of each rendered field comes out as an
+// entity, and no tag of theirs survives.
+TEST_F(CliHtmlReportTest, HostileNamesInEveryFieldAreTextAndThePolicyIsWhole) {
+  const std::string a1 = "'" + Record("20240401/11111111_00001001_001.bin") + "'";
+  struct Field {
+    const char* name;
+    const char* label;  // what the field holds, between "<b>" and "&\""
+  } fields[] = {
+      {"szDriverName", "crew1"},    {"szCarName", "car1"},     {"szDriverPostName", "post"},
+      {"szShareName", "share"},     {"szEtcTollName1", "toll1"},
+      {"szEtcTollName2", "toll2"},  {"szEtcTollName3", "toll3"}, {"szEtcTollName4", "toll4"},
+      {"szEtcTollName5", "toll5"},  {"szEtcTollName6", "toll6"}, {"szEtcTollName7", "toll7"},
+      {"szEtcTollName8", "toll8"},
+  };
+  std::string sets = " --set lShareCode=33333333";  // a second driver no master names
+  for (const Field& f : fields) sets += std::string(" --set '") + f.name + "=<b>" + f.label + "&\"'";
+  Result r = Run("basic-info " + a1 + sets + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  const std::string out = dir_.Path("hostile.html");
+  r = Run("report " + Data() + " -o '" + out + "'" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string html = dir_.ReadFile("hostile.html");
+  ASSERT_FALSE(html.empty());
+  EXPECT_EQ(Count(html, "<b>"), 0) << "a name's tag reached the page";
+  EXPECT_EQ(Count(html, "&\""), 0);
+  for (const Field& f : fields) {
+    EXPECT_GE(Count(html, std::string("&lt;b&gt;") + f.label + "&amp;&quot;"), 1) << f.name;
+  }
+  // The record's names stand on its own page and on its driver's day.
+  EXPECT_GE(Count(html, "11111111 &lt;b&gt;crew1&amp;&quot;"), 2);
+  EXPECT_GE(Count(html, "00001001 &lt;b&gt;car1&amp;&quot;"), 2);
+
+  // One policy, whole, and nothing after it can widen it.
+  EXPECT_EQ(Count(html, kPolicy), 1);
+  EXPECT_EQ(Count(html, "Content-Security-Policy"), 1);
+  EXPECT_LT(html.find(kPolicy), html.find("<style>"));
+}
+
 TEST_F(CliHtmlReportTest, FiltersNarrowTheReportAndBadCallsWriteNothing) {
   const std::string out = dir_.Path("b.html");
   Result r = Run("report " + Data() + " -o '" + out + "' --driver 22222222 --from '2024-04-05 00:00' "
