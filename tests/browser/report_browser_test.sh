@@ -35,8 +35,9 @@ fail() {
 rm -rf "$work"
 mkdir -p "$work/log" "$work/data"
 work=$(cd "$work" && pwd)
-printf '12345678,Taro Yamada,,Haulage,,1\r\n' >"$work/log/Crew.csv"
-printf '4321,Truck 1\r\n' >"$work/log/Car.csv"
+# Names holding markup: the document must keep them as text.
+printf '12345678,<b id=h>&"Taro,,Haulage,,1\r\n' >"$work/log/Crew.csv"
+printf '4321,<i id=c>&"Truck\r\n' >"$work/log/Car.csv"
 cd "$source_dir"
 export MVRA_HOME="$work"
 ini=(--ini examples/mvra.ini --log browser)
@@ -45,9 +46,11 @@ VEXIO_CARD="$work/card.img" "$mvra" import "${ini[@]}" >/dev/null
 report="$work/report.html"
 "$mvra" report "$work/data" -o "$report" "${ini[@]}"
 
-# Nothing in the file can make the browser fetch or run anything.
-grep -q "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'" "$report" ||
-  fail "no Content-Security-Policy that forbids loads"
+# Nothing in the file can make the browser fetch or run anything: one
+# policy, whole, that loads nothing and allows only the inline style.
+policy="<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">"
+[[ $(grep -c "Content-Security-Policy" "$report") == 1 ]] || fail "not exactly one Content-Security-Policy"
+grep -qxF "$policy" "$report" || fail "the policy is not $policy: $(grep -m1 Content-Security-Policy "$report")"
 addresses=$(grep -Eio "(https?|ftp|wss?)://[^\"' <]*" "$report" | head -3 || true)
 [[ -z "$addresses" ]] || fail "addresses in the report: $addresses"
 if grep -Eiq '<script|<link|<img|<iframe|<object|<embed| src=| href=|url\(|@import' "$report"; then
@@ -69,6 +72,11 @@ timeout 60 "$browser" "${flags[@]}" --dump-dom "$url" >"$work/dom.html" 2>"$work
   fail "chromium --dump-dom failed: $(tail -3 "$work/browser.log")"
 
 count() { grep -o "$1" "$work/dom.html" | wc -l; }
+# The parsed document holds the same policy, and the names as text.
+grep -qF "$policy" "$work/dom.html" || fail "the parsed document lacks the policy"
+(($(count '<b id="h"') + $(count '<i id="c"') == 0)) || fail "a master name's markup became an element"
+(($(count '&lt;b id=h&gt;&amp;"Taro') > 0)) || fail "the crew name is not shown as text"
+(($(count '&lt;i id=c&gt;&amp;"Truck') > 0)) || fail "the car name is not shown as text"
 records=$(count '<section class="record"')
 charts=$(count '<svg class="chart"')
 ((records >= 2)) || fail "expected a page per record file, found $records"
