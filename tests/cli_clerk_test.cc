@@ -292,9 +292,53 @@ TEST_F(CliClerkTest, ExitCodesMeanTheSameInEveryCommand) {
   EXPECT_FALSE(dir_.Exists("x.svg"));
 }
 
-// File names (from the user or from a folder) and texts of records may
-// hold escape sequences; none reaches the terminal as it stands.
-TEST_F(CliClerkTest, ControlCharactersNeverReachTheTerminal) {
+// Texts inside a record file may hold escape sequences, a DEL or C0
+// controls; none reaches the terminal as it stands, and JSON gives each as
+// a \u escape. The bytes are put into the file itself, as a file from
+// elsewhere would hold them, so that no command line carries them.
+TEST_F(CliClerkTest, ControlCharactersInRecordTextsNeverReachTheTerminal) {
+  ImportCard(Ini());
+  const std::string good = RecordOf("12345678_00004321_");
+  const std::string record = Quote(good);
+  ASSERT_EQ(Run("basic-info " + record + " --set szEtcTollName1=A@@@@@B" + Ini()).exit_code, 0);
+  const std::string local = good.substr(dir_.path().size() + 1);
+  std::string bytes = dir_.ReadFile(local);
+  const std::size_t at = bytes.find("A@@@@@B");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 7, "A\x1B[2J\x7F\x07" "B");
+  dir_.WriteFile(local, bytes);
+  const std::string commands[] = {
+      "report " + record,
+      "report " + record + " --json",
+      "basic-info " + record,
+      "basic-info " + record + " --json",
+      "check " + record,
+      "report " + record + " -o " + Quote(dir_.Path("odd.html")),
+  };
+  for (const std::string& c : commands) {
+    const Result r = Run(c + Ini());
+    EXPECT_EQ(r.exit_code, 0) << c << "\n" << r.err;
+    for (const char control : {'\x1B', '\x7F', '\x07'}) {
+      EXPECT_EQ(r.out.find(control), std::string::npos) << c << "\n" << r.out;
+      EXPECT_EQ(r.err.find(control), std::string::npos) << c << "\n" << r.err;
+    }
+  }
+  const Result text = Run("basic-info " + record + Ini());
+  EXPECT_NE(text.out.find("\nszEtcTollName1=A\\x1B[2J\\x7F\\x07B\n"), std::string::npos)
+      << text.out;
+  const Result json = Run("basic-info " + record + " --json" + Ini());
+  EXPECT_NE(json.out.find("\"szEtcTollName1\": \"A\\u001B[2J\\u007F\\u0007B\""),
+            std::string::npos)
+      << json.out;
+  const std::string html = dir_.ReadFile("odd.html");
+  for (const char control : {'\x1B', '\x7F', '\x07'}) {
+    EXPECT_EQ(html.find(control), std::string::npos) << "a control byte in the HTML report";
+  }
+}
+
+// File names (from the user or from a folder) may hold escape sequences;
+// none reaches the terminal as it stands.
+TEST_F(CliClerkTest, ControlCharactersInFileNamesNeverReachTheTerminal) {
 #ifdef _WIN32
   GTEST_SKIP() << "file names holding control characters cannot exist on Windows, nor pass "
                   "through cmd.exe";
@@ -307,7 +351,6 @@ TEST_F(CliClerkTest, ControlCharactersNeverReachTheTerminal) {
   dir_.WriteFile("odd/n\x1B]0;t\x07.bin", "not a record");
   const std::string record = Quote(dir_.Path("odd/e\x1B[31mx.bin"));
   const std::string broken = Quote(dir_.Path("odd/n\x1B]0;t\x07.bin"));
-  ASSERT_EQ(Run("basic-info " + record + " --set 'szEtcTollName1=A\x1B[2JB'" + Ini()).exit_code, 0);
   const std::string odd = Quote(dir_.Path("odd"));
   const std::string commands[] = {
       "report " + record,

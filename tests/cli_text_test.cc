@@ -100,6 +100,9 @@ TEST(CliJson, NestedValuesAndEscaping) {
             "{\"name\":\"a\\\"b\\\\\\u0001\",\"list\":[-3,98.7,-0.05,true,null],"
             "\"empty\":{},\"text\":\"\xE8\xA1\xA8\",\"d\":0.1}\n");
 
+  // DEL is a control like those below 0x20: escaped, never raw.
+  EXPECT_EQ(JsonQuote("a\x7F\x1F b"), "\"a\\u007F\\u001F b\"");
+
   // Bytes that slipped in unconverted still make a valid document.
   EXPECT_EQ(JsonQuote("\x83\x5C\xFF"), "\"\\\\x83\\\\\\\\xFF\"");
   JsonWriter kinds(0);
