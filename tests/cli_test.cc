@@ -964,23 +964,49 @@ TEST_F(CliRecordTest, BasicInfoRefusesAbsurdValuesAndKeepsEveryVersion) {
   const std::string file = " '" + paths[0] + "'";
   const std::string local = Local(paths[0]).substr(dir_.path().size() + 1);
   const std::string original = dir_.ReadFile(local);
+  // A text one byte too long for its field (which keeps a byte for the NUL).
+  const auto full = [](std::size_t width) { return std::string(width, 'Z'); };
+  // Each field's refusals, in the order of the record.
   struct Case {
-    const char* set;
+    std::string set;
     const char* field;
   } cases[] = {
-      {"'lRecEndTime=2024-03-01 00:00:00'", "lRecEndTime"},
-      {"lRecStartTime=2100000000", "lRecStartTime"},
-      {"lMaxSpd=-1", "lMaxSpd"},
-      {"lRecStartDistance=-5", "lRecStartDistance"},
-      {"lRecEndDistance=3", "lRecEndDistance"},
-      {"lWorkTime=-60", "lWorkTime"},
-      {"lMaxSpdTime05sec=2", "lMaxSpdTime05sec"},
+      {"lReadTime=-1", "lReadTime"},
+      {"lReadTime=now", "lReadTime"},
       {"lDriverCode=123456789", "lDriverCode"},
+      {"lDriverCode=-1", "lDriverCode"},
+      {"szDriverName=" + full(20), "szDriverName"},
+      {"szDriverPostName=" + full(36), "szDriverPostName"},
+      {"lShareCode=100000000", "lShareCode"},
+      {"lShareCode=-1", "lShareCode"},
+      {"szShareName=" + full(20), "szShareName"},
       {"lCarCode=-1", "lCarCode"},
+      {"lCarCode=1e3", "lCarCode"},
+      {"szCarName=" + full(36), "szCarName"},
+      {"lRecStartTime=2100000000", "lRecStartTime"},  // after the end
+      {"'lRecStartTime=2024-04-01 08:00:00.5'", "lRecStartTime"},  // whole seconds only
+      {"'lRecEndTime=2024-03-01 00:00:00'", "lRecEndTime"},  // before the start
+      {"lWorkDayNum=-1", "lWorkDayNum"},
+      {"lWorkDayNum=2147483648", "lWorkDayNum"},
+      {"lWorkTime=-60", "lWorkTime"},
+      {"lRecStartDistance=-5", "lRecStartDistance"},
+      {"lRecEndDistance=3", "lRecEndDistance"},  // the odometer would run backwards
+      {"lRecEndDistance=-1", "lRecEndDistance"},
+      {"lMaxSpd=-1", "lMaxSpd"},
+      {"lMaxSpdTime=-1", "lMaxSpdTime"},
+      {"lMaxSpdTime05sec=2", "lMaxSpdTime05sec"},
+      {"lMaxSpdTime05sec=-1", "lMaxSpdTime05sec"},
       {"szEtcTollName1=\xF0\x9F\x98\x80", "szEtcTollName1"},  // no such character in the code page
       {"szEtcTollName1=\xE6\x9D\xB1\xE4\xBA\xAC\xE6\xB9\xBE\xE6\x9D\xB1\xE4\xBA\xAC\xE6\xB9\xBE"
        "\xE6\x9D\xB1\xE4\xBA\xAC\xE6\xB9\xBE\xE6\x9D\xB1\xE4\xBA\xAC\xE6\xB9\xBE",
        "szEtcTollName1"},  // 12 double-byte characters: 24 bytes, one too many
+      {"szEtcTollName2=" + full(24), "szEtcTollName2"},
+      {"szEtcTollName3=" + full(24), "szEtcTollName3"},
+      {"szEtcTollName4=" + full(24), "szEtcTollName4"},
+      {"szEtcTollName5=" + full(24), "szEtcTollName5"},
+      {"szEtcTollName6=" + full(24), "szEtcTollName6"},
+      {"szEtcTollName7=" + full(24), "szEtcTollName7"},
+      {"szEtcTollName8=" + full(24), "szEtcTollName8"},
   };
   for (const Case& c : cases) {
     const Result r = Run("basic-info" + file + " --set " + c.set + Ini());
