@@ -176,6 +176,54 @@ TEST_F(StoreTest, NumbersAreClaimedAndNeverGivenTwice) {
   EXPECT_EQ(InfoOf(Numbered(4)).lRecStartTime, static_cast<std::int32_t>(At(2026, 12, 1, 11, 0)));
 }
 
+// Another writer that wins the race for a number: it creates the
+// companion's name between this import's look (the name was free) and its
+// own create-new, as a process beside it would. The racer's bytes stand
+// for the companion it is about to write.
+class RacingWriterEnv final : public platform::EnvWrapper {
+ public:
+  RacingWriterEnv(const std::string& companion, const std::string& bytes)
+      : EnvWrapper(platform::OsEnv()), companion_(companion), bytes_(bytes) {}
+
+  platform::IoError OpenFile(const std::string& path, platform::Access access,
+                             platform::Share share, platform::Disposition disposition,
+                             std::unique_ptr<platform::File>* file) override {
+    if (!raced_ && disposition == platform::Disposition::kCreateNew && path == companion_) {
+      raced_ = true;
+      std::unique_ptr<platform::File> theirs;
+      EXPECT_EQ(EnvWrapper::OpenFile(path, platform::Access::kWrite, platform::Share::kNone,
+                                     platform::Disposition::kCreateNew, &theirs),
+                platform::IoError::kOk);
+      std::size_t put = 0;
+      EXPECT_EQ(theirs->Write({reinterpret_cast<const std::uint8_t*>(bytes_.data()),
+                               bytes_.size()}, &put),
+                platform::IoError::kOk);
+    }
+    return EnvWrapper::OpenFile(path, access, share, disposition, file);
+  }
+  bool raced() const { return raced_; }
+
+ private:
+  std::string companion_, bytes_;
+  bool raced_ = false;
+};
+
+// An import that loses the race for a number takes the next one and
+// leaves the winner's file as the winner made it.
+TEST_F(StoreTest, AWriterThatLosesTheRaceForANumberTakesTheNext) {
+  const std::string theirs = "another import's companion";
+  RacingWriterEnv env(Numbered(1) + ".org", theirs);
+  {
+    test::ScopedEnv scoped(&env);
+    ASSERT_EQ(Import(ProfileOf({10}), false), std::vector<std::string>{Numbered(2)});
+  }
+  EXPECT_TRUE(env.raced());
+  EXPECT_EQ(dir_.ReadFile("data/Data/Public/RecData/20261201/00001234_00000055_001.bin.org"),
+            theirs);
+  EXPECT_FALSE(Exists(Numbered(1)));  // the winner's own to write
+  EXPECT_EQ(InfoOf(Numbered(2)).lRecStartTime, static_cast<std::int32_t>(At(2026, 12, 1, 10, 0)));
+}
+
 // The application reads record A's basic info and may set a new one; an
 // import that looks into A and its neighbours runs; the application then
 // writes A. A gets exactly what the application held or set.
