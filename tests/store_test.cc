@@ -155,6 +155,27 @@ TEST_F(StoreTest, ReimportReplacesOlderCopiesOfOperationsAndDaysButKeepsEditedOn
   }
 }
 
+// A day of 24-hour data starts with the day's first operation, so its file
+// shares codes, folder and start time with that operation's. A later
+// import of the operation alone replaces the operation's file and keeps
+// the day's: an older copy is one of the same kind.
+TEST_F(StoreTest, AnOperationsOlderCopyIsNeverTheDayFileBesideIt) {
+  const sim::Profile profile = ProfileOf({8});
+  const std::vector<std::string> first = Import(profile, /*card=*/true);
+  ASSERT_EQ(first.size(), 2u);  // the operation, then its day
+  ByteBuffer image;
+  RecordFileView view;
+  ASSERT_EQ(ReadRecordFile(first[1], &image, &view), 0);
+  ASSERT_EQ(view.option_part[kOptRecKind], kRecKindDay24);
+  ASSERT_EQ(InfoOf(first[1]).lRecStartTime, InfoOf(first[0]).lRecStartTime);
+
+  const std::vector<std::string> second = Import(profile, /*card=*/false);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_FALSE(Exists(first[0])) << "the older copy of the operation stayed";
+  EXPECT_TRUE(Exists(first[1])) << "the day file was taken for an older copy";
+  EXPECT_EQ(InfoOf(second[0]).lRecStartTime, InfoOf(first[1]).lRecStartTime);
+}
+
 // A number is taken while its record file or its companion exists: a
 // record file removed as an older copy never has its number given again,
 // and a companion's name created by another writer (a claim) sends the
