@@ -308,6 +308,11 @@ Status Store24HourData(StoreRun& run) {
     const std::uint32_t* e = table.entry[i];
     const std::uint32_t offset = e[kBlockOffset];
     const std::uint32_t length = e[kBlockLength];
+    // No card reaches this: the table is made from these same bytes, each
+    // day starting at a start marker found in them and ending where the
+    // next day starts or the data ends, so every day lies inside the data
+    // and holds at least its marker. The check stays for a table made
+    // otherwise; a day left out keeps the card's 24-hour data.
     if (offset > data.size() || data.size() - offset < length || length == 0) {
       im.unsaved_files |= 1u << kFile24H;
       continue;
