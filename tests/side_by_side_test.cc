@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "profile.h"
 #include "record/record_file.h"
 #include "streams.h"
+#include "support/run_cli.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
@@ -37,7 +37,7 @@ std::uint32_t FirstStart() {
 
 // Operations of driver 1234 in car 55, all on one day, so that every
 // import competes for the same names; `first` numbers them.
-[[maybe_unused]] sim::Profile Recording(int first) {
+sim::Profile Recording(int first) {
   sim::Profile p;
   for (int j = 0; j < kOperationsEach; ++j) {
     sim::Operation op;
@@ -55,13 +55,6 @@ std::uint32_t FirstStart() {
   return p;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 // What one record file holds, as far as this test checks it.
 struct Saved {
   std::uint32_t start_time = 0;
@@ -69,7 +62,7 @@ struct Saved {
   std::string companion_speed;  // the same section of its ".org" file
 };
 
-[[maybe_unused]] bool ReadSaved(const std::string& path, Saved* out) {
+bool ReadSaved(const std::string& path, Saved* out) {
   ByteBuffer image;
   RecordFileView view;
   if (ReadRecordFile(path, &image, &view) != 0 || view.basic_info.size() < 132) return false;
@@ -90,60 +83,30 @@ class SideBySideTest : public ::testing::Test {
                                   "\nDataFolder=" + dir_.Path("data") + "\n");
   }
 
-  // Runs one mvra command line per process, all at once, and waits for
-  // all of them. Returns each one's exit status and output.
-  struct Run {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-  };
-  std::vector<Run> RunTogether(const std::vector<std::string>& commands) {
-    std::string script;
-    for (std::size_t k = 0; k < commands.size(); ++k) {
-      const std::string n = std::to_string(k);
-      script += "( " + commands[k] + " >'" + dir_.Path("out" + n) + "' 2>'" +
-                dir_.Path("err" + n) + "'; echo $? >'" + dir_.Path("rc" + n) + "' ) & ";
-    }
-    script += "wait";
-    EXPECT_EQ(std::system(script.c_str()), 0) << script;
-    std::vector<Run> runs(commands.size());
-    for (std::size_t k = 0; k < commands.size(); ++k) {
-      const std::string n = std::to_string(k);
-      const std::string rc = dir_.ReadFile("rc" + n);
-      runs[k] = {rc.empty() ? -1 : std::atoi(rc.c_str()), dir_.ReadFile("out" + n),
-                 dir_.ReadFile("err" + n)};
-    }
-    return runs;
-  }
-
-  std::string Mvra(const std::string& args, int k) {
-    return "env -u LD_LIBRARY_PATH '" MVRA_TEST_BIN_DIR "/mvra' " + args + " --ini '" +
-           dir_.Path("lib.ini") + "' --log p" + std::to_string(k);
-  }
-
-  // The command that imports `recording` as process k: a recorder card
-  // for even k, a saved data file for odd k.
-  std::string ImportCommand(const sim::Profile& recording, int k) {
+  // The run that imports `recording` as process k: a recorder card for
+  // even k, a saved data file for odd k.
+  test::CliRun ImportRun(const sim::Profile& recording, int k) {
     const std::string n = std::to_string(k);
+    const std::string common = " --ini '" + dir_.Path("lib.ini") + "' --log p" + n;
     if (k % 2 == 0) {
       sim::RecorderCardOptions options;
       options.with_24h = false;
       const std::string image = dir_.Path("card" + n + ".img");
       EXPECT_TRUE(sim::MakeRecorderCard(recording, options).SaveTo(image));
-      return "VEXIO_CARD='" + image + "' " + Mvra("import", k);
+      return {"import" + common, n, {{"VEXIO_CARD", image}}};
     }
     const std::string saved = dir_.Path("saved" + n + ".dat");
     EXPECT_TRUE(sim::WriteFileBytes(
         saved, sim::MakeSavedDataFile(sim::EncodeSpeedStream(recording),
                                       sim::EncodeEngineStream(recording))));
-    return Mvra("import-file '" + saved + "'", k);
+    return {"import-file '" + saved + "'" + common, n};
   }
 
   // The listed paths of a successful import of kOperationsEach operations:
   // the "saved files: N" block, before any older copies it names.
-  std::vector<std::string> Listed(const Run& run) {
+  std::vector<std::string> Listed(const test::CliResult& run) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    std::vector<std::string> lines = Lines(run.out);
+    std::vector<std::string> lines = test::Lines(run.out);
     EXPECT_GE(lines.size(), kOperationsEach + 1u) << run.out;
     if (lines.size() < kOperationsEach + 1u) return {};
     EXPECT_EQ(lines[0], "saved files: " + std::to_string(kOperationsEach));
@@ -173,18 +136,15 @@ class SideBySideTest : public ::testing::Test {
 };
 
 TEST_F(SideBySideTest, EveryOperationIsSavedOnceAndNoFileIsOverwritten) {
-#ifdef _WIN32
-  GTEST_SKIP() << "runs the mvra processes through a POSIX shell";
-#else
   std::map<std::string, std::uint32_t> expected_start;  // every listed path
   for (int round = 0; round < kRounds; ++round) {
-    std::vector<std::string> commands;
+    std::vector<test::CliRun> commands;
     std::vector<sim::Profile> recordings;
     for (int k = 0; k < kProcesses; ++k) {
       recordings.push_back(Recording((round * kProcesses + k) * kOperationsEach));
-      commands.push_back(ImportCommand(recordings.back(), k));
+      commands.push_back(ImportRun(recordings.back(), k));
     }
-    const std::vector<Run> runs = RunTogether(commands);
+    const std::vector<test::CliResult> runs = test::RunCliTogether(dir_, commands);
     for (int k = 0; k < kProcesses; ++k) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", process " << k);
       const std::vector<std::string> paths = Listed(runs[k]);
@@ -217,9 +177,9 @@ TEST_F(SideBySideTest, EveryOperationIsSavedOnceAndNoFileIsOverwritten) {
   // All processes import one recording at once: each writes its own files
   // and the older copies go, so each operation ends with one record file.
   const sim::Profile same = Recording(kRounds * kProcesses * kOperationsEach);
-  std::vector<std::string> commands;
-  for (int k = 0; k < kProcesses; ++k) commands.push_back(ImportCommand(same, k));
-  const std::vector<Run> runs = RunTogether(commands);
+  std::vector<test::CliRun> commands;
+  for (int k = 0; k < kProcesses; ++k) commands.push_back(ImportRun(same, k));
+  const std::vector<test::CliResult> runs = test::RunCliTogether(dir_, commands);
   std::set<std::string> listed;
   for (int k = 0; k < kProcesses; ++k) {
     for (const std::string& p : Listed(runs[k])) EXPECT_TRUE(listed.insert(p).second) << p;
@@ -236,7 +196,6 @@ TEST_F(SideBySideTest, EveryOperationIsSavedOnceAndNoFileIsOverwritten) {
   EXPECT_EQ(records, saved_operations + kOperationsEach);
   EXPECT_EQ(companions, saved_operations + kProcesses * kOperationsEach);
   EXPECT_EQ(others, 0);
-#endif
 }
 
 }  // namespace

@@ -4,36 +4,76 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace mvra::test {
 
-CliResult RunCli(const TempDir& scratch, const std::string& args, const std::string& tag) {
-  const std::string out = "out" + tag, err = "err" + tag;
+namespace {
+
+// The command line of one run, and what it left behind once it is done.
+// No gtest assertion here: RunCliTogether calls these from its threads.
+std::string CommandOf(const TempDir& scratch, const CliRun& run) {
+  const std::string out = "out" + run.tag, err = "err" + run.tag;
 #if defined(_WIN32)
   // cmd.exe quotes with '"' and returns the program's exit code; the outer
-  // pair of quotes is the one cmd /c removes.
-  std::string quoted = args;
+  // pair of quotes is the one cmd /c removes. A variable set in the command
+  // holds for the process cmd.exe starts and no other.
+  std::string quoted = run.args;
   std::replace(quoted.begin(), quoted.end(), '\'', '"');
-  const std::string cmd = "\"\"" MVRA_TEST_BIN_DIR "/mvra.exe\" " + quoted + " >\"" +
-                          scratch.Path(out) + "\" 2>\"" + scratch.Path(err) + "\"\"";
-  const int status = std::system(cmd.c_str());
+  std::string env;
+  for (const auto& [name, value] : run.env) env += "set \"" + name + "=" + value + "\" && ";
+  return "\"" + env + "\"" MVRA_TEST_BIN_DIR "/mvra.exe\" " + quoted + " >\"" +
+         scratch.Path(out) + "\" 2>\"" + scratch.Path(err) + "\"\"";
+#else
+  // The exit status comes back through a file, so that no OS call is
+  // needed to decode what system() returns.
+  std::string env;
+  for (const auto& [name, value] : run.env) env += " " + name + "='" + value + "'";
+  return "env -u LD_LIBRARY_PATH" + env + " '" MVRA_TEST_BIN_DIR "/mvra' " + run.args + " >'" +
+         scratch.Path(out) + "' 2>'" + scratch.Path(err) + "'; echo $? >'" +
+         scratch.Path("rc" + run.tag) + "'";
+#endif
+}
+
+CliResult ResultOf(const TempDir& scratch, const CliRun& run, int status) {
+  const std::string out = scratch.ReadFile("out" + run.tag), err = scratch.ReadFile("err" + run.tag);
+#if defined(_WIN32)
   const auto lf = [](std::string text) {
     std::string::size_type at = 0;
     while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1), ++at;
     return text;
   };
-  return {status, lf(scratch.ReadFile(out)), lf(scratch.ReadFile(err))};
+  return {status, lf(out), lf(err)};
 #else
-  // The exit status comes back through a file, so that no OS call is
-  // needed to decode what system() returns.
-  const std::string rc = "rc" + tag;
-  const std::string cmd = "env -u LD_LIBRARY_PATH '" MVRA_TEST_BIN_DIR "/mvra' " + args + " >'" +
-                          scratch.Path(out) + "' 2>'" + scratch.Path(err) + "'; echo $? >'" +
-                          scratch.Path(rc) + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  return {std::atoi(scratch.ReadFile(rc).c_str()), scratch.ReadFile(out),
-          scratch.ReadFile(err)};
+  const std::string rc = scratch.ReadFile("rc" + run.tag);
+  return {status != 0 || rc.empty() ? -1 : std::atoi(rc.c_str()), out, err};
 #endif
+}
+
+}  // namespace
+
+CliResult RunCli(const TempDir& scratch, const std::string& args, const std::string& tag) {
+  const CliRun run{args, tag};
+  const std::string cmd = CommandOf(scratch, run);
+  const int status = std::system(cmd.c_str());
+#if !defined(_WIN32)
+  EXPECT_EQ(status, 0) << cmd;
+#endif
+  return ResultOf(scratch, run, status);
+}
+
+std::vector<CliResult> RunCliTogether(const TempDir& scratch, const std::vector<CliRun>& runs) {
+  std::vector<int> status(runs.size(), -1);
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    threads.emplace_back([&, k] { status[k] = std::system(CommandOf(scratch, runs[k]).c_str()); });
+  }
+  for (std::thread& t : threads) t.join();
+  std::vector<CliResult> results;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    results.push_back(ResultOf(scratch, runs[k], status[k]));
+  }
+  return results;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -24,6 +25,18 @@ struct CliResult {
 // application's text output come back as LF. The files are "out", "err"
 // and "rc" followed by `tag`, which keeps the files of runs apart.
 CliResult RunCli(const TempDir& scratch, const std::string& args, const std::string& tag = "");
+
+// One run of RunCliTogether: `mvra ARGS` as for RunCli, with environment
+// variables of its own (set for its process alone) and its own tag.
+struct CliRun {
+  std::string args;
+  std::string tag;
+  std::vector<std::pair<std::string, std::string>> env = {};
+};
+// Starts every run at once, each mvra in a process of its own started from
+// a thread of its own (through the system's shell: sh, or cmd.exe on
+// Windows), and waits for all of them. The results are in the runs' order.
+std::vector<CliResult> RunCliTogether(const TempDir& scratch, const std::vector<CliRun>& runs);
 
 // The lines of an output, without their line ends; a last line without
 // one counts.
