@@ -85,9 +85,6 @@ class CliClerkTest : public testing::Test {
 // The library writes "<NoMatchDriver>(<code>)" cut to the name's field
 // ("Unknown driver(2345"); people read which master lacks the code.
 TEST_F(CliClerkTest, NamesTheMastersLackAreSaidInWords) {
-#ifdef _WIN32
-  GTEST_SKIP() << "goes through mvra list: the Windows cross build has no SQLite catalog";
-#endif
   ImportCard(Ini());
   const std::string known = RecordOf("12345678_00004321_");
   const std::string unknown = RecordOf("23456789_00005678_");
@@ -95,12 +92,8 @@ TEST_F(CliClerkTest, NamesTheMastersLackAreSaidInWords) {
   struct Case {
     std::string args;
     std::vector<std::string> says;
-  } cases[] = {
-      {"list" + Ini(),
-       {"12345678 Taro", "00004321 Truck A", "23456789 (not in the crew master)",
-        "00005678 (not in the car master)"}},
-      {"list --by driver" + Ini(), {"12345678 Taro", "23456789 (not in the crew master)"}},
-      {"list --by car" + Ini(), {"00005678 (not in the car master)"}},
+  };
+  std::vector<Case> cases = {
       {"report " + Quote(unknown) + Ini(),
        {"driver:                        23456789 (not in the crew master)",
         "car:                           00005678 (not in the car master)"}},
@@ -110,6 +103,14 @@ TEST_F(CliClerkTest, NamesTheMastersLackAreSaidInWords) {
       {"report " + Quote(unknown) + " -o " + Quote(dir_.Path("r.html")) + Ini(), {}},
       {"chart " + Quote(unknown) + " --svg " + Quote(svg) + Ini(), {}},
   };
+#ifdef MVRA_HAVE_SQLITE  // mvra list goes through the catalog
+  cases.push_back({"list" + Ini(),
+                   {"12345678 Taro", "00004321 Truck A", "23456789 (not in the crew master)",
+                    "00005678 (not in the car master)"}});
+  cases.push_back(
+      {"list --by driver" + Ini(), {"12345678 Taro", "23456789 (not in the crew master)"}});
+  cases.push_back({"list --by car" + Ini(), {"00005678 (not in the car master)"}});
+#endif
   for (const Case& c : cases) {
     const Result r = Run(c.args);
     ASSERT_EQ(r.exit_code, 0) << c.args << "\n" << r.err;
@@ -143,25 +144,33 @@ TEST_F(CliClerkTest, NamesTheMastersLackAreSaidInWords) {
 // The per-user settings file made on first use names the masters, so the
 // names in the data folder's log folder are found without --ini.
 TEST_F(CliClerkTest, ThePerUserSettingsFileFindsTheMasters) {
+  // The user's data folder: ~/.local/share here, %APPDATA% on Windows.
+  const std::string share = dir_.Path("home/.local/share");
 #ifdef _WIN32
-  GTEST_SKIP() << "goes through mvra list: the Windows cross build has no SQLite catalog";
+  saved_env_.Save("APPDATA");
+  ::setenv("APPDATA", share.c_str(), 1);
 #endif
   ASSERT_EQ(Run("settings").exit_code, 0);
   dir_.WriteFile("home/.local/share/mvra/log/Crew.csv", "12345678,Taro,x,Sales,y,1\n");
   dir_.WriteFile("home/.local/share/mvra/log/Car.csv", "4321,Truck A\n");
   ImportCard("");
-  Result r = Run("list");
+  Result r = Run("report " + Quote(RecordOf("12345678_00004321_", "home/.local/share/mvra")));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("12345678 Taro"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("00004321 Truck A"), std::string::npos) << r.out;
+#ifdef MVRA_HAVE_SQLITE  // mvra list goes through the catalog
+  r = Run("list");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("12345678 Taro"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("00004321 Truck A"), std::string::npos) << r.out;
+#endif
   // Without the car master, the import says so and what to do.
   std::filesystem::remove(dir_.Path("home/.local/share/mvra/log/Car.csv"));
   ASSERT_EQ(Run("simulate-card " + Quote(dir_.Path("card.img")) + " --days 1 --force").exit_code,
             0);
   r = Run("import");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.err.find("the car master " + dir_.Path("home/.local/share/mvra/log/Car.csv") +
-                       " is not there"),
+  EXPECT_NE(r.err.find("the car master " + share + "/mvra/log/Car.csv is not there"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("crew master"), std::string::npos) << r.err;
@@ -193,7 +202,14 @@ TEST_F(CliClerkTest, EveryJsonOutputIsValidAndStable) {
 #ifdef _WIN32
   GTEST_SKIP() << "the JSON check runs python3 of the host";
 #else
-  if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  // CI sets MVRA_REQUIRE_PYTHON=1: there the check runs, never skips.
+  if (std::system("python3 -c pass >/dev/null 2>&1") != 0) {
+    const char* required = std::getenv("MVRA_REQUIRE_PYTHON");
+    if (required != nullptr && std::string(required) == "1") {
+      FAIL() << "no python3, and MVRA_REQUIRE_PYTHON=1 (scripts/setup.sh installs it)";
+    }
+    GTEST_SKIP() << "no python3 (scripts/setup.sh installs it)";
+  }
   const std::string image = dir_.Path("card.img");
   ASSERT_EQ(Run("simulate-card " + Quote(image) + " --days 2 --seed 7").exit_code, 0);
   ::setenv("VEXIO_CARD", image.c_str(), 1);

@@ -255,12 +255,16 @@ TEST_F(DriverTest, CardCheckFollowsTheImage) {
 // call waits on it: a FIFO would block an open for reading until a writer
 // came.
 TEST_F(DriverTest, FifoFolderOrCharacterDeviceIsNoCard) {
-#ifdef _WIN32
-  GTEST_SKIP() << "FIFOs and character devices are POSIX names";
-#else
+  // A folder is no card on every system; FIFOs and character devices are
+  // POSIX names.
+  std::vector<std::string> cards = {dir_.string()};
+#ifndef _WIN32
   const std::string fifo = (dir_ / "card.fifo").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& card : {fifo, dir_.string(), std::string("/dev/null")}) {
+  cards.push_back(fifo);
+  cards.push_back("/dev/null");
+#endif
+  for (const std::string& card : cards) {
     SCOPED_TRACE(card);
     ::setenv("VEXIO_CARD", card.c_str(), 1);
     auto calls = std::async(std::launch::async, [this] {
@@ -275,16 +279,19 @@ TEST_F(DriverTest, FifoFolderOrCharacterDeviceIsNoCard) {
       return got;
     });
     if (calls.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+#ifndef _WIN32
       // Release a call blocked on the FIFO, then fail.
       const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
       calls.wait();
       if (writer >= 0) ::close(writer);
+#else
+      calls.wait();
+#endif
       FAIL() << "a driver call waited on the card name";
     }
     EXPECT_EQ(calls.get(),
               (std::vector<std::int32_t>{0, kNoCard, kNoCard, kNoCard, kNoCard, 0}));
   }
-#endif
 }
 
 // One call of the driver in a fault scenario: what it does and returns.
