@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "card_image.h"
 #include "fleet_recording.h"
+#include "platform/platform.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
 
@@ -69,7 +71,25 @@ class CliBusyTest : public testing::Test {
   std::string record_;
 };
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Holds a file open the way the library holds a file it writes: opened
+// without sharing (no other process may read, write or delete it) while
+// the mvra process runs.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path) {
+    if (platform::OsEnv()->OpenFile(path, platform::Access::kReadWrite, platform::Share::kNone,
+                                    platform::Disposition::kOpenAlways,
+                                    &file_) != platform::IoError::kOk) {
+      file_.reset();
+    }
+  }
+  bool held() const { return file_ != nullptr; }
+
+ private:
+  std::unique_ptr<platform::File> file_;
+};
+#else
 // Holds a file open the way the library holds a file it writes: opened
 // without sharing, which on POSIX is an exclusive flock(2) lock.
 class HeldFile {
@@ -89,6 +109,7 @@ class HeldFile {
  private:
   int fd_;
 };
+#endif
 
 TEST_F(CliBusyTest, AFileAnotherWriterHoldsIsBusyAndNothingIsKept) {
   const std::string before = Bytes(record_);
@@ -115,7 +136,6 @@ TEST_F(CliBusyTest, AFileAnotherWriterHoldsIsBusyAndNothingIsKept) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Backups(), 1);
 }
-#endif
 
 // Runs started together: each either writes (and keeps one backup) or
 // says the file is busy (and keeps none).
