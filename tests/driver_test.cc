@@ -294,6 +294,77 @@ TEST_F(DriverTest, FifoFolderOrCharacterDeviceIsNoCard) {
   }
 }
 
+#ifndef _WIN32
+// A loop device over a file, attached with losetup(8) for the life of the
+// object; name() is empty, and why() says why, when none can be attached.
+class LoopDevice {
+ public:
+  LoopDevice(const fs::path& file, const fs::path& scratch) {
+    if (::geteuid() != 0) {
+      why_ = "not root: attaching a loop device needs root";
+      return;
+    }
+    const fs::path out = scratch / "losetup.out", err = scratch / "losetup.err";
+    const std::string cmd = "losetup -f --show '" + file.string() + "' >'" + out.string() +
+                            "' 2>'" + err.string() + "'";
+    const int rc = std::system(cmd.c_str());
+    std::ifstream(out) >> name_;
+    if (rc != 0 || name_.rfind("/dev/", 0) != 0) {
+      std::ifstream in(err);
+      std::getline(in, why_);
+      why_ = "losetup cannot attach a loop device here: " + (why_.empty() ? "no losetup" : why_);
+      name_.clear();
+    }
+  }
+  ~LoopDevice() {
+    if (!name_.empty()) (void)std::system(("losetup -d '" + name_ + "'").c_str());
+  }
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  const std::string& name() const { return name_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string name_, why_;
+};
+#endif
+
+// An SD card in a reader is a block device: the driver takes it as a card
+// of the device's size, reads what it holds and writes through to it.
+// Tested on a loop device over the card image, where the machine allows
+// one (as root with losetup); otherwise the skip says why.
+TEST_F(DriverTest, ABlockDeviceIsACard) {
+#ifdef _WIN32
+  GTEST_SKIP() << "block device not tested: a Windows reader is a drive, not a device name";
+#else
+  const std::vector<std::uint8_t> image = Pattern(kCardSize, 3);
+  std::uint8_t wrote[kBlock];
+  const std::vector<std::uint8_t> pattern = Pattern(kBlock, 77);
+  std::copy(pattern.begin(), pattern.end(), wrote);
+  {
+    LoopDevice loop(image_, dir_);
+    if (loop.name().empty()) GTEST_SKIP() << "block device not tested: " << loop.why();
+    ::setenv("VEXIO_CARD", loop.name().c_str(), 1);
+    ASSERT_EQ(v_.Open(), 0);
+    ASSERT_EQ(v_.CardCheck(), 0);
+    std::uint8_t got[kBlock];
+    for (const std::uint32_t at : {0u, 5 * kBlock, kCardSize - kBlock}) {
+      ASSERT_EQ(v_.Read(at, got, kBlock), 0) << at;
+      EXPECT_TRUE(std::equal(got, got + kBlock, image.begin() + at)) << at;
+    }
+    EXPECT_EQ(v_.Read(kCardSize - 4, got, 8), kOutOfRange) << "past the device's end";
+    ASSERT_EQ(v_.Write(9 * kBlock, wrote, kBlock), 0);
+    ASSERT_EQ(v_.Read(9 * kBlock, got, kBlock), 0);
+    EXPECT_TRUE(std::equal(got, got + kBlock, wrote));
+    EXPECT_EQ(v_.Close(), 0);
+  }
+  // Detached, the file under the device holds the write and nothing else changed.
+  std::vector<std::uint8_t> expected = image;
+  std::copy(wrote, wrote + kBlock, expected.begin() + 9 * kBlock);
+  EXPECT_TRUE(ImageBytes() == expected);
+#endif
+}
+
 // One call of the driver in a fault scenario: what it does and returns.
 struct Step {
   const char* call;  // open close getnum cardcheck ngblock read write erase
