@@ -7,8 +7,9 @@
 # that test is skipped). Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
+# python3 runs the JSON validity check of the application's outputs.
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev)
+          libsqlite3-dev python3)
 cross=0
 for arg in "$@"; do
   case "$arg" in
