@@ -1,12 +1,32 @@
 // Byte-for-byte guard of an import's whole output: the record files and
 // companions written, the card image left behind and the log lines, for a
-// few simulated cards and a saved data file. The expected digests were
-// taken from the library's output once and are kept here, so that any
-// change of layout, decode, naming or logging shows up as a difference
-// rather than passing unnoticed. The clock is fixed, so the import time,
-// the card's new layout time and the log's time stamps are the same in
-// every run; the only part of the output that differs between runs, the
-// test folder's own path, is masked in the log.
+// few simulated cards and a saved data file. The clock is fixed, so the
+// import time, the card's new layout time and the log's time stamps are the
+// same in every run; the only part of the output that differs between runs,
+// the test folder's own path, is masked in the log.
+//
+// Where the values come from. Each "<size> <digest>" was taken from the
+// library's own output (64-bit FNV-1a of the file's bytes), so a digest
+// alone proves only that nothing changed. What stands behind each is an
+// independent check of the same bytes, named beside the values below:
+//   - names and folders: the profile's codes and start days (ThreeDays in
+//     support/import_setup.cc), number 001 for the operation and 002 for
+//     the day of 24-hour data that starts with it;
+//   - the figures in each operation's basic info: the simulator's expected
+//     decode of the profile alone (ExpectTheSimulatorsFigures, run here);
+//   - the decoded speed, engine and 24-hour data: the reference decoders
+//     of codec_reference_test.cc and day24_reference_test.cc;
+//   - the file layout (header, section table, sections on 16-byte
+//     boundaries, option part): record_file_test.cc, at literal offsets;
+//   - the card after the import: card_rebuild_test.cc checks its new
+//     management block and erased areas at literal offsets;
+//   - the log: one line per record file whose car the car master lacks.
+// Updating a value: only for a change meant to alter the output (a layout,
+// decode, naming or log change), in the same commit as that change, with
+// its message saying which values moved and why. Run the test, take the
+// new line from the failure, and check first that the independent checks
+// above still pass unchanged; a review of the commit confirms that every
+// moved value is explained by the change and no other moved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +39,7 @@
 
 #include "base/calendar.h"
 #include "card_image.h"
+#include "expected.h"
 #include "mvra.h"
 #include "platform/platform.h"
 #include "profile.h"
@@ -101,6 +122,31 @@ class GoldenTest : public ::testing::Test {
     return out;
   }
 
+  // The figures behind the digests, from the simulator's expected decode
+  // of `profile` alone: each operation's record file (its first number in
+  // its start day's folder, named by its codes) holds the start, end,
+  // distance and maximum speed the simulator works out.
+  void ExpectTheSimulatorsFigures(const sim::Profile& profile) {
+    const sim::Expected expected = sim::ExpectSpeed(profile);
+    ASSERT_EQ(expected.operations.size(), profile.operations.size());
+    for (const sim::ExpectedOperation& e : expected.operations) {
+      const CalendarTime day = SecondsToCalendar(e.start_seconds);
+      char name[96];
+      std::snprintf(name, sizeof name, "Data/Public/RecData/%04d%02d%02d/%08u_%08u_001.bin",
+                    day.year, day.month, day.day, e.driver_code, e.car_code);
+      SCOPED_TRACE(name);
+      OptData_BasicInfo info{};
+      ASSERT_EQ(MVRA_OptionDataRead(dir_.Path(std::string("data/") + name).c_str()), 0);
+      ASSERT_EQ(MVRA_GetOpt_BasicInfo(&info), 0);
+      EXPECT_EQ(static_cast<std::uint32_t>(info.lDriverCode), e.driver_code);
+      EXPECT_EQ(static_cast<std::uint32_t>(info.lCarCode), e.car_code);
+      EXPECT_EQ(static_cast<std::uint32_t>(info.lRecStartTime), e.start_seconds);
+      EXPECT_EQ(static_cast<std::uint32_t>(info.lRecEndTime), e.end_seconds);
+      EXPECT_EQ(static_cast<std::uint32_t>(info.lRecEndDistance), e.end_distance);
+      EXPECT_EQ(static_cast<std::uint32_t>(info.lMaxSpd), e.max_speed);
+    }
+  }
+
   test::FaultEnv clock_;
   test::TempDir dir_;
   std::string data_;
@@ -114,6 +160,13 @@ TEST_F(GoldenTest, RecorderCardWithEngineAnd24HourData) {
   std::int32_t count = 0;
   char first[260] = {};
   ASSERT_EQ(MVRA_CardRead(1, 1, &count, first), 0);
+  ExpectTheSimulatorsFigures(ThreeDays());
+  // Operation a (driver 1234, car 55, from 2026-12-01 10:00), its day of
+  // 24-hour data, each with its companion; then b (77, 56, from 12-02
+  // 23:00), whose day runs past midnight into a second day file on 12-03;
+  // then c (1234, 55, 12-04). A companion holds everything loaded from the
+  // card, so the companions of one kind share one digest: an internal
+  // check that no record's own data leaked into them.
   EXPECT_EQ(Output(),
             "Data/Public/RecData/20261201/00001234_00000055_001.bin 27280 cef4f4bee5101eef\n"
             "Data/Public/RecData/20261201/00001234_00000055_001.bin.org 78096 59fd4cc30effcc98\n"
@@ -129,8 +182,11 @@ TEST_F(GoldenTest, RecorderCardWithEngineAnd24HourData) {
             "Data/Public/RecData/20261204/00001234_00000055_001.bin.org 78096 59fd4cc30effcc98\n"
             "Data/Public/RecData/20261204/00001234_00000055_002.bin 19600 3c787e6b4b9ea13e\n"
             "Data/Public/RecData/20261204/00001234_00000055_002.bin.org 77952 bf34fec14e7b39bd\n"
+            // The store's lock file, empty: FNV-1a's offset basis is the digest of no bytes.
             "Data/Public/RecData/store.lock 0 cbf29ce484222325\n"
+            // The 128 MiB card with its new layout (card_rebuild_test.cc).
             "card 134217728 6ace9af57f0b5c9c\n"
+            // Car 56 is not in log/Car.csv: one line per record file of b.
             "2026/12/24,10:20:30,MVRA_GetCarMaster,MVRA_GetCarMaster(3),rc=4051,lCarNumber=00000056,NULL\r\n"
             "2026/12/24,10:20:30,MVRA_GetCarMaster,MVRA_GetCarMaster(3),rc=4051,lCarNumber=00000056,NULL\r\n"
             "2026/12/24,10:20:30,MVRA_GetCarMaster,MVRA_GetCarMaster(3),rc=4051,lCarNumber=00000056,NULL\r\n");
@@ -144,6 +200,11 @@ TEST_F(GoldenTest, RecorderCardWithPacketFileAndNo24HourData) {
   std::int32_t count = 0;
   char first[260] = {};
   ASSERT_EQ(MVRA_CardRead(1, 1, &count, first), 0);
+  ExpectTheSimulatorsFigures(ThreeDays());
+  // The three operations alone (no 24-hour data), one companion digest;
+  // the card's digest differs from the first test's by its packet file and
+  // its lack of a 24-hour area.
+  // One log line: b's record file.
   EXPECT_EQ(Output(),
             "Data/Public/RecData/20261201/00001234_00000055_001.bin 18240 75eac55ad0278cc1\n"
             "Data/Public/RecData/20261201/00001234_00000055_001.bin.org 17856 a3f1c7bd31bf48fd\n"
@@ -163,6 +224,9 @@ TEST_F(GoldenTest, SavedDataFile) {
   std::int32_t count = 0;
   char first[260] = {};
   ASSERT_EQ(MVRA_DataRead(dir_.Path("saved.dat").c_str(), &count, first), 0);
+  ExpectTheSimulatorsFigures(profile);
+  // The same three operations from a saved data file: the record files
+  // hold only what the saved data file carries; one log line for b.
   EXPECT_EQ(Output(),
             "Data/Public/RecData/20261201/00001234_00000055_001.bin 10640 ddb5519b80e4716c\n"
             "Data/Public/RecData/20261201/00001234_00000055_001.bin.org 10256 f8fa2179b65798fd\n"
@@ -187,6 +251,11 @@ TEST_F(GoldenTest, RecorderCardWithAnEmptyOperation) {
   std::int32_t count = 0;
   char first[260] = {};
   ASSERT_EQ(MVRA_CardRead(1, 1, &count, first), 0);
+  // As the first test with a fourth, empty operation d on 12-06: every
+  // file that holds the event records grows by d's 48 bytes of them, the
+  // day files' record bytes stay (the digests of 12-01 _002, 12-02 _002
+  // and 12-03 are the first test's), and d, with nothing recorded in its
+  // range, leaves a companion only.
   EXPECT_EQ(Output(),
             "Data/Public/RecData/20261201/00001234_00000055_001.bin 27328 561f34399f458bc4\n"
             "Data/Public/RecData/20261201/00001234_00000055_001.bin.org 78144 c1f842137ae9b33e\n"
