@@ -298,10 +298,22 @@ TEST_F(CliHtmlReportTest, HostileNamesInEveryFieldAreTextAndThePolicyIsWhole) {
       {"szEtcTollName5", "toll5"},  {"szEtcTollName6", "toll6"}, {"szEtcTollName7", "toll7"},
       {"szEtcTollName8", "toll8"},
   };
+  // Each field is set to a stand-in of the hostile text's length, which is
+  // then put into the file's bytes, as a record from elsewhere would hold
+  // it: no command line (nor cmd.exe) carries the markup.
+  const auto stand_in = [](const Field& f) { return std::string("@@@") + f.label + "@@"; };
   std::string sets = " --set lShareCode=33333333";  // a second driver no master names
-  for (const Field& f : fields) sets += std::string(" --set '") + f.name + "=<b>" + f.label + "&\"'";
+  for (const Field& f : fields) sets += std::string(" --set ") + f.name + "=" + stand_in(f);
   Result r = Run("basic-info " + a1 + sets + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string local = Record("20240401/11111111_00001001_001.bin").substr(dir_.path().size() + 1);
+  std::string bytes = dir_.ReadFile(local);
+  for (const Field& f : fields) {
+    const std::size_t at = bytes.find(stand_in(f));
+    ASSERT_NE(at, std::string::npos) << f.name;
+    bytes.replace(at, stand_in(f).size(), std::string("<b>") + f.label + "&\"");
+  }
+  dir_.WriteFile(local, bytes);
 
   const std::string out = dir_.Path("hostile.html");
   r = Run("report " + Data() + " -o '" + out + "'" + Ini());
