@@ -66,21 +66,7 @@ int Chart(const Output& io, const char* command, const std::string& path,
   const std::size_t samples = decoded.samples.size();
   // Fewer samples than pixels: one sample per column.
   const std::size_t columns = std::min<std::size_t>(samples, static_cast<std::size_t>(width));
-  data.columns.resize(columns);
-  for (std::size_t c = 0; c < columns; ++c) {
-    const std::size_t from = samples * c / columns;
-    const std::size_t to = samples * (c + 1) / columns;
-    ChartColumn& col = data.columns[c];
-    col = ChartColumn{0xFFFF, 0, 0xFFFF, 0, 0};
-    for (std::size_t i = from; i < to; ++i) {
-      const rules::Sample& s = decoded.samples[i];
-      col.speed_min = std::min<std::int32_t>(col.speed_min, s.speed);
-      col.speed_max = std::max<std::int32_t>(col.speed_max, s.speed);
-      col.engine_min = std::min<std::int32_t>(col.engine_min, s.engine);
-      col.engine_max = std::max<std::int32_t>(col.engine_max, s.engine);
-      col.distance = static_cast<std::int32_t>(s.distance);
-    }
-  }
+  data.columns = ChartColumns(decoded.samples, columns);
   const std::string svg = RenderSvgChart(data);
   if (!out.Write(svg) || !out.Commit()) return Failure(io, command, out.error());
   std::fprintf(io.out, "%s: %zu columns, %s to %s, %s%s\n", ShowPath(svg_path).c_str(),

@@ -1,5 +1,6 @@
 #include "app/render/format.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -109,6 +110,33 @@ std::string FormatDistance(std::int64_t units) {
   std::snprintf(text, sizeof text, "%s%lld.%02d km", sign, static_cast<long long>(units / 100),
                 static_cast<int>(units % 100));
   return text;
+}
+
+std::string ClockLabel(std::int64_t seconds, bool with_date) {
+  const CivilTime t = ToCivil(seconds);
+  char text[32];
+  if (with_date) {
+    std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", t.month, t.day, t.hour, t.minute);
+  } else {
+    std::snprintf(text, sizeof text, "%02d:%02d", t.hour, t.minute);
+  }
+  return text;
+}
+
+void AppendFormat(std::string* out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n > 0) {
+    const std::size_t at = out->size();
+    out->resize(at + static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(out->data() + at, static_cast<std::size_t>(n) + 1, format, again);
+    out->resize(at + static_cast<std::size_t>(n));
+  }
+  va_end(again);
 }
 
 bool ParseTime(const std::string& text, std::int32_t* seconds, bool* half) {

@@ -36,6 +36,12 @@ std::string FormatSpeed(std::int64_t tenths);
 // Units of 10 m as "12.34 km".
 std::string FormatDistance(std::int64_t units);
 
+// "HH:MM" of `seconds`, "MM-DD HH:MM" with the date: a chart's time label.
+std::string ClockLabel(std::int64_t seconds, bool with_date);
+
+// Appends the printf output of `format` to `out`, however long.
+void AppendFormat(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // Reads a time on the recorder's clock: a count of seconds ("1711958400",
 // "1711958400.5") or a calendar time ("2024-04-01 08:00:00",
 // "2024-04-01T08:00:00", seconds optional, ".5" allowed). The result lies

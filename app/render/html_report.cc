@@ -1,7 +1,6 @@
 #include "app/render/html_report.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "app/session/expansion.h"
 #include "app/render/format.h"
+#include "app/render/names.h"
 #include "app/render/left_out.h"
 #include "app/session/library.h"
 #include "mvra.h"
@@ -43,15 +43,6 @@ constexpr PanelSpec kPanels[] = {
     {"distance", "km", "#2ca02c", 80},
 };
 
-void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string* out, const char* format, ...) {
-  char line[1024];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (n > 0) out->append(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
-}
 
 // Every text of the page passes here: a stray byte becomes "\\xNN", so
 // the page is UTF-8 whatever it is given.
@@ -69,17 +60,9 @@ std::string Esc(const std::string& bytes) {
   return out;
 }
 
-std::string Field(const char* text, std::size_t width) {
-  std::size_t n = 0;
-  while (n < width && text[n] != '\0') ++n;
-  return std::string(text, n);
-}
-
 std::string Named(std::int32_t code, const std::string& cp932) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08d", static_cast<int>(code));
   const std::string name = HtmlText(cp932);
-  return name.empty() ? text : std::string(text) + " " + name;
+  return name.empty() ? CodeText(code) : CodeText(code) + " " + name;
 }
 
 // A record's driver or car, code and name, a no-match text in words.
@@ -92,58 +75,15 @@ std::string CarNamed(std::int32_t code, const std::string& cp932) {
 
 std::string FileName(const std::string& path) { return std::string(PathFileName(path)); }
 
-std::string Figure(const rules::Finding& f) {
-  std::int64_t v = f.value < 0 ? -f.value : f.value;
-  std::int64_t scale = 1;
-  for (int k = 0; k < f.decimals; ++k) scale *= 10;
-  char text[64];
-  if (f.decimals == 0) {
-    std::snprintf(text, sizeof text, "%s%lld %s", f.value < 0 ? "-" : "",
-                  static_cast<long long>(v), f.unit);
-  } else {
-    std::snprintf(text, sizeof text, "%s%lld.%0*lld %s", f.value < 0 ? "-" : "",
-                  static_cast<long long>(v / scale), f.decimals,
-                  static_cast<long long>(v % scale), f.unit);
-  }
-  return text;
-}
 
 
-std::string Clock(std::uint32_t position, bool with_date) {
-  const CivilTime t = ToCivil(position / 2);
-  char text[32];
-  if (with_date) {
-    std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", t.month, t.day, t.hour, t.minute);
-  } else {
-    std::snprintf(text, sizeof text, "%02d:%02d", t.hour, t.minute);
-  }
-  return text;
-}
 
-struct Column {
-  std::uint16_t speed_min = 0xFFFF, speed_max = 0, engine_min = 0xFFFF, engine_max = 0;
-  std::uint32_t distance = 0;
-};
 
 std::string RenderChart(const RecordData& data, std::span<const FindingRow> findings,
                         const rules::Thresholds& limits) {
   const std::size_t n = data.samples.size();
   const int columns = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(n, 1), kPlot));
-  std::vector<Column> cols(static_cast<std::size_t>(columns));
-  for (int c = 0; c < columns && n > 0; ++c) {
-    const std::size_t from = n * static_cast<std::size_t>(c) / static_cast<std::size_t>(columns);
-    const std::size_t to = std::max(from + 1, n * static_cast<std::size_t>(c + 1) /
-                                                  static_cast<std::size_t>(columns));
-    Column& col = cols[static_cast<std::size_t>(c)];
-    for (std::size_t i = from; i < to && i < n; ++i) {
-      const rules::Sample& s = data.samples[i];
-      col.speed_min = std::min(col.speed_min, s.speed);
-      col.speed_max = std::max(col.speed_max, s.speed);
-      col.engine_min = std::min(col.engine_min, s.engine);
-      col.engine_max = std::max(col.engine_max, s.engine);
-      col.distance = s.distance;
-    }
-  }
+  const std::vector<ChartColumn> cols = ChartColumns(data.samples, static_cast<std::size_t>(columns));
   const std::uint32_t span = std::max<std::uint32_t>(data.end - data.start, 1);
   auto x_of = [&](std::uint32_t position) {
     const double p = position < data.start ? 0 : static_cast<double>(position - data.start);
@@ -154,11 +94,11 @@ std::string RenderChart(const RecordData& data, std::span<const FindingRow> find
   int height = kTop;
   for (const PanelSpec& p : kPanels) height += p.height + kGap;
   std::string svg;
-  Append(&svg,
+  AppendFormat(&svg,
          "<svg class=\"chart\" viewBox=\"0 0 %d %d\" role=\"img\" font-family=\"sans-serif\" "
          "font-size=\"11\" aria-label=\"speed, engine revolutions and distance over time\">\n",
          kChartWidth, height);
-  Append(&svg, "<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", kChartWidth, height);
+  AppendFormat(&svg, "<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", kChartWidth, height);
 
   // Time ticks: at most ten on whole steps of the recorder's clock.
   static constexpr std::uint32_t kSteps[] = {60, 300, 600, 900, 1800, 3600, 7200, 10800, 21600,
@@ -178,7 +118,7 @@ std::string RenderChart(const RecordData& data, std::span<const FindingRow> find
   for (const rules::Stop& s : data.stops) {
     const double x1 = x_of(s.start);
     const double x2 = std::max(x_of(s.end + 1), x1 + 1);
-    Append(&svg,
+    AppendFormat(&svg,
            "<rect class=\"stop\" x=\"%.1f\" y=\"%d\" width=\"%.1f\" height=\"%d\" fill=\"#e8e8e8\">"
            "<title>stop %s to %s</title></rect>\n",
            x1, kTop, x2 - x1, chart_bottom - kTop, FormatPosition(s.start).c_str(),
@@ -188,7 +128,7 @@ std::string RenderChart(const RecordData& data, std::span<const FindingRow> find
     const PanelSpec& panel = kPanels[p];
     const int bottom = top + panel.height;
     double high = 0;
-    for (const Column& c : cols) {
+    for (const ChartColumn& c : cols) {
       high = std::max(high, p == 0   ? c.speed_max / 10.0
                             : p == 1 ? c.engine_max * 1.0
                                      : c.distance / 100.0);
@@ -199,10 +139,10 @@ std::string RenderChart(const RecordData& data, std::span<const FindingRow> find
       return std::clamp(bottom - v / scale_top * panel.height, static_cast<double>(top),
                         static_cast<double>(bottom));
     };
-    Append(&svg, "<g class=\"panel\" id=\"%s\">\n", panel.id);
+    AppendFormat(&svg, "<g class=\"panel\" id=\"%s\">\n", panel.id);
     for (int k = 0; k <= 4; ++k) {
       const double v = scale_top * k / 4;
-      Append(&svg,
+      AppendFormat(&svg,
              "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#ccc\"/>"
              "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n",
              kLeft, y_of(v), kLeft + kPlot, y_of(v), kLeft - 5, y_of(v) + 4, Num(v).c_str());
@@ -210,19 +150,19 @@ std::string RenderChart(const RecordData& data, std::span<const FindingRow> find
     for (std::uint32_t t = (data.start / 2 + step - 1) / step * step; t * 2 <= data.end;
          t += step) {
       const double x = x_of(t * 2);
-      Append(&svg,
+      AppendFormat(&svg,
              "<line x1=\"%.1f\" y1=\"%d\" x2=\"%.1f\" y2=\"%d\" stroke=\"#ccc\"/>"
              "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">%s</text>\n",
-             x, top, x, bottom + 3, x, bottom + 14, Clock(t * 2, with_date).c_str());
+             x, top, x, bottom + 3, x, bottom + 14, ClockLabel(t, with_date).c_str());
     }
-    Append(&svg,
+    AppendFormat(&svg,
            "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"#333\"/>"
            "<text x=\"14\" y=\"%d\" transform=\"rotate(-90 14 %d)\" text-anchor=\"middle\">%s"
            "</text>\n",
            kLeft, top, kPlot, panel.height, top + panel.height / 2, top + panel.height / 2,
            panel.label);
     if (p == 1 && !data.has_engine) {
-      Append(&svg,
+      AppendFormat(&svg,
              "<text class=\"no-engine\" x=\"%d\" y=\"%d\" text-anchor=\"middle\" fill=\"#555\">"
              "%s</text>\n",
              kLeft + kPlot / 2, top + panel.height / 2,
@@ -231,15 +171,15 @@ std::string RenderChart(const RecordData& data, std::span<const FindingRow> find
     } else if (n > 0) {
       // Speed and engine: the band between each column's lowest and highest
       // value; distance: a line through each column's last value.
-      Append(&svg, "<path class=\"series\" fill=\"none\" stroke=\"%s\" d=\"", panel.colour);
+      AppendFormat(&svg, "<path class=\"series\" fill=\"none\" stroke=\"%s\" d=\"", panel.colour);
       for (int c = 0; c < columns; ++c) {
-        const Column& col = cols[static_cast<std::size_t>(c)];
+        const ChartColumn& col = cols[static_cast<std::size_t>(c)];
         if (p == 2) {
-          Append(&svg, "%s%.1f %.1f", c == 0 ? "M" : " L", col_x(c), y_of(col.distance / 100.0));
+          AppendFormat(&svg, "%s%.1f %.1f", c == 0 ? "M" : " L", col_x(c), y_of(col.distance / 100.0));
         } else {
           const double lo = p == 0 ? col.speed_min / 10.0 : col.engine_min;
           const double hi = p == 0 ? col.speed_max / 10.0 : col.engine_max;
-          Append(&svg, "M%.1f %.1fV%.1f", col_x(c), y_of(lo), std::min(y_of(hi), y_of(lo) - 1));
+          AppendFormat(&svg, "M%.1f %.1fV%.1f", col_x(c), y_of(lo), std::min(y_of(hi), y_of(lo) - 1));
         }
       }
       svg += "\"/>\n";
@@ -247,7 +187,7 @@ std::string RenderChart(const RecordData& data, std::span<const FindingRow> find
     if (p == 0) {
       // The speed limit, speeding and long continuous driving, the maximum.
       const double y = y_of(limits.speed_limit_kmh);
-      Append(&svg,
+      AppendFormat(&svg,
              "<line class=\"limit\" x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#c00\" "
              "stroke-dasharray=\"6 3\"/><text x=\"%d\" y=\"%.1f\" text-anchor=\"end\" "
              "fill=\"#c00\">limit %u km/h</text>\n",
@@ -258,19 +198,19 @@ std::string RenderChart(const RecordData& data, std::span<const FindingRow> find
         const double x1 = x_of(f.start);
         const double x2 = std::max(x_of(f.end + 1), x1 + 2);
         const bool speeding = f.rule == rules::Rule::kSpeeding;
-        Append(&svg,
+        AppendFormat(&svg,
                "<rect class=\"%s\" x=\"%.1f\" y=\"%d\" width=\"%.1f\" height=\"%d\" fill=\"%s\" "
                "fill-opacity=\"%s\"><title>%s %s to %s, %s</title></rect>\n",
                speeding ? "speeding" : "continuous", x1, speeding ? top : top - 10, x2 - x1,
                speeding ? panel.height : 7, speeding ? "#c00" : "#f80",
                speeding ? "0.25" : "0.9", rules::RuleName(f.rule),
                FormatPosition(f.start).c_str(), FormatPosition(f.end).c_str(),
-               Figure(f).c_str());
+               FindingFigure(f).c_str());
       }
       if (data.max.speed > 0) {
         const double x = x_of(data.max.at);
         const double my = y_of(data.max.speed / 10.0);
-        Append(&svg,
+        AppendFormat(&svg,
                "<circle class=\"max-speed\" cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"none\" "
                "stroke=\"#000\" stroke-width=\"1.5\"/><text x=\"%.1f\" y=\"%.1f\" "
                "text-anchor=\"%s\">max %s at %s</text>\n",
@@ -358,7 +298,7 @@ std::string RenderHeatMap(const RecordData& data) {
       } else {
         std::snprintf(minutes, sizeof minutes, "%.1f", v / 120.0);
       }
-      Append(&html, "<td style=\"background:rgba(31,119,180,%.2f);color:%s\">%s</td>",
+      AppendFormat(&html, "<td style=\"background:rgba(31,119,180,%.2f);color:%s\">%s</td>",
              0.08 + 0.92 * share, share > 0.55 ? "#fff" : "#000", minutes);
     }
     html += "</tr>\n";
@@ -383,7 +323,7 @@ std::string FindingsTable(std::span<const FindingRow> rows, bool with_file) {
             "\"><td class=\"rule\">" + rules::RuleName(r.finding.rule) +
             "</td><td class=\"time\">" + FormatPosition(r.finding.start) +
             "</td><td class=\"time\">" + FormatPosition(r.finding.end) +
-            "</td><td><span class=\"value\">" + Figure(r.finding) + "</span>" +
+            "</td><td><span class=\"value\">" + FindingFigure(r.finding) + "</span>" +
             " <small>" + Esc(r.finding.what) + "</small></td><td>" +
             DriverNamed(r.driver_code, r.driver_name) + "</td><td>" +
             CarNamed(r.car_code, r.car_name) +
@@ -430,19 +370,19 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
                                 const rules::Thresholds& limits, int number) {
   const OptData_BasicInfo& b = data.info;
   std::string html;
-  Append(&html, "<section class=\"record\" id=\"record-%d\">\n", number);
+  AppendFormat(&html, "<section class=\"record\" id=\"record-%d\">\n", number);
   html += "<h2>" + Esc(FilePath(FileName(data.path))) + "</h2>\n<table class=\"summary\">\n";
   Row(&html, "record file", Esc(FilePath(data.path)));
   Row(&html, "kind", data.day24 ? "24-hour day file (speed and distance, no engine data)"
                                 : "operation");
-  std::string driver = DriverNamed(b.lDriverCode, Field(b.szDriverName, sizeof b.szDriverName));
-  const std::string post = HtmlText(Field(b.szDriverPostName, sizeof b.szDriverPostName));
+  std::string driver = DriverNamed(b.lDriverCode, FieldString(b.szDriverName, sizeof b.szDriverName));
+  const std::string post = HtmlText(FieldString(b.szDriverPostName, sizeof b.szDriverPostName));
   if (!post.empty()) driver += " (" + post + ")";
   Row(&html, "driver", driver);
   if (b.lShareCode != 0) {
-    Row(&html, "second driver", Named(b.lShareCode, Field(b.szShareName, sizeof b.szShareName)));
+    Row(&html, "second driver", Named(b.lShareCode, FieldString(b.szShareName, sizeof b.szShareName)));
   }
-  Row(&html, "car", CarNamed(b.lCarCode, Field(b.szCarName, sizeof b.szCarName)));
+  Row(&html, "car", CarNamed(b.lCarCode, FieldString(b.szCarName, sizeof b.szCarName)));
   Row(&html, "operation", FormatTime(b.lRecStartTime) + " to " + FormatTime(b.lRecEndTime));
   Row(&html, "shown", FormatPosition(data.start) + " to " + FormatPosition(data.end));
   Row(&html, "recorded time", FormatHalfSeconds(data.end - data.start));
@@ -464,7 +404,7 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
   for (const char* toll : {b.szEtcTollName1, b.szEtcTollName2, b.szEtcTollName3,
                            b.szEtcTollName4, b.szEtcTollName5, b.szEtcTollName6,
                            b.szEtcTollName7, b.szEtcTollName8}) {
-    const std::string name = HtmlText(Field(toll, sizeof b.szEtcTollName1));
+    const std::string name = HtmlText(FieldString(toll, sizeof b.szEtcTollName1));
     if (!name.empty()) Row(&html, "toll", name);
   }
   html += "</table>\n";
@@ -519,9 +459,9 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
     const auto& [driver, day] = key;
     const RecordCheck& first = *list.front();
     const std::string date = FormatTime(std::int64_t{day} * 86400).substr(0, 10);
-    Append(&html, "<section class=\"day\" id=\"day-%08d-%s\">\n", static_cast<int>(driver),
+    AppendFormat(&html, "<section class=\"day\" id=\"day-%08d-%s\">\n", static_cast<int>(driver),
            date.c_str());
-    html += "<h2>" + DriverNamed(driver, Field(first.info.szDriverName, sizeof first.info.szDriverName)) +
+    html += "<h2>" + DriverNamed(driver, FieldString(first.info.szDriverName, sizeof first.info.szDriverName)) +
             " &mdash; " + date + "</h2>\n";
     std::uint32_t driving = 0;
     std::int64_t distance = 0;
@@ -552,7 +492,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
             "<th>to</th><th>distance</th></tr>\n";
     for (const RecordCheck* r : list) {
       html += "<tr><td class=\"file\">" + Esc(FilePath(FileName(r->path))) + "</td><td>" +
-              CarNamed(r->info.lCarCode, Field(r->info.szCarName, sizeof r->info.szCarName)) +
+              CarNamed(r->info.lCarCode, FieldString(r->info.szCarName, sizeof r->info.szCarName)) +
               "</td><td class=\"time\">" + FormatPosition(r->start) + "</td><td class=\"time\">" +
               FormatPosition(r->end) +
               "</td><td>" + FormatDistance(r->distance) + "</td></tr>\n";

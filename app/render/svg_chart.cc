@@ -3,7 +3,6 @@
 #include "app/render/text.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "app/render/format.h"
@@ -43,28 +42,26 @@ std::uint32_t TickStep(std::uint32_t span_seconds) {
   return 604800;
 }
 
-std::string TickLabel(std::uint32_t seconds, bool with_date) {
-  const CivilTime t = ToCivil(seconds);
-  char text[32];
-  if (with_date) {
-    std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d", t.month, t.day, t.hour, t.minute);
-  } else {
-    std::snprintf(text, sizeof text, "%02d:%02d", t.hour, t.minute);
-  }
-  return text;
-}
-
-void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string* out, const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  if (n > 0) out->append(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
-}
-
 }  // namespace
+
+std::vector<ChartColumn> ChartColumns(std::span<const rules::Sample> samples, std::size_t columns) {
+  const std::size_t n = samples.size();
+  std::vector<ChartColumn> cols(columns, ChartColumn{0xFFFF, 0, 0xFFFF, 0, 0});
+  for (std::size_t c = 0; c < columns && n > 0; ++c) {
+    const std::size_t from = n * c / columns;
+    const std::size_t to = std::max(from + 1, n * (c + 1) / columns);
+    ChartColumn& col = cols[c];
+    for (std::size_t i = from; i < to && i < n; ++i) {
+      const rules::Sample& s = samples[i];
+      col.speed_min = std::min<std::int32_t>(col.speed_min, s.speed);
+      col.speed_max = std::max<std::int32_t>(col.speed_max, s.speed);
+      col.engine_min = std::min<std::int32_t>(col.engine_min, s.engine);
+      col.engine_max = std::max<std::int32_t>(col.engine_max, s.engine);
+      col.distance = static_cast<std::int32_t>(s.distance);
+    }
+  }
+  return cols;
+}
 
 double NiceTop(double v, double minimum) {
   if (v < minimum) v = minimum;
@@ -113,17 +110,17 @@ std::string RenderSvgChart(const ChartData& data) {
   const int total_width = kLeft + width + kRight;
   const int total_height = kTop + 3 * kPanelHeight + 2 * kPanelGap + kBottom;
   std::string svg;
-  Append(&svg, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-  Append(&svg,
+  AppendFormat(&svg, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  AppendFormat(&svg,
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
          "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" font-size=\"11\">\n",
          total_width, total_height, total_width, total_height);
   const std::string title = XmlText(data.title);
   svg += "<title>" + title + "</title>\n";
-  Append(&svg, "<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", total_width, total_height);
+  AppendFormat(&svg, "<rect width=\"%d\" height=\"%d\" fill=\"white\"/>\n", total_width, total_height);
   svg += "<text x=\"" + std::to_string(kLeft) + "\" y=\"22\" font-size=\"14\">" + title +
          "</text>\n";
-  Append(&svg, "<text x=\"%d\" y=\"22\" text-anchor=\"end\">%s to %s</text>\n", kLeft + width,
+  AppendFormat(&svg, "<text x=\"%d\" y=\"22\" text-anchor=\"end\">%s to %s</text>\n", kLeft + width,
          FormatPosition(data.start).c_str(), FormatPosition(data.end).c_str());
 
   const std::uint32_t first = data.start / 2;
@@ -149,12 +146,12 @@ std::string RenderSvgChart(const ChartData& data) {
       return std::clamp(y, static_cast<double>(top), static_cast<double>(bottom));
     };
 
-    Append(&svg, "<g id=\"%s\">\n", panel.id);
+    AppendFormat(&svg, "<g id=\"%s\">\n", panel.id);
     // Value axis: five grid lines with their labels.
     for (int k = 0; k <= 4; ++k) {
       const double v = scale_top * k / 4;
       const double y = y_of(v);
-      Append(&svg,
+      AppendFormat(&svg,
              "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#ddd\"/>"
              "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s</text>\n",
              kLeft, y, kLeft + width, y, kLeft - 6, y + 4, Num(v).c_str());
@@ -162,20 +159,20 @@ std::string RenderSvgChart(const ChartData& data) {
     // Time axis: ticks on whole steps of the recorder's clock.
     for (std::uint32_t t = (first + step - 1) / step * step; t <= last; t += step) {
       const double x = x_of(t);
-      Append(&svg,
+      AppendFormat(&svg,
              "<line x1=\"%.1f\" y1=\"%d\" x2=\"%.1f\" y2=\"%d\" stroke=\"#ddd\"/>"
              "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">%s</text>\n",
-             x, top, x, bottom + 4, x, bottom + 16, TickLabel(t, with_date).c_str());
+             x, top, x, bottom + 4, x, bottom + 16, ClockLabel(t, with_date).c_str());
     }
-    Append(&svg,
+    AppendFormat(&svg,
            "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"none\" stroke=\"#333\"/>\n",
            kLeft, top, width, kPanelHeight);
-    Append(&svg,
+    AppendFormat(&svg,
            "<text x=\"%d\" y=\"%d\" transform=\"rotate(-90 %d %d)\" text-anchor=\"middle\">%s"
            "</text>\n",
            16, top + kPanelHeight / 2, 16, top + kPanelHeight / 2, panel.label);
     if (p == 1 && !data.engine) {
-      Append(&svg, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" font-size=\"13\">",
+      AppendFormat(&svg, "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\" font-size=\"13\">",
              kLeft + width / 2, top + kPanelHeight / 2);
       svg += XmlText(data.engine_note) + "</text>\n</g>\n";
       continue;
@@ -183,19 +180,19 @@ std::string RenderSvgChart(const ChartData& data) {
     // Speed and engine: the band between each column's lowest and highest
     // value, out along the highest and back along the lowest. Distance:
     // a line through each column's last value.
-    Append(&svg, "<%s stroke=\"%s\" fill=\"%s\" fill-opacity=\"0.5\" stroke-width=\"%s\" "
+    AppendFormat(&svg, "<%s stroke=\"%s\" fill=\"%s\" fill-opacity=\"0.5\" stroke-width=\"%s\" "
            "stroke-linejoin=\"round\" points=\"",
            p < 2 ? "polygon" : "polyline", panel.colour, p < 2 ? panel.colour : "none",
            p < 2 ? "1" : "1.5");
     for (int c = 0; c < width; ++c) {
       const ChartColumn& col = data.columns[static_cast<std::size_t>(c)];
       const std::int32_t v = p == 0 ? col.speed_max : p == 1 ? col.engine_max : col.distance;
-      Append(&svg, "%s%.1f,%.1f", c == 0 ? "" : " ", kLeft + c + 0.5, y_of(v * panel.scale));
+      AppendFormat(&svg, "%s%.1f,%.1f", c == 0 ? "" : " ", kLeft + c + 0.5, y_of(v * panel.scale));
     }
     for (int c = p < 2 ? width - 1 : -1; c >= 0; --c) {
       const ChartColumn& col = data.columns[static_cast<std::size_t>(c)];
       const std::int32_t v = p == 0 ? col.speed_min : col.engine_min;
-      Append(&svg, " %.1f,%.1f", kLeft + c + 0.5, y_of(v * panel.scale));
+      AppendFormat(&svg, " %.1f,%.1f", kLeft + c + 0.5, y_of(v * panel.scale));
     }
     svg += "\"/>\n";
     svg += "</g>\n";

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <span>
 #include <vector>
+
+#include "app/rules/rules.h"
 
 namespace mvra::app {
 
@@ -28,6 +31,13 @@ struct ChartData {
   bool engine = true;
   std::string engine_note;  // UTF-8
 };
+
+// The samples in `columns` pixel columns, the stretch of each as even as
+// the count allows (a column per sample when there are fewer samples than
+// columns): the lowest and highest speed and engine revolutions of its
+// stretch and the distance at its last sample. Without samples every
+// column is empty (lowest 0xFFFF, highest 0).
+std::vector<ChartColumn> ChartColumns(std::span<const rules::Sample> samples, std::size_t columns);
 
 std::string RenderSvgChart(const ChartData& data);
 

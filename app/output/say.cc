@@ -1,0 +1,10 @@
+#include "app/output/say.h"
+
+#include "app/render/text.h"
+
+namespace mvra::app {
+
+Shown ShownPath(std::string_view path) { return Shown(ShowPath(path)); }
+Shown ShownText(std::string_view cp932) { return Shown(ShowText(cp932)); }
+
+}  // namespace mvra::app
