@@ -2,11 +2,11 @@
 // of many records, with the rule findings over them.
 #include "app/render/html_report.h"
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
-#include <map>
-#include <tuple>
 #include "app/options/range.h"
+#include "app/options/record_filter.h"
+#include "app/output/say.h"
+#include "app/session/record_read.h"
 #include "app/output/nothing.h"
 #include "app/session/expansion.h"
 #include "app/render/format.h"
@@ -53,22 +53,14 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
     return UsageError(io, self, "-o FILE.html needs a file name");
   }
   if (parsed.positional.empty()) return UsageError(io, self, "a RECORD file or FOLDER expected");
-  long long driver = -1;
-  long long car = -1;
-  if (parsed.Has("--driver") && !ParseNumber(parsed.Get("--driver", ""), 0, 99999999, &driver)) {
-    return UsageError(io, self, "--driver is a code of 0 to 99999999");
-  }
-  if (parsed.Has("--car") && !ParseNumber(parsed.Get("--car", ""), 0, 99999999, &car)) {
-    return UsageError(io, self, "--car is a code of 0 to 99999999");
-  }
-  MVRA_RANGE_TIME range{};
-  if (!ParseRange(parsed, &range, &error)) return UsageError(io, self, error);
+  RecordFilter filter;
+  if (!ParseRecordFilter(parsed, &filter, &error)) return UsageError(io, self, error);
+  const MVRA_RANGE_TIME& range = filter.range;
   rules::Thresholds limits;
   if (!ParseThresholds(parsed, &limits, &error)) return UsageError(io, self, error);
   std::vector<std::string> files;
   if (!CollectRecordFiles(parsed.positional, &files, &error)) {
-    std::fprintf(io.err, "mvra %s: %s\n", self.name, ShowPath(error).c_str());
-    return kExitFailure;
+    return Failure(io, self.name, error);
   }
   std::string period = "Period: whole records.";
   if (range.lStart != 0) {
@@ -93,36 +85,16 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
     int failures = 0;
     for (const std::string& path : set.files) {
       if (path.size() >= MVRA_MAX_PATH) {
-        std::fprintf(io.err, "mvra %s: %s: the path is longer than 259 bytes\n", self.name,
-                     ShowPath(path).c_str());
+        Say(io, self.name, "%s: the path is longer than 259 bytes", ShownPath(path));
         ++failures;
         continue;
       }
-      OptData_BasicInfo info{};
-      if (const std::int32_t rc = RetryWhileBusy(path, [&] { return ReadBasicInfo(path, &info); });
-        rc != 0) {
-        if (NoteNotRead(path, rc, "the basic info cannot be read", &left_out)) {
-          LibraryFailure(io, self.name, path + " is not a readable record file", rc);
-          ++failures;
-        }
-        continue;
-      }
-      if (driver >= 0 && info.lDriverCode != driver) continue;
-      if (car >= 0 && info.lCarCode != car) continue;
-      if (!OverlapsSeconds(range, info.lRecStartTime, info.lRecEndTime)) continue;
       RecordData data;
-      std::string what;
       DecodeOptions options;
       options.limits = limits;
-      if (const std::int32_t rc = RetryWhileBusy(
-              path, [&] { return DecodeRecord(path, range, options, &data, &what); });
-          rc != 0) {
-        if (NoteNotRead(path, rc, what, &left_out)) {
-          LibraryFailure(io, self.name, path + ": " + what, rc);
-          ++failures;
-        }
-        continue;
-      }
+      const RecordRead read = ReadFiltered(io, self.name, path, filter, options, &data, &left_out);
+      if (read == RecordRead::kFailed) ++failures;
+      if (read != RecordRead::kTaken) continue;
       selected.push_back(path);
       if (!data.day24) checked.push_back(CheckRecord(data, limits));
     }
@@ -140,19 +112,12 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
     std::vector<std::string> shown;
     for (const std::string& path : selected) {
       RecordData data;
-      std::string what;
       DecodeOptions options;
       options.distribution = true;
       options.limits = limits;
-      if (const std::int32_t rc = RetryWhileBusy(
-              path, [&] { return DecodeRecord(path, range, options, &data, &what); });
-          rc != 0) {
-        if (NoteNotRead(path, rc, what, &left_out)) {
-          LibraryFailure(io, self.name, path + ": " + what, rc);
-          ++failures;
-        }
-        continue;
-      }
+      const RecordRead read = ReadInWindow(io, self.name, path, range, options, &data, &left_out);
+      if (read == RecordRead::kFailed) ++failures;
+      if (read != RecordRead::kTaken) continue;
       shown.push_back(path);
       std::vector<FindingRow> own;
       if (!data.day24) {

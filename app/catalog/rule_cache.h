@@ -1,0 +1,51 @@
+// The rule data the catalog holds, as check takes it: the records of the
+// catalog that are the files as they are now stand in for their decode.
+#ifndef MVRA_APP_CATALOG_RULE_CACHE_H_
+#define MVRA_APP_CATALOG_RULE_CACHE_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/catalog/catalog.h"
+#include "app/options/args.h"
+#include "app/options/record_filter.h"
+#include "app/output/io.h"
+#include "app/rules/record_check.h"
+#include "app/session/record_set.h"
+
+namespace mvra::app {
+
+// A catalog entry with rule data; `fresh` when its stamp was found to be
+// the file's own during this run.
+struct CachedRecord {
+  CatalogEntry entry;
+  bool fresh = false;
+};
+// By catalog key.
+using CachedRecords = std::map<std::string, CachedRecord>;
+
+// The rule data the catalog holds for the names of the command line, after
+// a refresh of the folders among them (which decodes only new or changed
+// record files). Nothing when the catalog is not built in, cannot be
+// opened, or the check's limits for the findings of a record alone differ
+// from those the catalog's findings were made with: then every record is
+// decoded.
+CachedRecords LoadCachedRules(const Output& io, const char* command, const ParsedArgs& parsed,
+                              const rules::Thresholds& limits);
+
+// The records a check takes of `set`, each from the catalog where it holds
+// the file as it is now and the window leaves the record whole, else
+// decoded; 24-hour day files are counted apart.
+struct CheckedRecords {
+  std::vector<RecordCheck> checked;
+  int day_files = 0;
+  LeftOut left_out;
+};
+CheckedRecords GatherChecks(const Output& io, const char* command, const RecordSet& set,
+                            const RecordFilter& filter, const rules::Thresholds& limits,
+                            const CachedRecords& cached);
+
+}  // namespace mvra::app
+
+#endif  // MVRA_APP_CATALOG_RULE_CACHE_H_

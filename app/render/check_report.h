@@ -1,0 +1,26 @@
+// What check prints: the rules with their limits, each record checked with
+// its continuous driving, and every finding; as text for people or as one
+// JSON document.
+#ifndef MVRA_APP_RENDER_CHECK_REPORT_H_
+#define MVRA_APP_RENDER_CHECK_REPORT_H_
+
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "app/rules/record_check.h"
+#include "app/session/record_set.h"
+
+namespace mvra::app {
+
+// `day_files`: the 24-hour day files left out of the check.
+void PrintCheckText(std::FILE* out, const rules::Thresholds& limits,
+                    std::span<const RecordCheck> checked, int day_files,
+                    const CheckOutcome& outcome);
+
+std::string CheckJson(const rules::Thresholds& limits, std::span<const FindingRow> findings,
+                      const LeftOut& left_out);
+
+}  // namespace mvra::app
+
+#endif  // MVRA_APP_RENDER_CHECK_REPORT_H_
