@@ -1,0 +1,140 @@
+#include "app/render/record_list.h"
+
+#include <string>
+#include <vector>
+
+#include "app/render/format.h"
+#include "app/render/json.h"
+#include "app/render/left_out.h"
+#include "app/render/names.h"
+#include "app/render/table.h"
+#include "app/render/text.h"
+#include "app/session/library.h"
+
+namespace mvra::app {
+namespace {
+
+std::string Date(std::uint32_t position) { return FormatPosition(position).substr(0, 10); }
+
+std::string Clock(std::uint32_t position) { return FormatPosition(position).substr(11); }
+
+// The end on the clock, with its date when it falls on a later day.
+std::string EndClock(std::uint32_t start, std::uint32_t end) {
+  return Date(end) == Date(start) ? Clock(end) : FormatPosition(end);
+}
+
+void RecordJson(JsonWriter& j, const CatalogEntry& e) {
+  const RecordFigures& r = e.figures;
+  j.BeginObject();
+  j.PathField("file", e.path);
+  j.Field("kind", r.kind == RecordKind::kDay ? "day" : "operation");
+  j.Field("date", Date(r.start));
+  j.Key("driver").BeginObject().Field("code", std::int64_t{r.info.lDriverCode});
+  j.Key("name").Text(FieldString(r.info.szDriverName, sizeof r.info.szDriverName)).EndObject();
+  j.Key("car").BeginObject().Field("code", std::int64_t{r.info.lCarCode});
+  j.Key("name").Text(FieldString(r.info.szCarName, sizeof r.info.szCarName)).EndObject();
+  j.Field("start", FormatIsoPosition(r.start));
+  j.Field("end", FormatIsoPosition(r.end));
+  j.Key("distance_km").Fixed(r.distance, 2);
+  j.Key("max_speed_kmh").Fixed(r.max_speed, 1);
+  j.Field("max_speed_at", FormatIsoPosition(r.max_speed_at));
+  j.Key("running_time_s").Fixed(std::int64_t{r.running_time} * 5, 1);
+  j.Key("longest_continuous_driving_s").Fixed(std::int64_t{r.longest_driving} * 5, 1);
+  j.Key("longest_continuous_driving_start");
+  if (r.longest_driving == 0) {
+    j.Null();
+  } else {
+    j.Text(FormatIsoPosition(r.longest_driving_from));
+  }
+  j.EndObject();
+}
+
+void TotalJson(JsonWriter& j, const std::string& by, const RecordTotal& t) {
+  j.BeginObject();
+  if (by == "day") {
+    j.Field("date", t.key);
+  } else {
+    j.Field("code", static_cast<std::int64_t>(std::stoll(t.key)));
+    j.Key("name").Text(t.name);
+  }
+  j.Field("records", static_cast<std::int64_t>(t.records));
+  j.Key("distance_km").Fixed(t.distance, 2);
+  j.Key("running_time_s").Fixed(t.running_time * 5, 1);
+  j.Key("max_speed_kmh").Fixed(t.max_speed, 1);
+  j.Key("longest_continuous_driving_s").Fixed(std::int64_t{t.longest_driving} * 5, 1);
+  j.Field("first_start", FormatIsoPosition(t.first));
+  j.Field("last_end", FormatIsoPosition(t.last));
+  j.EndObject();
+}
+
+
+}  // namespace
+
+// With day records among them, a column tells the two kinds apart.
+void PrintRecordRows(std::FILE* out, std::span<const CatalogEntry* const> rows, bool kinds) {
+  std::vector<std::string> header = {"date", "driver", "car", "start", "end", "distance",
+                                     "max speed", "running time", "longest continuous driving",
+                                     "file"};
+  std::vector<bool> right = {false, false, false, false, false, true, true, true, true, false};
+  if (kinds) {
+    header.insert(header.begin() + 1, "kind");
+    right.insert(right.begin() + 1, false);
+  }
+  Table table(header, right);
+  for (const CatalogEntry* e : rows) {
+    const RecordFigures& r = e->figures;
+    std::vector<std::string> row = {
+        Date(r.start),
+        CodeNamed(r.info.lDriverCode,
+                  DriverName(r.info.lDriverCode, r.info.szDriverName, sizeof r.info.szDriverName)),
+        CodeNamed(r.info.lCarCode, CarName(r.info.lCarCode, r.info.szCarName, sizeof r.info.szCarName)), Clock(r.start), EndClock(r.start, r.end),
+        FormatDistance(r.distance), FormatSpeed(r.max_speed), FormatHalfSeconds(r.running_time),
+        FormatHalfSeconds(r.longest_driving), ShowPath(e->path.substr(e->path.rfind('/') + 1))};
+    if (kinds) row.insert(row.begin() + 1, r.kind == RecordKind::kDay ? "24h" : "operation");
+    table.Add(row);
+  }
+  table.Print(out);
+}
+
+void PrintRecordTotals(std::FILE* out, const std::string& by, std::span<const RecordTotal> totals) {
+  Table table({by, "records", "distance", "running time", "max speed",
+               "longest continuous driving",
+               "first start", "last end"},
+              {false, true, true, true, true, true, false, false});
+  for (const RecordTotal& t : totals) {
+    std::string name = t.name;
+    if (!name.empty() && by != "day") {
+      const auto code = static_cast<std::int32_t>(std::stoll(t.key));
+      name = by == "driver"
+                 ? MasterName(Master::kCrew, code, name, sizeof OptData_BasicInfo::szDriverName)
+                 : MasterName(Master::kCar, code, name, sizeof OptData_BasicInfo::szCarName);
+    }
+    table.Add({name.empty() ? t.key : t.key + " " + ShowText(name),
+               std::to_string(t.records), FormatDistance(t.distance),
+               FormatHalfSeconds(t.running_time), FormatSpeed(t.max_speed),
+               FormatHalfSeconds(t.longest_driving), FormatPosition(t.first),
+               FormatPosition(t.last)});
+  }
+  table.Print(out);
+}
+
+std::string RecordListJson(const std::string& folder, const std::string& by,
+                           std::span<const CatalogEntry* const> rows, const LeftOut& left_out) {
+  JsonWriter j;
+  j.BeginObject().PathField("folder", folder);
+  if (by.empty()) {
+    j.Key("records").BeginArray();
+    for (const CatalogEntry* e : rows) RecordJson(j, *e);
+    j.EndArray();
+  } else {
+    j.Field("by", by);
+    j.Key("totals").BeginArray();
+    for (const RecordTotal& t : TotalsBy(by, rows)) TotalJson(j, by, t);
+    j.EndArray();
+  }
+  LeftOutJson(j, left_out);
+  j.EndObject();
+  return j.str();
+}
+
+}  // namespace mvra::app

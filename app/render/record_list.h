@@ -1,0 +1,28 @@
+// What list prints: a table of record files with their figures, a table
+// of totals per driver, car or day, or either as one JSON document.
+#ifndef MVRA_APP_RENDER_RECORD_LIST_H_
+#define MVRA_APP_RENDER_RECORD_LIST_H_
+
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "app/catalog/catalog.h"
+#include "app/catalog/listing.h"
+#include "app/session/record_set.h"
+
+namespace mvra::app {
+
+// With day records among them (`kinds`), a column tells the two kinds
+// apart.
+void PrintRecordRows(std::FILE* out, std::span<const CatalogEntry* const> rows, bool kinds);
+
+void PrintRecordTotals(std::FILE* out, const std::string& by, std::span<const RecordTotal> totals);
+
+// The records (`by` empty) or their totals by `by`, with what was left out.
+std::string RecordListJson(const std::string& folder, const std::string& by,
+                           std::span<const CatalogEntry* const> rows, const LeftOut& left_out);
+
+}  // namespace mvra::app
+
+#endif  // MVRA_APP_RENDER_RECORD_LIST_H_
