@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/render/basic_info_view.h"
 #include "app/render/format.h"
 #include "app/render/json.h"
 #include "app/render/names.h"
@@ -132,16 +133,7 @@ void PrintRecordReportJson(std::FILE* out, const RecordReport& r) {
   JsonWriter json;
   json.BeginObject();
   json.PathField("file", w.path);
-  json.Key("basic_info").BeginObject();
-  for (const BasicInfoField& f : BasicInfoFields()) {
-    json.Key(f.name);
-    if (f.kind == FieldKind::kText) {
-      json.Text(FieldValue(w.info, f));
-    } else {
-      json.Number(std::stoll(FieldValue(w.info, f)));
-    }
-  }
-  json.EndObject();
+  BasicInfoJson(json, w.info);
   json.Key("summary").BeginObject();
   json.Field("window", w.clipped);
   json.Field("start", FormatIsoPosition(w.start));

@@ -1,0 +1,189 @@
+#include "app/session/basic_info_edit.h"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "app/output/say.h"
+#include "app/render/text.h"
+#include "app/session/expansion.h"
+#include "app/session/library.h"
+#include "app/session/record_busy.h"
+
+namespace mvra::app {
+namespace {
+
+constexpr int kMaxBackups = 100000;
+
+
+std::int32_t IntField(const OptData_BasicInfo& info, const char* name) {
+  const BasicInfoField* f = FindBasicInfoField(name);
+  std::int32_t v = 0;
+  std::memcpy(&v, reinterpret_cast<const char*>(&info) + f->offset, sizeof v);
+  return v;
+}
+
+bool Changed(std::span<const BasicInfoChange> changes, const char* name) {
+  for (const BasicInfoChange& c : changes) {
+    if (std::strcmp(c.field->name, name) == 0) return true;
+  }
+  return false;
+}
+
+// The record after the changes must still make sense: a change that
+// leaves it absurd is refused naming the field. Rules about fields left
+// alone are not enforced, so a file that is odd already can still be
+// given a toll name.
+bool Sensible(const OptData_BasicInfo& info, std::span<const BasicInfoChange> changes,
+              std::string* why) {
+  struct NotNegative {
+    const char* field;
+    const char* what;
+  };
+  static constexpr NotNegative kNotNegative[] = {
+      {"lMaxSpd", "a speed"},           {"lRecStartDistance", "a distance"},
+      {"lRecEndDistance", "a distance"}, {"lWorkDayNum", "a count of days"},
+      {"lWorkTime", "a duration"},
+  };
+  for (const NotNegative& n : kNotNegative) {
+    if (Changed(changes, n.field) && IntField(info, n.field) < 0) {
+      *why = std::string(n.field) + " is " + n.what + " and cannot be negative";
+      return false;
+    }
+  }
+  if ((Changed(changes, "lRecStartTime") || Changed(changes, "lRecEndTime")) &&
+      IntField(info, "lRecEndTime") < IntField(info, "lRecStartTime")) {
+    *why = std::string(Changed(changes, "lRecEndTime") ? "lRecEndTime" : "lRecStartTime") +
+           ": the operation would end before it starts";
+    return false;
+  }
+  if ((Changed(changes, "lRecStartDistance") || Changed(changes, "lRecEndDistance")) &&
+      IntField(info, "lRecEndDistance") < IntField(info, "lRecStartDistance")) {
+    *why = std::string(Changed(changes, "lRecEndDistance") ? "lRecEndDistance"
+                                                            : "lRecStartDistance") +
+           ": the odometer would run backwards";
+    return false;
+  }
+  if (Changed(changes, "lMaxSpdTime05sec")) {
+    const std::int32_t half = IntField(info, "lMaxSpdTime05sec");
+    if (half != 0 && half != 1) {
+      *why = "lMaxSpdTime05sec is 0 or 1 (the half-second flag)";
+      return false;
+    }
+  }
+  return true;
+}
+
+
+
+// Copies the file as it is to the first free "PATH.bak.N".
+bool KeepNumberedBackup(const std::string& path, std::string* backup, std::string* why) {
+  for (int n = 1; n <= kMaxBackups; ++n) {
+    const std::string name = path + ".bak." + std::to_string(n);
+    const std::string local = LocalPath(name);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(local, ec))) continue;
+    if (std::filesystem::copy_file(LocalPath(path), local, std::filesystem::copy_options::none,
+                                   ec)) {
+      *backup = name;
+      return true;
+    }
+    if (ec == std::errc::file_exists) continue;  // taken meanwhile
+    *why = "cannot keep a backup of " + path + " as " + name + ": " + ec.message();
+    return false;
+  }
+  *why = "every backup name of " + path + " is taken";
+  return false;
+}
+
+}  // namespace
+
+bool ReadBasicInfoChange(const std::string& assignment, BasicInfoChange* change,
+                         std::string* error) {
+  const std::size_t eq = assignment.find('=');
+  if (eq == std::string::npos) return *error = "--set takes FIELD=VALUE", false;
+  const BasicInfoField* field = FindBasicInfoField(assignment.substr(0, eq));
+  if (field == nullptr) return *error = "no field " + assignment.substr(0, eq), false;
+  std::string v = assignment.substr(eq + 1);
+  if (field->kind == FieldKind::kText) {
+    // Typed as UTF-8, stored in the code page of the library's texts.
+    std::string cp932;
+    if (!TypedText(v, &cp932)) {
+      *error = std::string(field->name) +
+               " holds a character the record's code page (932) lacks, or the text is not UTF-8";
+      return false;
+    }
+    v = cp932;
+  }
+  OptData_BasicInfo scratch{};
+  if (!SetField(&scratch, *field, v, error)) return false;
+  *change = {field, v};
+  return true;
+}
+
+// A file another writer holds is no fault of the file: say so, and that
+// another try will do.
+int SayBusy(const Output& io, const char* command, const std::string& path) {
+  return Failure(io, command,
+                 path + " is busy: another program or mvra run is writing it (or a record "
+                        "file beside it); nothing was written; try again when it is done");
+}
+
+int ReadBasicInfoFor(const Output& io, const char* command, const std::string& path,
+             OptData_BasicInfo* info) {
+  if (const std::int32_t rc = MVRA_OptionDataRead(path.c_str()); rc != 0) {
+    if (RecordFileBusy(path, rc)) return SayBusy(io, command, path);
+    return RecordFailure(io, command, path, "the record file's option data cannot be read", rc);
+  }
+  if (const std::int32_t rc = MVRA_GetOpt_BasicInfo(info); rc != 0) {
+    return RecordFailure(io, command, path, "the basic info cannot be read", rc);
+  }
+  return kExitOk;
+}
+
+int EditBasicInfo(const Output& io, const char* command, const std::string& path,
+                  std::span<const BasicInfoChange> changes, OptData_BasicInfo* written,
+                  std::string* backup_out) {
+  OptData_BasicInfo info{};
+  if (const int rc = ReadBasicInfoFor(io, command, path, &info); rc != kExitOk) return rc;
+  for (const BasicInfoChange& c : changes) {
+    std::string error;
+    if (!SetField(&info, *c.field, c.value, &error)) {  // checked before already
+      Failure(io, command, error);
+      return kExitUsage;
+    }
+  }
+  if (std::string why; !Sensible(info, changes, &why)) {
+    Say(io, command, "refused, nothing was written: %s", ShownPath(why));
+    return kExitUsage;
+  }
+  std::string backup;
+  if (std::string why; !KeepNumberedBackup(path, &backup, &why)) {
+    return Failure(io, command, why + "; nothing was written");
+  }
+  // A backup is kept only of a write that happened. When the write fails
+  // the file still holds what the backup holds (the library leaves it as
+  // it was), so the copy goes again.
+  auto drop_backup = [&] {
+    std::error_code ec;
+    std::filesystem::remove(LocalPath(backup), ec);
+  };
+  if (const std::int32_t rc = MVRA_SetOpt_BasicInfo(&info); rc != 0) {
+    drop_backup();
+    return LibraryFailure(io, command, "the basic info cannot be set", rc);
+  }
+  if (const std::int32_t rc = MVRA_OptionDataWrite(path.c_str()); rc != 0) {
+    drop_backup();
+    if (RecordFileBusy(path, rc)) return SayBusy(io, command, path);
+    return RecordFailure(io, command, path, "the record file cannot be written", rc);
+  }
+  // The write reads the file back; what it now holds is shown.
+  if (const int rc = ReadBasicInfoFor(io, command, path, written); rc != kExitOk) return rc;
+  *backup_out = backup;
+  return kExitOk;
+}
+
+
+}  // namespace mvra::app

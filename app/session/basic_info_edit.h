@@ -1,0 +1,46 @@
+// A change of a record's basic info, as basic-info --set makes it: every
+// change checked first, the record after it checked to make sense, the
+// file as it was kept as the next numbered backup "FILE.bak.N" (so every
+// earlier version stays), then written and read back.
+#ifndef MVRA_APP_SESSION_BASIC_INFO_EDIT_H_
+#define MVRA_APP_SESSION_BASIC_INFO_EDIT_H_
+
+#include <span>
+#include <string>
+
+#include "app/output/io.h"
+#include "app/session/basic_info_fields.h"
+#include "mvra.h"
+
+namespace mvra::app {
+
+struct BasicInfoChange {
+  const BasicInfoField* field;
+  std::string value;  // as the field takes it (texts in code page 932)
+};
+
+// Reads "FIELD=VALUE" as typed (texts as UTF-8, stored in code page 932).
+// False with `error` for a form, a field or a value that does not fit.
+bool ReadBasicInfoChange(const std::string& assignment, BasicInfoChange* change,
+                         std::string* error);
+
+// A file another writer holds is no fault of the file: say so, and that
+// another try will do.
+int SayBusy(const Output& io, const char* command, const std::string& path);
+
+// Reads the basic info of `path` (the library must be open): kExitOk, or
+// the exit code having said why on err (a busy file as SayBusy).
+int ReadBasicInfoFor(const Output& io, const char* command, const std::string& path,
+                     OptData_BasicInfo* info);
+
+// Makes `changes` to the record `path` under the caller's edit lock, keeps
+// the backup only of a write that happened, and gives the basic info as
+// written and the backup's name. kExitOk, or the exit code having said why
+// on err (kExitUsage for a change refused).
+int EditBasicInfo(const Output& io, const char* command, const std::string& path,
+                  std::span<const BasicInfoChange> changes, OptData_BasicInfo* written,
+                  std::string* backup);
+
+}  // namespace mvra::app
+
+#endif  // MVRA_APP_SESSION_BASIC_INFO_EDIT_H_
