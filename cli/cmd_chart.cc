@@ -24,53 +24,19 @@ constexpr const char* kOptions[] = {"--svg", "--width", kFromOption, kToOption,
 constexpr const char* kFlags[] = {kForceFlag};
 constexpr long long kDefaultWidth = 900;
 
-// The file name and the record's own driver and car with their names (from
-// its basic info; the decode reports those of the card's first block).
-std::string Title(const std::string& path) {
-  std::string title = FilePath(PathFileName(path));
-  OptData_BasicInfo info{};
-  if (MVRA_OptionDataRead(path.c_str()) == 0 && MVRA_GetOpt_BasicInfo(&info) == 0) {
-    auto named = [](const char* what, Master master, std::int32_t code, const char* name,
-                    std::size_t width) {
-      char text[40];
-      std::snprintf(text, sizeof text, "%s %08d", what, static_cast<int>(code));
-      std::size_t n = 0;
-      while (n < width && name[n] != '\0') ++n;
-      return n == 0 ? std::string(text)
-                    : std::string(text) + " " +
-                          FileText(MasterName(master, code, std::string_view(name, n), width));
-    };
-    title += ": " +
-             named("driver", Master::kCrew, info.lDriverCode, info.szDriverName,
-                   sizeof info.szDriverName) +
-             ", " + named("car", Master::kCar, info.lCarCode, info.szCarName, sizeof info.szCarName);
-  }
-  return title;
-}
-
 int Chart(const Output& io, const char* command, const std::string& path,
           const MVRA_RANGE_TIME& range, const std::string& svg_path, OutputWriter& out, int width) {
-  ChartData data;
-  data.title = Title(path);
   RecordData decoded;
   if (const int rc = DecodeForCommand(io, command, path, range, DecodeOptions{}, &decoded);
       rc != kExitOk) {
     return rc;
   }
-  data.start = decoded.start;
-  data.end = decoded.end;
-  data.engine = decoded.has_engine;
-  data.engine_note = decoded.day24
-                         ? "no engine data: a day record of 24-hour data holds speed and distance"
-                         : "no engine revolutions recorded";
-  const std::size_t samples = decoded.samples.size();
   // Fewer samples than pixels: one sample per column.
-  const std::size_t columns = std::min<std::size_t>(samples, static_cast<std::size_t>(width));
-  data.columns = ChartColumns(decoded.samples, columns);
+  const ChartData data = ChartOf(decoded, static_cast<std::size_t>(width));
   const std::string svg = RenderSvgChart(data);
   if (!out.Write(svg) || !out.Commit()) return Failure(io, command, out.error());
   std::fprintf(io.out, "%s: %zu columns, %s to %s, %s%s\n", ShowPath(svg_path).c_str(),
-               columns, FormatPosition(decoded.start).c_str(),
+               data.columns.size(), FormatPosition(decoded.start).c_str(),
                FormatPosition(decoded.end).c_str(), FormatDistance(decoded.distance).c_str(),
                decoded.has_engine ? "" : ", no engine data");
   return kExitOk;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/render/format.h"
+#include "app/render/names.h"
 
 namespace mvra::app {
 namespace {
@@ -61,6 +62,35 @@ std::vector<ChartColumn> ChartColumns(std::span<const rules::Sample> samples, st
     }
   }
   return cols;
+}
+
+ChartData ChartOf(const RecordData& decoded, std::size_t width) {
+  ChartData data;
+  const OptData_BasicInfo& info = decoded.info;
+  // The name only where the record holds one, read as the master has it.
+  auto named = [](const char* what, std::int32_t code, bool has_name, const std::string& cp932) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%s %08d", what, static_cast<int>(code));
+    return has_name ? std::string(text) + " " + FileText(cp932) : std::string(text);
+  };
+  const bool driver = info.szDriverName[0] != '\0';
+  const bool car = info.szCarName[0] != '\0';
+  data.title =
+      FilePath(PathFileName(decoded.path)) + ": " +
+      named("driver", info.lDriverCode, driver,
+            driver ? DriverName(info.lDriverCode, info.szDriverName, sizeof info.szDriverName)
+                   : "") +
+      ", " +
+      named("car", info.lCarCode, car,
+            car ? CarName(info.lCarCode, info.szCarName, sizeof info.szCarName) : "");
+  data.start = decoded.start;
+  data.end = decoded.end;
+  data.engine = decoded.has_engine;
+  data.engine_note = decoded.day24
+                         ? "no engine data: a day record of 24-hour data holds speed and distance"
+                         : "no engine revolutions recorded";
+  data.columns = ChartColumns(decoded.samples, std::min(decoded.samples.size(), width));
+  return data;
 }
 
 double NiceTop(double v, double minimum) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/rules/rules.h"
+#include "app/session/expansion.h"
 
 namespace mvra::app {
 
@@ -38,6 +39,11 @@ struct ChartData {
 // stretch and the distance at its last sample. Without samples every
 // column is empty (lowest 0xFFFF, highest 0).
 std::vector<ChartColumn> ChartColumns(std::span<const rules::Sample> samples, std::size_t columns);
+
+// The chart of a decoded window in at most `width` columns, titled with
+// the file name and the record's own driver and car with their names (from
+// its basic info; the decode reports those of the card's first block).
+ChartData ChartOf(const RecordData& decoded, std::size_t width);
 
 std::string RenderSvgChart(const ChartData& data);
 
