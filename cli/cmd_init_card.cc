@@ -9,17 +9,16 @@
 // data folder of the settings file the command opens the library with.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <system_error>
 
-#include "base/text.h"
 #include "app/card/card_access.h"
+#include "app/card/saved_images.h"
+#include "app/output/say.h"
 #include "app/render/text.h"
-#include "command.h"
 #include "app/session/library.h"
+#include "command.h"
 #include "mvra.h"
 
 namespace mvra::cli {
@@ -27,25 +26,6 @@ namespace {
 
 constexpr const char* kOptions[] = {"--slot", "--driver-code", kIniOption, kLogOption};
 constexpr const char* kFlags[] = {"--24h", "--force"};
-
-// The folder the library saves card images in: "Image" below the data
-// folder.
-std::filesystem::path ImageRoot(const std::string& data_folder) {
-  if (data_folder.empty()) return {};
-  return std::filesystem::path(LocalPath(data_folder)) / "Image";
-}
-
-// Every file below `root` (none when it is absent or unreadable).
-std::set<std::filesystem::path> FilesBelow(const std::filesystem::path& root) {
-  std::set<std::filesystem::path> files;
-  std::error_code ec;
-  if (root.empty() || !std::filesystem::is_directory(root, ec)) return files;
-  std::filesystem::recursive_directory_iterator it(root, ec);
-  for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_regular_file(ec)) files.insert(it->path());
-  }
-  return files;
-}
 
 }  // namespace
 
@@ -74,12 +54,12 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
     if (!force && MVRA_CardCheck(rw, static_cast<std::int32_t>(slot)) == 0) {
       if (const std::string damage = DirectoryDamage(static_cast<std::int32_t>(slot));
           !damage.empty()) {
-        std::fprintf(io.err,
-                     "mvra %s: the directory of the card in slot %lld is damaged: %s. What it "
-                     "recorded may still be on it, so nothing was changed. Import it first "
-                     "(mvra import saves what it can read), or give --force to save an image "
-                     "of the card in the data folder and initialise it anyway\n",
-                     self.name, slot, ShowPath(damage).c_str());
+        Say(io, self.name,
+            "the directory of the card in slot %lld is damaged: %s. What it recorded may "
+            "still be on it, so nothing was changed. Import it first (mvra import saves what "
+            "it can read), or give --force to save an image of the card in the data folder "
+            "and initialise it anyway",
+            slot, ShownPath(damage));
         return kExitFailure;
       }
     }
@@ -88,31 +68,27 @@ int RunInitCard(std::span<const std::string> args, const Output& io) {
         MVRA_CardInit(rw, static_cast<std::int32_t>(slot), static_cast<std::int32_t>(code),
                       with_24h ? 1 : 0, force ? 1 : 0);
     if (rc == MVRA_E_CARD_HOLDS_OPERATIONS) {
-      std::fprintf(io.err,
-                   "mvra %s: the card in slot %lld still holds a recording that has not been "
-                   "imported; nothing was changed. Import it first (mvra import), or give "
-                   "--force to save an image of it in the data folder and initialise it "
-                   "anyway (status %d)\n",
-                   self.name, slot, static_cast<int>(rc));
+      Say(io, self.name,
+          "the card in slot %lld still holds a recording that has not been imported; nothing "
+          "was changed. Import it first (mvra import), or give --force to save an image of it "
+          "in the data folder and initialise it anyway (status %d)",
+          slot, static_cast<int>(rc));
       return kExitFailure;
     }
     if (rc == MVRA_E_IMAGE_NOT_SAVED) {
-      std::fprintf(io.err,
-                   "mvra %s: the card in slot %lld still holds a recording, and its image could "
-                   "not be saved in the data folder (%s); the card was left as it was, recording "
-                   "and all. The library's log says why; free space or fix the data folder and "
-                   "try again, or import the card first (status %d)\n",
-                   self.name, slot, ShowPath(image_root.string()).c_str(), static_cast<int>(rc));
+      Say(io, self.name,
+          "the card in slot %lld still holds a recording, and its image could not be saved in "
+          "the data folder (%s); the card was left as it was, recording and all. The library's "
+          "log says why; free space or fix the data folder and try again, or import the card "
+          "first (status %d)",
+          slot, ShownPath(image_root.string()), static_cast<int>(rc));
       return kExitFailure;
     }
     if (rc != 0) return LibraryFailure(io, self.name, "the card was not initialised", rc);
     std::fprintf(io.out, "card in slot %lld initialised for driver %08lld, 24-hour data %s\n",
                  slot, code, with_24h ? "on" : "off");
     if (force) {
-      std::filesystem::path saved;
-      for (const std::filesystem::path& f : FilesBelow(image_root)) {
-        if (images_before.count(f) == 0) saved = f;
-      }
+      const std::filesystem::path saved = NewFileBelow(image_root, images_before);
       if (!saved.empty()) {
         std::fprintf(io.out, "the recording it held was saved first as a card image: %s\n",
                      ShowPath(saved.string()).c_str());
