@@ -4,16 +4,14 @@
 // --rebuild decodes every file again, and starts a new catalog when the
 // old one is not a catalog of this mvra (the old file is kept beside it).
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "app/catalog/catalog_sync.h"
-#include "command.h"
-#include "app/render/json.h"
+#include "app/output/say.h"
+#include "app/render/catalog_view.h"
 #include "app/session/library.h"
-#include "app/render/text.h"
+#include "command.h"
 
 namespace mvra::cli {
 namespace {
@@ -47,37 +45,17 @@ int RunCatalog(std::span<const std::string> args, const Output& io) {
     for (const CatalogEntry& e : entries) {
       if (e.status == 0) continue;
       ++unreadable;
-      std::fprintf(io.err, "mvra %s: %s: %s\n", self.name, ShowPath(e.path).c_str(),
-                   ShowPath(e.problem).c_str());
+      Say(io, self.name, "%s: %s", ShownPath(e.path), ShownPath(e.problem));
     }
     if (parsed.HasFlag("--json")) {
-      JsonWriter j;
-      j.BeginObject().PathField("catalog", place.catalog_file).PathField("folder", folder);
-      j.Field("records", static_cast<std::int64_t>(entries.size()));
-      j.Field("decoded", static_cast<std::int64_t>(counts.decoded));
-      j.Field("unchanged", static_cast<std::int64_t>(counts.unchanged));
-      j.Field("removed", static_cast<std::int64_t>(counts.removed));
-      j.Field("busy", static_cast<std::int64_t>(counts.busy));
-      j.Field("repaired", static_cast<std::int64_t>(counts.repaired));
-      j.Key("unreadable").BeginArray();
-      for (const CatalogEntry& e : entries) {
-        if (e.status == 0) continue;
-        j.BeginObject().PathField("file", e.path).Field("status", std::int64_t{e.status});
-        j.PathField("problem", e.problem).EndObject();
-      }
-      j.EndArray().EndObject();
-      const std::string text = j.str();
+      const std::string text = CatalogJson(place.catalog_file, folder, entries, counts);
       std::fwrite(text.data(), 1, text.size(), io.out);
       return kExitOk;
     }
-    std::fprintf(io.out,
-                 "catalog: %s\nfolder: %s\nrecord files: %zu (decoded now %zu, unchanged %zu, "
-                 "removed %zu, unreadable %zu)\n",
-                 ShowPath(place.catalog_file).c_str(), ShowPath(folder).c_str(), entries.size(), counts.decoded,
-                 counts.unchanged, counts.removed, unreadable);
+    PrintCatalogSummary(io.out, place.catalog_file, folder, entries.size(), counts, unreadable);
     if (counts.busy > 0) {
-      std::fprintf(io.err, "mvra %s: %zu record file%s held open by another program, left for "
-                   "the next run\n", self.name, counts.busy, counts.busy == 1 ? " was" : "s were");
+      Say(io, self.name, "%zu record file%s held open by another program, left for the next run",
+          counts.busy, Plural(counts.busy, " was", "s were"));
     }
     return kExitOk;
   });

@@ -5,56 +5,21 @@
 // %VAR% of the two path settings expanded), as UTF-8.
 //
 // The library has no call that returns its settings, so this command reads
-// the file as the library reads it (cli/settings.h); nothing is written.
+// the file as the library reads it (app/session/settings.h); nothing is written.
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <string_view>
 
-#include "base/path.h"
-#include "base/text.h"
-#include "command.h"
-#include "app/render/json.h"
+#include "app/output/say.h"
+#include "app/render/settings_view.h"
 #include "app/session/library.h"
 #include "app/session/settings.h"
-#include "app/render/text.h"
+#include "base/path.h"
+#include "command.h"
 
 namespace mvra::cli {
 namespace {
 
 constexpr const char* kFlags[] = {kJsonFlag};
-
-// One printer for both forms: Key=Value lines, or the members of an object.
-class Printer {
- public:
-  Printer(const Output& io, bool as_json) : io_(io), as_json_(as_json) {
-    if (as_json_) json_.BeginObject();
-  }
-  void Text(const char* key, std::string_view cp932) {
-    if (as_json_) {
-      json_.Key(key).Text(cp932);
-    } else {
-      std::fprintf(io_.out, "%s=%s\n", key, ShowText(cp932).c_str());
-    }
-  }
-  void Int(const char* key, std::int32_t value) {
-    if (as_json_) {
-      json_.Field(key, static_cast<std::int64_t>(value));
-    } else {
-      std::fprintf(io_.out, "%s=%d\n", key, static_cast<int>(value));
-    }
-  }
-  void Finish() {
-    if (!as_json_) return;
-    json_.EndObject();
-    std::fputs(json_.str().c_str(), io_.out);
-  }
-
- private:
-  const Output& io_;
-  const bool as_json_;
-  JsonWriter json_;
-};
 
 }  // namespace
 
@@ -71,36 +36,15 @@ int RunSettings(std::span<const std::string> args, const Output& io) {
   if (!ResolveSettingsFile(self.name, as_ini, io, &ini)) return kExitFailure;
   // The library holds the name in a path buffer.
   if (ini.size() >= kMaxPathLength) {
-    std::fprintf(io.err, "mvra settings: path longer than %zu bytes\n", kMaxPathLength - 1);
+    Say(io, self.name, "path longer than %zu bytes", kMaxPathLength - 1);
     return kExitUsage;
   }
   Settings s;
   ReadSettingsFile(ini, &s);
 
-  Printer p(io, parsed.HasFlag(kJsonFlag));
-  for (int i = 0; i < 12; ++i) {
-    const std::string name = "AdminName" + std::to_string(i + 1);
-    const std::string pass = "AdminPass" + std::to_string(i + 1);
-    p.Text(name.c_str(), FieldText(s.szAdminName[i]));
-    // Passwords are never shown: only whether one is set.
-    p.Text(pass.c_str(), FieldText(s.szAdminPass[i]).empty() ? "" : "********");
-  }
-  p.Text("LeftStamp", FieldText(s.szLeftStamp));
-  p.Text("RightStamp", FieldText(s.szRightStamp));
-  p.Text("DataFolder", FieldText(s.szDataFolder));
-  p.Text("FilePath", FieldText(s.szFilePath));
-  p.Text("LanguageFile", FieldText(s.szLanguageFile));
-  p.Text("CrewMasterFile", FieldText(s.szCrewMasterFile));
-  p.Text("CarMasterFile", FieldText(s.szCarMasterFile));
-  p.Int("StopTime", s.lStopTime);
-  p.Int("SavePeriod", s.lSavePeriod);
-  p.Int("DllLogPeriod", s.lDllLogPeriod);
-  p.Int("CardReadSize", s.lCardReadSize);
-  p.Text("NoMatchDriver", FieldText(s.szNoMatchDriver));
-  p.Text("NoMatchCar", FieldText(s.szNoMatchCar));
-  p.Finish();
+  PrintSettings(io.out, s, parsed.HasFlag(kJsonFlag));
   if (const std::string problem = LanguageFileProblem(s); !problem.empty()) {
-    std::fprintf(io.err, "mvra settings: warning: %s\n", ShowPath(problem).c_str());
+    Say(io, self.name, "warning: %s", ShownPath(problem));
   }
   return std::fflush(io.out) == 0 ? kExitOk : kExitFailure;
 }

@@ -12,6 +12,7 @@
 #include "app/output/output_writer.h"
 #include "app/render/format.h"
 #include "fleet_recording.h"
+#include "app/output/say.h"
 #include "app/render/text.h"
 
 namespace mvra::cli {
@@ -46,8 +47,7 @@ int RunSimulateCard(std::span<const std::string> args, const Output& io) {
                                                   static_cast<std::uint32_t>(seed),
                                                   static_cast<std::uint32_t>(code));
   if (const std::string why = sim::CheckProfile(profile); !why.empty()) {
-    std::fprintf(io.err, "mvra simulate-card: the simulated recording is not valid: %s\n",
-                 ShowPath(why).c_str());
+    Say(io, self.name, "the simulated recording is not valid: %s", ShownPath(why));
     return kExitFailure;
   }
   sim::RecorderCardOptions options;

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "app/render/text.h"
+#include "app/output/say.h"
 
 namespace mvra::cli {
 
@@ -93,8 +93,8 @@ const Command* FindCommand(const std::string& name) {
 }
 
 int UsageError(const Output& io, const Command& command, const std::string& message) {
-  std::fprintf(io.err, "mvra %s: %s\nusage: mvra %s %s\n", command.name, ShowPath(message).c_str(),
-               command.name, command.usage);
+  Say(io, command.name, "%s", ShownPath(message));
+  SayMore(io, "usage: mvra %s %s", ShownPath(command.name), ShownPath(command.usage));
   return kExitUsage;
 }
 

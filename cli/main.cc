@@ -6,6 +6,7 @@
 
 #include "command.h"
 #include "platform/terminal.h"
+#include "app/output/say.h"
 #include "app/render/text.h"
 
 #ifndef MVRA_VERSION
@@ -77,8 +78,7 @@ int Main(int argc, char** argv) {
   }
   const Command* command = FindCommand(args[0]);
   if (command == nullptr) {
-    std::fprintf(io.err, "mvra: unknown command '%s' (see mvra --help)\n",
-                 ShowPath(args[0]).c_str());
+    Say(io, nullptr, "unknown command '%s' (see mvra --help)", ShownPath(args[0]));
     return kExitUsage;
   }
   const std::span<const std::string> rest(args.data() + 1, args.size() - 1);

@@ -15,7 +15,21 @@
 #   import    card and saved-data import into record files
 #   init      card initialisation and the image save
 #   exports   the aggregate library state and the export adapters
-#   check_layers.sh [SOURCE_FOLDER]   (default: src/ of this tree)
+# Over them stand the application core and its front end, which include
+# one way too:
+#   app       the application core: may include app/, the library's
+#             interface (mvra.h), the stateless base it links (base/, the
+#             stateless files of platform/, record/record_header.h), the
+#             reader driver's header (app/card only), and the layout
+#             constants card images and record files are read by
+#             (card/layout.h, init/image_save.h, record/record_file.h:
+#             header-only, no code of the library is linked); never cli/
+#   cli       main, the command table and one file per command, over app/
+# and every message on err goes through app/output/say.h (Say and
+# SayMore), which takes paths and outside texts only escaped.
+#   check_layers.sh [SOURCE_FOLDER]   (default: src/ of this tree; the
+#                                      application is checked when
+#                                      SOURCE_FOLDER is the tree's src/)
 # Includes that follow the order leave no cycle between folders. Lists
 # every include of a later folder, every pair of folders that include each
 # other, and every folder the list does not place; exits 1 when it finds
@@ -56,8 +70,29 @@ for e in "${!edge[@]}"; do
   fi
 done
 
+# The application: what app/ may include, and that no message bypasses Say.
+if [[ "$(cd "$folder" && pwd)" == "$root/src" && -d "$root/app" ]]; then
+  base_platform="platform/(edit_lock|file_identity|file_stamp|new_file|profile|profile_folder|terminal)\.h"
+  app_allowed="^(app/.*|mvra\.h|base/.*|$base_platform|record/record_header\.h|card/layout\.h|init/image_save\.h|record/record_file\.h)$"
+  while read -r f; do
+    rel=${f#$root/}
+    while IFS=: read -r line header; do
+      if [[ "$header" == vexio.h && "$rel" == app/card/* ]]; then continue; fi
+      [[ "$header" =~ $app_allowed ]] ||
+        found+="$rel:$line: app/ includes $header, outside the application's layers"$'\n'
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$f" |
+             sed -E 's/^([0-9]+):[^"]*"([^"]+)".*/\1:\2/' || true)
+  done < <(find "$root/app" -name '*.cc' -o -name '*.h' | sort)
+  while read -r f; do
+    rel=${f#$root/}
+    while IFS=: read -r line rest; do
+      found+="$rel:$line: writes to err past Say (app/output/say.h): $rest"$'\n'
+    done < <(grep -nE '(fprintf|fputs|fputc|fwrite|putc)[[:space:]]*\([^;]*\bio_?\.err\b' "$f" || true)
+  done < <(find "$root/app" "$root/cli" -name '*.cc' -o -name '*.h' | grep -v "app/output/say.h" | sort)
+fi
+
 if [[ -n "$found" ]]; then
-  echo "check_layers: includes against the layer order (${layers[*]}):" >&2
+  echo "check_layers: includes against the layer order (${layers[*]}, then app, cli):" >&2
   printf '%s' "$found" | sort -u >&2
   exit 1
 fi

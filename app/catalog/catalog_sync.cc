@@ -13,6 +13,7 @@
 #include "app/session/record_set.h"
 #include "app/render/progress.h"
 #include "app/session/settings.h"
+#include "app/output/say.h"
 #include "app/render/text.h"
 
 namespace mvra::app {
@@ -256,31 +257,28 @@ std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
   if (catalog == nullptr && not_ours && start_afresh) {
     std::string aside;
     if (!MoveAside(place.catalog_file, AsideWord(why), &aside, ec)) {
-      std::fprintf(io.err, "mvra %s: cannot move the catalog %s aside: %s\n", command,
-                   ShowPath(place.catalog_file).c_str(),
-                   ec ? ec.message().c_str() : "no free name beside it");
+      Say(io, command, "cannot move the catalog %s aside: %s", ShownPath(place.catalog_file),
+          ShownPath(ec ? ec.message() : "no free name beside it"));
       return nullptr;
     }
-    std::fprintf(io.err, "mvra %s: the catalog %s %s; it is kept as %s and a new one is built\n",
-                 command, ShowPath(place.catalog_file).c_str(), AsideReason(why),
-                 ShowPath(aside).c_str());
+    Say(io, command, "the catalog %s %s; it is kept as %s and a new one is built",
+        ShownPath(place.catalog_file), ShownPath(AsideReason(why)), ShownPath(aside));
     catalog = Catalog::Open(place.catalog_file, &error, &why, read_only_ok);
   }
   if (catalog == nullptr) {
     const bool rebuild = why == Catalog::OpenFailure::kUnreadable ||
                          why == Catalog::OpenFailure::kForeign ||
                          why == Catalog::OpenFailure::kNewer;
-    std::fprintf(io.err, "mvra %s: %s: %s%s\n", command, ShowPath(place.catalog_file).c_str(),
-                 ShowPath(error).c_str(),
-                 rebuild ? "; it is left as it is: run mvra catalog --rebuild to keep it aside "
-                           "and build a new one"
-                 : why == Catalog::OpenFailure::kReadOnly
-                     ? "; make it writable, or set DataFolder to a folder of your own"
-                     : "");
+    Say(io, command, "%s: %s%s", ShownPath(place.catalog_file), ShownPath(error),
+        rebuild ? Literal("; it is left as it is: run mvra catalog --rebuild to keep it aside "
+                          "and build a new one")
+        : why == Catalog::OpenFailure::kReadOnly
+            ? Literal("; make it writable, or set DataFolder to a folder of your own")
+            : Literal(""));
     return nullptr;
   }
   if (!catalog->notice().empty()) {
-    std::fprintf(io.err, "mvra %s: %s\n", command, ShowPath(catalog->notice()).c_str());
+    Say(io, command, "%s", ShownPath(catalog->notice()));
   }
   return catalog;
 }
@@ -336,22 +334,20 @@ bool ReadCatalogFolder(const Output& io, const char* command, const CatalogPlace
       OpenCatalog(io, command, place, rebuild, read_only_ok && !rebuild);
   if (catalog == nullptr) return false;
   if (catalog->read_only()) {
-    std::fprintf(io.err,
-                 "mvra %s: the catalog %s cannot be written (the file or its folder is "
-                 "read-only): answering from it without a refresh, with the record files changed "
-                 "since decoded now and not kept\n",
-                 command, ShowPath(place.catalog_file).c_str());
+    Say(io, command,
+        "the catalog %s cannot be written (the file or its folder is read-only): answering "
+        "from it without a refresh, with the record files changed since decoded now and not "
+        "kept",
+        ShownPath(place.catalog_file));
     if (!ReadOnlyEntries(*catalog, folder, files, counts, entries)) {
-      std::fprintf(io.err, "mvra %s: %s: %s\n", command, ShowPath(place.catalog_file).c_str(),
-                   ShowPath(catalog->error()).c_str());
+      Say(io, command, "%s: %s", ShownPath(place.catalog_file), ShownPath(catalog->error()));
       return false;
     }
     return true;
   }
   if (!RefreshCatalog(*catalog, folder, files, rebuild, io, counts) ||
       !catalog->Entries(folder, entries)) {
-    std::fprintf(io.err, "mvra %s: %s: %s\n", command, ShowPath(place.catalog_file).c_str(),
-                 ShowPath(catalog->error()).c_str());
+    Say(io, command, "%s: %s", ShownPath(place.catalog_file), ShownPath(catalog->error()));
     return false;
   }
   ReportRepaired(io, command, *counts);
@@ -360,11 +356,10 @@ bool ReadCatalogFolder(const Output& io, const char* command, const CatalogPlace
 
 void ReportRepaired(const Output& io, const char* command, const RefreshCounts& counts) {
   if (counts.repaired == 0) return;
-  std::fprintf(io.err,
-               "mvra %s: the catalog's rows of %zu record file%s had been damaged; %s made "
-               "again from the file%s\n",
-               command, counts.repaired, counts.repaired == 1 ? "" : "s",
-               counts.repaired == 1 ? "it was" : "they were", counts.repaired == 1 ? "" : "s");
+  Say(io, command,
+      "the catalog's rows of %zu record file%s had been damaged; %s made again from the file%s",
+      counts.repaired, Plural(counts.repaired), Plural(counts.repaired, "it was", "they were"),
+      Plural(counts.repaired));
 }
 
 int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Output& io,
@@ -383,13 +378,11 @@ int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Ou
   if (!CatalogBuiltIn()) {
     std::string why;
     (void)Catalog::Open(place->catalog_file, &why);
-    std::fprintf(io.err, "mvra %s: %s\n", command, ShowPath(why).c_str());
-    return kExitFailure;
+    return Failure(io, command, why);
   }
   std::string error;
   if (!FindRecordFiles(*folder, files, &error)) {
-    std::fprintf(io.err, "mvra %s: %s\n", command, ShowPath(error).c_str());
-    return kExitFailure;
+    return Failure(io, command, error);
   }
   return kExitOk;
 }
@@ -402,7 +395,7 @@ void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const cha
   const CatalogPlace place = CatalogPlaceOf(parsed);
   const std::unique_ptr<Catalog> catalog = OpenCatalog(io, command, place, false);
   if (catalog == nullptr) {
-    std::fprintf(io.err, "mvra %s: the catalog was not updated\n", command);
+    Say(io, command, "the catalog was not updated");
     return;
   }
   std::vector<CatalogEntry> entries;
@@ -432,8 +425,8 @@ void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const cha
     ok = ok && catalog->Remove(gone);
   }
   if (!ok) {
-    std::fprintf(io.err, "mvra %s: the catalog %s was not updated: %s\n", command,
-                 ShowPath(place.catalog_file).c_str(), ShowPath(catalog->error()).c_str());
+    Say(io, command, "the catalog %s was not updated: %s", ShownPath(place.catalog_file),
+        ShownPath(catalog->error()));
   }
 }
 

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "app/render/text.h"
+#include "app/output/say.h"
 
 namespace mvra::app {
 
 int NothingToDo(const Output& io, const char* command, const std::string& what) {
-  std::fprintf(io.err, "mvra %s: nothing to do: %s\n", command, ShowPath(what).c_str());
+  Say(io, command, "nothing to do: %s", ShownPath(what));
   return kExitNothing;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/output/say.h"
 #include "app/render/html_report.h"
 #include "app/render/text.h"
 #include "app/session/library.h"
@@ -17,10 +18,10 @@ const char* CountedBecause(const Duplicate& d) {
 
 void NoteVanished(const Output& io, const char* command, const LeftOut& left_out) {
   for (const std::string& f : left_out.vanished) {
-    std::fprintf(io.err,
-                 "mvra %s: %s was removed while it was being read (an import replaces older "
-                 "copies); left out, run again to include what replaced it\n",
-                 command, ShowPath(f).c_str());
+    Say(io, command,
+        "%s was removed while it was being read (an import replaces older copies); left out, "
+        "run again to include what replaced it",
+        ShownPath(f));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "mvra.h"
 #include "app/session/settings.h"
+#include "app/output/say.h"
 #include "app/render/text.h"
 
 namespace mvra::app {
@@ -44,7 +45,7 @@ std::string Environment(const char* name) {
 
 void PrintLogHint(const Output& io) {
   const std::string log = LogFile();
-  if (!log.empty()) std::fprintf(io.err, "  the library's log: %s\n", ShowPath(log).c_str());
+  if (!log.empty()) SayMore(io, "  the library's log: %s", ShownPath(log));
 }
 
 // The folder the per-user settings file names for data and logs.
@@ -64,16 +65,15 @@ bool CreateUserSettings(const std::string& path, const Output& io, const char* c
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   const std::string data = UserDataHome();
   if (data.empty()) {
-    std::fprintf(io.err, "mvra %s: neither XDG_DATA_HOME nor HOME is set: no data folder\n",
-                 command);
+    Say(io, command, "neither XDG_DATA_HOME nor HOME is set: no data folder");
     return false;
   }
   // Made meanwhile by another process: that one is used.
   if (std::filesystem::exists(path, ec)) return true;
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr) {
-    std::fprintf(io.err, "mvra %s: cannot create the settings file %s: %s\n", command,
-                 ShowPath(path).c_str(), OsReason().c_str());
+    Say(io, command, "cannot create the settings file %s: %s", ShownPath(path),
+        ShownPath(OsReason()));
     return false;
   }
   const int n = std::fprintf(f,
@@ -95,17 +95,17 @@ bool CreateUserSettings(const std::string& path, const Output& io, const char* c
                              data.c_str(), data.c_str());
   const bool ok = n > 0 && std::fclose(f) == 0;
   if (!ok) {
-    std::fprintf(io.err, "mvra %s: cannot write the settings file %s: %s\n", command,
-                 ShowPath(path).c_str(), OsReason().c_str());
+    Say(io, command, "cannot write the settings file %s: %s", ShownPath(path),
+        ShownPath(OsReason()));
     std::remove(path.c_str());
     return false;
   }
   std::filesystem::create_directories(data + "/data", ec);
   std::filesystem::create_directories(data + "/log", ec);
-  std::fprintf(io.err,
-               "mvra: created the settings file %s with the defaults: data in %s/data, the "
-               "library's log in %s/log\n",
-               ShowPath(path).c_str(), ShowPath(data).c_str(), ShowPath(data).c_str());
+  Say(io, nullptr,
+      "created the settings file %s with the defaults: data in %s/data, the library's log in "
+      "%s/log",
+      ShownPath(path), ShownPath(data), ShownPath(data));
   return true;
 }
 
@@ -153,16 +153,15 @@ bool IsReadableFile(const std::string& path) {
 // Whether `ini` is a settings file (see IsSettingsFile); if not, says so,
 // naming it, with what to do. Nothing has been read or written with it.
 bool IsSettingsFileOrSay(const char* command, const std::string& ini, const Output& io,
-                         const char* what_to_do) {
+                         Literal what_to_do) {
   if (IsSettingsFile(ini)) return true;
   std::string sections;
   for (const char* s : kSettingsSections) {
     sections += sections.empty() ? "" : ", ";
     sections += std::string("[") + s + "]";
   }
-  std::fprintf(io.err,
-               "mvra %s: %s is not a settings file: it has none of the sections %s; %s\n",
-               command, ShowPath(ini).c_str(), sections.c_str(), what_to_do);
+  Say(io, command, "%s is not a settings file: it has none of the sections %s; %s",
+      ShownPath(ini), ShownPath(sections), what_to_do);
   return false;
 }
 
@@ -189,19 +188,18 @@ bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Ou
     std::error_code ec;
     const auto status = std::filesystem::status(*ini, ec);
     if (ec || !std::filesystem::exists(status)) {
-      std::fprintf(io.err, "mvra %s: the settings file %s does not exist (check --ini)\n",
-                   command, ShowPath(*ini).c_str());
+      Say(io, command, "the settings file %s does not exist (check --ini)", ShownPath(*ini));
       return false;
     }
     if (!std::filesystem::is_regular_file(status)) {
-      std::fprintf(io.err, "mvra %s: the settings file %s is not a regular file (check --ini)\n",
-                   command, ShowPath(*ini).c_str());
+      Say(io, command, "the settings file %s is not a regular file (check --ini)",
+          ShownPath(*ini));
       return false;
     }
     std::FILE* f = std::fopen(ini->c_str(), "rb");
     if (f == nullptr) {
-      std::fprintf(io.err, "mvra %s: the settings file %s cannot be read: %s\n", command,
-                   ShowPath(*ini).c_str(), OsReason().c_str());
+      Say(io, command, "the settings file %s cannot be read: %s", ShownPath(*ini),
+          ShownPath(OsReason()));
       return false;
     }
     std::fclose(f);
@@ -209,10 +207,9 @@ bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Ou
   }
   *ini = UserSettingsPath();
   if (ini->empty()) {
-    std::fprintf(io.err,
-                 "mvra %s: no settings file: give --ini INIFILE, or set HOME (or "
-                 "XDG_CONFIG_HOME) for the per-user settings file\n",
-                 command);
+    Say(io, command,
+        "no settings file: give --ini INIFILE, or set HOME (or XDG_CONFIG_HOME) for the "
+        "per-user settings file");
     return false;
   }
   std::error_code ec;
@@ -280,16 +277,15 @@ std::string LogFile() {
 int Failure(const Output& io, const char* command, const std::string& message) {
   // Messages name files and texts from outside: no byte of them may reach
   // the terminal as a control character.
-  std::fprintf(io.err, "mvra %s: %s\n", command, ShowPath(message).c_str());
+  Say(io, command, "%s", ShownPath(message));
   return kExitFailure;
 }
 
 int LibraryFailure(const Output& io, const char* command, const std::string& what,
                    std::int32_t status) {
-  std::fprintf(io.err, "mvra %s: %s (%s)\n", command, ShowPath(what).c_str(),
-               DescribeStatus(status).c_str());
+  Say(io, command, "%s (%s)", ShownPath(what), ShownPath(DescribeStatus(status)));
   if (const std::string advice = StatusAdvice(status); !advice.empty()) {
-    std::fprintf(io.err, "  what to do: %s\n", advice.c_str());
+    SayMore(io, "  what to do: %s", ShownPath(advice));
   }
   PrintLogHint(io);
   return kExitFailure;
@@ -297,12 +293,10 @@ int LibraryFailure(const Output& io, const char* command, const std::string& wha
 
 int CardFailure(const Output& io, const char* command, int slot, const std::string& what,
                 std::int32_t status) {
-  const char* variable = slot == 2 ? "VEXIO_CARD2" : "VEXIO_CARD";
+  const Literal variable = slot == 2 ? Literal("VEXIO_CARD2") : Literal("VEXIO_CARD");
   if (status == MVRA_E_NO_CARD || status == MVRA_E_NO_READER) {
-    std::fprintf(io.err,
-                 "mvra %s: no card in slot %d: set %s to a card image or an SD card device "
-                 "(%s: %s)\n",
-                 command, slot, variable, ShowPath(what).c_str(), DescribeStatus(status).c_str());
+    Say(io, command, "no card in slot %d: set %s to a card image or an SD card device (%s: %s)",
+        slot, variable, ShownPath(what), ShownPath(DescribeStatus(status)));
     PrintLogHint(io);
     return kExitFailure;
   }
