@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/cp932_unicode.h"
+#include "app/session/small_file.h"
 
 namespace mvra::app {
 namespace {
@@ -36,21 +37,7 @@ constexpr std::size_t kMaxCheckedSize = 64u << 20;
 
 // The whole file, or none when it cannot be read or is too large.
 std::optional<std::string> ReadWhole(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  std::string bytes;
-  char chunk[8192];
-  bool failed = false;
-  for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-    bytes.append(chunk, n);
-    if (bytes.size() > kMaxCheckedSize) failed = true;
-    if (n < sizeof chunk || failed) break;
-  }
-  failed = failed || std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
-  return bytes;
+  return ReadSmallFile(path, kMaxCheckedSize);
 }
 
 }  // namespace

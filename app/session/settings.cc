@@ -10,6 +10,7 @@
 
 #include "base/path.h"
 #include "base/text.h"
+#include "app/session/small_file.h"
 #include "platform/profile.h"
 #include "platform/profile_folder.h"
 
@@ -21,21 +22,9 @@ namespace {
 // takes the name in the system's code page, as the library does.
 std::optional<std::string> LoadText(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  std::FILE* f = std::fopen(NativeSeparators(path).c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  std::string bytes;
-  char chunk[8192];
-  bool failed = false;
-  for (;;) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-    bytes.append(chunk, n);
-    if (bytes.size() > kMaxSettingsFileSize) failed = true;
-    if (n < sizeof chunk || failed) break;
-  }
-  failed = failed || std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
-  return SettingsFileText(bytes);
+  const std::optional<std::string> bytes = ReadSmallFile(NativeSeparators(path), kMaxSettingsFileSize);
+  if (!bytes) return std::nullopt;
+  return SettingsFileText(*bytes);
 }
 
 // The name as the library holds it, in a path buffer.
