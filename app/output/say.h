@@ -70,16 +70,13 @@ template <class T>
 constexpr Conversion ArgOf() {
   if constexpr (std::is_same_v<T, Shown> || std::is_same_v<T, Literal>) {
     return {'s', 0};
-  } else if constexpr (std::is_same_v<T, bool>) {
-    FormatMismatch();  // say what the flag means in words
-    return {'?', 0};
-  } else if constexpr (std::is_integral_v<T>) {
+  } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
     // printf promotes the small integers to int.
     return {'i', sizeof(T) < sizeof(int) ? sizeof(int) : sizeof(T)};
   } else if constexpr (std::is_floating_point_v<T>) {
     return {'f', sizeof(double)};
   } else {
-    static_assert(sizeof(T) == 0, "Say takes Shown text, a Literal or a number");
+    static_assert(sizeof(T) == 0, "Say takes Shown text, a Literal or a number (a flag in words)");
     return {'?', 0};
   }
 }
