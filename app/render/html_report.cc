@@ -510,4 +510,10 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
   return html;
 }
 
+std::string ReportPeriod(const MVRA_RANGE_TIME& range, bool from_given, bool to_given) {
+  if (range.lStart == 0) return "Period: whole records.";
+  return "Period: " + (from_given ? FormatTime(range.lStart) : "open") + " to " +
+         (to_given ? FormatTime(range.lEnd) : "open") + ".";
+}
+
 }  // namespace mvra::app

@@ -16,6 +16,7 @@
 #include "app/rules/record_check.h"
 #include "app/rules/rules.h"
 #include "app/session/record_set.h"
+#include "mvra.h"
 
 namespace mvra::app {
 
@@ -35,6 +36,10 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
 
 // Text as HTML: markup characters escaped; code page 932 shown as UTF-8.
 std::string HtmlText(const std::string& cp932);
+
+// The report's line for the window: "Period: whole records." without one,
+// else "Period: FROM to TO." with "open" for a bound not given.
+std::string ReportPeriod(const MVRA_RANGE_TIME& range, bool from_given, bool to_given);
 // A path as HTML: as FilePath shows it, markup characters escaped.
 std::string HtmlPath(const std::string& path);
 
