@@ -29,16 +29,14 @@ constexpr const char* kFlags[] = {"--json", "--no-catalog"};
 
 int RunCheck(std::span<const std::string> args, const Output& io) {
   const Command& self = *FindCommand("check");
-  std::vector<const char*> options(std::begin(kPlainOptions), std::end(kPlainOptions));
-  for (const char* o : ThresholdOptions()) options.push_back(o);
+  const std::vector<const char*> options = CheckOptions(kPlainOptions);
   ParsedArgs parsed;
   std::string error;
   if (!ParseArgs(args, options, &parsed, &error, kFlags)) return UsageError(io, self, error);
   if (parsed.positional.empty()) return UsageError(io, self, "a RECORD file or FOLDER expected");
   RecordFilter filter;
-  if (!ParseRecordFilter(parsed, &filter, &error)) return UsageError(io, self, error);
   rules::Thresholds limits;
-  if (!ParseThresholds(parsed, &limits, &error)) return UsageError(io, self, error);
+  if (!ParseCheckArgs(parsed, &filter, &limits, &error)) return UsageError(io, self, error);
   std::vector<std::string> files;
   if (!CollectRecordFiles(parsed.positional, &files, &error)) {
     return Failure(io, self.name, error);

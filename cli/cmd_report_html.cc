@@ -40,8 +40,7 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
   for (std::string& a : args) {
     if (a == "-o") a = "--output";
   }
-  std::vector<const char*> options(std::begin(kPlainOptions), std::end(kPlainOptions));
-  for (const char* o : ThresholdOptions()) options.push_back(o);
+  const std::vector<const char*> options = CheckOptions(kPlainOptions);
   ParsedArgs parsed;
   std::string error;
   if (!ParseArgs(args, options, &parsed, &error, kFlags)) return UsageError(io, self, error);
@@ -51,15 +50,13 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
   }
   if (parsed.positional.empty()) return UsageError(io, self, "a RECORD file or FOLDER expected");
   RecordFilter filter;
-  if (!ParseRecordFilter(parsed, &filter, &error)) return UsageError(io, self, error);
-  const MVRA_RANGE_TIME& range = filter.range;
   rules::Thresholds limits;
-  if (!ParseThresholds(parsed, &limits, &error)) return UsageError(io, self, error);
+  if (!ParseCheckArgs(parsed, &filter, &limits, &error)) return UsageError(io, self, error);
   std::vector<std::string> files;
   if (!CollectRecordFiles(parsed.positional, &files, &error)) {
     return Failure(io, self.name, error);
   }
-  const std::string period = ReportPeriod(range, parsed.Has(kFromOption), parsed.Has(kToOption));
+  const std::string period = ReportPeriod(filter.range, parsed.Has(kFromOption), parsed.Has(kToOption));
 
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
     // Refused before any record is read.

@@ -318,4 +318,15 @@ std::string IsoPosition(std::uint32_t position) {
   return text;
 }
 
+std::vector<const char*> CheckOptions(std::span<const char* const> plain) {
+  std::vector<const char*> options(plain.begin(), plain.end());
+  for (const char* o : ThresholdOptions()) options.push_back(o);
+  return options;
+}
+
+bool ParseCheckArgs(const ParsedArgs& parsed, RecordFilter* filter, rules::Thresholds* limits,
+                    std::string* error) {
+  return ParseRecordFilter(parsed, filter, error) && ParseThresholds(parsed, limits, error);
+}
+
 }  // namespace mvra::app

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/options/args.h"
+#include "app/options/record_filter.h"
 #include "app/output/io.h"
 #include "app/session/expansion.h"
 #include "mvra.h"
@@ -108,6 +109,14 @@ std::vector<RuleLine> DescribeRules(const rules::Thresholds& limits);
 // read into `limits`. False with `error` for a bad value.
 std::span<const char* const> ThresholdOptions();
 bool ParseThresholds(const ParsedArgs& parsed, rules::Thresholds* limits, std::string* error);
+
+// The options of a command that checks many records (check, report -o):
+// `plain` and ThresholdOptions.
+std::vector<const char*> CheckOptions(std::span<const char* const> plain);
+// What such a command reads of them: RecordFilter's options and the
+// thresholds. False with `error` for a bad value.
+bool ParseCheckArgs(const ParsedArgs& parsed, RecordFilter* filter, rules::Thresholds* limits,
+                    std::string* error);
 
 // The recorder's clock as JSON and scripts read it:
 // "YYYY-MM-DDTHH:MM:SS", ".5" for a half second.
