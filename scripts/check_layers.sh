@@ -71,7 +71,9 @@ for e in "${!edge[@]}"; do
 done
 
 # The application: what app/ may include, and that no message bypasses Say.
+app_checked=""
 if [[ "$(cd "$folder" && pwd)" == "$root/src" && -d "$root/app" ]]; then
+  app_checked="; app/ keeps to its includes and every message on err goes through Say"
   base_platform="platform/(edit_lock|file_identity|file_stamp|new_file|profile|profile_folder|terminal)\.h"
   app_allowed="^(app/.*|mvra\.h|base/.*|$base_platform|record/record_header\.h|card/layout\.h|init/image_save\.h|record/record_file\.h)$"
   while read -r f; do
@@ -88,7 +90,7 @@ if [[ "$(cd "$folder" && pwd)" == "$root/src" && -d "$root/app" ]]; then
     while IFS=: read -r line rest; do
       found+="$rel:$line: writes to err past Say (app/output/say.h): $rest"$'\n'
     done < <(grep -nE '(fprintf|fputs|fputc|fwrite|putc)[[:space:]]*\([^;]*\bio_?\.err\b' "$f" || true)
-  done < <(find "$root/app" "$root/cli" -name '*.cc' -o -name '*.h' | grep -v "app/output/say.h" | sort)
+  done < <(find "$root/app" "$root/cli" -name '*.cc' -o -name '*.h' | grep -vE "app/output/say\.(h|cc)$" | sort)
 fi
 
 if [[ -n "$found" ]]; then
@@ -96,4 +98,4 @@ if [[ -n "$found" ]]; then
   printf '%s' "$found" | sort -u >&2
   exit 1
 fi
-echo "check_layers: the folders of $folder include one way, in the order ${layers[*]}"
+echo "check_layers: the folders of $folder include one way, in the order ${layers[*]}$app_checked"

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "app/output/io.h"
 
@@ -149,20 +150,43 @@ class SayFormat {
   const char* text_;
 };
 
+namespace say_internal {
+
+// The message of `format` and `args`, the lead before it and a line end
+// after it.
+template <class... Args>
+std::string Line(std::string lead, const char* format, const Args&... args) {
+  if constexpr (sizeof...(Args) == 0) {
+    lead += format;
+  } else {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    const int n = std::snprintf(nullptr, 0, format, Pass(args)...);
+    if (n > 0) {
+      const std::size_t at = lead.size();
+      lead.resize(at + static_cast<std::size_t>(n) + 1);
+      std::snprintf(lead.data() + at, static_cast<std::size_t>(n) + 1, format, Pass(args)...);
+      lead.resize(at + static_cast<std::size_t>(n));
+    }
+#pragma GCC diagnostic pop
+  }
+  lead += '\n';
+  return lead;
+}
+
+// One write, so that the messages of processes that share a terminal do
+// not cut into each other's lines.
+void Write(const Output& io, const std::string& line);
+
+}  // namespace say_internal
+
 // Prints MESSAGE and a line end on err: a line that goes on a message
 // ("  what to do: ...").
 template <class... Args>
 void SayMore(const Output& io, SayFormat<std::type_identity_t<Args>...> format,
              const Args&... args) {
-  if constexpr (sizeof...(Args) == 0) {
-    std::fputs(format.text(), io.err);
-  } else {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::fprintf(io.err, format.text(), say_internal::Pass(args)...);
-#pragma GCC diagnostic pop
-  }
-  std::fputc('\n', io.err);
+  say_internal::Write(io, say_internal::Line(std::string(), format.text(), args...));
 }
 
 // Prints "mvra COMMAND: MESSAGE" and a line end on err ("mvra: MESSAGE"
@@ -170,12 +194,10 @@ void SayMore(const Output& io, SayFormat<std::type_identity_t<Args>...> format,
 template <class... Args>
 void Say(const Output& io, const char* command, SayFormat<std::type_identity_t<Args>...> format,
          const Args&... args) {
-  if (command == nullptr) {
-    std::fputs("mvra: ", io.err);
-  } else {
-    std::fprintf(io.err, "mvra %s: ", command);
-  }
-  SayMore<Args...>(io, format, args...);
+  std::string lead = "mvra";
+  if (command != nullptr) lead += std::string(" ") + command;
+  lead += ": ";
+  say_internal::Write(io, say_internal::Line(std::move(lead), format.text(), args...));
 }
 
 }  // namespace mvra::app
