@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/card/card_access.h"
+#include "app/card/card_read.h"
 #include "app/card/card_directory.h"
 #include "app/render/card_view.h"
 #include "app/session/library.h"
 #include "command.h"
-#include "mvra.h"
 
 namespace mvra::cli {
 namespace {
@@ -22,24 +21,11 @@ namespace {
 constexpr const char* kOptions[] = {"--slot", kIniOption, kLogOption};
 constexpr const char* kFlags[] = {kJsonFlag};
 
-
 int ShowCard(const char* command, std::int32_t rw, std::int32_t slot, bool as_json,
              const Output& io) {
-  const std::int32_t check = MVRA_CardCheck(rw, slot);
-  if (check != 0) return CardFailure(io, command, slot, "no usable card", check);
   std::int32_t code = 0;
-  if (const std::int32_t rc = MVRA_GetDriverCode(rw, slot, &code); rc != 0) {
-    return CardFailure(io, command, slot, "the card's driver code cannot be read", rc);
-  }
-  std::vector<std::uint8_t> block;
-  if (const std::int32_t rc = ReadManagementBlock(slot, &block); rc != 0) {
-    return Failure(io, command,
-                   "the management block of the card in slot " + std::to_string(slot) +
-                       " cannot be read (driver status " + std::to_string(rc) +
-                       "): take the card out, put it back and try again");
-  }
   CardDirectory dir;
-  ParseCardDirectory(block, &dir);
+  if (const int rc = ReadCard(io, command, rw, slot, &code, &dir); rc != kExitOk) return rc;
   if (as_json) {
     PrintCardDirectoryJson(io.out, slot, code, dir);
   } else {

@@ -89,9 +89,7 @@ int RunImport(std::span<const std::string> args, const Output& io) {
   return WithLibrary(self.name, parsed, io, [&](std::int32_t rw) {
     WarnBeforeImport(io, self.name);
     const FolderScan before = ScanRecordFiles();
-    std::int32_t count = 0;
-    char first[MVRA_MAX_PATH] = {};
-    const std::int32_t rc = MVRA_CardRead(rw, static_cast<std::int32_t>(slot), &count, first);
+    const std::int32_t rc = ImportCard(rw, static_cast<std::int32_t>(slot));
     return Finish(io, self.name, "the card in slot " + std::to_string(slot),
                   static_cast<int>(slot), rc, before, parsed);
   });
@@ -110,9 +108,7 @@ int RunImportFile(std::span<const std::string> args, const Output& io) {
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
     WarnBeforeImport(io, self.name);
     const FolderScan before = ScanRecordFiles();
-    std::int32_t count = 0;
-    char first[MVRA_MAX_PATH] = {};
-    const std::int32_t rc = MVRA_DataRead(file.c_str(), &count, first);
+    const std::int32_t rc = ImportSavedFile(file);
     return Finish(io, self.name, file, 0, rc, before, parsed);
   });
 }

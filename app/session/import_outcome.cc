@@ -127,4 +127,16 @@ ImportOutcome CompareScans(const FolderScan& before, const FolderScan& after) {
 }
 
 
+std::int32_t ImportCard(std::int32_t rw, std::int32_t slot) {
+  std::int32_t count = 0;
+  char first[MVRA_MAX_PATH] = {};
+  return MVRA_CardRead(rw, slot, &count, first);
+}
+
+std::int32_t ImportSavedFile(const std::string& path) {
+  std::int32_t count = 0;
+  char first[MVRA_MAX_PATH] = {};
+  return MVRA_DataRead(path.c_str(), &count, first);
+}
+
 }  // namespace mvra::app

@@ -36,6 +36,11 @@ struct ImportOutcome {
   std::vector<std::string> kept;      // older copies of a saved operation left in place
 };
 
+// The library's imports, of the card in `slot` (reader `rw`) or of a saved
+// data file: its status. What they wrote is found by CompareScans.
+std::int32_t ImportCard(std::int32_t rw, std::int32_t slot);
+std::int32_t ImportSavedFile(const std::string& path);
+
 // What the last import wrote, replaced and kept, from the scans before and
 // after it and the library's saved-path list.
 ImportOutcome CompareScans(const FolderScan& before, const FolderScan& after);

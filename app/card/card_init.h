@@ -1,0 +1,30 @@
+// Preparing the card in a slot for one driver. A card that still holds
+// recorded operations is refused unless forced; then the library saves an
+// image of the card in the data folder before wiping it, and leaves the
+// card as it was when that image cannot be saved. The library does not say
+// where it saved an image; it is found as the one file that appeared below
+// the data folder's Image folder (app/card/saved_images.h).
+#ifndef MVRA_APP_CARD_CARD_INIT_H_
+#define MVRA_APP_CARD_CARD_INIT_H_
+
+#include <cstdint>
+
+#include "app/output/io.h"
+
+namespace mvra::app {
+
+struct CardInit {
+  std::int32_t slot = 1;
+  std::int32_t driver_code = 0;
+  bool with_24h = false;  // the card records 24-hour data too
+  bool force = false;     // even a card holding a recording, imaged first
+};
+
+// With the library open (reader `rw`): initialises the card, says on out
+// what was done (and where the image went) and on err what failed and what
+// to do. Returns the exit code.
+int InitialiseCard(const Output& io, const char* command, std::int32_t rw, const CardInit& init);
+
+}  // namespace mvra::app
+
+#endif  // MVRA_APP_CARD_CARD_INIT_H_
