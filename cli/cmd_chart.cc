@@ -32,7 +32,7 @@ int Chart(const Output& io, const char* command, const std::string& path,
     return rc;
   }
   // Fewer samples than pixels: one sample per column.
-  const ChartData data = ChartOf(decoded, static_cast<std::size_t>(width));
+  const ChartData data = ChartOf(decoded, static_cast<std::size_t>(width), NoMatch());
   const std::string svg = RenderSvgChart(data);
   if (!out.Write(svg) || !out.Commit()) return Failure(io, command, out.error());
   std::fprintf(io.out, "%s: %zu columns, %s to %s, %s%s\n", ShowPath(svg_path).c_str(),

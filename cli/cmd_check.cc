@@ -68,7 +68,7 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
       std::fputs(CheckJson(limits, outcome.findings, left_out).c_str(), io.out);
       NoteVanished(io, self.name, left_out);
     } else {
-      PrintCheckText(io.out, limits, records.checked, records.day_files, outcome);
+      PrintCheckText(io.out, NoMatch(), limits, records.checked, records.day_files, outcome);
       PrintLeftOut(io, self.name, left_out);
     }
     return left_out.unreadable.empty() ? kExitOk : kExitFailure;

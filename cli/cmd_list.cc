@@ -74,9 +74,9 @@ int RunList(std::span<const std::string> args, const Output& io) {
     }
     if (json) return kExitOk;
     if (by.empty()) {
-      PrintRecordRows(io.out, rows, filter.day_records);
+      PrintRecordRows(io.out, NoMatch(), rows, filter.day_records);
     } else {
-      PrintRecordTotals(io.out, by, TotalsBy(by, rows));
+      PrintRecordTotals(io.out, NoMatch(), by, TotalsBy(by, rows));
     }
     PrintLeftOut(io, self.name, left_out);
     return kExitOk;

@@ -33,7 +33,7 @@ int Report(const Output& io, const char* command, const std::string& path,
   if (as_json) {
     PrintRecordReportJson(io.out, r);
   } else {
-    PrintRecordReport(io.out, r);
+    PrintRecordReport(io.out, NoMatch(), r);
   }
   return kExitOk;
 }

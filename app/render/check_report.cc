@@ -8,11 +8,10 @@
 #include "app/render/left_out.h"
 #include "app/render/names.h"
 #include "app/render/text.h"
-#include "app/session/library.h"
 
 namespace mvra::app {
 
-void PrintCheckText(std::FILE* out, const rules::Thresholds& limits,
+void PrintCheckText(std::FILE* out, const NoMatchTexts& no_match, const rules::Thresholds& limits,
                     std::span<const RecordCheck> checked, int day_files,
                     const CheckOutcome& outcome) {
   const std::vector<FindingRow>& findings = outcome.findings;
@@ -30,11 +29,11 @@ void PrintCheckText(std::FILE* out, const rules::Thresholds& limits,
   for (const StretchRow& row : outcome.stretches) stretches_of[row.file].push_back(&row);
   for (const RecordCheck& r : checked) {
     std::fprintf(out, "%s\n  driver %s, car %s, %s to %s, %s\n", ShowPath(r.path).c_str(),
-                 CodeNamed(r.info.lDriverCode, DriverName(r.info.lDriverCode, r.info.szDriverName,
+                 CodeNamed(r.info.lDriverCode, DriverName(no_match, r.info.lDriverCode, r.info.szDriverName,
                                                        sizeof r.info.szDriverName))
                      .c_str(),
                  CodeNamed(r.info.lCarCode,
-                           CarName(r.info.lCarCode, r.info.szCarName, sizeof r.info.szCarName))
+                           CarName(no_match, r.info.lCarCode, r.info.szCarName, sizeof r.info.szCarName))
                      .c_str(),
                  FormatPosition(r.start).c_str(), FormatPosition(r.end).c_str(),
                  FormatDistance(r.distance).c_str());
@@ -56,10 +55,10 @@ void PrintCheckText(std::FILE* out, const rules::Thresholds& limits,
     std::fprintf(out, "  %-18s %s to %s  %-11s %s\n    driver %s, car %s\n    %s\n",
                  rules::RuleName(f.rule), FormatPosition(f.start).c_str(),
                  FormatPosition(f.end).c_str(), FindingFigure(f).c_str(), f.what.c_str(),
-                 CodeNamed(row.driver_code, MasterName(Master::kCrew, row.driver_code, row.driver_name,
+                 CodeNamed(row.driver_code, MasterNameOf(no_match, Master::kCrew, row.driver_code, row.driver_name,
                                                    sizeof OptData_BasicInfo::szDriverName))
                      .c_str(),
-                 CodeNamed(row.car_code, MasterName(Master::kCar, row.car_code, row.car_name,
+                 CodeNamed(row.car_code, MasterNameOf(no_match, Master::kCar, row.car_code, row.car_name,
                                                 sizeof OptData_BasicInfo::szCarName))
                      .c_str(),
                  ShowPath(row.file).c_str());

@@ -9,12 +9,13 @@
 #include <string>
 
 #include "app/rules/record_check.h"
+#include "app/session/master_names.h"
 #include "app/session/record_set.h"
 
 namespace mvra::app {
 
 // `day_files`: the 24-hour day files left out of the check.
-void PrintCheckText(std::FILE* out, const rules::Thresholds& limits,
+void PrintCheckText(std::FILE* out, const NoMatchTexts& no_match, const rules::Thresholds& limits,
                     std::span<const RecordCheck> checked, int day_files,
                     const CheckOutcome& outcome);
 

@@ -12,7 +12,6 @@
 #include "app/render/format.h"
 #include "app/render/names.h"
 #include "app/render/left_out.h"
-#include "app/session/library.h"
 #include "mvra.h"
 #include "app/render/svg_chart.h"
 #include "app/render/text.h"
@@ -66,11 +65,13 @@ std::string Named(std::int32_t code, const std::string& cp932) {
 }
 
 // A record's driver or car, code and name, a no-match text in words.
-std::string DriverNamed(std::int32_t code, const std::string& cp932) {
-  return Named(code, MasterName(Master::kCrew, code, cp932, sizeof OptData_BasicInfo::szDriverName));
+std::string DriverNamed(const NoMatchTexts& no_match, std::int32_t code, const std::string& cp932) {
+  return Named(code, MasterNameOf(no_match, Master::kCrew, code, cp932,
+                                  sizeof OptData_BasicInfo::szDriverName));
 }
-std::string CarNamed(std::int32_t code, const std::string& cp932) {
-  return Named(code, MasterName(Master::kCar, code, cp932, sizeof OptData_BasicInfo::szCarName));
+std::string CarNamed(const NoMatchTexts& no_match, std::int32_t code, const std::string& cp932) {
+  return Named(code, MasterNameOf(no_match, Master::kCar, code, cp932,
+                                  sizeof OptData_BasicInfo::szCarName));
 }
 
 std::string FileName(const std::string& path) { return std::string(PathFileName(path)); }
@@ -311,7 +312,8 @@ void Row(std::string* html, const char* key, const std::string& value_html) {
   *html += "<tr><th>" + std::string(key) + "</th><td>" + value_html + "</td></tr>\n";
 }
 
-std::string FindingsTable(std::span<const FindingRow> rows, bool with_file) {
+std::string FindingsTable(std::span<const FindingRow> rows, bool with_file,
+                          const NoMatchTexts& no_match) {
   if (rows.empty()) return "<p class=\"no-findings\">No findings: every rule holds.</p>\n";
   std::string html =
       "<table class=\"findings\"><tr><th>rule</th><th>from</th><th>to</th><th>figure</th>"
@@ -325,8 +327,8 @@ std::string FindingsTable(std::span<const FindingRow> rows, bool with_file) {
             "</td><td class=\"time\">" + FormatPosition(r.finding.end) +
             "</td><td><span class=\"value\">" + FindingFigure(r.finding) + "</span>" +
             " <small>" + Esc(r.finding.what) + "</small></td><td>" +
-            DriverNamed(r.driver_code, r.driver_name) + "</td><td>" +
-            CarNamed(r.car_code, r.car_name) +
+            DriverNamed(no_match, r.driver_code, r.driver_name) + "</td><td>" +
+            CarNamed(no_match, r.car_code, r.car_name) +
             "</td>";
     if (with_file) html += "<td class=\"file\">" + Esc(FilePath(FileName(r.file))) + "</td>";
     html += "</tr>\n";
@@ -367,7 +369,8 @@ std::string HtmlText(const std::string& cp932) { return Esc(FileText(cp932)); }
 std::string HtmlPath(const std::string& path) { return Esc(FilePath(path)); }
 
 std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
-                                const rules::Thresholds& limits, int number) {
+                                const rules::Thresholds& limits, int number,
+                                const NoMatchTexts& no_match) {
   const OptData_BasicInfo& b = data.info;
   std::string html;
   AppendFormat(&html, "<section class=\"record\" id=\"record-%d\">\n", number);
@@ -375,14 +378,14 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
   Row(&html, "record file", Esc(FilePath(data.path)));
   Row(&html, "kind", data.day24 ? "24-hour day file (speed and distance, no engine data)"
                                 : "operation");
-  std::string driver = DriverNamed(b.lDriverCode, FieldString(b.szDriverName, sizeof b.szDriverName));
+  std::string driver = DriverNamed(no_match, b.lDriverCode, FieldString(b.szDriverName, sizeof b.szDriverName));
   const std::string post = HtmlText(FieldString(b.szDriverPostName, sizeof b.szDriverPostName));
   if (!post.empty()) driver += " (" + post + ")";
   Row(&html, "driver", driver);
   if (b.lShareCode != 0) {
     Row(&html, "second driver", Named(b.lShareCode, FieldString(b.szShareName, sizeof b.szShareName)));
   }
-  Row(&html, "car", CarNamed(b.lCarCode, FieldString(b.szCarName, sizeof b.szCarName)));
+  Row(&html, "car", CarNamed(no_match, b.lCarCode, FieldString(b.szCarName, sizeof b.szCarName)));
   Row(&html, "operation", FormatTime(b.lRecStartTime) + " to " + FormatTime(b.lRecEndTime));
   Row(&html, "shown", FormatPosition(data.start) + " to " + FormatPosition(data.end));
   Row(&html, "recorded time", FormatHalfSeconds(data.end - data.start));
@@ -419,7 +422,7 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
     html += "<p><small>A 24-hour day file repeats the driving of the operation files; the rules "
             "are checked on those.</small></p>\n";
   } else {
-    html += "<h3>Findings</h3>\n" + FindingsTable(findings, false);
+    html += "<h3>Findings</h3>\n" + FindingsTable(findings, false, no_match);
   }
   html += "</section>\n";
   return html;
@@ -429,7 +432,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
                              std::span<const RecordCheck> checked,
                              std::span<const FindingRow> findings,
                              const rules::Thresholds& limits, const std::string& period,
-                             const LeftOut& left_out) {
+                             const LeftOut& left_out, const NoMatchTexts& no_match) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -446,7 +449,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
     html += "<tr><td class=\"rule\">" + std::string(r.rule) + "</td><td>" + Esc(r.text) + "</td><td>" +
             r.options + "</td></tr>\n";
   }
-  html += "</table>\n<h3>All findings</h3>\n" + FindingsTable(findings, true) + "</header>\n";
+  html += "</table>\n<h3>All findings</h3>\n" + FindingsTable(findings, true, no_match) + "</header>\n";
   for (const std::string& s : record_sections) html += s;
 
   // A page per driver and day: the records started that day, the driving
@@ -461,7 +464,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
     const std::string date = FormatTime(std::int64_t{day} * 86400).substr(0, 10);
     AppendFormat(&html, "<section class=\"day\" id=\"day-%08d-%s\">\n", static_cast<int>(driver),
            date.c_str());
-    html += "<h2>" + DriverNamed(driver, FieldString(first.info.szDriverName, sizeof first.info.szDriverName)) +
+    html += "<h2>" + DriverNamed(no_match, driver, FieldString(first.info.szDriverName, sizeof first.info.szDriverName)) +
             " &mdash; " + date + "</h2>\n";
     std::uint32_t driving = 0;
     std::int64_t distance = 0;
@@ -492,7 +495,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
             "<th>to</th><th>distance</th></tr>\n";
     for (const RecordCheck* r : list) {
       html += "<tr><td class=\"file\">" + Esc(FilePath(FileName(r->path))) + "</td><td>" +
-              CarNamed(r->info.lCarCode, FieldString(r->info.szCarName, sizeof r->info.szCarName)) +
+              CarNamed(no_match, r->info.lCarCode, FieldString(r->info.szCarName, sizeof r->info.szCarName)) +
               "</td><td class=\"time\">" + FormatPosition(r->start) + "</td><td class=\"time\">" +
               FormatPosition(r->end) +
               "</td><td>" + FormatDistance(r->distance) + "</td></tr>\n";
@@ -504,7 +507,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
         today.push_back(f);
       }
     }
-    html += FindingsTable(today, true) + "</section>\n";
+    html += FindingsTable(today, true, no_match) + "</section>\n";
   }
   html += "</body>\n</html>\n";
   return html;

@@ -15,6 +15,7 @@
 #include "app/output/io.h"
 #include "app/rules/record_check.h"
 #include "app/rules/rules.h"
+#include "app/session/master_names.h"
 #include "app/session/record_set.h"
 #include "mvra.h"
 
@@ -23,7 +24,8 @@ namespace mvra::app {
 // One record's page, from its decode (with its distribution) and the
 // findings that name the record.
 std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
-                                const rules::Thresholds& limits, int number);
+                                const rules::Thresholds& limits, int number,
+                                const NoMatchTexts& no_match);
 
 // The whole document: a cover with what was left out and the rules, the
 // record pages given (as RenderRecordSection made them), a page per driver
@@ -32,7 +34,7 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
                              std::span<const RecordCheck> checked,
                              std::span<const FindingRow> findings,
                              const rules::Thresholds& limits, const std::string& period,
-                             const LeftOut& left_out);
+                             const LeftOut& left_out, const NoMatchTexts& no_match);
 
 // Text as HTML: markup characters escaped; code page 932 shown as UTF-8.
 std::string HtmlText(const std::string& cp932);

@@ -5,7 +5,7 @@
 #include "app/output/say.h"
 #include "app/render/html_report.h"
 #include "app/render/text.h"
-#include "app/session/library.h"
+#include "app/session/status_words.h"
 
 namespace mvra::app {
 namespace {

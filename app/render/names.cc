@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/render/text.h"
-#include "app/session/library.h"
 
 namespace mvra::app {
 
@@ -23,12 +22,14 @@ std::string FieldString(const char* field, std::size_t width) {
   return std::string(field, n);
 }
 
-std::string DriverName(std::int32_t code, const char* field, std::size_t width) {
-  return MasterName(Master::kCrew, code, FieldString(field, width), width);
+std::string DriverName(const NoMatchTexts& no_match, std::int32_t code, const char* field,
+                       std::size_t width) {
+  return MasterNameOf(no_match, Master::kCrew, code, FieldString(field, width), width);
 }
 
-std::string CarName(std::int32_t code, const char* field, std::size_t width) {
-  return MasterName(Master::kCar, code, FieldString(field, width), width);
+std::string CarName(const NoMatchTexts& no_match, std::int32_t code, const char* field,
+                    std::size_t width) {
+  return MasterNameOf(no_match, Master::kCar, code, FieldString(field, width), width);
 }
 
 std::string FindingFigure(const rules::Finding& f) {

@@ -9,7 +9,6 @@
 #include "app/render/names.h"
 #include "app/render/table.h"
 #include "app/render/text.h"
-#include "app/session/library.h"
 
 namespace mvra::app {
 namespace {
@@ -71,7 +70,7 @@ void TotalJson(JsonWriter& j, const std::string& by, const RecordTotal& t) {
 }  // namespace
 
 // With day records among them, a column tells the two kinds apart.
-void PrintRecordRows(std::FILE* out, std::span<const CatalogEntry* const> rows, bool kinds) {
+void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<const CatalogEntry* const> rows, bool kinds) {
   std::vector<std::string> header = {"date", "driver", "car", "start", "end", "distance",
                                      "max speed", "running time", "longest continuous driving",
                                      "file"};
@@ -86,8 +85,8 @@ void PrintRecordRows(std::FILE* out, std::span<const CatalogEntry* const> rows, 
     std::vector<std::string> row = {
         Date(r.start),
         CodeNamed(r.info.lDriverCode,
-                  DriverName(r.info.lDriverCode, r.info.szDriverName, sizeof r.info.szDriverName)),
-        CodeNamed(r.info.lCarCode, CarName(r.info.lCarCode, r.info.szCarName, sizeof r.info.szCarName)), Clock(r.start), EndClock(r.start, r.end),
+                  DriverName(no_match, r.info.lDriverCode, r.info.szDriverName, sizeof r.info.szDriverName)),
+        CodeNamed(r.info.lCarCode, CarName(no_match, r.info.lCarCode, r.info.szCarName, sizeof r.info.szCarName)), Clock(r.start), EndClock(r.start, r.end),
         FormatDistance(r.distance), FormatSpeed(r.max_speed), FormatHalfSeconds(r.running_time),
         FormatHalfSeconds(r.longest_driving), ShowPath(e->path.substr(e->path.rfind('/') + 1))};
     if (kinds) row.insert(row.begin() + 1, r.kind == RecordKind::kDay ? "24h" : "operation");
@@ -96,7 +95,7 @@ void PrintRecordRows(std::FILE* out, std::span<const CatalogEntry* const> rows, 
   table.Print(out);
 }
 
-void PrintRecordTotals(std::FILE* out, const std::string& by, std::span<const RecordTotal> totals) {
+void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::string& by, std::span<const RecordTotal> totals) {
   Table table({by, "records", "distance", "running time", "max speed",
                "longest continuous driving",
                "first start", "last end"},
@@ -106,8 +105,8 @@ void PrintRecordTotals(std::FILE* out, const std::string& by, std::span<const Re
     if (!name.empty() && by != "day") {
       const auto code = static_cast<std::int32_t>(std::stoll(t.key));
       name = by == "driver"
-                 ? MasterName(Master::kCrew, code, name, sizeof OptData_BasicInfo::szDriverName)
-                 : MasterName(Master::kCar, code, name, sizeof OptData_BasicInfo::szCarName);
+                 ? MasterNameOf(no_match, Master::kCrew, code, name, sizeof OptData_BasicInfo::szDriverName)
+                 : MasterNameOf(no_match, Master::kCar, code, name, sizeof OptData_BasicInfo::szCarName);
     }
     table.Add({name.empty() ? t.key : t.key + " " + ShowText(name),
                std::to_string(t.records), FormatDistance(t.distance),

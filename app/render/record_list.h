@@ -9,15 +9,16 @@
 
 #include "app/catalog/catalog.h"
 #include "app/catalog/listing.h"
+#include "app/session/master_names.h"
 #include "app/session/record_set.h"
 
 namespace mvra::app {
 
 // With day records among them (`kinds`), a column tells the two kinds
 // apart.
-void PrintRecordRows(std::FILE* out, std::span<const CatalogEntry* const> rows, bool kinds);
+void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<const CatalogEntry* const> rows, bool kinds);
 
-void PrintRecordTotals(std::FILE* out, const std::string& by, std::span<const RecordTotal> totals);
+void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::string& by, std::span<const RecordTotal> totals);
 
 // The records (`by` empty) or their totals by `by`, with what was left out.
 std::string RecordListJson(const std::string& folder, const std::string& by,

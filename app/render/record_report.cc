@@ -10,7 +10,6 @@
 #include "app/render/names.h"
 #include "app/render/text.h"
 #include "app/session/basic_info_fields.h"
-#include "app/session/library.h"
 
 namespace mvra::app {
 namespace {
@@ -29,18 +28,18 @@ void Line(std::FILE* out, const char* key, const std::string& value) {
   std::fprintf(out, "  %-30s %s\n", key, value.c_str());
 }
 
-void PrintBasicInfo(std::FILE* out, const OptData_BasicInfo& b) {
+void PrintBasicInfo(std::FILE* out, const NoMatchTexts& no_match, const OptData_BasicInfo& b) {
   std::fprintf(out, "basic info (as stored in the record file)\n");
   Line(out, "read time:", b.lReadTime != 0 ? FormatTime(b.lReadTime) : "-");
   std::string driver =
-      CodeNamed(b.lDriverCode, MasterName(Master::kCrew, b.lDriverCode,
+      CodeNamed(b.lDriverCode, MasterNameOf(no_match, Master::kCrew, b.lDriverCode,
                                      FieldString(b.szDriverName, sizeof b.szDriverName),
                                      sizeof b.szDriverName));
   const std::string post = FieldString(b.szDriverPostName, sizeof b.szDriverPostName);
   if (!post.empty()) driver += " (" + ShowText(post) + ")";
   Line(out, "driver:", driver);
   Line(out, "share:", CodeNamed(b.lShareCode, FieldString(b.szShareName, sizeof b.szShareName)));
-  Line(out, "car:", CodeNamed(b.lCarCode, MasterName(Master::kCar, b.lCarCode,
+  Line(out, "car:", CodeNamed(b.lCarCode, MasterNameOf(no_match, Master::kCar, b.lCarCode,
                                                FieldString(b.szCarName, sizeof b.szCarName),
                                                sizeof b.szCarName)));
   Line(out, "operation:", FormatTime(b.lRecStartTime) + " to " + FormatTime(b.lRecEndTime));
@@ -57,7 +56,7 @@ void PrintBasicInfo(std::FILE* out, const OptData_BasicInfo& b) {
   }
 }
 
-void PrintDecoded(std::FILE* out, const RecordReport& r) {
+void PrintDecoded(std::FILE* out, const NoMatchTexts& no_match, const RecordReport& r) {
   const RecordData& w = r.record;
   const MVRA_EXPAND_INFO_CREW& c = w.crew;
   std::fprintf(out, "%s\n",
@@ -76,14 +75,14 @@ void PrintDecoded(std::FILE* out, const RecordReport& r) {
   // The decode names the driver and car of the first block of the card's
   // recording the file carries; the record's own are in its basic info.
   Line(out, "card's first driver:",
-       CodeNamed(c.lDriverCode, MasterName(Master::kCrew, c.lDriverCode,
+       CodeNamed(c.lDriverCode, MasterNameOf(no_match, Master::kCrew, c.lDriverCode,
                                       FieldString(c.szDriverName, sizeof c.szDriverName),
                                       sizeof c.szDriverName)));
   if (c.lShareCode != 0) {
     Line(out, "share:", CodeNamed(c.lShareCode, FieldString(c.szShareName, sizeof c.szShareName)));
   }
   Line(out, "card's first car:",
-       CodeNamed(c.lCarCode, MasterName(Master::kCar, c.lCarCode,
+       CodeNamed(c.lCarCode, MasterNameOf(no_match, Master::kCar, c.lCarCode,
                                    FieldString(c.szCarName, sizeof c.szCarName),
                                    sizeof c.szCarName)));
   Line(out, "distance:", FormatDistance(w.distance) + (w.clipped ? " (driven in the window)" : ""));
@@ -104,11 +103,11 @@ void JsonCrew(JsonWriter& json, const char* key, std::int32_t code, const char* 
 
 }  // namespace
 
-void PrintRecordReport(std::FILE* out, const RecordReport& r) {
+void PrintRecordReport(std::FILE* out, const NoMatchTexts& no_match, const RecordReport& r) {
   const RecordData& w = r.record;
   std::fprintf(out, "record file: %s\n", ShowPath(w.path).c_str());
-  PrintBasicInfo(out, w.info);
-  PrintDecoded(out, r);
+  PrintBasicInfo(out, no_match, w.info);
+  PrintDecoded(out, no_match, r);
   std::fprintf(out, "maximum speed: %s at %s\n", FormatSpeed(w.max.speed).c_str(),
                FormatPosition(w.max.at).c_str());
   std::fprintf(out, "stops: %zu (of %u min or more)\n", w.stops.size(), w.stop_minutes);

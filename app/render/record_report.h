@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/session/expansion.h"
+#include "app/session/master_names.h"
 #include "app/session/record_events.h"
 
 namespace mvra::app {
@@ -17,7 +18,7 @@ struct RecordReport {
   RecordEvent first_start, last_end;
 };
 
-void PrintRecordReport(std::FILE* out, const RecordReport& r);
+void PrintRecordReport(std::FILE* out, const NoMatchTexts& no_match, const RecordReport& r);
 void PrintRecordReportJson(std::FILE* out, const RecordReport& r);
 
 }  // namespace mvra::app

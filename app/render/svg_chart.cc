@@ -64,7 +64,7 @@ std::vector<ChartColumn> ChartColumns(std::span<const rules::Sample> samples, st
   return cols;
 }
 
-ChartData ChartOf(const RecordData& decoded, std::size_t width) {
+ChartData ChartOf(const RecordData& decoded, std::size_t width, const NoMatchTexts& no_match) {
   ChartData data;
   const OptData_BasicInfo& info = decoded.info;
   // The name only where the record holds one, read as the master has it.
@@ -78,11 +78,11 @@ ChartData ChartOf(const RecordData& decoded, std::size_t width) {
   data.title =
       FilePath(PathFileName(decoded.path)) + ": " +
       named("driver", info.lDriverCode, driver,
-            driver ? DriverName(info.lDriverCode, info.szDriverName, sizeof info.szDriverName)
+            driver ? DriverName(no_match, info.lDriverCode, info.szDriverName, sizeof info.szDriverName)
                    : "") +
       ", " +
       named("car", info.lCarCode, car,
-            car ? CarName(info.lCarCode, info.szCarName, sizeof info.szCarName) : "");
+            car ? CarName(no_match, info.lCarCode, info.szCarName, sizeof info.szCarName) : "");
   data.start = decoded.start;
   data.end = decoded.end;
   data.engine = decoded.has_engine;

@@ -12,6 +12,7 @@
 
 #include "app/rules/rules.h"
 #include "app/session/expansion.h"
+#include "app/session/master_names.h"
 
 namespace mvra::app {
 
@@ -43,7 +44,7 @@ std::vector<ChartColumn> ChartColumns(std::span<const rules::Sample> samples, st
 // The chart of a decoded window in at most `width` columns, titled with
 // the file name and the record's own driver and car with their names (from
 // its basic info; the decode reports those of the card's first block).
-ChartData ChartOf(const RecordData& decoded, std::size_t width);
+ChartData ChartOf(const RecordData& decoded, std::size_t width, const NoMatchTexts& no_match);
 
 std::string RenderSvgChart(const ChartData& data);
 

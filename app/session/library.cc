@@ -124,20 +124,6 @@ void LoadFolders(Session* session) {
   session->language_problem = LanguageFileProblem(s);
 }
 
-// Whether `name` is "<text>(<code as 8 digits>)" as the library writes it
-// for a code its master lacks, whole or cut to a field of `width` bytes.
-bool IsNoMatchText(std::string_view name, std::string_view text, std::int32_t code,
-                   std::size_t width) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%.*s(%08d)", static_cast<int>(std::min<std::size_t>(text.size(), 64)),
-                text.data(), static_cast<int>(code));
-  const std::string_view expected(buf);
-  if (name.size() <= text.size() || expected.substr(0, name.size()) != name) return false;
-  // Cut by the field: the library keeps width - 1 bytes, one less where a
-  // double-byte character would have been split.
-  return name == expected || name.size() + 2 >= width;
-}
-
 // Whether `path` names a file the library can read: opened by the C
 // library, which takes the name in the system's code page as the library
 // does (std::filesystem takes a narrow name on Windows as UTF-8). A folder
@@ -246,20 +232,11 @@ std::vector<std::string> MissingMasters() {
 
 std::string LanguageFileProblem() { return CurrentSession().language_problem; }
 
-std::string MasterName(Master master, std::int32_t code, std::string_view name,
-                       std::size_t width) {
+NoMatchTexts NoMatch() {
   const Session& s = CurrentSession();
-  const std::string& text = master == Master::kCrew ? s.no_match_driver : s.no_match_car;
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "(%08d)", static_cast<int>(code));
-  // The record may have been imported with other settings: a name that
-  // ends in the code as the no-match text writes it is one as well.
-  const std::string_view tail(digits);
-  const bool ends_in_code =
-      name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
-  if (!ends_in_code && !IsNoMatchText(name, text, code, width)) return std::string(name);
-  return master == Master::kCrew ? "(not in the crew master)" : "(not in the car master)";
+  return NoMatchTexts{s.no_match_driver, s.no_match_car};
 }
+
 
 std::string LogFile() {
   const Session& s = CurrentSession();

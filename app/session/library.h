@@ -12,6 +12,7 @@
 
 #include "app/options/args.h"
 #include "app/output/io.h"
+#include "app/session/master_names.h"
 #include "app/session/status_words.h"
 
 namespace mvra::app {
@@ -42,8 +43,6 @@ std::string LogFile();
 // The StopTime setting: minutes a stop lasts at least to be listed.
 std::int32_t StopTimeSetting();
 
-// The master a name of a record comes from.
-enum class Master { kCrew, kCar };
 
 // A master file the current command's settings file names (valid inside
 // WithLibrary), as the library finds it: FilePath and the file name, the
@@ -65,14 +64,9 @@ std::vector<std::string> MissingMasters();
 // know about it (LanguageFileProblem).
 std::string LanguageFileProblem();
 
-// A name the library put in a record or a summary for `code`, as a clerk
-// reads it: the master's name as stored, or, when the code was not in its
-// master and the library wrote its no-match text instead (the settings'
-// NoMatchDriver or NoMatchCar text and the code, cut to the field of
-// `width` bytes), "(not in the crew master)" or "(not in the car master)".
-// Code page 932 in and out.
-std::string MasterName(Master master, std::int32_t code, std::string_view name,
-                       std::size_t width);
+// The no-match texts of the current command's settings file (valid inside
+// WithLibrary), for MasterNameOf and the renderers.
+NoMatchTexts NoMatch();
 
 // Opens the library with the settings file (see ResolveSettingsFile) and
 // the --log stem of `parsed`, runs `body` with the reader number and

@@ -5,6 +5,7 @@
 #include "app/output/say.h"
 #include "app/render/html_report.h"
 #include "app/rules/record_check.h"
+#include "app/session/library.h"
 #include "app/session/record_read.h"
 #include "mvra.h"
 
@@ -15,6 +16,7 @@ HtmlReport MakeHtmlReport(const Output& io, const char* command,
                           const rules::Thresholds& limits, const std::string& period) {
   // Two passes, so that no record's series is kept while the others are
   // read: the rules over all records first, then a page per record.
+  const NoMatchTexts no_match = NoMatch();
   const RecordSet set = OnePerOperation(files);
   HtmlReport report;
   report.looked_at = set.files.size();
@@ -63,10 +65,10 @@ HtmlReport MakeHtmlReport(const Output& io, const char* command,
       }
     }
     sections.push_back(RenderRecordSection(data, own, limits,
-                                           static_cast<int>(sections.size()) + 1));
+                                           static_cast<int>(sections.size()) + 1, no_match));
   }
   KeepDuplicatesOf(shown, &left_out);
-  report.html = RenderHtmlReport(sections, checked, findings, limits, period, left_out);
+  report.html = RenderHtmlReport(sections, checked, findings, limits, period, left_out, no_match);
   report.records = sections.size();
   report.findings = findings.size();
   report.left_out = std::move(left_out);
