@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <vector>
 
 #include "app/card/card_directory.h"
 #include "command.h"
@@ -20,18 +19,6 @@ namespace {
 constexpr const char* kOptions[] = {"--driver-code", "--size", "--stamp"};
 constexpr const char* kFlags[] = {kForceFlag};
 constexpr long long kDefaultSize = 16 * 1024 * 1024;
-
-// Streams the image: erased bytes in large pieces (no 16 MiB buffer), then
-// the block at its address.
-bool WriteImage(OutputWriter& out, std::uint64_t size, const std::vector<std::uint8_t>& block) {
-  const std::vector<std::uint8_t> ones(1 << 20, 0xFF);
-  for (std::uint64_t done = 0; done < size;) {
-    const std::uint64_t n = size - done < ones.size() ? size - done : ones.size();
-    if (!out.Write(std::span(ones).first(static_cast<std::size_t>(n)))) return false;
-    done += n;
-  }
-  return out.Seek(kMgmtBlockAddress) && out.Write(block) && out.Commit();
-}
 
 }  // namespace
 
@@ -58,13 +45,11 @@ int RunMakeCard(std::span<const std::string> args, const Output& io) {
       !ParseNumber(parsed.options["--stamp"], 0, 0xFFFFFFFFll, &stamp)) {
     return UsageError(io, self, "--stamp is 0 to 4294967295");
   }
-  std::vector<std::uint8_t> block(kMgmtBlockSize);
-  BuildFreshManagementBlock(static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(stamp),
-                            std::span<std::uint8_t, kMgmtBlockSize>(block.data(), kMgmtBlockSize));
   const std::string& path = parsed.positional[0];
   OutputWriter out;
   if (!out.Open(path, {.force = parsed.HasFlag(kForceFlag), .inputs = {}, .data_folder = ""}) ||
-      !WriteImage(out, static_cast<std::uint64_t>(size), block)) {
+      !WriteFreshCard(out, static_cast<std::uint64_t>(size), static_cast<std::uint32_t>(code),
+                      static_cast<std::uint32_t>(stamp))) {
     return Failure(io, self.name, out.error());
   }
   std::fprintf(io.out, "%s: %lld bytes, driver code %08lld\n", ShowPath(path).c_str(), size, code);

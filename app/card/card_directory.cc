@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "app/output/output_writer.h"
 #include "base/bytes.h"
 
 namespace mvra::app {
@@ -55,6 +57,22 @@ void BuildFreshManagementBlock(std::uint32_t driver_code, std::uint32_t stamp,
     PutSlot(block.data() + kDirOffset + kDirSlotSize * k, file.base, stamp, start, file.plan);
     start += file.plan;
   }
+}
+
+// Streams the image: erased bytes in large pieces (no 16 MiB buffer), then
+// the block at its address.
+bool WriteFreshCard(OutputWriter& out, std::uint64_t size, std::uint32_t driver_code,
+                    std::uint32_t stamp) {
+  std::vector<std::uint8_t> block(kMgmtBlockSize);
+  BuildFreshManagementBlock(driver_code, stamp,
+                            std::span<std::uint8_t, kMgmtBlockSize>(block.data(), kMgmtBlockSize));
+  const std::vector<std::uint8_t> ones(1 << 20, 0xFF);
+  for (std::uint64_t done = 0; done < size;) {
+    const std::uint64_t n = size - done < ones.size() ? size - done : ones.size();
+    if (!out.Write(std::span(ones).first(static_cast<std::size_t>(n)))) return false;
+    done += n;
+  }
+  return out.Seek(kMgmtBlockAddress) && out.Write(block) && out.Commit();
 }
 
 }  // namespace mvra::app

@@ -14,6 +14,8 @@
 
 namespace mvra::app {
 
+class OutputWriter;
+
 inline constexpr std::uint32_t kMgmtBlockAddress = kMgmtAddress;
 inline constexpr std::uint32_t kMgmtBlockSize = kMgmtSize;
 
@@ -39,6 +41,13 @@ bool ParseCardDirectory(std::span<const std::uint8_t> block, CardDirectory* dir)
 // speed data (10 MiB from 0x82000) and 24-hour data (512 KiB after it).
 void BuildFreshManagementBlock(std::uint32_t driver_code, std::uint32_t stamp,
                                std::span<std::uint8_t, kMgmtBlockSize> block);
+
+// Writes a card image of `size` bytes as the recorder's layout leaves a
+// fresh card: every byte erased (0xFF) but the fresh management block at
+// its address; streamed in large pieces, committed by the writer. False
+// with the writer's error.
+bool WriteFreshCard(OutputWriter& out, std::uint64_t size, std::uint32_t driver_code,
+                    std::uint32_t stamp);
 
 // Bytes a card needs to hold the fresh layout.
 inline constexpr std::uint32_t kFreshLayoutEnd = kStandardLayoutEnd;
