@@ -409,6 +409,7 @@ class CodecReferenceTest : public ExpansionTest {
     const Reference* ref = &r;
     // Whatever an earlier expansion left must not show through.
     std::memset(S(), 0xA5, kWorkBufferSize);
+    State().expand.in_use = SeriesExtent::Whole();
     std::memset(&State().expand.Distribution(), 0x5A, sizeof(DistributionTable));
     std::memset(&X(), 0x3C, sizeof(ExpansionState));
     const std::uint32_t option[2] = {0, skip ? 1u : 0u};

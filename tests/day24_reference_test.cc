@@ -216,6 +216,7 @@ class Day24ReferenceTest : public ExpansionTest {
     *ref = Reference{};
     const Status want = ref->Decode(stream);
     std::memset(S(), 0xA5, kWorkBufferSize);
+    State().expand.in_use = SeriesExtent::Whole();
     std::memset(&State().expand.Distribution(), 0x5A, sizeof(DistributionTable));
     std::memset(&X(), 0x3C, sizeof(ExpansionState));
     const Status got =

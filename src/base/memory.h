@@ -35,9 +35,11 @@ class ByteBuffer {
     Reset();
     if (size == 0) return true;
     if (!memory_internal::AllocationAllowed()) return false;
-    void* p = std::malloc(size);
+    // A zero fill comes from calloc, which hands a large block over as
+    // fresh pages that are zero without being written.
+    void* p = fill == 0 ? std::calloc(1, size) : std::malloc(size);
     if (p == nullptr) return false;
-    std::memset(p, fill, size);
+    if (fill != 0) std::memset(p, fill, size);
     data_.reset(static_cast<std::uint8_t*>(p));
     size_ = size;
     return true;

@@ -95,6 +95,7 @@ Status fnSpdBlockSummary(ExpandState& state, Bytes stream, std::size_t header,
   std::uint32_t e = 0;
   Cursor c{0, 0, 0, 0};
   SeriesFront front{series, kSeriesSamples};  // scratch: nothing to clear
+  std::uint32_t reached = 0;  // the furthest sample count of an item
 
   // The block's items run the speed item step over a window from the
   // block start to the end reached so far; the series is scratch space.
@@ -121,9 +122,14 @@ Status fnSpdBlockSummary(ExpandState& state, Bytes stream, std::size_t header,
       e += r[1];
       const Window w{start_seconds != 0, start - base, e - base};
       SpeedItemStep(front, c, r, w);
+      reached = std::max(reached, c.count);
       off += kItemSize;
     }
   }
+  // What the walk wrote as scratch: from the block's first sample (a mark
+  // on a full series lands on the last one) to past the furthest item.
+  state.in_use.Add(std::min(start % kPositionsPerDay, kSeriesSamples - 1),
+                   std::min(reached + kStoredPastRun, kSeriesSamples));
   summary->start_seconds = start_seconds;
   summary->end_seconds = e / 2u;
   summary->end_distance = LoadBe32(h + 20) + c.distance;

@@ -308,6 +308,7 @@ Status DecodeBlock(SeriesFront& front, ExpansionState& x, Bytes spd, std::size_t
   if (!PlaceBlock(front, x, tv, range, skip_overlap, pending)) return kOk;
 
   const std::uint32_t f = x.sample_count;
+  front.Writes(std::min(f, kMax - 1));
   // The walk writes the samples from f on, and no earlier one unless the
   // series is full before it starts (a distance mark then lands on the
   // last sample): the pending fill is written first in that case, which
@@ -333,11 +334,12 @@ Status fnDataExpand(ExpandState& state, Bytes spd, Bytes eng, std::uint32_t selS
   // The series is cleared as the decode goes; everything else now.
   state.expansion = ExpansionState{};
   state.ClearDistribution();
-  SeriesFront front{series, 0};
   const std::uint32_t* block_end = nullptr;
   const Status st = IndexSpeedStream(state, spd, &block_end);
+  SeriesFront front{series, 0, state.in_use};
   if (st != kOk) {
     front.ClearTo(kMax);
+    state.in_use = SeriesExtent{};
     return st;
   }
 
@@ -370,11 +372,14 @@ Status fnDataExpand(ExpandState& state, Bytes spd, Bytes eng, std::uint32_t selS
     x.serial = entry[kBlockSerial];
   }
   pending.Settle(front, 0);
+  SeriesExtent written = front.Written();
   front.ClearTo(kMax);
   if (!eng.empty()) {
     engine.Begin(x.base_position);
     x.previous_engine = engine.Finish();
   }
+  written.Add(counts.Noted());
+  state.in_use = written;
   return result;
 }
 

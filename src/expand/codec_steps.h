@@ -223,31 +223,53 @@ inline void StoreRun(Sample* MVRA_RESTRICT out, std::uint32_t m, std::uint32_t f
   c.count += m;
 }
 
+// The most samples the last group of a run stores past the run, where
+// this decode has written nothing yet (the widest group less one).
+inline constexpr std::uint32_t kStoredPastRun = 16;
+
 // The series as a decode finds it. A decode starts from all zeros, but it
 // writes most samples whole anyway, so the previous expansion is cleared
-// only where the decode has not written when it gets there: every sample
-// below `ready` is cleared or written by this decode, those from `ready`
-// on still hold what was there before. The walk's sample count never
-// passes `ready`. The block summary, which takes the series as scratch
-// space, starts with everything ready.
+// only where the decode has not written when it gets there, and only
+// within what it left (`earlier`): every sample below `ready` is cleared
+// or written by this decode, those from `ready` on still hold what was
+// there before, or what the last group of a run stored past it, up to
+// `stored`. The walk's sample count never passes `ready`. `low` is the
+// first sample this decode may have made other than zero. The block
+// summary, which takes the series as scratch space, starts with
+// everything ready.
 struct SeriesFront {
   Sample* series;
   std::uint32_t ready;
+  SeriesExtent earlier{};
+  std::uint32_t stored = 0;
+  std::uint32_t low = kSeriesSamples;
 
   // Clears the samples from `ready` up to `to`.
   void ClearTo(std::uint32_t to) {
     if (to <= ready) return;
-    std::memset(series + ready, 0, std::size_t{to - ready} * sizeof(Sample));
+    SeriesExtent dirty = earlier;
+    dirty.Add(ready, stored);
+    ClearInUse(series, dirty, ready, to);
     ready = to;
   }
-  // The samples up to `to` have been written whole.
-  void Wrote(std::uint32_t to) { ready = std::max(ready, to); }
+  // The samples up to `to` have been written whole, or are about to be:
+  // the last group may store past them.
+  void Wrote(std::uint32_t to) {
+    ready = std::max(ready, to);
+    stored = std::max(stored, std::min(ready + kStoredPastRun, kSeriesSamples));
+  }
+  // The samples from `from` on are about to be written.
+  void Writes(std::uint32_t from) { low = std::min(low, from); }
+  // What of the series this decode may have made other than zero, once
+  // everything from `ready` on is cleared.
+  SeriesExtent Written() const { return low < ready ? SeriesExtent{low, ready} : SeriesExtent{}; }
 
   // Samples [from, to) stand still at `distance`: speed 0, the engine
   // value left as it is (0 where nothing was written yet).
   void Hold(std::uint32_t from, std::uint32_t to, std::uint32_t distance) {
     if (from >= to) return;
     ClearTo(from);
+    Writes(from);
     const std::uint32_t mid = std::min(ready, to);
     for (std::uint32_t i = from; i < mid; ++i) {
       series[i].speed = 0;
@@ -261,6 +283,7 @@ struct SeriesFront {
   void HoldDistance(std::uint32_t from, std::uint32_t to, std::uint32_t distance) {
     if (from >= to) return;
     ClearTo(from);
+    Writes(from);
     const std::uint32_t mid = std::min(ready, to);
     for (std::uint32_t i = from; i < mid; ++i) series[i].distance = distance;
     const std::uint32_t whole = std::max(from, mid);

@@ -173,12 +173,16 @@ Status Walk(Bytes stream, std::size_t off, Sink& sink) {
 // Fills the series: one sample per half-second from the first group's time.
 // Every sample it reaches is written whole (engine 0); those before the
 // first one are cleared when the first time is known, the rest when the
-// decode ends. Every sample below `touched` is written or cleared.
+// decode ends, each only within what an earlier decode left (`earlier`).
+// Every sample below `touched` is written or cleared, none below `begin`
+// written.
 struct Expander {
   static constexpr bool kStrict = true;
   Sample* series;
   ExpansionState* x;
+  SeriesExtent earlier;
   std::uint32_t touched = 0;
+  std::uint32_t begin = 0;
   std::uint32_t count = 0, distance = 0, remainder = 0;
   std::uint32_t driver = 0, car = 0, value = 0;
 
@@ -190,7 +194,8 @@ struct Expander {
       count = t % kPositionsPerDay;
       x->base_position = t - count;
       if (count > touched) {
-        std::memset(series + touched, 0, std::size_t{count - touched} * sizeof(Sample));
+        if (touched == 0) begin = count;
+        ClearInUse(series, earlier, touched, count);
         touched = count;
       }
     } else {
@@ -350,17 +355,19 @@ Status fn24HDataExpand(ExpandState& state, Bytes stream, bool with_table) {
   if (with_table) {
     const Status st = fn24HDayTable(state, stream);
     if (st != kOk) {
-      std::memset(series, 0, kWorkBufferSize);
+      ClearInUse(series, state.in_use, 0, kMax);
+      state.in_use = SeriesExtent{};
       return st;
     }
   }
   ExpansionState& x = state.expansion;
-  Expander ex{series, &x};
+  Expander ex{series, &x, state.in_use};
   const Status st = Walk(stream, 0, ex);
   ex.Store();
   std::uint32_t written = ex.touched;
   if (st == kOk) written = std::max(written, HoldToDayEnd(series, x));
-  std::memset(series + written, 0, std::size_t{kMax - written} * sizeof(Sample));
+  ClearInUse(series, state.in_use, written, kMax);
+  state.in_use = ex.begin < written ? SeriesExtent{ex.begin, written} : SeriesExtent{};
   return st;
 }
 

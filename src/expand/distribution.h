@@ -42,6 +42,7 @@ class PendingCounts {
         p.end[last] += n;
         return;
       }
+      noted_.Add(p.begin[last], p.end[last]);
       // Samples noted before may be among these: they count with the
       // values they hold before this store writes over them.
       if (at < p.end[last] || p.count == kUncountedStretches) Count();
@@ -51,12 +52,20 @@ class PendingCounts {
     ++p.count;
   }
 
+  // Every sample noted so far lies in it.
+  SeriesExtent Noted() const {
+    SeriesExtent e = noted_;
+    if (pending_.count != 0) e.Add(pending_.begin[pending_.count - 1], pending_.end[pending_.count - 1]);
+    return e;
+  }
+
  private:
   void Count() { CountUncounted(series_, pending_, table_); }
 
   const Sample* series_;
   UncountedStretches& pending_;
   DistributionTable& table_;
+  SeriesExtent noted_;  // the stretches noted before the last one
 };
 
 }  // namespace mvra

@@ -30,6 +30,9 @@ struct EventList {
 
 struct ExpandState {
   ByteBuffer gpWorkBuf;  // the series, 20,736,000 bytes
+  // What of the series may be other than zero. Whatever writes the series
+  // outside a decode (a test that fills it) widens it.
+  SeriesExtent in_use;
   ExpansionState expansion;
   HeapPtr<BlockIndex> block_index;
   // Held only while an import keeps its speed stream frozen.
@@ -92,10 +95,15 @@ struct ExpandState {
     events.Clear();
     block_index.reset();
     gpWorkBuf.Reset();
+    in_use = SeriesExtent{};
   }
 
   // The work buffer of an open, zero-filled; false when it cannot be had.
-  [[nodiscard]] bool AllocateWorkBuffer() { return gpWorkBuf.Allocate(kWorkBufferSize, 0); }
+  // Its pages are not written here: a decode touches only those it needs.
+  [[nodiscard]] bool AllocateWorkBuffer() {
+    in_use = SeriesExtent{};
+    return gpWorkBuf.Allocate(kWorkBufferSize, 0);
+  }
 
   // What a close releases: the work buffer and the event list (its path
   // stays). The counts still pending go with the series: nothing reads
@@ -104,6 +112,7 @@ struct ExpandState {
   void ReleaseAtClose() {
     DropUncounted();
     gpWorkBuf.Reset();
+    in_use = SeriesExtent{};
     events.records.Reset();
     events.count = 0;
   }

@@ -4,7 +4,9 @@
 #ifndef MVRA_EXPAND_SERIES_H_
 #define MVRA_EXPAND_SERIES_H_
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace mvra {
 
@@ -18,6 +20,38 @@ struct Sample {
   std::uint32_t distance;  // units of 10 m since the start of the data or range
 };
 static_assert(sizeof(Sample) == 8);
+
+// The samples of the series that may be other than zero: every sample
+// outside [begin, end) is zero. A decode clears only what an earlier one
+// left here, so that it never touches the pages it does not need.
+struct SeriesExtent {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+
+  static SeriesExtent Whole() { return {0, kSeriesSamples}; }
+  bool Empty() const { return begin >= end; }
+  // Takes in [from, to) as well.
+  void Add(std::uint32_t from, std::uint32_t to) {
+    if (from >= to) return;
+    if (Empty()) {
+      begin = from;
+      end = to;
+      return;
+    }
+    begin = std::min(begin, from);
+    end = std::max(end, to);
+  }
+  void Add(const SeriesExtent& e) { Add(e.begin, e.end); }
+};
+
+// Zeroes the samples of [from, to) that `in_use` says may be other than
+// zero.
+inline void ClearInUse(Sample* series, const SeriesExtent& in_use, std::uint32_t from,
+                       std::uint32_t to) {
+  const std::uint32_t lo = std::max(from, in_use.begin);
+  const std::uint32_t hi = std::min(to, in_use.end);
+  if (lo < hi) std::memset(series + lo, 0, std::size_t{hi - lo} * sizeof(Sample));
+}
 
 // Cleared together at open, at the start of every decode and around every
 // block summary. A start position of 0 means nothing is expanded.

@@ -451,6 +451,7 @@ class GatheredSpeedItems {
     // The last group may store whole past the samples gathered where this
     // decode has written nothing yet (the next item or the clearing writes
     // over them); else its stores are masked to them.
+    static_assert(Lanes::kRecords - 1 <= kStoredPastRun);
     const std::uint32_t groups = (n + Lanes::kRecords - 1) / Lanes::kRecords;
     const bool whole =
         front.ready <= start_ + n && start_ + Lanes::kRecords * groups <= kSeriesSamples;
