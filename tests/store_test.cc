@@ -176,6 +176,97 @@ TEST_F(StoreTest, AnOperationsOlderCopyIsNeverTheDayFileBesideIt) {
   EXPECT_EQ(InfoOf(second[0]).lRecStartTime, InfoOf(first[1]).lRecStartTime);
 }
 
+// The names the store changes and the folders it flushes, in order.
+class FolderJournal final : public platform::EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  struct Entry {
+    char what;  // 'p': a file placed at `path`, 'r': removed, 's': the folder `path` flushed
+    std::string path;
+  };
+  platform::IoError RenameFile(const std::string& from, const std::string& to) override {
+    log.push_back({'p', to});
+    return EnvWrapper::RenameFile(from, to);
+  }
+  platform::IoError ReplaceFile(const std::string& from, const std::string& to) override {
+    log.push_back({'p', to});
+    return EnvWrapper::ReplaceFile(from, to);
+  }
+  platform::IoError RemoveFile(const std::string& path) override {
+    log.push_back({'r', path});
+    return EnvWrapper::RemoveFile(path);
+  }
+  platform::IoError SyncFolder(const std::string& path) override {
+    log.push_back({'s', path});
+    return EnvWrapper::SyncFolder(path);
+  }
+  std::vector<Entry> log;
+};
+
+// Every file an import places is durable before it returns: the folder it
+// lies in, and each folder above it up to the data folder, is flushed
+// after the file was placed; an older copy goes only once the folder that
+// holds its replacement was flushed after the replacement was placed. And
+// each folder is flushed once for all the files placed in it, not once
+// for each.
+TEST_F(StoreTest, ImportFlushesEachFolderOnceAfterItsLastFileAndBeforeAnOlderCopyGoes) {
+  const sim::Profile profile = ProfileOf({8, 15});
+  for (int round = 0; round < 2; ++round) {
+    FolderJournal journal(platform::OsEnv());
+    std::vector<std::string> listed;
+    {
+      test::ScopedEnv scoped(&journal);
+      listed = Import(profile, /*card=*/true);
+    }
+    ASSERT_GE(listed.size(), 3u);
+    const std::vector<FolderJournal::Entry>& log = journal.log;
+    const std::string folder = Folder().substr(0, Folder().size() - 1);
+    const std::string chain[] = {folder, FolderOf(folder), FolderOf(FolderOf(folder)),
+                                 FolderOf(FolderOf(FolderOf(folder)))};
+    // The first and the last placing of a file in the dated folder: the
+    // folder itself is flushed after the last, those above it (whose
+    // names changed when it was made) after the first.
+    std::size_t first_placed = log.size(), last_placed = 0;
+    int placed = 0, removed = 0;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (log[i].what == 'p' && FolderOf(log[i].path) == folder) {
+        first_placed = std::min(first_placed, i);
+        last_placed = i;
+        ++placed;
+      }
+    }
+    ASSERT_EQ(placed, 2 * static_cast<int>(listed.size())) << "round " << round;
+    for (const std::string& f : chain) {
+      const std::size_t from = f == folder ? last_placed : first_placed;
+      const auto flushed_after =
+          std::find_if(log.begin() + static_cast<std::ptrdiff_t>(from), log.end(),
+                       [&](const FolderJournal::Entry& e) { return e.what == 's' && e.path == f; });
+      EXPECT_NE(flushed_after, log.end()) << f << " not flushed after its files, round " << round;
+    }
+    bool flushed_since_placed = false;
+    for (const FolderJournal::Entry& e : log) {
+      if (e.what == 'p' && FolderOf(e.path) == folder) flushed_since_placed = false;
+      if (e.what == 's' && e.path == folder) flushed_since_placed = true;
+      if (e.what == 'r' && FolderOf(e.path) == folder && e.path.ends_with(".bin")) {
+        ++removed;
+        EXPECT_TRUE(flushed_since_placed) << e.path << " removed before its replacement was durable";
+      }
+    }
+    // The first import replaces nothing; the second replaces every file.
+    EXPECT_EQ(removed, round == 0 ? 0 : static_cast<int>(listed.size()));
+    if (round == 0) {
+      for (const std::string& f : chain) {
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const FolderJournal::Entry& e) {
+                                  return e.what == 's' && e.path == f;
+                                }),
+                  1)
+            << f;
+      }
+    }
+  }
+}
+
 // A number is taken while its record file or its companion exists: a
 // record file removed as an older copy never has its number given again,
 // and a companion's name created by another writer (a claim) sends the

@@ -47,7 +47,22 @@ struct StoreRun {
   bool lock_tried = false;
   std::unique_ptr<platform::FileLock> lock;
   std::vector<std::string> written;
+  // The dated folders whose names changed since they were last flushed.
+  std::vector<std::string> unflushed;
 };
+
+void NoteChanged(StoreRun& run, const std::string& folder) {
+  if (std::find(run.unflushed.begin(), run.unflushed.end(), folder) == run.unflushed.end())
+    run.unflushed.push_back(folder);
+}
+
+// Flushes `folder` when its names changed since it was last flushed.
+void FlushIfChanged(StoreRun& run, const std::string& folder) {
+  const auto at = std::find(run.unflushed.begin(), run.unflushed.end(), folder);
+  if (at == run.unflushed.end()) return;
+  (void)platform::GetEnv()->SyncFolder(folder);
+  run.unflushed.erase(at);
+}
 
 // The sections of everything loaded, in record-file entry order. Day
 // entries carry no event records: their companions leave them out.
@@ -68,17 +83,25 @@ RecordFileContents LoadedContents(const StoreRun& run, RecordFileKind kind, bool
   return c;
 }
 
-// Makes the folder and its parents up to the data folder durable, so that
-// the files flushed into it survive a crash.
-void SyncFolderChain(const std::string& folder) {
+// Makes the dated folders written into and their parents up to the data
+// folder durable, each once, so that the files flushed into them survive
+// a crash: the store ends with this before the card may be erased.
+void FlushChangedFolders(StoreRun& run) {
   platform::Env* env = platform::GetEnv();
-  std::string f = folder;
-  for (int level = 0; level < 4 && !f.empty(); ++level) {
-    (void)env->SyncFolder(f);
-    const std::string parent = FolderOf(f);
-    if (parent == f || parent == ".") break;
-    f = parent;
+  std::vector<std::string> flushed;
+  for (const std::string& folder : run.unflushed) {
+    std::string f = folder;
+    for (int level = 0; level < 4 && !f.empty(); ++level) {
+      if (std::find(flushed.begin(), flushed.end(), f) == flushed.end()) {
+        (void)env->SyncFolder(f);
+        flushed.push_back(f);
+      }
+      const std::string parent = FolderOf(f);
+      if (parent == f || parent == ".") break;
+      f = parent;
+    }
   }
+  run.unflushed.clear();
 }
 
 // Imports into one data folder side by side take turns: the lock keeps
@@ -148,11 +171,11 @@ Status NameAndWriteCompanion(StoreRun& run, std::uint32_t start_time, std::uint3
   st = ClaimRecordName(folder, driver, car, record_path);
   if (st != kOk) return st;
   const std::string companion = *record_path + kCompanionSuffix;
+  NoteChanged(run, folder);
   st = WriteRecordFile(companion, LoadedContents(run, RecordFileKind::kCompanion, with_events),
-                       WriteMode::kReplace);
+                       WriteMode::kReplace, FolderFlush::kByCaller);
   // An empty claim holds nothing; the number is free again.
   if (st != kOk) (void)platform::GetEnv()->RemoveFile(companion);
-  SyncFolderChain(folder);
   return st;
 }
 
@@ -172,7 +195,7 @@ bool WrittenByThisRun(const StoreRun& run, const std::string& path) {
 // (two blocks may share codes and start time) and stay. Without the store
 // lock nothing is deleted: two imports of one recording side by side would
 // each delete the other's file.
-int RemoveOlderCopies(const StoreRun& run, std::uint32_t start_time, std::uint8_t kind,
+int RemoveOlderCopies(StoreRun& run, std::uint32_t start_time, std::uint8_t kind,
                       const std::string& new_path) {
   if (!run.lock) return 0;
   const std::string folder = FolderOf(new_path);
@@ -204,6 +227,9 @@ int RemoveOlderCopies(const StoreRun& run, std::uint32_t start_time, std::uint8_
     // An edited copy may hold what a person typed.
     if (!claim.as_imported) continue;
     file.part.Reset();
+    // The copy goes only once the name of the file that replaces it is
+    // durable.
+    FlushIfChanged(run, folder);
     // The reader may come back between the look and the removal: wait for
     // it the same way. A copy that cannot be removed stays; the others are
     // still removed.
@@ -213,8 +239,8 @@ int RemoveOlderCopies(const StoreRun& run, std::uint32_t start_time, std::uint8_
       removed = env->RemoveFile(path);
     }
     if (removed != platform::IoError::kOk) kept = 1;
+    NoteChanged(run, folder);
   }
-  (void)env->SyncFolder(folder);
   return kept;
 }
 
@@ -224,7 +250,7 @@ int RemoveOlderCopies(const StoreRun& run, std::uint32_t start_time, std::uint8_
 Status WriteListedRecordFile(StoreRun& run, const std::string& record_path,
                              const RecordFileContents& c, std::uint32_t start_time,
                              std::uint8_t kind) {
-  const Status st = WriteRecordFile(record_path, c, WriteMode::kCreateNew);
+  const Status st = WriteRecordFile(record_path, c, WriteMode::kCreateNew, FolderFlush::kByCaller);
   if (st != kOk) return st;
   run.written.push_back(record_path);
   (void)AddSavedPath(run.ctx.im, record_path);
@@ -323,20 +349,28 @@ Status Store24HourData(StoreRun& run) {
   return kOk;
 }
 
-}  // namespace
-
-Status StoreRecordFiles(const ImportContext& ctx, const LoadedRecording& rec) {
-  StoreRun run(ctx, rec);
-  if (const HeapPtr<OperationList>& ops = ctx.im.operations) {
+// Every record file of the recording.
+Status StoreAll(StoreRun& run) {
+  if (const HeapPtr<OperationList>& ops = run.ctx.im.operations) {
     // The speed data stays as loaded while the operations are stored, so
     // their decodes share one block index.
-    const FrozenSpeedStream frozen(ctx.ex, rec.speed);
+    const FrozenSpeedStream frozen(run.ctx.ex, run.rec.speed);
     for (std::uint32_t i = 0; i < ops->count; ++i) {
       const Status st = StoreOperation(run, ops->entry[i]);
       if (st != kOk) return st;
     }
   }
   return Store24HourData(run);
+}
+
+}  // namespace
+
+Status StoreRecordFiles(const ImportContext& ctx, const LoadedRecording& rec) {
+  StoreRun run(ctx, rec);
+  const Status st = StoreAll(run);
+  // Also after a failure: what was written stays, whole and durable.
+  FlushChangedFolders(run);
+  return st;
 }
 
 }  // namespace mvra

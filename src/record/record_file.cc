@@ -134,11 +134,11 @@ std::array<std::uint8_t, 4> StampBytes(std::uint32_t card_order_stamp) {
 }
 
 Status WriteRecordFile(const std::string& path, const RecordFileContents& contents,
-                       WriteMode mode) {
+                       WriteMode mode, FolderFlush folder) {
   FileImage img;
   if (const Status s = Compose(contents, &img); s != kOk) return s;
   const WriteOutcome out =
-      WriteFileWhole(path, std::span<const Bytes>(img.pieces, img.piece_count), mode);
+      WriteFileWhole(path, std::span<const Bytes>(img.pieces, img.piece_count), mode, folder);
   switch (out.failure) {
     case WriteFailure::kNone:
       return kOk;
@@ -169,7 +169,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 WriteOutcome WriteFileWhole(const std::string& path, std::span<const Bytes> pieces,
-                            WriteMode mode) {
+                            WriteMode mode, FolderFlush folder) {
   platform::Env* env = platform::GetEnv();
   WriteOutcome out;
   if (mode == WriteMode::kCreateNew && env->FileExists(path)) {
@@ -218,7 +218,7 @@ WriteOutcome WriteFileWhole(const std::string& path, std::span<const Bytes> piec
   }
   // The file is complete at its name; making the rename durable is the
   // best the folder can do, and its failure does not undo the write.
-  (void)env->SyncFolder(FolderOf(path));
+  if (folder == FolderFlush::kNow) (void)env->SyncFolder(FolderOf(path));
   return out;
 }
 

@@ -93,8 +93,13 @@ std::array<std::uint8_t, 4> StampBytes(std::uint32_t card_order_stamp);
 // (kCreateNew) or the file cannot be created or moved into place; 3002
 // when a write or flush fails or the file would exceed 32-bit offsets.
 // On failure the path is as it was.
+//
+// `folder`: whether the write flushes the folder after the move, or leaves
+// that to the caller, which writes several files into it and flushes it
+// once before anything relies on them (see WriteFileWhole).
+enum class FolderFlush { kNow, kByCaller };
 [[nodiscard]] Status WriteRecordFile(const std::string& path, const RecordFileContents& contents,
-                                     WriteMode mode);
+                                     WriteMode mode, FolderFlush folder = FolderFlush::kNow);
 
 // The same file built in memory.
 [[nodiscard]] Status BuildRecordFile(const RecordFileContents& contents, ByteBuffer* image);
@@ -116,12 +121,14 @@ struct WriteOutcome {
 };
 
 // Writes the pieces one after another to "<path>.tmp", flushes it, moves
-// it onto `path` and flushes the folder. On failure the temporary file is
-// removed and `path` keeps its former contents. A temporary file left by
-// a writer that never finished is removed first; while another writer
-// holds it open the write fails (kCreate).
+// it onto `path` and flushes the folder (with kByCaller, the caller
+// flushes the folder before the file's name must survive a crash). On
+// failure the temporary file is removed and `path` keeps its former
+// contents. A temporary file left by a writer that never finished is
+// removed first; while another writer holds it open the write fails
+// (kCreate).
 [[nodiscard]] WriteOutcome WriteFileWhole(const std::string& path, std::span<const Bytes> pieces,
-                                          WriteMode mode);
+                                          WriteMode mode, FolderFlush folder = FolderFlush::kNow);
 
 // Lays a header as read (`raw`) out afresh for a file rewritten as its
 // data part of `data_size` bytes at 48 and an option part of
