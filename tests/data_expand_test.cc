@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "mvra.h"
 #include "record/record_file.h"
 #include "streams.h"
+#include "support/fault_env.h"
 #include "support/record_fixture.h"
 #include "support/stream_builder.h"
 
@@ -209,6 +211,33 @@ TEST_F(DataExpandTest, DamagedFilesFailBeforeAnythingIsAllocated) {
                              "pstRangeTime->lEnd=0:pstRangeTime->lEnd_05sec=0,NULL")
         << c.what;
   }
+}
+
+// A read that fails after the raw section buffers are allocated leaves
+// each of them holding its section whole or zeros, never what the heap
+// held before.
+TEST_F(DataExpandTest, ASectionNotReadWholeLeavesItsBufferZero) {
+  const std::string path = WriteOperation(kT0 + 100, kT0 + 105);
+  ASSERT_EQ(MVRA_DataExpand(path.c_str(), &all_), kOk);
+  int failed = 0;
+  for (int reads = 0; failed < 100; ++reads) {
+    test::FaultEnv env;
+    env.FailAfter(test::FaultOp::kRead, reads, test::IoError::kOther);
+    Status rc;
+    {
+      test::ScopedEnv scoped(&env);
+      rc = MVRA_DataExpand(path.c_str(), &all_);
+    }
+    if (rc == kOk) break;
+    ++failed;
+    const ByteBuffer& b = State().expand.raw_speed;
+    if (b.empty()) continue;
+    const bool whole = std::equal(b.data(), b.data() + b.size(), speed_bytes_.begin(),
+                                  speed_bytes_.end());
+    const bool zeros = std::all_of(b.data(), b.data() + b.size(), [](std::uint8_t v) { return v == 0; });
+    EXPECT_TRUE(whole || zeros) << "read " << reads << " failed";
+  }
+  EXPECT_GT(failed, 0);
 }
 
 // The card file records of the speed and 24-hour data take the places the

@@ -45,6 +45,21 @@ class ByteBuffer {
     return true;
   }
 
+  // Replaces the contents with `size` bytes left as the heap gives them,
+  // for a caller that writes every byte before it reads one (a read from
+  // a file that fails or comes short is no contents). Otherwise as
+  // Allocate.
+  [[nodiscard]] bool AllocateToWrite(std::size_t size) {
+    Reset();
+    if (size == 0) return true;
+    if (!memory_internal::AllocationAllowed()) return false;
+    void* p = std::malloc(size);
+    if (p == nullptr) return false;
+    data_.reset(static_cast<std::uint8_t*>(p));
+    size_ = size;
+    return true;
+  }
+
   void Reset() {
     data_.reset();
     size_ = 0;

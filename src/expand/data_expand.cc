@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/bytes.h"
 #include "expand/codec.h"
@@ -22,8 +23,10 @@ Status fnDataExpand_GetMem(ExpandState& x, std::uint32_t speed_size, std::uint32
   };
   const Want wants[] = {{&x.raw_speed, speed_size}, {&x.raw_engine, engine_size},
                         {&x.raw_24h, day24_size}};
+  // Left as the heap gives them: MVRA_DataExpand reads each whole from the
+  // record file, or puts its zeros in.
   for (const Want& w : wants) {
-    if (!w.buffer->Allocate(w.size)) return kNoMemory;  // size 0: absent
+    if (!w.buffer->AllocateToWrite(w.size)) return kNoMemory;  // size 0: absent
   }
   return kOk;
 }
@@ -129,12 +132,21 @@ StepStatus ReadExpandSource(RecordFileReader& file, const char* path, ExpandSour
 
 // A 24-hour record file: the whole section with its day table; the
 // caller's range is not applied.
-StepStatus ExpandDay24(ExpandState& x, RecordFileReader& file, const ExpandSource& src) {
+// The raw section buffers read whole from the record file.
+struct SectionsRead {
+  bool speed = false;
+  bool engine = false;
+  bool day24 = false;
+};
+
+StepStatus ExpandDay24(ExpandState& x, RecordFileReader& file, const ExpandSource& src,
+                       SectionsRead& read) {
   if (StepStatus r = ReadStep(file, std::uint64_t{src.header.data_offset} + src.day24.offset,
                               x.raw_24h.span(), "SetFilePointer(6)", "ReadFile(7)");
       !r.ok()) {
     return r;
   }
+  read.day24 = true;
   if (const Status s = fn24HDataExpand(x, x.raw_24h.span(), true); s != kOk) {
     return {s, "fn24HDataExpand(1)"};
   }
@@ -142,15 +154,22 @@ StepStatus ExpandDay24(ExpandState& x, RecordFileReader& file, const ExpandSourc
 }
 
 // The speed and engine sections into their raw buffers.
-StepStatus ReadStreams(ExpandState& x, RecordFileReader& file, const ExpandSource& src) {
+StepStatus ReadStreams(ExpandState& x, RecordFileReader& file, const ExpandSource& src,
+                       SectionsRead& read) {
   const std::uint64_t d = src.header.data_offset;
   if (StepStatus r = ReadStep(file, d + src.speed.offset, x.raw_speed.span(), "SetFilePointer(3)",
                               "ReadFile(4)");
       !r.ok()) {
     return r;
   }
-  return ReadStep(file, d + src.engine.offset, x.raw_engine.span(), "SetFilePointer(4)",
-                  "ReadFile(5)");
+  read.speed = true;
+  if (StepStatus r = ReadStep(file, d + src.engine.offset, x.raw_engine.span(),
+                              "SetFilePointer(4)", "ReadFile(5)");
+      !r.ok()) {
+    return r;
+  }
+  read.engine = true;
+  return {};
 }
 
 // The record's basic info into the copy of `x`, and from it the seconds
@@ -178,8 +197,8 @@ StepStatus ReadSelection(ExpandState& x, RecordFileReader& file, const ExpandSou
 // An operation record file: its basic info selects the blocks (nothing
 // without an option part), the range clips them.
 StepStatus ExpandOperation(ExpandState& x, RecordFileReader& file, const ExpandSource& src,
-                           const MVRA_RANGE_TIME& range) {
-  if (StepStatus r = ReadStreams(x, file, src); !r.ok()) return r;
+                           const MVRA_RANGE_TIME& range, SectionsRead& read) {
+  if (StepStatus r = ReadStreams(x, file, src, read); !r.ok()) return r;
   std::uint32_t sel_start = 0, sel_end = 0;
   if (StepStatus r = ReadSelection(x, file, src, &sel_start, &sel_end); !r.ok()) return r;
   const std::uint32_t option[2] = {LoadBe32(x.basic_info_copy + kInfoCarCode), 0};
@@ -198,11 +217,21 @@ StepStatus ExpandRecordFile(ExpandState& x, const char* path, const MVRA_RANGE_T
   RecordFileReader file;
   ExpandSource src;
   if (StepStatus r = ReadExpandSource(file, path, &src, places); !r.ok()) return r;
+  SectionsRead read;
+  StepStatus result{kNoMemory, "fnDataExpand_GetMem(1)"};
   if (fnDataExpand_GetMem(x, src.speed.size, src.engine.size,
-                          src.is_day24 ? src.day24.size : 0) != kOk) {
-    return {kNoMemory, "fnDataExpand_GetMem(1)"};
+                          src.is_day24 ? src.day24.size : 0) == kOk) {
+    result = src.is_day24 ? ExpandDay24(x, file, src, read)
+                          : ExpandOperation(x, file, src, range, read);
   }
-  return src.is_day24 ? ExpandDay24(x, file, src) : ExpandOperation(x, file, src, range);
+  // The buffers are allocated without their zeros, since a read fills
+  // them whole; one left unread, or read in part, holds zeros all the same.
+  const std::pair<ByteBuffer*, bool> buffers[] = {
+      {&x.raw_speed, read.speed}, {&x.raw_engine, read.engine}, {&x.raw_24h, read.day24}};
+  for (const auto& [buffer, whole] : buffers) {
+    if (!whole && !buffer->empty()) std::memset(buffer->data(), 0, buffer->size());
+  }
+  return result;
 }
 
 }  // namespace mvra

@@ -13,8 +13,10 @@ namespace mvra {
 
 struct ExpandState;
 
-// Allocates zero-filled raw section buffers of `x` of the given sizes in
-// the order speed, engine, 24-hour (a size of 0 leaves the buffer absent).
+// Allocates the raw section buffers of `x` of the given sizes in the
+// order speed, engine, 24-hour (a size of 0 leaves the buffer absent),
+// without filling them: MVRA_DataExpand reads each whole from the record
+// file, or puts zeros in the ones it does not.
 // Returns 0, or 9030 at the first allocation that fails; buffers already
 // allocated stay until fnDataExpand_FreeMem.
 [[nodiscard]] Status fnDataExpand_GetMem(ExpandState& x, std::uint32_t speed_size,
