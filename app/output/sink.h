@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "app/output/output_writer.h"
 
@@ -17,7 +18,7 @@ class Sink {
 
   explicit Sink(std::FILE* out) : out_(out) {}
   explicit Sink(OutputWriter* file) : file_(file) {}
-  void Put(const std::string& text) {
+  void Put(std::string_view text) {
     buffer_ += text;
     if (buffer_.size() >= kFlushAt) Flush();
   }

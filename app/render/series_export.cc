@@ -1,7 +1,9 @@
 #include "app/render/series_export.h"
 
+#include <charconv>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/render/format.h"
 #include "app/render/json.h"
@@ -18,6 +20,68 @@ std::string Fixed(std::int64_t scaled, int decimals) {
   return text;
 }
 
+// A row of the series is made in place: a long export is bound by its
+// formatting, not by the decode or the disk.
+class Row {
+ public:
+  void Clear() { text_.clear(); }
+  void Text(std::string_view text) { text_ += text; }
+  void Unsigned(std::uint64_t value) {
+    char digits[24];
+    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  }
+  // As JsonWriter::Fixed writes a value that is not negative.
+  void Fixed(std::uint64_t scaled, int decimals) {
+    std::uint64_t div = 1;
+    for (int i = 0; i < decimals; ++i) div *= 10;
+    Unsigned(scaled / div);
+    char frac[24];
+    std::uint64_t rest = scaled % div;
+    frac[0] = '.';
+    for (int i = decimals; i >= 1; --i) {
+      frac[i] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    text_.append(frac, static_cast<std::size_t>(decimals) + 1);
+  }
+  void TwoDigits(int value) {
+    text_ += static_cast<char>('0' + value / 10);
+    text_ += static_cast<char>('0' + value % 10);
+  }
+  std::string_view view() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// FormatIsoPosition of the positions of a window, the date worked out
+// once per day.
+class IsoClock {
+ public:
+  void Put(Row& row, std::uint32_t position) {
+    const std::uint32_t seconds = position / 2;
+    const std::uint32_t day = seconds / 86400;
+    if (!has_day_ || day != day_) {
+      date_ = FormatIsoPosition(day * 86400 * 2).substr(0, 11);  // "YYYY-MM-DDT"
+      day_ = day;
+      has_day_ = true;
+    }
+    const std::uint32_t rest = seconds % 86400;
+    row.Text(date_);
+    row.TwoDigits(static_cast<int>(rest / 3600));
+    row.Text(":");
+    row.TwoDigits(static_cast<int>(rest / 60 % 60));
+    row.Text(":");
+    row.TwoDigits(static_cast<int>(rest % 60));
+    if (position % 2 != 0) row.Text(".5");
+  }
+
+ private:
+  bool has_day_ = false;
+  std::uint32_t day_ = 0;
+  std::string date_;
+};
+
 }  // namespace
 
 // The window's samples; the distance column counts from the window's start,
@@ -31,18 +95,37 @@ void WriteSeries(Sink& sink, bool json, const RecordData& d) {
   } else {
     sink.Put("time,speed_kmh,rpm,distance_km\n");
   }
+  IsoClock clock;
+  Row row;
   for (std::size_t i = 0; i < d.samples.size(); ++i) {
     const rules::Sample& s = d.samples[i];
     const std::uint32_t p = d.start + static_cast<std::uint32_t>(i);
-    const std::string rpm = d.has_engine ? std::to_string(s.engine) : (json ? "null" : "");
+    row.Clear();
     if (json) {
-      sink.Put(std::string(i == 0 ? "\n" : ",\n") + "    {\"time\": \"" + FormatIsoPosition(p) +
-               "\", \"speed_kmh\": " + Fixed(s.speed, 1) + ", \"rpm\": " + rpm +
-               ", \"distance_km\": " + Fixed(s.distance, 2) + "}");
+      row.Text(i == 0 ? "\n    {\"time\": \"" : ",\n    {\"time\": \"");
+      clock.Put(row, p);
+      row.Text("\", \"speed_kmh\": ");
+      row.Fixed(s.speed, 1);
+      row.Text(", \"rpm\": ");
+      if (d.has_engine) {
+        row.Unsigned(s.engine);
+      } else {
+        row.Text("null");
+      }
+      row.Text(", \"distance_km\": ");
+      row.Fixed(s.distance, 2);
+      row.Text("}");
     } else {
-      sink.Put(FormatIsoPosition(p) + "," + Fixed(s.speed, 1) + "," + rpm + "," +
-               Fixed(s.distance, 2) + "\n");
+      clock.Put(row, p);
+      row.Text(",");
+      row.Fixed(s.speed, 1);
+      row.Text(",");
+      if (d.has_engine) row.Unsigned(s.engine);
+      row.Text(",");
+      row.Fixed(s.distance, 2);
+      row.Text("\n");
     }
+    sink.Put(row.view());
   }
   if (json) sink.Put(d.samples.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
