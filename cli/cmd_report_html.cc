@@ -66,7 +66,7 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
                              .data_folder = LocalPath(DataFolder())})) {
       return Failure(io, self.name, out.error());
     }
-    const HtmlReport report = MakeHtmlReport(io, self.name, files, filter, limits, period);
+    const HtmlReport report = MakeHtmlReport(io, self.name, files, filter, limits, period, out);
     if (report.selected == 0) {
       NoteVanished(io, self.name, report.left_out);
       if (report.failures > 0) return kExitFailure;  // each said why
@@ -75,9 +75,9 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
                              std::to_string(report.looked_at) + " record file" +
                              (report.looked_at == 1 ? "" : "s") + " looked at); no report written");
     }
-    // Written whole or not at all: a reader of the old report never sees
+    // Committed whole or not at all: a reader of the old report never sees
     // half of the new one.
-    if (!out.Write(report.html) || !out.Commit()) return Failure(io, self.name, out.error());
+    if (!report.written || !out.Commit()) return Failure(io, self.name, out.error());
     std::fprintf(io.out, "report written: %s (%zu record file%s, %zu finding%s)\n",
                  ShowPath(out_path).c_str(), report.records, report.records == 1 ? "" : "s",
                  report.findings, report.findings == 1 ? "" : "s");

@@ -53,6 +53,9 @@ class OutputWriter {
   bool Write(std::span<const std::uint8_t> bytes);
   bool Write(std::string_view text);
   bool Seek(std::uint64_t offset);
+  // Drops what was written and starts again with a new temporary file, as
+  // Open did.
+  bool Restart() { return Open(path_, rules_); }
   // Checks the target again (it may have changed while the output was
   // made), flushes and renames the file into place.
   bool Commit();

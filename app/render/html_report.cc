@@ -428,18 +428,16 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
   return html;
 }
 
-std::string RenderHtmlReport(std::span<const std::string> record_sections,
-                             std::span<const RecordCheck> checked,
-                             std::span<const FindingRow> findings,
-                             const rules::Thresholds& limits, const std::string& period,
-                             const LeftOut& left_out, const NoMatchTexts& no_match) {
+std::string RenderReportCover(std::size_t records, std::span<const FindingRow> findings,
+                              const rules::Thresholds& limits, const std::string& period,
+                              const LeftOut& left_out, const NoMatchTexts& no_match) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
       "style-src 'unsafe-inline'\">\n<title>Operation report</title>\n<style>";
   html += kStyle;
   html += "</style>\n</head>\n<body>\n<header class=\"cover\">\n<h1>Operation report</h1>\n";
-  html += "<p>" + std::to_string(record_sections.size()) + " record files, " +
+  html += "<p>" + std::to_string(records) + " record files, " +
           std::to_string(findings.size()) + " findings. " + Esc(period) + " Made by mvra " +
           MVRA_VERSION + "; times are the recorder's clock.</p>\n";
   html += LeftOutHtml(left_out);
@@ -450,23 +448,43 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
             r.options + "</td></tr>\n";
   }
   html += "</table>\n<h3>All findings</h3>\n" + FindingsTable(findings, true, no_match) + "</header>\n";
-  for (const std::string& s : record_sections) html += s;
+  return html;
+}
 
-  // A page per driver and day: the records started that day, the driving
-  // of the day, and the findings that start on it.
-  std::map<std::pair<std::int32_t, std::uint32_t>, std::vector<const RecordCheck*>> days;
+// A page per driver and day: the records started that day, the driving
+// of the day, and the findings that start on it. The records and findings
+// are indexed by driver and day first, so that the pages take time in
+// proportion to what they show.
+void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
+                   std::span<const FindingRow> findings, const NoMatchTexts& no_match) {
+  using DriverDay = std::pair<std::int32_t, std::uint32_t>;
+  std::map<DriverDay, std::vector<const RecordCheck*>> days;
+  std::map<DriverDay, std::uint32_t> driving_of;
   for (const RecordCheck& r : checked) {
     days[{r.info.lDriverCode, r.start / kHalfSecondsPerDay}].push_back(&r);
+  }
+  for (const RecordCheck& r : checked) {
+    const std::uint32_t first_day = r.first_day / kHalfSecondsPerDay;
+    for (std::size_t i = 0; i < r.driving.size(); ++i) {
+      const DriverDay key{r.info.lDriverCode, first_day + static_cast<std::uint32_t>(i)};
+      // Only the days that have a page are summed.
+      if (days.count(key) != 0) driving_of[key] += r.driving[i];
+    }
+  }
+  std::map<DriverDay, std::vector<FindingRow>> findings_of;
+  for (const FindingRow& f : findings) {
+    const DriverDay key{f.driver_code, f.finding.start / kHalfSecondsPerDay};
+    if (days.count(key) != 0) findings_of[key].push_back(f);
   }
   for (const auto& [key, list] : days) {
     const auto& [driver, day] = key;
     const RecordCheck& first = *list.front();
     const std::string date = FormatTime(std::int64_t{day} * 86400).substr(0, 10);
+    std::string html;
     AppendFormat(&html, "<section class=\"day\" id=\"day-%08d-%s\">\n", static_cast<int>(driver),
            date.c_str());
     html += "<h2>" + DriverNamed(no_match, driver, FieldString(first.info.szDriverName, sizeof first.info.szDriverName)) +
             " &mdash; " + date + "</h2>\n";
-    std::uint32_t driving = 0;
     std::int64_t distance = 0;
     std::vector<rules::Work> work;
     for (const RecordCheck* r : list) {
@@ -476,20 +494,16 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
     // The records were grouped by the day they start on: one working day.
     const std::vector<rules::WorkingDay> working = rules::WorkingDays(work);
     const rules::WorkingDay today_work = working.empty() ? rules::WorkingDay{} : working.front();
-    for (const RecordCheck& r : checked) {
-      if (r.info.lDriverCode != driver) continue;
-      const std::uint32_t first_day = r.first_day / kHalfSecondsPerDay;
-      if (day >= first_day && day - first_day < r.driving.size()) {
-        driving += r.driving[day - first_day];
-      }
-    }
+    const auto driving = driving_of.find(key);
     html += "<table class=\"totals\">\n";
     Row(&html, "records", std::to_string(list.size()));
     Row(&html, "first start", working.empty() ? "-" : FormatPosition(today_work.start));
     Row(&html, "last end", working.empty() ? "-" : FormatPosition(today_work.end + 1));
     Row(&html, "binding time",
         working.empty() ? "-" : FormatHalfSeconds(rules::BindingTime(today_work)));
-    Row(&html, "driving time", FormatHalfSeconds(driving) + " <small>(vehicle moving)</small>");
+    Row(&html, "driving time",
+        FormatHalfSeconds(driving == driving_of.end() ? 0 : driving->second) +
+            " <small>(vehicle moving)</small>");
     Row(&html, "distance", FormatDistance(distance));
     html += "</table>\n<table class=\"records\"><tr><th>record file</th><th>car</th><th>from</th>"
             "<th>to</th><th>distance</th></tr>\n";
@@ -501,16 +515,14 @@ std::string RenderHtmlReport(std::span<const std::string> record_sections,
               "</td><td>" + FormatDistance(r->distance) + "</td></tr>\n";
     }
     html += "</table>\n<h3>Findings</h3>\n";
-    std::vector<FindingRow> today;
-    for (const FindingRow& f : findings) {
-      if (f.driver_code == driver && f.finding.start / kHalfSecondsPerDay == day) {
-        today.push_back(f);
-      }
-    }
-    html += FindingsTable(today, true, no_match) + "</section>\n";
+    const auto today = findings_of.find(key);
+    html += FindingsTable(today == findings_of.end() ? std::span<const FindingRow>{}
+                                                     : std::span<const FindingRow>(today->second),
+                          true, no_match) +
+            "</section>\n";
+    sink.Put(html);
   }
-  html += "</body>\n</html>\n";
-  return html;
+  sink.Put("</body>\n</html>\n");
 }
 
 std::string ReportPeriod(const MVRA_RANGE_TIME& range, bool from_given, bool to_given) {

@@ -7,12 +7,14 @@
 #ifndef MVRA_APP_RENDER_HTML_REPORT_H_
 #define MVRA_APP_RENDER_HTML_REPORT_H_
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "app/options/args.h"
 #include "app/output/io.h"
+#include "app/output/sink.h"
 #include "app/rules/record_check.h"
 #include "app/rules/rules.h"
 #include "app/session/master_names.h"
@@ -27,14 +29,15 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
                                 const rules::Thresholds& limits, int number,
                                 const NoMatchTexts& no_match);
 
-// The whole document: a cover with what was left out and the rules, the
-// record pages given (as RenderRecordSection made them), a page per driver
-// and day.
-std::string RenderHtmlReport(std::span<const std::string> record_sections,
-                             std::span<const RecordCheck> checked,
-                             std::span<const FindingRow> findings,
-                             const rules::Thresholds& limits, const std::string& period,
-                             const LeftOut& left_out, const NoMatchTexts& no_match);
+// The document is made in order and written as it is made: the cover
+// with what was left out and the rules (RenderReportCover), the record
+// pages (as RenderRecordSection makes them), then a page per driver and
+// day (WriteDayPages), which ends the document.
+std::string RenderReportCover(std::size_t records, std::span<const FindingRow> findings,
+                              const rules::Thresholds& limits, const std::string& period,
+                              const LeftOut& left_out, const NoMatchTexts& no_match);
+void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
+                   std::span<const FindingRow> findings, const NoMatchTexts& no_match);
 
 // Text as HTML: markup characters escaped; code page 932 shown as UTF-8.
 std::string HtmlText(const std::string& cp932);

@@ -1,8 +1,12 @@
 #include "app/session/report_run.h"
 
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "app/output/say.h"
+#include "app/output/sink.h"
 #include "app/render/html_report.h"
 #include "app/rules/record_check.h"
 #include "app/session/library.h"
@@ -13,7 +17,8 @@ namespace mvra::app {
 
 HtmlReport MakeHtmlReport(const Output& io, const char* command,
                           std::span<const std::string> files, const RecordFilter& filter,
-                          const rules::Thresholds& limits, const std::string& period) {
+                          const rules::Thresholds& limits, const std::string& period,
+                          OutputWriter& out) {
   // Two passes, so that no record's series is kept while the others are
   // read: the rules over all records first, then a page per record.
   const NoMatchTexts no_match = NoMatch();
@@ -47,29 +52,56 @@ HtmlReport MakeHtmlReport(const Output& io, const char* command,
   }
   const CheckOutcome outcome = CheckAll(checked, limits);
   const std::vector<FindingRow>& findings = outcome.findings;
-  std::vector<std::string> sections;
-  std::vector<std::string> shown;
-  for (const std::string& path : selected) {
-    RecordData data;
-    DecodeOptions options;
-    options.distribution = true;
-    options.limits = limits;
-    const RecordRead read = ReadInWindow(io, command, path, filter.range, options, &data, &left_out);
-    if (read == RecordRead::kFailed) ++failures;
-    if (read != RecordRead::kTaken) continue;
-    shown.push_back(path);
-    std::vector<FindingRow> own;
-    if (!data.day24) {
-      for (const FindingRow& f : findings) {
-        if (f.file == path) own.push_back(f);
+  // The findings of each record, in the order of all findings.
+  std::unordered_map<std::string, std::vector<FindingRow>> findings_of;
+  for (const FindingRow& f : findings) findings_of[f.file].push_back(f);
+
+  // The cover counts the record pages and lists what was left out, which
+  // the second pass learns only as it reads. It is written as though every
+  // record read again as it did in the first pass; should one not (changed
+  // or gone in between), the page is started again without it, with what
+  // that read noted.
+  std::vector<std::string> expected = std::move(selected);
+  for (;;) {
+    LeftOut cover_left_out = left_out;
+    KeepDuplicatesOf(expected, &cover_left_out);
+    Sink sink(&out);
+    sink.Put(RenderReportCover(expected.size(), findings, limits, period, cover_left_out,
+                               no_match));
+    std::vector<std::string> shown;
+    bool as_expected = true;
+    for (const std::string& path : expected) {
+      RecordData data;
+      DecodeOptions options;
+      options.distribution = true;
+      options.limits = limits;
+      const RecordRead read =
+          ReadInWindow(io, command, path, filter.range, options, &data, &left_out);
+      if (read == RecordRead::kFailed) ++failures;
+      if (read != RecordRead::kTaken) {
+        as_expected = false;
+        continue;
       }
+      shown.push_back(path);
+      if (!as_expected) continue;  // the page is made again
+      const auto own = findings_of.find(path);
+      sink.Put(RenderRecordSection(data,
+                                   data.day24 || own == findings_of.end()
+                                       ? std::span<const FindingRow>{}
+                                       : std::span<const FindingRow>(own->second),
+                                   limits, static_cast<int>(shown.size()), no_match));
+      if (!sink.Flush()) break;
     }
-    sections.push_back(RenderRecordSection(data, own, limits,
-                                           static_cast<int>(sections.size()) + 1, no_match));
+    if (as_expected || !sink.Flush()) {
+      if (as_expected) WriteDayPages(sink, checked, findings, no_match);
+      report.written = sink.Flush() && as_expected;
+      report.records = shown.size();
+      KeepDuplicatesOf(shown, &left_out);
+      break;
+    }
+    if (!out.Restart()) break;
+    expected = std::move(shown);
   }
-  KeepDuplicatesOf(shown, &left_out);
-  report.html = RenderHtmlReport(sections, checked, findings, limits, period, left_out, no_match);
-  report.records = sections.size();
   report.findings = findings.size();
   report.left_out = std::move(left_out);
   report.failures = failures;

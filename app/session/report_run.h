@@ -1,6 +1,6 @@
 // The HTML report of many records, made in two passes so that no
 // record's series is kept while the others are read: the rules over all
-// records first, then a page per record.
+// records first, then a page per record, each written out as it is made.
 #ifndef MVRA_APP_SESSION_REPORT_RUN_H_
 #define MVRA_APP_SESSION_REPORT_RUN_H_
 
@@ -10,13 +10,14 @@
 
 #include "app/options/record_filter.h"
 #include "app/output/io.h"
+#include "app/output/output_writer.h"
 #include "app/rules/rules.h"
 #include "app/session/record_set.h"
 
 namespace mvra::app {
 
 struct HtmlReport {
-  std::string html;           // the page, when `selected` is not 0
+  bool written = false;       // the whole page is in the output, not committed yet
   std::size_t looked_at = 0;  // record files after each operation was taken once
   std::size_t selected = 0;   // of those, the ones the filter took and the first pass read
   std::size_t records = 0;    // pages of records in the report
@@ -25,12 +26,15 @@ struct HtmlReport {
   int failures = 0;  // record files that could not be read, each said on err
 };
 
-// Reads `files` for `command` (the library must be open) and renders the
-// report of those `filter` takes, with the findings of `limits`. `period`
-// is the report's line for the window (ReportPeriod).
+// Reads `files` for `command` (the library must be open) and writes the
+// report of those `filter` takes, with the findings of `limits`, to `out`
+// (opened; the caller commits it when `written`). Nothing is written when
+// `selected` is 0; a failed write leaves `written` false and the reason in
+// out.error(). `period` is the report's line for the window (ReportPeriod).
 HtmlReport MakeHtmlReport(const Output& io, const char* command,
                           std::span<const std::string> files, const RecordFilter& filter,
-                          const rules::Thresholds& limits, const std::string& period);
+                          const rules::Thresholds& limits, const std::string& period,
+                          OutputWriter& out);
 
 }  // namespace mvra::app
 
