@@ -1,6 +1,7 @@
 #include "app/render/html_report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,18 @@ std::string CarNamed(const NoMatchTexts& no_match, std::int32_t code, const std:
 }
 
 std::string FileName(const std::string& path) { return std::string(PathFileName(path)); }
+
+// Appends `value` as printf's "%.1f" writes it.
+void AppendTenths(std::string* out, double value) {
+  char text[64];
+  const std::to_chars_result r =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+  if (r.ec != std::errc{}) {
+    AppendFormat(out, "%.1f", value);
+    return;
+  }
+  out->append(text, r.ptr);
+}
 
 
 
@@ -173,14 +186,23 @@ std::string RenderChart(const RecordData& data, std::span<const FindingRow> find
       // Speed and engine: the band between each column's lowest and highest
       // value; distance: a line through each column's last value.
       AppendFormat(&svg, "<path class=\"series\" fill=\"none\" stroke=\"%s\" d=\"", panel.colour);
+      // A path of every column: its numbers are made without printf.
       for (int c = 0; c < columns; ++c) {
         const ChartColumn& col = cols[static_cast<std::size_t>(c)];
         if (p == 2) {
-          AppendFormat(&svg, "%s%.1f %.1f", c == 0 ? "M" : " L", col_x(c), y_of(col.distance / 100.0));
+          svg += c == 0 ? "M" : " L";
+          AppendTenths(&svg, col_x(c));
+          svg += ' ';
+          AppendTenths(&svg, y_of(col.distance / 100.0));
         } else {
           const double lo = p == 0 ? col.speed_min / 10.0 : col.engine_min;
           const double hi = p == 0 ? col.speed_max / 10.0 : col.engine_max;
-          AppendFormat(&svg, "M%.1f %.1fV%.1f", col_x(c), y_of(lo), std::min(y_of(hi), y_of(lo) - 1));
+          svg += 'M';
+          AppendTenths(&svg, col_x(c));
+          svg += ' ';
+          AppendTenths(&svg, y_of(lo));
+          svg += 'V';
+          AppendTenths(&svg, std::min(y_of(hi), y_of(lo) - 1));
         }
       }
       svg += "\"/>\n";
