@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/catalog/rule_cache.h"
 #include "app/options/range.h"
 #include "app/options/record_filter.h"
 #include "app/output/nothing.h"
@@ -66,7 +67,9 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
                              .data_folder = LocalPath(DataFolder())})) {
       return Failure(io, self.name, out.error());
     }
-    const HtmlReport report = MakeHtmlReport(io, self.name, files, filter, limits, period, out);
+    const CachedRecords cached = LoadCachedRules(io, self.name, parsed, limits);
+    const HtmlReport report =
+        MakeHtmlReport(io, self.name, files, filter, limits, period, cached, out);
     if (report.selected == 0) {
       NoteVanished(io, self.name, report.left_out);
       if (report.failures > 0) return kExitFailure;  // each said why

@@ -12,10 +12,7 @@
 #include "app/session/record_read.h"
 
 namespace mvra::app {
-namespace {
 
-// The catalogued rule data of `path` when it is that of the file as it is
-// now; else null.
 const CatalogEntry* CachedFor(const CachedRecords& cached, const std::string& path) {
   if (cached.empty()) return nullptr;
   const auto it = cached.find(CatalogKey(path));
@@ -26,16 +23,12 @@ const CatalogEntry* CachedFor(const CachedRecords& cached, const std::string& pa
   return &e;
 }
 
-// The window leaves the decoded record whole, so that a decode within it
-// is the record's whole decode.
 bool LeavesWhole(const CatalogEntry& e, const MVRA_RANGE_TIME& range) {
   if (range.lStart == 0) return true;
   const std::int64_t from = std::int64_t{range.lStart} * 2 + (range.lStart_05sec != 0 ? 1 : 0);
   const std::int64_t to = std::int64_t{range.lEnd} * 2 + (range.lEnd_05sec != 0 ? 1 : 0);
   return e.figures.start >= from && e.figures.end <= to;
 }
-
-}  // namespace
 
 CachedRecords LoadCachedRules(const Output& io, const char* command, const ParsedArgs& parsed,
                               const rules::Thresholds& limits) {

@@ -34,6 +34,13 @@ using CachedRecords = std::map<std::string, CachedRecord>;
 CachedRecords LoadCachedRules(const Output& io, const char* command, const ParsedArgs& parsed,
                               const rules::Thresholds& limits);
 
+// The catalogued rule data of `path` when it is that of the file as it is
+// now; else null.
+const CatalogEntry* CachedFor(const CachedRecords& cached, const std::string& path);
+// The window leaves the decoded record whole, so that a decode within it
+// is the record's whole decode.
+bool LeavesWhole(const CatalogEntry& e, const MVRA_RANGE_TIME& range);
+
 // The records a check takes of `set`, each from the catalog where it holds
 // the file as it is now and the window leaves the record whole, else
 // decoded; 24-hour day files are counted apart.

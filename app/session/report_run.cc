@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/catalog/record_figures.h"
 #include "app/output/say.h"
 #include "app/output/sink.h"
 #include "app/render/html_report.h"
@@ -18,7 +19,7 @@ namespace mvra::app {
 HtmlReport MakeHtmlReport(const Output& io, const char* command,
                           std::span<const std::string> files, const RecordFilter& filter,
                           const rules::Thresholds& limits, const std::string& period,
-                          OutputWriter& out) {
+                          const CachedRecords& cached, OutputWriter& out) {
   // Two passes, so that no record's series is kept while the others are
   // read: the rules over all records first, then a page per record.
   const NoMatchTexts no_match = NoMatch();
@@ -33,6 +34,18 @@ HtmlReport MakeHtmlReport(const Output& io, const char* command,
     if (path.size() >= MVRA_MAX_PATH) {
       Say(io, command, "%s: the path is longer than 259 bytes", ShownPath(path));
       ++failures;
+      continue;
+    }
+    // As check takes them: from the catalog where it holds the file as it
+    // is now and the window leaves the record whole.
+    const CatalogEntry* e = CachedFor(cached, path);
+    if (e != nullptr && !filter.Takes(e->figures.info)) continue;
+    if (e != nullptr && LeavesWhole(*e, filter.range)) {
+      selected.push_back(path);
+      const RecordFigures& f = e->figures;
+      if (!e->rules.day24) {
+        checked.push_back(CheckFromRuleData(path, f.info, f.start, f.end, f.distance, e->rules));
+      }
       continue;
     }
     RecordData data;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "app/catalog/rule_cache.h"
 #include "app/options/record_filter.h"
 #include "app/output/io.h"
 #include "app/output/output_writer.h"
@@ -28,13 +29,14 @@ struct HtmlReport {
 
 // Reads `files` for `command` (the library must be open) and writes the
 // report of those `filter` takes, with the findings of `limits`, to `out`
-// (opened; the caller commits it when `written`). Nothing is written when
+// (opened; the caller commits it when `written`). The first pass takes a
+// record from `cached` (LoadCachedRules) where check would. Nothing is written when
 // `selected` is 0; a failed write leaves `written` false and the reason in
 // out.error(). `period` is the report's line for the window (ReportPeriod).
 HtmlReport MakeHtmlReport(const Output& io, const char* command,
                           std::span<const std::string> files, const RecordFilter& filter,
                           const rules::Thresholds& limits, const std::string& period,
-                          OutputWriter& out);
+                          const CachedRecords& cached, OutputWriter& out);
 
 }  // namespace mvra::app
 
