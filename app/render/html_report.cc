@@ -259,12 +259,18 @@ std::vector<std::uint32_t> Bands(const RecordData& data) {
   if (data.distribution.size() != std::size_t{kDistributionRows} * kDistributionColumns) {
     return bands;
   }
+  // Column c (speed c + 1 km/h) is in speed band min((c + 1) / 10, last):
+  // band b takes the columns from 10 b - 1 up to 10 b + 9, the first
+  // band from column 0, the last to the table's end.
   for (int r = 0; r < kDistributionRows; ++r) {
     const int engine_band = std::min(r / 50, kEngineBands - 1);
-    for (int c = 0; c < kDistributionColumns; ++c) {
-      const int speed_band = std::min((c + 1) / 10, kSpeedBands - 1);
-      bands[static_cast<std::size_t>(engine_band * kSpeedBands + speed_band)] +=
-          data.distribution[static_cast<std::size_t>(r * kDistributionColumns + c)];
+    const std::uint32_t* row = data.distribution.data() + std::size_t{kDistributionColumns} * r;
+    for (int b = 0; b < kSpeedBands; ++b) {
+      const int from = b == 0 ? 0 : 10 * b - 1;
+      const int to = b == kSpeedBands - 1 ? kDistributionColumns : 10 * b + 9;
+      std::uint32_t sum = 0;
+      for (int c = from; c < to; ++c) sum += row[c];
+      bands[static_cast<std::size_t>(engine_band * kSpeedBands + b)] += sum;
     }
   }
   return bands;
