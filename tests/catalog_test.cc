@@ -862,6 +862,51 @@ TEST_F(CatalogCliTest, CheckAnswersFromTheCatalogAsADecodeDoesAndNoticesEdits) {
   EXPECT_EQ(r.out, findings);
 }
 
+// The printed report takes its first pass from the catalog where check
+// would, and writes its page as it is made: the page is the one a decode
+// of every record makes, whole records or a window cutting some of them.
+TEST_F(CatalogCliTest, ReportFromTheCatalogIsThePageADecodeMakes) {
+  const std::string image = dir_.Path("fleet.img");
+  const std::pair<int, int> cards[] = {{21, 11111111}, {22, 22222222}, {23, 11111111}};
+  for (const auto& [seed, driver] : cards) {
+    Result r = Run("simulate-card '" + image + "' --force --days 7 --seed " +
+                   std::to_string(seed) + " --driver-code " + std::to_string(driver));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ::setenv("VEXIO_CARD", image.c_str(), 1);
+    r = Run("import" + Ini());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  ASSERT_EQ(Run("catalog" + Ini()).exit_code, 0);
+  const std::string data = " '" + dir_.Path("data") + "'";
+  const std::string variants[] = {"", " --driver 11111111",
+                                  " --from '2024-04-02 12:00' --to '2024-04-05 08:00:00.5'",
+                                  " --speed-limit 60"};
+  const std::string saved = Catalog() + ".saved";
+  for (const std::string& v : variants) {
+    const std::string args = "report" + data + v + " --force -o '";
+    const Result cached = Run(args + dir_.Path("cached.html") + "'" + Ini(), "c");
+    ASSERT_EQ(cached.exit_code, 0) << v << "\n" << cached.err;
+    EXPECT_EQ(cached.err, "") << v;
+    // A catalog that cannot be read: every record is decoded twice.
+    fs::rename(Catalog(), saved);
+    dir_.WriteFile("data/mvra-catalog.sqlite", std::string(4096, 'x'));
+    const Result decoded = Run(args + dir_.Path("decoded.html") + "'" + Ini(), "d");
+    fs::remove(Catalog());
+    fs::rename(saved, Catalog());
+    ASSERT_EQ(decoded.exit_code, 0) << v << "\n" << decoded.err;
+    // Limits other than the catalog's own take no record from it at all.
+    if (v != " --speed-limit 60") {
+      EXPECT_NE(decoded.err.find("every record file is decoded instead"), std::string::npos)
+          << decoded.err;
+    }
+    const std::string page = dir_.ReadFile("cached.html");
+    EXPECT_GT(page.size(), std::size_t{1} << 17) << v;  // written in many pieces
+    EXPECT_EQ(page.find("<!DOCTYPE html>"), 0u) << v;
+    EXPECT_EQ(page.substr(page.size() - 8), "</html>\n") << v;
+    EXPECT_TRUE(page == dir_.ReadFile("decoded.html")) << v;
+  }
+}
+
 TEST(CatalogStore, FindingsBelongToTheRecordAsCatalogued) {
   test::TempDir dir;
   std::string error;
