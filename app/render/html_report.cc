@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -77,9 +78,31 @@ std::string CarNamed(const NoMatchTexts& no_match, std::int32_t code, const std:
 
 std::string FileName(const std::string& path) { return std::string(PathFileName(path)); }
 
-// Appends `value` as printf's "%.1f" writes it.
+// Appends `value` as printf's "%.1f" writes it: rounded to the nearest
+// tenth from its exact binary value, a tie to the even tenth. The chart's
+// coordinates take the short way, in whole tenths: the remainder of
+// value * 10 after its floor is exact through fma, and at 1 and above it
+// cannot come within a rounding of one half unless it is one half.
 void AppendTenths(std::string* out, double value) {
   char text[64];
+  if (value >= 1.0 && value < 1e9) {
+    double whole = std::floor(value * 10.0);
+    double rest = std::fma(value, 10.0, -whole);
+    if (rest < 0) {
+      whole -= 1;
+      rest = std::fma(value, 10.0, -whole);
+    } else if (rest >= 1) {
+      whole += 1;
+      rest = std::fma(value, 10.0, -whole);
+    }
+    auto tenths = static_cast<std::uint64_t>(whole);
+    if (rest > 0.5 || (rest == 0.5 && tenths % 2 != 0)) ++tenths;
+    char* end = std::to_chars(text, text + sizeof text - 2, tenths / 10).ptr;
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + tenths % 10);
+    out->append(text, end);
+    return;
+  }
   const std::to_chars_result r =
       std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
   if (r.ec != std::errc{}) {
