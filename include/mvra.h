@@ -51,6 +51,18 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The version of this header and of the library it came with: MAJOR
+ * changes when a release breaks programs built against an earlier one
+ * (it is the library's SONAME: libmvra.so.MAJOR), MINOR when functions or
+ * behaviour are added, PATCH for fixes alone. MVRA_VERSION_NUMBER is
+ * MAJOR * 1000000 + MINOR * 1000 + PATCH, for comparisons in #if. The
+ * build reads the version from these lines. */
+#define MVRA_VERSION_MAJOR 0
+#define MVRA_VERSION_MINOR 2
+#define MVRA_VERSION_PATCH 0
+#define MVRA_VERSION "0.2.0"
+#define MVRA_VERSION_NUMBER 2000
+
 #if defined(_WIN32)
 #if defined(MVRA_BUILDING)
 #define MVRA_EXPORT __declspec(dllexport)
