@@ -67,6 +67,11 @@ for f in bin/mvra.exe bin/mvra.dll bin/Vexio.dll include/mvra.h lib/mvra.lib REA
          LICENSE.txt Uninstall.exe; do
   [[ -f "$dir_unix/$f" ]] || fail "the installer put no $f into $program_files\\mvra"
 done
+# The installer's Start Menu folder ("mvra VERSION", with its uninstall
+# shortcut), all users'.
+menu_unix="$(winepath -u "$(wine cmd /c 'echo %ProgramData%' | tr -d '\r')" | sed 's|/$||')"
+menu_unix+="/Microsoft/Windows/Start Menu/Programs/mvra $version"
+[[ -d "$menu_unix" ]] || fail "the installer made no Start Menu folder mvra $version"
 grep -qiF "$program_files\\mvra\\bin" <<<"$(user_path)" ||
   fail "the user's PATH does not hold $program_files\\mvra\\bin: $(user_path)"
 wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "no uninstall entry $uninstall_key"
@@ -100,11 +105,12 @@ wineserver -w
 if [[ -e "$dir_unix" ]]; then
   fail "the uninstaller left $(find "$dir_unix" | sed "s|^$dir_unix|$program_files\\\\mvra|")"
 fi
+[[ ! -e "$menu_unix" ]] || fail "the uninstaller left the Start Menu folder mvra $version"
 if grep -qiF "$program_files\\mvra" <<<"$(user_path)"; then
   fail "the uninstaller left the user's PATH holding $program_files\\mvra\\bin"
 fi
 if wine reg query "$uninstall_key" >/dev/null 2>&1; then
   fail "the uninstaller left the uninstall entry $uninstall_key"
 fi
-echo "uninstalled: no file, no PATH entry and no uninstall entry left"
+echo "uninstalled: no file, no Start Menu folder, no PATH entry and no uninstall entry left"
 echo "wine-install-test: all passed"
