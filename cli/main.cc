@@ -5,13 +5,10 @@
 #include <vector>
 
 #include "command.h"
+#include "mvra.h"
 #include "platform/terminal.h"
 #include "app/output/say.h"
 #include "app/render/text.h"
-
-#ifndef MVRA_VERSION
-#define MVRA_VERSION "0.0.0"
-#endif
 
 namespace mvra::cli {
 namespace {

@@ -51,6 +51,18 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The version of this header and of the library it came with: MAJOR
+ * changes when a release breaks programs built against an earlier one
+ * (it is the library's SONAME: libmvra.so.MAJOR), MINOR when functions or
+ * behaviour are added, PATCH for fixes alone. MVRA_VERSION_NUMBER is
+ * MAJOR * 1000000 + MINOR * 1000 + PATCH, for comparisons in #if. The
+ * build reads the version from these lines. */
+#define MVRA_VERSION_MAJOR 0
+#define MVRA_VERSION_MINOR 2
+#define MVRA_VERSION_PATCH 0
+#define MVRA_VERSION "0.2.0"
+#define MVRA_VERSION_NUMBER 2000
+
 #if defined(_WIN32)
 #if defined(MVRA_BUILDING)
 #define MVRA_EXPORT __declspec(dllexport)
@@ -239,133 +251,305 @@ typedef struct OptData_BasicInfo {
   char szEtcTollName8[24];
 } OptData_BasicInfo;
 
-/* Library lifecycle. */
+/* Library lifecycle.
+ *
+ * Each function below is described in the same order: what it does, each
+ * parameter, then the statuses it returns. "Not open" is
+ * MVRA_E_NOT_OPEN, returned by every function but MVRA_Open,
+ * MVRA_GetOpt_BasicInfo and MVRA_SetOpt_BasicInfo while the library is
+ * closed. A failure other than "not open" also writes one line naming the
+ * function, the step and the status to the library's log of the month
+ * (the log folder of the settings); a success writes none. */
 
-/* Opens the library: reads the settings file pszIniFile (a missing file, or
+/* MVRA_Open opens the library: reads the settings file (a missing file, or
  * a missing key in it, gives the defaults), names the log files after the
- * stem pszLogFile (log folder from the settings), allocates the work buffer
- * and loads the card reader/writer driver. *plRWNumber receives 1, the
- * reader number the card functions take as lRWNumber, when at most one
- * reader is connected. Returns 0; MVRA_E_NO_READER (no reader connected)
- * or MVRA_E_NO_DRIVER (the driver could not be loaded) with the library
- * open all the same: the file functions work and the card functions
- * return that status; or another status with the library closed. Opening
- * again while open starts over without closing. Both paths hold at most
- * MVRA_MAX_PATH - 1 bytes. */
+ * log stem (log folder from the settings) and removes logs older than the
+ * settings keep, loads the language texts, allocates the work buffer and
+ * loads the card reader/writer driver. Opening again while open starts
+ * over without closing.
+ *
+ *   hWnd        the caller's window; only logged, NULL will do.
+ *   plRWNumber  not NULL; receives 1, the reader number the card
+ *               functions take as lRWNumber, when at most one reader is
+ *               connected; else it keeps its value.
+ *   pszIniFile  the settings file; at most MVRA_MAX_PATH - 1 bytes.
+ *   pszLogFile  the stem of the log files' names; at most MVRA_MAX_PATH - 1
+ *               bytes.
+ *
+ * Returns 0 with the library open. MVRA_E_NO_READER (no reader connected)
+ * or MVRA_E_NO_DRIVER (the driver could not be loaded, or lacks one of its
+ * functions) with the library open all the same: the file functions work
+ * and the card functions return that status. MVRA_E_BAD_ARGUMENT
+ * (plRWNumber NULL, or a path NULL or too long), changing nothing. With
+ * the library closed (also when it was open before): MVRA_E_NO_MEMORY (no
+ * work buffer), MVRA_E_MANY_READERS, or MVRA_E_DRIVER_BASE + the driver's
+ * status. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_Open(MVRA_HWND hWnd, int32_t *plRWNumber, const char *pszIniFile,
                                         const char *pszLogFile);
-/* Closes the library and releases its buffers; the held option part stays
- * (see MVRA_OptionDataRead). A driver that fails to close leaves the
- * library open and returns MVRA_E_DRIVER_BASE + its status. */
+/* MVRA_Close closes the library and releases its buffers and the driver's
+ * session; the held option part stays (see MVRA_OptionDataRead), and the
+ * driver stays loaded until the next MVRA_Open binds it again.
+ *
+ *   hWnd  the caller's window; only logged.
+ *
+ * Returns 0; not open; or MVRA_E_DRIVER_BASE + the driver's status when
+ * the driver fails to close, with the library still open. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_Close(MVRA_HWND hWnd);
 
 /* Reader and card. lRWNumber is the number MVRA_Open gave (it is logged,
- * not checked); lSlot is the reader's slot, 1 or 2. */
+ * not checked); lSlot is the reader's slot, 1 or 2, and any other value is
+ * MVRA_E_BAD_ARGUMENT. Every card function checks the card first, as
+ * MVRA_CardCheck does, and returns what that check returns. */
 
-/* 0 when a usable card is in the reader; MVRA_E_NO_CARD, MVRA_E_DEVICE, or
- * the state MVRA_Open left (MVRA_E_NO_DRIVER). */
+/* MVRA_CardCheck tells whether a usable card is in the slot.
+ *
+ *   lRWNumber  the reader number of MVRA_Open.
+ *   lSlot      1 or 2.
+ *
+ * Returns 0 when a usable card is in the reader; not open;
+ * MVRA_E_BAD_ARGUMENT; MVRA_E_NO_DRIVER (the state MVRA_Open left);
+ * MVRA_E_DEVICE (the reader reported a device error); MVRA_E_NO_CARD (any
+ * other answer of the driver). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_CardCheck(int32_t lRWNumber, int32_t lSlot);
-/* Checks an LED request and reports the reader's state: lLedKind 1 or 2
- * (the two LEDs of the slot), lLedSet 1 (on) or 0 (off); AutoReset is not
- * checked. No LED is driven. Returns 0 when the driver and one reader were
- * found at open, else the status MVRA_Open returned (MVRA_E_NO_READER,
+/* MVRA_ControlLed checks an LED request and reports the reader's state. No
+ * LED is driven.
+ *
+ *   lRWNumber  the reader number of MVRA_Open.
+ *   lSlot      1 or 2.
+ *   lLedKind   1 or 2: the two LEDs of the slot.
+ *   lLedSet    1 (on) or 0 (off).
+ *   AutoReset  not checked.
+ *
+ * Returns 0 when the driver and one reader were found at open; not open;
+ * MVRA_E_BAD_ARGUMENT (lSlot, lLedKind or lLedSet out of range, checked
+ * in that order); else the status MVRA_Open returned (MVRA_E_NO_READER,
  * MVRA_E_NO_DRIVER). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_ControlLed(int32_t lRWNumber, int32_t lSlot, int32_t lLedKind,
                                               int32_t lLedSet, int32_t AutoReset);
-/* The driver code (0 to 99999999) the card in the slot was laid out for. */
+/* MVRA_GetDriverCode reads the driver code the card in the slot was laid
+ * out for, from the card's management block.
+ *
+ *   lRWNumber     the reader number of MVRA_Open.
+ *   lSlot         1 or 2.
+ *   plDriverCode  receives the driver code, 0 to 99999999.
+ *
+ * Returns 0; not open; MVRA_E_BAD_ARGUMENT (bad slot, or plDriverCode
+ * NULL); the statuses of MVRA_CardCheck; MVRA_E_CARD_IO or
+ * MVRA_E_DRIVER_BASE + the driver's status (the block could not be read);
+ * MVRA_E_BAD_MAGIC (the card does not carry the recorder's layout);
+ * MVRA_E_NO_MEMORY. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetDriverCode(int32_t lRWNumber, int32_t lSlot,
                                                  int32_t *plDriverCode);
 
-/* Import. Both imports write record files into the data folder of the
- * settings and list their paths. *plSaveFileNum receives the number saved
- * (at most 128), and pszDataPath (MVRA_MAX_PATH bytes) the first path, when
- * at least one was saved; otherwise both keep what they held. */
+/* Import. Both imports read the settings file again, then write one
+ * record file per operation and one per day of 24-hour data below the
+ * data folder of the settings, and list their paths (see
+ * MVRA_GetCardReadSaveFilePath). *plSaveFileNum receives the number saved
+ * (at most 128), and pszDataPath (MVRA_MAX_PATH bytes) the first path,
+ * when at least one was saved; otherwise both keep what they held. Record
+ * files already written stay in the data folder, and listed, when a later
+ * step fails. Besides the statuses named with each import, both return
+ * MVRA_E_FOLDER_CREATE, MVRA_E_FILE_CREATE or MVRA_E_FILE_WRITE (a record
+ * file could not be written), MVRA_SAVED_LIST_FULL (a record file was
+ * written but not listed) and MVRA_E_NO_MEMORY. */
 
-/* Imports the card in the slot, then lays the card out for the next
- * recording period. */
+/* MVRA_CardRead imports the card in the slot, then lays the card out for
+ * the next recording period. The card is laid out afresh only when
+ * everything on it was saved.
+ *
+ *   lRWNumber      the reader number of MVRA_Open.
+ *   lSlot          1 or 2.
+ *   plSaveFileNum  receives the number of record files saved.
+ *   pszDataPath    receives the first record file's path.
+ *
+ * Returns 0 (also for a card without a recording: nothing saved); not
+ * open; MVRA_E_BAD_ARGUMENT; the state MVRA_Open left (MVRA_E_NO_READER,
+ * MVRA_E_NO_DRIVER); MVRA_E_MANY_READERS; the statuses of MVRA_CardCheck;
+ * MVRA_E_CARD_IO or MVRA_E_DRIVER_BASE + the driver's status (the card
+ * could not be read); MVRA_E_BAD_MAGIC; MVRA_E_DATA_MISSING (a file the
+ * card lists could not be read whole: what could be read is saved and the
+ * card keeps its recording); MVRA_E_INSTALL_OPEN, MVRA_E_INSTALL_READ (an
+ * install file to be written to the card); MVRA_E_CARD_REBUILD or
+ * MVRA_E_LAYOUT_TOO_LARGE (the recording was saved, but the card could not
+ * be laid out for the next period). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_CardRead(int32_t lRWNumber, int32_t lSlot,
                                             int32_t *plSaveFileNum, char *pszDataPath);
-/* Imports a saved data file (the card's files saved by the recorder's own
- * tools) instead of a card. */
+/* MVRA_DataRead imports a saved data file (the card's files saved by the
+ * recorder's own tools: a 256-byte header, then the speed and engine
+ * streams) instead of a card. The card is not touched.
+ *
+ *   pszReadDataPath  the saved data file.
+ *   plSaveFileNum    receives the number of record files saved.
+ *   pszDataPath      receives the first record file's path.
+ *
+ * Returns 0; not open; MVRA_E_BAD_ARGUMENT (pszReadDataPath NULL);
+ * MVRA_E_FILE_OPEN (the file could not be opened); MVRA_E_FILE_READ (it
+ * is shorter than its header says); MVRA_E_DATA_MISSING (its speed data
+ * is empty or holds no block). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_DataRead(const char *pszReadDataPath, int32_t *plSaveFileNum,
                                             char *pszDataPath);
-/* Path lNum of the last import's list, 1-based: call with 1, 2, ... while
- * it returns MVRA_MORE_PATHS; 0 comes with the last path, MVRA_NOTHING_FOUND
- * when the import saved nothing, MVRA_E_BAD_ARGUMENT past the end.
- * pszDataPath must hold MVRA_MAX_PATH bytes. The list lasts until the next
- * import starts. */
+/* MVRA_GetCardReadSaveFilePath gives path lNum of the last import's list.
+ * Call it with 1, 2, ... while it returns MVRA_MORE_PATHS. The list lasts
+ * until the next import starts.
+ *
+ *   lNum         1-based index into the list.
+ *   pszDataPath  receives the path; must hold MVRA_MAX_PATH bytes.
+ *
+ * Returns MVRA_MORE_PATHS (a path was given and more follow); 0 with the
+ * last path; not open; MVRA_NOTHING_FOUND (the import saved nothing);
+ * MVRA_E_BAD_ARGUMENT (lNum below 1 or past the end, or pszDataPath
+ * NULL). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetCardReadSaveFilePath(int32_t lNum, char *pszDataPath);
 
 /* Expansion: decodes a record into the library's one series of half-second
  * samples (at most 15 days), replacing the previous expansion, which the
  * queries below then read. pstRangeTime must not be NULL; a zeroed record
- * means no range, and a range whose start lies after its end is refused. */
+ * means no range, and a range whose start lies after its end is refused.
+ * Both return, besides the statuses named with each, not open,
+ * MVRA_E_BAD_ARGUMENT, MVRA_E_NO_MEMORY and MVRA_E_NO_DATA (nothing
+ * decodable: no block in the range). A failed expansion leaves nothing
+ * expanded. */
 
-/* Decodes the record file pszDataPath. The operation's own basic info
- * chooses the blocks decoded; the range only clips what they give. The
- * range does not apply to a 24-hour record file. */
+/* MVRA_DataExpand decodes the record file pszDataPath. The operation's own
+ * basic info chooses the blocks decoded; the range only clips what they
+ * give. The range does not apply to a 24-hour record file.
+ *
+ *   pszDataPath   the record file.
+ *   pstRangeTime  the range; a zeroed record for the whole record.
+ *
+ * Returns 0; MVRA_E_FILE_OPEN; MVRA_E_FILE_READ (the file is shorter than
+ * its header says); MVRA_E_DATA_MISSING (the file holds neither speed nor
+ * 24-hour data); MVRA_E_BAD_24H_DATA (its 24-hour data is malformed). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_DataExpand(const char *pszDataPath,
                                               const MVRA_RANGE_TIME *pstRangeTime);
-/* Decodes a speed stream and an engine stream held by the caller: the
- * bytes of the card's speed and engine files (or of a record file's speed
- * and engine sections), big-endian records in blocks that each open with a
- * 32-byte block header; sizes in bytes, both above 0. The blocks that end
- * after pstRangeTime->lStart and start no later than pstRangeTime->lEnd
- * are decoded, clipped to the range (lStart 0: every block, unclipped). */
+/* MVRA_DataExpand2 decodes a speed stream and an engine stream held by the
+ * caller: the bytes of the card's speed and engine files (or of a record
+ * file's speed and engine sections), big-endian records in blocks that
+ * each open with a 32-byte block header. The blocks that end after
+ * pstRangeTime->lStart and start no later than pstRangeTime->lEnd are
+ * decoded, clipped to the range (lStart 0: every block, unclipped).
+ *
+ *   pcSpdData, lSpdDataSize  the speed stream and its size in bytes, above 0.
+ *   pcEngData, lEngDataSize  the engine stream and its size in bytes, above 0.
+ *   pstRangeTime             the range.
+ *
+ * Returns 0, or one of the statuses common to both expansions. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_DataExpand2(const unsigned char *pcSpdData,
                                                int32_t lSpdDataSize,
                                                const unsigned char *pcEngData,
                                                int32_t lEngDataSize,
                                                const MVRA_RANGE_TIME *pstRangeTime);
 
-/* Queries over the expansion. Each returns MVRA_E_NO_DATA when nothing is
- * expanded, and changes nothing. A window (lSearchStart, lSearchEnd) is in
+/* Queries over the expansion. Each returns not open, MVRA_E_NO_DATA when
+ * nothing is expanded, and MVRA_E_BAD_ARGUMENT for a NULL result pointer,
+ * and then changes nothing. A window (lSearchStart, lSearchEnd) is in
  * whole seconds, as the times of the records: it runs from lSearchStart up
  * to, not including, lSearchEnd; an lSearchEnd of 0 runs to the end of the
- * data. */
+ * data. A window outside the data is no error: it finds nothing (a maximum
+ * and a running time of 0). */
 
-/* Figures of the lScope samples from series index lSerNum (0 to 2591999).
- * Sample i is the half second i from 00:00:00 of the day of the first
- * decoded time (a time t with flag h is index 2 * (t - t % 86400 of that
- * first time) + h): speed and engine minimum and maximum, revolutions-per-speed classes
- * (1 to 28), and the distances of the first and last sample. An lSerNum
- * outside the series gives 0 and a zeroed record. */
+/* MVRA_ExpandDataRead gives the figures of the lScope samples from series
+ * index lSerNum. Sample i is the half second i from 00:00:00 of the day of
+ * the first decoded time (a time t with flag h is index
+ * 2 * (t - t % 86400 of that first time) + h).
+ *
+ *   lSerNum        the first sample, 0 to 2591999; outside the series
+ *                  gives 0 and a zeroed record.
+ *   lScope         the number of samples.
+ *   pstExpandData  receives speed and engine minimum and maximum,
+ *                  revolutions-per-speed classes (1 to 28), and the
+ *                  distances of the first and last sample.
+ *
+ * Returns 0, or a status common to the queries. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_ExpandDataRead(int32_t lSerNum, int32_t lScope,
                                                   MVRA_EXPAND_DATA *pstExpandData);
-/* Extent, running times, crew and car (names from the masters named in
- * the settings) and distance (10 m) of the expansion. */
+/* MVRA_GetExpandDataInfo gives the extent, running times, crew and car and
+ * distance of the expansion.
+ *
+ *   pstExpandDataInfo_Time  receives start, end, recorded time, days,
+ *                           running times and the longest continuous run.
+ *   pstExpandDataInfo_Crew  receives the crew and car of the first block,
+ *                           with their names from the masters named in the
+ *                           settings (the no-match texts for a code not
+ *                           there).
+ *   plDistance              receives the distance, in 10 m.
+ *
+ * Returns 0, or a status common to the queries. A master that cannot be
+ * read leaves its names empty; it is no error here. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataInfo(MVRA_EXPAND_INFO_TIME *pstExpandDataInfo_Time,
                                                      MVRA_EXPAND_INFO_CREW *pstExpandDataInfo_Crew,
                                                      int32_t *plDistance);
-/* Serial number of the last decoded speed block; 0 after 24-hour data. */
+/* MVRA_GetExpandDataSerial gives the serial number of the last decoded
+ * speed block.
+ *
+ *   plSerial  receives the serial number; 0 after 24-hour data.
+ *
+ * Returns 0, or a status common to the queries. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetExpandDataSerial(int32_t *plSerial);
-/* Row lEngNum (1 to 800) of the speed x engine distribution: the engine
- * values whose tenth is lEngNum - 1 (row 800 also all higher values).
- * plDistData receives 140 counts of half-seconds, count c for the speeds
- * whose tenth (km/h) is c + 1 (the last also all higher). */
+/* MVRA_GetSpdEngDistData gives row lEngNum of the speed x engine
+ * distribution.
+ *
+ *   lEngNum     1 to 800: the engine values whose tenth is lEngNum - 1
+ *               (row 800 also all higher values).
+ *   plDistData  receives 140 counts of half-seconds, count c for the
+ *               speeds whose tenth (km/h) is c + 1 (the last also all
+ *               higher).
+ *
+ * Returns 0; MVRA_E_BAD_ARGUMENT (lEngNum outside 1 to 800); or a status
+ * common to the queries. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetSpdEngDistData(int32_t lEngNum, uint32_t *plDistData);
-/* The next stop of at least StopTime minutes (settings) after movement, at
- * or after the search start (lSearchStart seconds, lSearchStart05sec the
- * half second). lTimeSelect 0: a stop that lasts to the end of the data
- * is reported whatever its length; 1: a stop must last StopTime minutes
- * also at the end, and a stop the search starts in is reported from the
- * search start; 2 and 3 as 1 without that. Returns 0, MVRA_STOP_RUNS_TO_END
- * (the stop found lasts to the end of the data) or MVRA_NOTHING_FOUND. To
- * find the next stop, search again from the half second after the stop's
- * last stopped sample: position lEnd * 2 + lEnd_05sec + 1, that is,
- * lEnd_05sec 0 gives (lEnd, 1) and 1 gives (lEnd + 1, 0). */
+/* MVRA_GetStopTime finds the next stop of at least StopTime minutes
+ * (settings) after movement, at or after the search start. To find the
+ * next stop, search again from the half second after the stop's last
+ * stopped sample: position lEnd * 2 + lEnd_05sec + 1, that is, lEnd_05sec
+ * 0 gives (lEnd, 1) and 1 gives (lEnd + 1, 0).
+ *
+ *   lSearchStart       the search start, in seconds.
+ *   lSearchStart05sec  its half-second flag, 0 or 1.
+ *   lTimeSelect        0: a stop that lasts to the end of the data is
+ *                      reported whatever its length; 1: a stop must last
+ *                      StopTime minutes also at the end, and a stop the
+ *                      search starts in is reported from the search start;
+ *                      2 and 3 as 1 without that.
+ *   pstStopTime        receives the stop; all zero for a search start
+ *                      before the data.
+ *
+ * Returns 0 (a stop was found); MVRA_STOP_RUNS_TO_END (the stop found
+ * lasts to the end of the data); MVRA_NOTHING_FOUND; MVRA_E_BAD_ARGUMENT
+ * (lTimeSelect above 3); or a status common to the queries. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetStopTime(int32_t lSearchStart, int32_t lSearchStart05sec,
                                                int32_t lTimeSelect, MVRA_STOP_TIME *pstStopTime);
-/* The highest speed (0.1 km/h) in the window and where it first occurs. */
+/* MVRA_GetMaxSpeed finds the highest speed in the window and where it
+ * first occurs.
+ *
+ *   lSearchStart, lSearchEnd  the window.
+ *   pstMaxSpeed               receives the speed (0.1 km/h) and its time.
+ *
+ * Returns 0, or a status common to the queries. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetMaxSpeed(int32_t lSearchStart, int32_t lSearchEnd,
                                                MVRA_MAX_SPEED *pstMaxSpeed);
-/* Running time in the window, in half-seconds, from its first movement:
- * stops of 10 minutes or more and a final stop do not count. */
+/* MVRA_GetRunTime gives the running time in the window, from its first
+ * movement: stops of 10 minutes or more and a final stop do not count.
+ *
+ *   lSearchStart, lSearchEnd  the window.
+ *   plRunTime                 receives the running time, in half-seconds.
+ *
+ * Returns 0, or a status common to the queries. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetRunTime(int32_t lSearchStart, int32_t lSearchEnd,
                                               int32_t *plRunTime);
 
-/* Events: the first operation start or the last operation end of a record
- * file. */
+/* Events. MVRA_GetEvent_Start gives the first operation start, and
+ * MVRA_GetEvent_End the last operation end, of the card recording a record
+ * file carries. They read the file; nothing need be expanded.
+ *
+ *   pszDataPath  the record file.
+ *   pstEvent     receives the event's time and odometer. When the file
+ *                holds no such event it is left as it was, so clear it
+ *                first.
+ *
+ * Returns 0 (also when no event is found); not open; MVRA_E_BAD_ARGUMENT
+ * (a NULL argument); MVRA_E_FILE_OPEN; MVRA_E_FILE_READ (the file is
+ * shorter than its header says); MVRA_E_NO_MEMORY. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_Start(const char *pszDataPath, MVRA_EVENT *pstEvent);
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_End(const char *pszDataPath, MVRA_EVENT *pstEvent);
 
@@ -374,16 +558,68 @@ MVRA_EXPORT int32_t MVRA_CALL MVRA_GetEvent_End(const char *pszDataPath, MVRA_EV
  * file's, MVRA_GetOpt_BasicInfo and MVRA_SetOpt_BasicInfo read and change
  * its basic info (also while the library is closed), and
  * MVRA_OptionDataWrite writes it into a record file and drops it. */
+
+/* MVRA_OptionDataRead reads the option part of a record file and holds it,
+ * replacing the one held. A failed read holds none.
+ *
+ *   pszDataPath  the record file.
+ *
+ * Returns 0; not open; MVRA_E_BAD_ARGUMENT (pszDataPath NULL);
+ * MVRA_E_FILE_OPEN; MVRA_E_FILE_READ (the file is shorter than its header
+ * says); MVRA_E_NO_OPTION_PART (the file has none); MVRA_E_NO_MEMORY. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataRead(const char *pszDataPath);
+/* MVRA_OptionDataWrite writes the held option part, with the basic info
+ * set since, into a record file, keeping the file as it was as NAME.bak
+ * beside it first, and drops the held part (also when the write fails:
+ * read again before writing again).
+ *
+ *   pszDataPath  the record file.
+ *
+ * Returns 0; not open; MVRA_E_BAD_ARGUMENT (pszDataPath NULL);
+ * MVRA_E_NO_OPTION_HELD; MVRA_E_FILE_OPEN; MVRA_E_FILE_READ;
+ * MVRA_E_FILE_CREATE, MVRA_E_FILE_WRITE (the file as it was is then in
+ * NAME.bak); MVRA_E_NO_MEMORY. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_OptionDataWrite(const char *pszDataPath);
+/* MVRA_GetOpt_BasicInfo gives the basic info of the held option part, as
+ * last set. Works while the library is closed.
+ *
+ *   pstOptData_BasicInfo  receives the basic info.
+ *
+ * Returns 0; MVRA_E_NO_OPTION_HELD; MVRA_E_BAD_ARGUMENT (a NULL
+ * argument); MVRA_E_NO_BASIC_INFO (the held part has no basic info). */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_GetOpt_BasicInfo(OptData_BasicInfo *pstOptData_BasicInfo);
+/* MVRA_SetOpt_BasicInfo sets the basic info the next MVRA_OptionDataWrite
+ * writes. Works while the library is closed.
+ *
+ *   pstOptData_BasicInfo  the basic info, moved byte for byte.
+ *
+ * Returns 0; MVRA_E_NO_OPTION_HELD; MVRA_E_BAD_ARGUMENT (a NULL
+ * argument); MVRA_E_NO_MEMORY. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_SetOpt_BasicInfo(const OptData_BasicInfo *pstOptData_BasicInfo);
 
-/* Card initialisation: lays the card in the slot out afresh for the driver
- * code lDriverCode (0 to 99999999). l24HDataRec is 1 when the card is to
- * hold 24-hour data, else 0. A card that still holds recorded operations
- * is refused (MVRA_E_CARD_HOLDS_OPERATIONS) unless lForceInit is 1, which
- * first saves an image of the card. */
+/* MVRA_CardInit lays the card in the slot out afresh for a driver: it
+ * tests the card's read and write, writes the install files of the data
+ * folder and a new management block, and erases the recorded data. A card
+ * that still holds recorded operations is refused unless forced, and a
+ * forced one is first saved as an image below the data folder's Image
+ * folder; when the image cannot be saved the card is left as it was.
+ *
+ *   lRWNumber    the reader number of MVRA_Open.
+ *   lSlot        1 or 2.
+ *   lDriverCode  the driver code, 0 to 99999999.
+ *   l24HDataRec  1 when the card is to hold 24-hour data, else 0.
+ *   lForceInit   1 to lay out also a card that holds a recording, else 0.
+ *
+ * Returns 0; not open; MVRA_E_BAD_ARGUMENT (an argument out of range,
+ * checked in the order above); the state MVRA_Open left (MVRA_E_NO_READER,
+ * MVRA_E_NO_DRIVER); MVRA_E_MANY_READERS; the statuses of MVRA_CardCheck;
+ * MVRA_E_CARD_IO or MVRA_E_DRIVER_BASE + the driver's status;
+ * MVRA_E_BAD_MAGIC; MVRA_E_RW_TEST (data read back differs from what was
+ * written); MVRA_E_CARD_HOLDS_OPERATIONS (not forced); MVRA_E_DATA_MISSING
+ * (the card's directory is damaged: refused unless forced);
+ * MVRA_E_IMAGE_NOT_SAVED; MVRA_E_INSTALL_OPEN, MVRA_E_INSTALL_READ;
+ * MVRA_E_LAYOUT_TOO_LARGE; MVRA_E_NO_MEMORY. The driver's bad-block check
+ * may also return its own status as it is. */
 MVRA_EXPORT int32_t MVRA_CALL MVRA_CardInit(int32_t lRWNumber, int32_t lSlot, int32_t lDriverCode,
                                             int32_t l24HDataRec, int32_t lForceInit);
 

@@ -2,20 +2,24 @@
 # Installs what the build needs on a Debian or Ubuntu machine, skipping
 # what is already there. Pass --cross to add the 32-bit Windows cross
 # compiler, LLVM's dlltool and linker for the Visual C++ import library, and
-# Wine for 32-bit programs with the locale data to run the Windows tests;
+# Wine for 32-bit programs with the locale data to run the Windows tests,
+# and NSIS for the Windows installer;
 # --browser to add Chromium for the HTML report's browser test (without it
 # that test is skipped). Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
 # python3 runs the JSON validity check of the application's outputs.
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev python3)
+          libsqlite3-dev python3
+          # packaging and its checks (scripts/install-test.sh): cpack's
+          # Debian dependencies, pkg-config, the manual page's renderers
+          dpkg-dev file pkg-config man-db groff-base)
 cross=0
 for arg in "$@"; do
   case "$arg" in
     --cross)
       cross=1
-      packages+=(mingw-w64 binutils-mingw-w64-i686 llvm lld googletest wine wine32:i386 locales)
+      packages+=(mingw-w64 binutils-mingw-w64-i686 llvm lld googletest wine wine32:i386 locales nsis)
       ;;
     --browser) packages+=(chromium) ;;
     *) echo "setup: unknown option $arg (--cross, --browser)" >&2; exit 2 ;;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "mvra.h"
 #include "support/temp_dir.h"
 
 namespace mvra {
@@ -24,7 +25,11 @@ constexpr const char* kLibrary = "mvra.dll";
 constexpr const char* kDriver = "Vexio.dll";
 #else
 constexpr const char* kProbe = "mvra_open_probe";
-constexpr const char* kLibrary = "libmvra.so";
+// The name a program linked to the library asks the loader for: its
+// SONAME, libmvra.so.MAJOR.
+#define MVRA_TEST_STR2(x) #x
+#define MVRA_TEST_STR(x) MVRA_TEST_STR2(x)
+constexpr const char* kLibrary = "libmvra.so." MVRA_TEST_STR(MVRA_VERSION_MAJOR);
 constexpr const char* kDriver = "libVexio.so";
 #endif
 
@@ -86,7 +91,7 @@ TEST_F(DriverSearchTest, DriverPlantedInTheCurrentFolderIsNotLoaded) {
   Copy(MVRA_TEST_PLANTED_DIR, kDriver, "cwd");
   const int rc = OpenFrom(std::string(MVRA_TEST_BIN_DIR "/") + kProbe, "cwd", ":/nonexistent");
   EXPECT_NE(rc, kPlantedOpen) << "the driver of the current folder was loaded";
-  // The build's driver beside libmvra.so, with no card image named.
+  // The build's driver beside the library, with no card image named.
   EXPECT_TRUE(rc == 0 || rc == 9000) << rc;
 }
 

@@ -18,10 +18,6 @@
 #include "app/render/svg_chart.h"
 #include "app/render/text.h"
 
-#ifndef MVRA_VERSION
-#define MVRA_VERSION "0.0.0"
-#endif
-
 namespace mvra::app {
 namespace {
 
