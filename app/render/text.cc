@@ -12,37 +12,11 @@ namespace mvra::app {
 namespace {
 
 // The length of the UTF-8 character that starts `text` at `i`, or 0 when
-// the byte there starts none (a stray follow byte, a cut sequence, an
-// overlong form, a surrogate, a code point past U+10FFFF).
+// the byte there starts none.
 std::size_t Utf8CharAt(std::string_view text, std::size_t i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  int follow = 0;
-  char32_t cp = 0;
-  if (c < 0x80) {
-    return 1;
-  } else if (c >= 0xC2 && c <= 0xDF) {
-    follow = 1;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    follow = 2;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    follow = 3;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  for (int k = 1; k <= follow; ++k) {
-    if (i + k >= text.size()) return 0;
-    const auto f = static_cast<unsigned char>(text[i + k]);
-    if ((f & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (f & 0x3F);
-  }
-  if ((follow == 2 && cp < 0x800) || (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return 0;
-  }
-  return static_cast<std::size_t>(follow) + 1;
+  std::size_t next = i;
+  char32_t c;
+  return DecodeUtf8(text, &next, &c) ? next - i : 0;
 }
 
 bool IsUtf8(std::string_view text) {

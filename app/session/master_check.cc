@@ -1,5 +1,6 @@
 #include "app/session/master_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -11,16 +12,6 @@ namespace mvra::app {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-// The length of the UTF-8 sequence a lead byte starts; 0 for a byte that
-// starts none.
-int SequenceLength(unsigned char c) {
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return 2;
-  if (c >= 0xE0 && c <= 0xEF) return 3;
-  if (c >= 0xF0 && c <= 0xF4) return 4;
-  return 0;
-}
 
 // Counts a line's problem into *p: the first line it is seen on, then how
 // many more.
@@ -45,22 +36,10 @@ std::optional<std::string> ReadWhole(const std::string& path) {
 bool IsMultiByteUtf8(std::string_view text, int* longest) {
   *longest = 1;
   for (std::size_t k = 0; k < text.size();) {
-    const auto c = static_cast<unsigned char>(text[k]);
-    const int n = SequenceLength(c);
-    if (n == 0 || k + static_cast<std::size_t>(n) > text.size()) return false;
-    char32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (int i = 1; i < n; ++i) {
-      const auto t = static_cast<unsigned char>(text[k + static_cast<std::size_t>(i)]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (t & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    if (n > *longest) *longest = n;
-    k += static_cast<std::size_t>(n);
+    const std::size_t at = k;
+    char32_t c;
+    if (!DecodeUtf8(text, &k, &c)) return false;
+    *longest = std::max(*longest, static_cast<int>(k - at));
   }
   return *longest > 1;
 }

@@ -114,37 +114,45 @@ bool EncodeCp932(char32_t c, std::string* out) {
   return true;
 }
 
+bool DecodeUtf8(std::string_view text, std::size_t* pos, char32_t* c) {
+  const std::size_t i = *pos;
+  if (i >= text.size()) return false;
+  const auto b = static_cast<unsigned char>(text[i]);
+  int extra;
+  char32_t v;
+  if (b < 0x80) {
+    extra = 0;
+    v = b;
+  } else if ((b & 0xE0) == 0xC0) {
+    extra = 1;
+    v = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    extra = 2;
+    v = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    extra = 3;
+    v = b & 0x07;
+  } else {
+    return false;
+  }
+  if (text.size() - i <= static_cast<std::size_t>(extra)) return false;
+  for (int k = 1; k <= extra; ++k) {
+    const auto t = static_cast<unsigned char>(text[i + k]);
+    if ((t & 0xC0) != 0x80) return false;
+    v = v << 6 | (t & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (v < kMin[extra] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+  *c = v;
+  *pos = i + 1 + static_cast<std::size_t>(extra);
+  return true;
+}
+
 bool Utf8ToCp932(std::string_view text, std::string* out) {
   out->clear();
   for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int extra;
     char32_t c;
-    if (b < 0x80) {
-      extra = 0;
-      c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      extra = 1;
-      c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2;
-      c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3;
-      c = b & 0x07;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= static_cast<std::size_t>(extra)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto t = static_cast<unsigned char>(text[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = c << 6 | (t & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    if (!EncodeCp932(c, out)) return false;
-    i += 1 + extra;
+    if (!DecodeUtf8(text, &i, &c) || !EncodeCp932(c, out)) return false;
   }
   return true;
 }

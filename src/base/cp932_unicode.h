@@ -25,6 +25,12 @@ std::string Cp932ToUtf8(std::string_view text);
 // appends nothing) for a code point the code page cannot hold.
 bool EncodeCp932(char32_t c, std::string* out);
 
+// The code point of the UTF-8 character that starts `text` at `*pos` into
+// `*c`, advancing `*pos` past it. Returns false, leaving `*pos` as it was,
+// where no character starts: a stray follow byte, a cut sequence, an
+// overlong form, a surrogate or a code point past U+10FFFF.
+bool DecodeUtf8(std::string_view text, std::size_t* pos, char32_t* c);
+
 // UTF-8 text in code page 932. Returns false when `text` is not valid
 // UTF-8 or holds a character the code page cannot hold; `*out` then holds
 // the text up to that character.
