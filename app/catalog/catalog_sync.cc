@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "platform/file_stamp.h"
 #include "app/session/library.h"
+#include "app/session/record_busy.h"
 #include "app/session/record_set.h"
 #include "app/render/progress.h"
 #include "app/session/settings.h"

@@ -1,8 +1,11 @@
 #include "app/session/record_busy.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/session/library.h"
+#include "app/session/record_set.h"
 #include "mvra.h"
 #include "platform/new_file.h"
 
@@ -33,6 +36,19 @@ bool LockRecordEdit(const std::string& path, std::unique_ptr<platform::EditLock>
   const std::size_t cut = local.find_last_of("/\\");
   const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : local.substr(0, cut);
   return platform::TryEditLock(folder, lock) != platform::EditLockResult::kBusy;
+}
+
+namespace {
+constexpr int kOpenAttempts = 40;
+constexpr std::chrono::milliseconds kOpenPause{25};
+}  // namespace
+
+std::int32_t RetryWhileBusy(const std::string& path, const std::function<std::int32_t()>& read) {
+  for (int attempt = 1;; ++attempt) {
+    const std::int32_t rc = read();
+    if (rc != MVRA_E_FILE_OPEN || attempt == kOpenAttempts || Vanished(path)) return rc;
+    std::this_thread::sleep_for(kOpenPause);
+  }
 }
 
 }  // namespace mvra::app

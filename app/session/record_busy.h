@@ -9,6 +9,7 @@
 #define MVRA_APP_SESSION_RECORD_BUSY_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,14 @@ namespace mvra::app {
 // "PATH.bak.tmp" are held open by a writer right now, or, for a file that
 // could not be opened, when it is there and opens now.
 bool RecordFileBusy(const std::string& path, std::int32_t status);
+
+// Runs `read`, a library call on the record file `path`, again while it
+// fails with MVRA_E_FILE_OPEN and the file is still there: the library
+// opens a record file for itself alone while it reads it, so another
+// process looking into the same file (an import beside this command,
+// checking its older copies) makes the open fail for a moment. Gives up
+// after about a second and returns the last status.
+std::int32_t RetryWhileBusy(const std::string& path, const std::function<std::int32_t()>& read);
 
 // Takes the edit lock of the folder of the record file `path`, held by
 // *lock, for a read, backup and rewrite of it. False when another run

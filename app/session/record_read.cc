@@ -4,6 +4,7 @@
 
 #include "app/rules/record_check.h"
 #include "app/session/library.h"
+#include "app/session/record_busy.h"
 
 namespace mvra::app {
 

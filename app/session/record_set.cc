@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +9,6 @@
 #include <optional>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <tuple>
 
 #include "mvra.h"
@@ -26,8 +24,6 @@ namespace {
 // is not believed.
 constexpr std::uint32_t kMaxOptionPart = 64 * 1024;
 constexpr std::int64_t kMaxCode = 99999999;
-constexpr int kOpenAttempts = 40;
-constexpr std::chrono::milliseconds kOpenPause{25};
 
 bool IsRecordFileName(const fs::path& p) { return p.extension() == ".bin"; }
 
@@ -257,14 +253,6 @@ void KeepDuplicatesOf(std::span<const std::string> used, LeftOut* left_out) {
   const std::set<std::string> counted(used.begin(), used.end());
   std::erase_if(left_out->duplicates,
                 [&](const Duplicate& d) { return counted.count(d.counted) == 0; });
-}
-
-std::int32_t RetryWhileBusy(const std::string& path, const std::function<std::int32_t()>& read) {
-  for (int attempt = 1;; ++attempt) {
-    const std::int32_t rc = read();
-    if (rc != MVRA_E_FILE_OPEN || attempt == kOpenAttempts || Vanished(path)) return rc;
-    std::this_thread::sleep_for(kOpenPause);
-  }
 }
 
 bool NoteNotRead(const std::string& path, std::int32_t status, const std::string& what,

@@ -74,14 +74,6 @@ RecordSet OnePerOperation(std::span<const std::string> files,
 // records.
 void KeepDuplicatesOf(std::span<const std::string> used, LeftOut* left_out);
 
-// Runs `read`, a library call on the record file `path`, again while it
-// fails with MVRA_E_FILE_OPEN and the file is still there: the library
-// opens a record file for itself alone while it reads it, so another
-// process looking into the same file (an import beside this command,
-// checking its older copies) makes the open fail for a moment. Gives up
-// after about a second and returns the last status.
-std::int32_t RetryWhileBusy(const std::string& path, const std::function<std::int32_t()>& read);
-
 // Notes in `left_out` a file the library could not read (`status`, with
 // `what` failed): as vanished when it is gone, else as unreadable. True
 // for an unreadable one, which the command reports as a failure.
