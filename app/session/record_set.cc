@@ -13,7 +13,7 @@
 
 #include "mvra.h"
 
-#include "platform/file_identity.h"
+#include "platform/new_file.h"
 #include "record/record_header.h"
 
 namespace mvra::app {
@@ -31,9 +31,10 @@ bool IsRecordFileName(const fs::path& p) { return p.extension() == ".bin"; }
 // the OS, else (the OS cannot say) its path made absolute and normal with
 // links resolved.
 std::string FileKey(const std::string& path) {
-  platform::FileIdentity id;
-  if (platform::IdentifyFile(path, &id)) {
-    return "id:" + std::to_string(id.volume) + ":" + std::to_string(id.file);
+  platform::PathFacts facts;
+  std::string unused;
+  if (platform::InspectPath(path, &facts, &unused) && facts.kind != platform::PathKind::kAbsent) {
+    return "id:" + std::to_string(facts.identity.volume) + ":" + std::to_string(facts.identity.file);
   }
   std::error_code ec;
   const fs::path p = fs::weakly_canonical(fs::path(path), ec);
