@@ -4,13 +4,17 @@
 # compiler, LLVM's dlltool and linker for the Visual C++ import library, and
 # Wine for 32-bit programs with the locale data to run the Windows tests,
 # and NSIS for the Windows installer;
-# --browser to add Chromium for the HTML report's browser test (without it
-# that test is skipped). Runs apt-get as root, through sudo when not root.
+# --browser to add Chromium, its WebDriver, Selenium and Japanese fonts for
+# the browser tests of the HTML report and of `mvra serve` (without them
+# those tests are skipped). Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
 # python3 runs the JSON validity check of the application's outputs.
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev python3
+          # the web server: Boost.Beast/Asio for HTTP, nlohmann/json to read
+          # request bodies (both header-only, also used by the mingw build)
+          libboost-dev nlohmann-json3-dev
           # packaging and its checks (scripts/install-test.sh): cpack's
           # Debian dependencies, pkg-config, the manual page's renderers
           dpkg-dev file pkg-config man-db groff-base)
@@ -21,7 +25,7 @@ for arg in "$@"; do
       cross=1
       packages+=(mingw-w64 binutils-mingw-w64-i686 llvm lld googletest wine wine32:i386 locales nsis)
       ;;
-    --browser) packages+=(chromium) ;;
+    --browser) packages+=(chromium chromium-driver python3-selenium fonts-ipafont fonts-noto-cjk) ;;
     *) echo "setup: unknown option $arg (--cross, --browser)" >&2; exit 2 ;;
   esac
 done
