@@ -331,5 +331,32 @@ TEST_F(CliOptionsTest, AFirstRunListsTheFolderItAnnounces) {
 #endif
 }
 
+// The data folder from the environment becomes a line of the settings
+// file the first run writes: a line break in it must not smuggle in a
+// setting of its own, and a folder longer than the path fields is refused
+// rather than cut short.
+TEST_F(CliOptionsTest, AFirstRunRefusesADataFolderTheSettingsFileCannotHold) {
+  const struct {
+    std::string xdg_data_home;
+    const char* says;
+  } cases[] = {
+      {dir_.Path("x") + "\n[PathName]\nDataFolder=" + dir_.Path("elsewhere"),
+       "holds a control character"},
+      {dir_.Path(std::string(300, 'd')), "is too long for the settings file"},
+  };
+  for (const auto& c : cases) {
+    dir_.MakeFolder("home");
+    ::setenv("HOME", dir_.Path("home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", c.xdg_data_home.c_str(), 1);
+    const Result r = Run("settings");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_NE(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("give --ini"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_.Path("home") + "/.config/mvra/mvra.ini"));
+    EXPECT_FALSE(fs::exists(dir_.Path("elsewhere")));
+  }
+}
+
 }  // namespace
 }  // namespace mvra

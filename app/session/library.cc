@@ -68,6 +68,26 @@ bool CreateUserSettings(const std::string& path, const Output& io, const char* c
     Say(io, command, "neither XDG_DATA_HOME nor HOME is set: no data folder");
     return false;
   }
+  // The folder becomes a line of the settings file: a line break in it
+  // would add settings of its own, and a folder too long for the settings'
+  // path fields would be cut short when read.
+  const bool control = std::any_of(data.begin(), data.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '\x7F';
+  });
+  if (control) {
+    Say(io, command,
+        "the data folder %s (from XDG_DATA_HOME or HOME) holds a control character: give --ini "
+        "a settings file naming the data folder",
+        ShownPath(data));
+    return false;
+  }
+  if (data.size() + sizeof "/data" > kPathField) {
+    Say(io, command,
+        "the data folder %s (from XDG_DATA_HOME or HOME) is too long for the settings file: give "
+        "--ini a settings file naming the data folder",
+        ShownPath(data));
+    return false;
+  }
   // Made meanwhile by another process: that one is used.
   if (std::filesystem::exists(path, ec)) return true;
   std::FILE* f = std::fopen(path.c_str(), "w");
