@@ -268,7 +268,7 @@ std::string LogFile() {
   const int month_of_year = now != nullptr ? now->tm_mon + 1 : 0;
   char month[16];
   std::snprintf(month, sizeof month, "_%04d%02d.log", year % 10000, month_of_year % 100);
-  return s.log_folder + "/" + s.log_stem + month;
+  return LocalPath(s.log_folder + "/" + s.log_stem + month);
 }
 
 int Failure(const Output& io, const char* command, const std::string& message) {
