@@ -272,9 +272,19 @@ TEST_F(CliHtmlReportTest, OnePageARecordAndADriverDayWithTheFindingsMarked) {
   // Nothing to fetch and nothing to run.
   EXPECT_NE(html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'"),
             std::string::npos);
-  for (const char* never : {"http:", "https:", "<script", " src=", " href="}) {
+  for (const char* never : {"http:", "https:", "<script", " src="}) {
     EXPECT_EQ(html.find(never), std::string::npos) << never;
   }
+  // Links go only within the document, each to an anchor it holds.
+  static const std::regex kLink(" href=\"([^\"]*)\"");
+  int links = 0;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), kLink);
+       it != std::sregex_iterator(); ++it, ++links) {
+    const std::string target = (*it)[1].str();
+    ASSERT_EQ(target.rfind('#', 0), 0u) << target;
+    EXPECT_EQ(Count(html, " id=\"" + target.substr(1) + "\""), 1) << target;
+  }
+  EXPECT_GT(links, 0);
 }
 
 // The report's whole policy: nothing loads, nothing runs, only the
@@ -356,6 +366,68 @@ TEST_F(CliHtmlReportTest, FiltersNarrowTheReportAndBadCallsWriteNothing) {
   r = Run("report " + Data() + " -o '" + dir_.Path("no/such/folder/x.html") + "'" + Ini());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+// The day at a glance on driver A's first day, from the recording's known
+// times: the three operations with their breaks, the gaps between them,
+// rest before and after; each record drawn and linked to its page.
+TEST_F(CliHtmlReportTest, TheDayTimelineShowsTheRecordedDrivingBreaksAndRest) {
+  const std::string out = dir_.Path("office.html");
+  const Result r = Run("report " + Data() + " -o '" + out + "'" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string html = dir_.ReadFile("office.html");
+  const std::size_t day = html.find("<section class=\"day\" id=\"day-11111111-2024-04-01\"");
+  ASSERT_NE(day, std::string::npos);
+  const std::size_t from = html.find("<svg class=\"timeline\"", day);
+  ASSERT_NE(from, std::string::npos);
+  const std::string svg = html.substr(from, html.find("</svg>", from) - from);
+  static const std::regex kSegment("<rect class=\"(driving|stop|break|rest)\"[^>]*><title>([^<]*)</title>");
+  std::vector<std::string> segments;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kSegment);
+       it != std::sregex_iterator(); ++it) {
+    segments.push_back((*it)[2].str());
+  }
+  const std::vector<std::string> expected = {
+      "rest 00:00:00 to 06:00:00 (6:00:00)",
+      // The stop of 9:59 is shorter than StopTime: it counts with the driving, as in the rules.
+      "driving 06:00:00 to 10:09:59 (4:09:59)",
+      "break 10:09:59 to 10:39:59 (0:30:00)",
+      "driving 10:39:59 to 10:49:59 (0:10:00)",
+      "stop 10:49:59 to 10:50:59 (0:01:00)",  // the standstill the record ends in
+      "break 10:50:59 to 11:30:00 (0:39:01)",  // between two records
+      "driving 11:30:00 to 13:30:00 (2:00:00)",
+      "break 13:30:00 to 13:40:00 (0:10:00)",
+      "driving 13:40:00 to 15:40:00 (2:00:00)",
+      "break 15:40:00 to 16:10:00 (0:30:00)",
+      "driving 16:10:00 to 16:20:00 (0:10:00)",
+      "stop 16:20:00 to 16:21:00 (0:01:00)",
+      "break 16:21:00 to 19:00:00 (2:39:00)",
+      "driving 19:00:00 to 19:15:20.5 (0:15:20.5)",
+      "break 19:15:20.5 to 19:25:21 (0:10:00.5)",  // idling, standing
+      "driving 19:25:21 to 19:26:21 (0:01:00)",
+      "break 19:26:21 to 19:36:21 (0:10:00)",
+      "driving 19:36:21 to 19:37:21 (0:01:00)",
+      "stop 19:37:21 to 19:38:21 (0:01:00)",
+      "rest 19:38:21 to 24:00:00 (4:21:39)",
+  };
+  EXPECT_EQ(segments, expected) << svg;
+  // The records in time order, each a link to its page; the findings of the day marked.
+  static const std::regex kRecord("<a href=\"#(record-\\d+)\"><rect class=\"record\"[^>]*><title>([^ ]+) ");
+  std::vector<std::string> records;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kRecord);
+       it != std::sregex_iterator(); ++it) {
+    records.push_back((*it)[2].str());
+    EXPECT_NE(html.find("<section class=\"record\" id=\"" + (*it)[1].str() + "\""),
+              std::string::npos)
+        << (*it)[1].str();
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{"11111111_00001001_001.bin",
+                                               "11111111_00001001_002.bin",
+                                               "11111111_00001001_003.bin"}));
+  for (const char* rule : {"continuous-driving", "binding-time", "speeding", "idling", "rest"}) {
+    EXPECT_NE(svg.find(std::string("<rect class=\"finding ") + rule + "\""), std::string::npos)
+        << rule;
+  }
 }
 
 }  // namespace

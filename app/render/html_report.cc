@@ -16,6 +16,8 @@
 #include "app/render/left_out.h"
 #include "mvra.h"
 #include "app/render/svg_chart.h"
+#include "app/render/day_timeline.h"
+#include "app/rules/day_timeline.h"
 #include "app/render/text.h"
 
 namespace mvra::app {
@@ -359,6 +361,18 @@ void Row(std::string* html, const char* key, const std::string& value_html) {
   *html += "<tr><th>" + std::string(key) + "</th><td>" + value_html + "</td></tr>\n";
 }
 
+// "#record-N" of the record's page; empty when it has none.
+std::string PageLink(const RecordPages& pages, const std::string& path) {
+  const auto it = pages.find(path);
+  return it == pages.end() ? std::string() : "#record-" + std::to_string(it->second);
+}
+
+// Findings are by driver first (CheckAll): a driver's are one run.
+struct DriverOrder {
+  bool operator()(const FindingRow& f, std::int32_t driver) const { return f.driver_code < driver; }
+  bool operator()(std::int32_t driver, const FindingRow& f) const { return driver < f.driver_code; }
+};
+
 std::string FindingsTable(std::span<const FindingRow> rows, bool with_file,
                           const NoMatchTexts& no_match) {
   if (rows.empty()) return "<p class=\"no-findings\">No findings: every rule holds.</p>\n";
@@ -403,6 +417,7 @@ table.heatmap { font-size: 7.5pt; }
 table.heatmap td { width: 9mm; text-align: right; }
 table.heatmap th { background: #f2f2f2; font-weight: normal; }
 svg.chart { width: 100%; height: auto; display: block; break-inside: avoid; }
+svg.timeline { width: 100%; height: auto; display: block; break-inside: avoid; margin: 2mm 0; }
 .legend span { display: inline-block; margin-right: 5mm; }
 .swatch { display: inline-block; width: 4mm; height: 3mm; vertical-align: middle; margin-right: 1mm; }
 small { color: #555; }
@@ -410,6 +425,8 @@ small { color: #555; }
 )";
 
 }  // namespace
+
+std::string HtmlEscape(const std::string& utf8) { return Esc(utf8); }
 
 std::string HtmlText(const std::string& cp932) { return Esc(FileText(cp932)); }
 
@@ -503,7 +520,8 @@ std::string RenderReportCover(std::size_t records, std::span<const FindingRow> f
 // are indexed by driver and day first, so that the pages take time in
 // proportion to what they show.
 void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
-                   std::span<const FindingRow> findings, const NoMatchTexts& no_match) {
+                   std::span<const FindingRow> findings, const rules::Thresholds& limits,
+                   const RecordPages& pages, const NoMatchTexts& no_match) {
   using DriverDay = std::pair<std::int32_t, std::uint32_t>;
   std::map<DriverDay, std::vector<const RecordCheck*>> days;
   std::map<DriverDay, std::uint32_t> driving_of;
@@ -518,6 +536,8 @@ void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
       if (days.count(key) != 0) driving_of[key] += r.driving[i];
     }
   }
+  std::map<std::int32_t, std::vector<const RecordCheck*>> by_driver;
+  for (const RecordCheck& r : checked) by_driver[r.info.lDriverCode].push_back(&r);
   std::map<DriverDay, std::vector<FindingRow>> findings_of;
   for (const FindingRow& f : findings) {
     const DriverDay key{f.driver_code, f.finding.start / kHalfSecondsPerDay};
@@ -542,6 +562,26 @@ void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
     const std::vector<rules::WorkingDay> working = rules::WorkingDays(work);
     const rules::WorkingDay today_work = working.empty() ? rules::WorkingDay{} : working.front();
     const auto driving = driving_of.find(key);
+    {
+      // The driver's records that touch the day or belong to the working
+      // day before it: a record from the evening before runs on past midnight.
+      std::vector<const RecordCheck*> around;
+      const std::vector<const RecordCheck*>& all = by_driver[driver];
+      const std::uint64_t from = day == 0 ? 0 : std::uint64_t{day - 1} * kHalfSecondsPerDay;
+      for (const RecordCheck* r : all) {
+        if (r->end > from && r->start < std::uint64_t{day + 1} * kHalfSecondsPerDay) {
+          around.push_back(r);
+        }
+      }
+      const auto range = std::equal_range(
+          findings.begin(), findings.end(), driver,
+          DriverOrder{});
+      const std::span<const FindingRow> own(range.first, range.second);
+      const DayTimeline timeline = DayTimelineOf(day * kHalfSecondsPerDay, around, own, limits);
+      std::vector<std::string> links;
+      for (const RecordCheck* r : around) links.push_back(PageLink(pages, r->path));
+      html += RenderDayTimeline(timeline, around, own, "the day at a glance: " + date, links);
+    }
     html += "<table class=\"totals\">\n";
     Row(&html, "records", std::to_string(list.size()));
     Row(&html, "first start", working.empty() ? "-" : FormatPosition(today_work.start));

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/options/args.h"
@@ -36,9 +37,16 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
 std::string RenderReportCover(std::size_t records, std::span<const FindingRow> findings,
                               const rules::Thresholds& limits, const std::string& period,
                               const LeftOut& left_out, const NoMatchTexts& no_match);
+// The number of each record's page (its anchor "record-N") by path; a
+// record without one has no page in the document.
+using RecordPages = std::unordered_map<std::string, int>;
 void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
-                   std::span<const FindingRow> findings, const NoMatchTexts& no_match);
+                   std::span<const FindingRow> findings, const rules::Thresholds& limits,
+                   const RecordPages& pages, const NoMatchTexts& no_match);
 
+// UTF-8 text as HTML: markup characters escaped, a byte that is no UTF-8
+// shown as "\\xNN".
+std::string HtmlEscape(const std::string& utf8);
 // Text as HTML: markup characters escaped; code page 932 shown as UTF-8.
 std::string HtmlText(const std::string& cp932);
 

@@ -106,7 +106,11 @@ HtmlReport MakeHtmlReport(const Output& io, const char* command,
       if (!sink.Flush()) break;
     }
     if (as_expected || !sink.Flush()) {
-      if (as_expected) WriteDayPages(sink, checked, findings, no_match);
+      if (as_expected) {
+        RecordPages pages;
+        for (std::size_t k = 0; k < shown.size(); ++k) pages.emplace(shown[k], static_cast<int>(k + 1));
+        WriteDayPages(sink, checked, findings, limits, pages, no_match);
+      }
       report.written = sink.Flush() && as_expected;
       report.records = shown.size();
       KeepDuplicatesOf(shown, &left_out);

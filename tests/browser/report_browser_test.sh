@@ -53,8 +53,12 @@ policy="<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none
 grep -qxF "$policy" "$report" || fail "the policy is not $policy: $(grep -m1 Content-Security-Policy "$report")"
 addresses=$(grep -Eio "(https?|ftp|wss?)://[^\"' <]*" "$report" | head -3 || true)
 [[ -z "$addresses" ]] || fail "addresses in the report: $addresses"
-if grep -Eiq '<script|<link|<img|<iframe|<object|<embed| src=| href=|url\(|@import' "$report"; then
+if grep -Eiq '<script|<link|<img|<iframe|<object|<embed| src=|url\(|@import' "$report"; then
   fail "the report refers to something outside itself or holds a script"
+fi
+# Links stay inside the document.
+if grep -Eo ' href="[^"]*"' "$report" | grep -v '^ href="#' | head -1 | grep -q .; then
+  fail "a link leads out of the document: $(grep -Eo ' href="[^"]*"' "$report" | grep -v '^ href="#' | head -1)"
 fi
 
 # Flags for a browser on a closed network; --no-sandbox only as root,
