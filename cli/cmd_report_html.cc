@@ -24,13 +24,16 @@ namespace {
 
 constexpr const char* kPlainOptions[] = {"--output", "--driver", "--car", kFromOption,
                                          kToOption,  kIniOption, kLogOption};
-constexpr const char* kFlags[] = {kForceFlag};
+constexpr const char* kSummaryFlag = "--summary";
+constexpr const char* kFlags[] = {kForceFlag, kSummaryFlag};
 
 }  // namespace
 
 bool WantsHtmlReport(std::span<const std::string> args) {
   for (const std::string& a : args) {
-    if (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0) return true;
+    if (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0 || a == kSummaryFlag) {
+      return true;
+    }
   }
   return false;
 }
@@ -68,8 +71,9 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       return Failure(io, self.name, out.error());
     }
     const CachedRecords cached = LoadCachedRules(io, self.name, parsed, limits);
+    const ReportHeading heading = ReportHeadingFor(period, parsed.HasFlag(kSummaryFlag));
     const HtmlReport report =
-        MakeHtmlReport(io, self.name, files, filter, limits, period, cached, out);
+        MakeHtmlReport(io, self.name, files, filter, limits, heading, cached, out);
     if (report.selected == 0) {
       NoteVanished(io, self.name, report.left_out);
       if (report.failures > 0) return kExitFailure;  // each said why
@@ -81,9 +85,10 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
     // Committed whole or not at all: a reader of the old report never sees
     // half of the new one.
     if (!report.written || !out.Commit()) return Failure(io, self.name, out.error());
-    std::fprintf(io.out, "report written: %s (%zu record file%s, %zu finding%s)\n",
+    std::fprintf(io.out, "report written: %s (%zu record file%s, %zu finding%s%s)\n",
                  ShowPath(out_path).c_str(), report.records, report.records == 1 ? "" : "s",
-                 report.findings, report.findings == 1 ? "" : "s");
+                 report.findings, report.findings == 1 ? "" : "s",
+                 heading.summary ? "; a summary without record pages" : "");
     PrintLeftOut(io, self.name, report.left_out);
     return report.failures == 0 ? kExitOk : kExitFailure;
   });

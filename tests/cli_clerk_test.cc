@@ -444,7 +444,8 @@ TEST_F(CliClerkTest, HtmlReportKeepsRuleNamesAndTimesOnOneLine) {
   EXPECT_NE(html.find("white-space: nowrap"), std::string::npos);
   EXPECT_EQ(html.find("\ntd { overflow-wrap: anywhere"), std::string::npos);
   // The simulated fleet speeds on its first day.
-  EXPECT_GT(Count(html, "<td class=\"rule\">speeding</td><td class=\"time\">2024-04-"), 0u);
+  // Each rule links to its record's page.
+  EXPECT_GT(Count(html, "\">speeding</a></td><td class=\"time\">2024-04-"), 0u);
   EXPECT_NE(html.find("<tr><td class=\"rule\">continuous-driving</td>"), std::string::npos);
   EXPECT_GT(Count(html, "<span class=\"value\">"), 0u);
   EXPECT_EQ(Count(html, "<tr class=\"speeding\"><td class=\"rule\">"), Count(html, "<tr class=\"speeding\">"))

@@ -59,9 +59,15 @@ std::string Esc(const std::string& bytes) {
   return out;
 }
 
+// Names are Japanese text in an English page: marked so, so that the
+// browser takes Japanese glyphs for them.
+std::string Japanese(const std::string& html) {
+  return html.empty() ? html : "<span lang=\"ja\">" + html + "</span>";
+}
+
 std::string Named(std::int32_t code, const std::string& cp932) {
   const std::string name = HtmlText(cp932);
-  return name.empty() ? CodeText(code) : CodeText(code) + " " + name;
+  return name.empty() ? CodeText(code) : Japanese(CodeText(code) + " " + name);
 }
 
 // A record's driver or car, code and name, a no-match text in words.
@@ -362,7 +368,7 @@ void Row(std::string* html, const char* key, const std::string& value_html) {
 }
 
 // "#record-N" of the record's page; empty when it has none.
-std::string PageLink(const RecordPages& pages, const std::string& path) {
+std::string PageLink(const std::unordered_map<std::string, int>& pages, const std::string& path) {
   const auto it = pages.find(path);
   return it == pages.end() ? std::string() : "#record-" + std::to_string(it->second);
 }
@@ -374,16 +380,21 @@ struct DriverOrder {
 };
 
 std::string FindingsTable(std::span<const FindingRow> rows, bool with_file,
-                          const NoMatchTexts& no_match) {
+                          const ReportAnchors& anchors, const NoMatchTexts& no_match) {
   if (rows.empty()) return "<p class=\"no-findings\">No findings: every rule holds.</p>\n";
   std::string html =
-      "<table class=\"findings\"><tr><th>rule</th><th>from</th><th>to</th><th>figure</th>"
+      "<table class=\"findings\"><thead><tr><th>rule</th><th>from</th><th>to</th><th>figure</th>"
       "<th>driver</th><th>car</th>";
   if (with_file) html += "<th>record file</th>";
-  html += "</tr>\n";
+  html += "</tr></thead>\n<tbody>\n";
   for (const FindingRow& r : rows) {
-    html += "<tr class=\"" + std::string(rules::RuleName(r.finding.rule)) +
-            "\"><td class=\"rule\">" + rules::RuleName(r.finding.rule) +
+    // The rule links to the record's page, or to its day page where the
+    // report has no page for the record.
+    const std::string link = anchors.Of(r);
+    const char* rule = rules::RuleName(r.finding.rule);
+    html += "<tr class=\"" + std::string(rule) + "\"><td class=\"rule\">" +
+            (link.empty() ? std::string(rule)
+                          : "<a href=\"" + link + "\">" + std::string(rule) + "</a>") +
             "</td><td class=\"time\">" + FormatPosition(r.finding.start) +
             "</td><td class=\"time\">" + FormatPosition(r.finding.end) +
             "</td><td><span class=\"value\">" + FindingFigure(r.finding) + "</span>" +
@@ -394,13 +405,89 @@ std::string FindingsTable(std::span<const FindingRow> rows, bool with_file,
     if (with_file) html += "<td class=\"file\">" + Esc(FilePath(FileName(r.file))) + "</td>";
     html += "</tr>\n";
   }
-  html += "</table>\n";
+  html += "</tbody></table>\n";
   return html;
 }
 
+// The findings counted by driver and rule: a row per driver, a column per
+// rule found, totals.
+std::string FindingCounts(std::span<const FindingRow> findings, const NoMatchTexts& no_match) {
+  if (findings.empty()) return "";
+  std::map<int, int> rule_total;
+  std::map<std::int32_t, std::map<int, int>> by_driver;
+  std::map<std::int32_t, const FindingRow*> name_of;
+  for (const FindingRow& f : findings) {
+    const int rule = static_cast<int>(f.finding.rule);
+    ++rule_total[rule];
+    ++by_driver[f.driver_code][rule];
+    name_of.emplace(f.driver_code, &f);
+  }
+  std::string html = "<table class=\"counts\"><thead><tr><th>driver</th>";
+  for (const auto& [rule, n] : rule_total) {
+    html += "<th>" + std::string(rules::RuleName(static_cast<rules::Rule>(rule))) + "</th>";
+  }
+  html += "<th>all</th></tr></thead>\n<tbody>\n";
+  for (const auto& [driver, counts] : by_driver) {
+    html += "<tr><td>" + DriverNamed(no_match, driver, name_of[driver]->driver_name) + "</td>";
+    int all = 0;
+    for (const auto& [rule, n] : rule_total) {
+      const auto it = counts.find(rule);
+      const int count = it == counts.end() ? 0 : it->second;
+      all += count;
+      html += "<td class=\"count\">" + (count == 0 ? std::string() : std::to_string(count)) + "</td>";
+    }
+    html += "<td class=\"count\">" + std::to_string(all) + "</td></tr>\n";
+  }
+  html += "<tr class=\"total\"><th>all drivers</th>";
+  for (const auto& [rule, n] : rule_total) html += "<td class=\"count\">" + std::to_string(n) + "</td>";
+  html += "<td class=\"count\">" + std::to_string(findings.size()) + "</td></tr>\n</tbody></table>\n";
+  return html;
+}
+
+// Common Japanese fonts first, so that names print with every glyph.
+constexpr const char* kFonts =
+    "\"Noto Sans CJK JP\", \"IPAexGothic\", \"IPAGothic\", \"Yu Gothic\", \"Meiryo\", sans-serif";
+
+// Text as a CSS string's contents: quotes, backslashes, markup characters
+// and controls as escapes, so that no setting ends the string or the style.
+std::string CssString(const std::string& utf8) {
+  std::string out;
+  for (const char c : ValidUtf8(utf8)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') {
+      AppendFormat(&out, "\\%x ", u);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The page box: A4, and the header every printed page carries.
+std::string PageStyle(const ReportHeading& heading) {
+  const std::string office = FileText(heading.office);
+  std::string css = "@page { size: A4; margin: 16mm 10mm 12mm;\n";
+  css += "  @top-left { content: \"" + CssString(office) + "\"; font: 8pt " + kFonts + "; }\n";
+  css += "  @top-center { content: \"" + CssString(heading.period) + "\"; font: 8pt " + kFonts +
+         "; }\n";
+  css += "  @top-right { content: \"printed " + CssString(heading.printed) +
+         ", page \" counter(page) \" of \" counter(pages); font: 8pt " + kFonts + "; }\n}\n";
+  return css;
+}
+
+// The printable width of A4 less the page margins is 190 mm: the body
+// takes the page's width and every table and picture stays inside it.
 constexpr const char* kStyle = R"(
-@page { size: A4; margin: 12mm; }
-body { font-family: sans-serif; font-size: 10pt; color: #111; max-width: 190mm; margin: 0 auto; }
+body { font-size: 10pt; color: #111; margin: 0; }
+@media screen { body { max-width: 190mm; margin: 0 auto; } }
+table { width: 100%; }
+table.findings, table.records, table.counts { font-size: 8.5pt; }
+thead { display: table-header-group; }
+tr { break-inside: avoid; page-break-inside: avoid; }
+td.count { text-align: right; }
+.stamps { float: right; border-collapse: collapse; width: auto; table-layout: auto; margin: 0 0 2mm 4mm; }
+.stamps th { width: 24mm; text-align: center; font-weight: normal; background: #f2f2f2; }
+.stamps td { height: 20mm; }
 h1 { font-size: 16pt; margin: 0 0 4mm; }
 h2 { font-size: 13pt; margin: 0 0 3mm; }
 h3 { font-size: 11pt; margin: 4mm 0 2mm; }
@@ -413,7 +500,7 @@ td { overflow-wrap: break-word; }
 td.rule, td.time, span.value, table.findings th, table.records th { white-space: nowrap; }
 td.file, table.summary td { overflow-wrap: anywhere; }
 table.findings th, table.totals th, table.records th { background: #f2f2f2; }
-table.heatmap { font-size: 7.5pt; }
+table.heatmap { font-size: 7.5pt; width: auto; }
 table.heatmap td { width: 9mm; text-align: right; }
 table.heatmap th { background: #f2f2f2; font-weight: normal; }
 svg.chart { width: 100%; height: auto; display: block; break-inside: avoid; }
@@ -434,7 +521,7 @@ std::string HtmlPath(const std::string& path) { return Esc(FilePath(path)); }
 
 std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
                                 const rules::Thresholds& limits, int number,
-                                const NoMatchTexts& no_match) {
+                                const ReportAnchors& anchors, const NoMatchTexts& no_match) {
   const OptData_BasicInfo& b = data.info;
   std::string html;
   AppendFormat(&html, "<section class=\"record\" id=\"record-%d\">\n", number);
@@ -486,47 +573,93 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
     html += "<p><small>A 24-hour day file repeats the driving of the operation files; the rules "
             "are checked on those.</small></p>\n";
   } else {
-    html += "<h3>Findings</h3>\n" + FindingsTable(findings, false, no_match);
+    html += "<h3>Findings</h3>\n" + FindingsTable(findings, false, anchors, no_match);
   }
   html += "</section>\n";
   return html;
 }
 
 std::string RenderReportCover(std::size_t records, std::span<const FindingRow> findings,
-                              const rules::Thresholds& limits, const std::string& period,
-                              const LeftOut& left_out, const NoMatchTexts& no_match) {
+                              const rules::Thresholds& limits, const ReportHeading& heading,
+                              const LeftOut& left_out, const ReportAnchors& anchors,
+                              const NoMatchTexts& no_match) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-      "style-src 'unsafe-inline'\">\n<title>Operation report</title>\n<style>";
+      "style-src 'unsafe-inline'\">\n<title>Operation report</title>\n<style>\n";
+  html += PageStyle(heading);
+  html += "body { font-family: " + std::string(kFonts) + "; }";
   html += kStyle;
   html += "</style>\n</head>\n<body>\n<header class=\"cover\">\n<h1>Operation report</h1>\n";
+  const std::string office = HtmlText(heading.office);
+  if (!office.empty()) html += "<p class=\"office\">" + Japanese(office) + "</p>\n";
   html += "<p>" + std::to_string(records) + " record files, " +
-          std::to_string(findings.size()) + " findings. " + Esc(period) + " Made by mvra " +
-          MVRA_VERSION + "; times are the recorder's clock.</p>\n";
+          std::to_string(findings.size()) + " findings. " + Esc(heading.period) +
+          " Printed " + Esc(heading.printed) + " by mvra " + MVRA_VERSION +
+          "; times are the recorder's clock.";
+  if (heading.summary) html += " A summary: the record files have no pages of their own.";
+  html += "</p>\n";
   html += LeftOutHtml(left_out);
-  html += "<h3>Rules</h3>\n<table class=\"rules\"><tr><th>rule</th><th>finding when</th>"
-          "<th>option</th></tr>\n";
+  html += "<h3>Findings by driver and rule</h3>\n";
+  html += findings.empty() ? "<p class=\"no-findings\">No findings: every rule holds.</p>\n"
+                           : FindingCounts(findings, no_match);
+  html += "<h3>Rules</h3>\n<table class=\"rules\"><thead><tr><th>rule</th><th>finding when</th>"
+          "<th>option</th></tr></thead>\n<tbody>\n";
   for (const RuleLine& r : DescribeRules(limits)) {
     html += "<tr><td class=\"rule\">" + std::string(r.rule) + "</td><td>" + Esc(r.text) + "</td><td>" +
             r.options + "</td></tr>\n";
   }
-  html += "</table>\n<h3>All findings</h3>\n" + FindingsTable(findings, true, no_match) + "</header>\n";
+  html += "</tbody></table>\n<h3>All findings</h3>\n" +
+          FindingsTable(findings, true, anchors, no_match) + "</header>\n";
   return html;
 }
 
-// A page per driver and day: the records started that day, the driving
-// of the day, and the findings that start on it. The records and findings
-// are indexed by driver and day first, so that the pages take time in
-// proportion to what they show.
+std::string DayPageId(std::int32_t driver, std::uint32_t position) {
+  std::string id;
+  AppendFormat(&id, "day-%08d-%s", static_cast<int>(driver),
+               FormatTime(std::int64_t{position / kHalfSecondsPerDay} * 86400).substr(0, 10).c_str());
+  return id;
+}
+
+std::string ReportAnchors::Of(const FindingRow& finding) const {
+  if (const auto page = record_pages.find(finding.file); page != record_pages.end()) {
+    return "#record-" + std::to_string(page->second);
+  }
+  if (const auto day = day_pages.find(finding.file); day != day_pages.end()) {
+    return "#" + day->second;
+  }
+  return "";
+}
+
+ReportAnchors AnchorsOf(std::span<const RecordCheck> checked,
+                        std::span<const std::string> record_pages) {
+  ReportAnchors a;
+  for (std::size_t k = 0; k < record_pages.size(); ++k) {
+    a.record_pages.emplace(record_pages[k], static_cast<int>(k + 1));
+  }
+  for (const RecordCheck& r : checked) a.day_pages.emplace(r.path, DayPageId(r.info.lDriverCode, r.start));
+  return a;
+}
+
+// A page per driver and day: the day at a glance, the records started
+// that day in time order, the driving of the day, the findings that start
+// on it, and the approval stamps. The records and findings are indexed by
+// driver and day first, so that the pages take time in proportion to what
+// they show.
 void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
                    std::span<const FindingRow> findings, const rules::Thresholds& limits,
-                   const RecordPages& pages, const NoMatchTexts& no_match) {
+                   const ReportHeading& heading, const ReportAnchors& anchors,
+                   const NoMatchTexts& no_match) {
   using DriverDay = std::pair<std::int32_t, std::uint32_t>;
   std::map<DriverDay, std::vector<const RecordCheck*>> days;
   std::map<DriverDay, std::uint32_t> driving_of;
   for (const RecordCheck& r : checked) {
     days[{r.info.lDriverCode, r.start / kHalfSecondsPerDay}].push_back(&r);
+  }
+  for (auto& [key, list] : days) {
+    std::sort(list.begin(), list.end(), [](const RecordCheck* a, const RecordCheck* b) {
+      return std::tie(a->start, a->end, a->path) < std::tie(b->start, b->end, b->path);
+    });
   }
   for (const RecordCheck& r : checked) {
     const std::uint32_t first_day = r.first_day / kHalfSecondsPerDay;
@@ -543,13 +676,17 @@ void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
     const DriverDay key{f.driver_code, f.finding.start / kHalfSecondsPerDay};
     if (days.count(key) != 0) findings_of[key].push_back(f);
   }
+  std::string stamps = "<table class=\"stamps\"><tr>";
+  for (const std::string* label : {&heading.left_stamp, &heading.right_stamp}) {
+    stamps += "<th>" + Japanese(HtmlText(*label)) + "</th>";
+  }
+  stamps += "</tr><tr><td></td><td></td></tr></table>\n";
   for (const auto& [key, list] : days) {
     const auto& [driver, day] = key;
     const RecordCheck& first = *list.front();
     const std::string date = FormatTime(std::int64_t{day} * 86400).substr(0, 10);
     std::string html;
-    AppendFormat(&html, "<section class=\"day\" id=\"day-%08d-%s\">\n", static_cast<int>(driver),
-           date.c_str());
+    html += "<section class=\"day\" id=\"" + DayPageId(driver, first.start) + "\">\n" + stamps;
     html += "<h2>" + DriverNamed(no_match, driver, FieldString(first.info.szDriverName, sizeof first.info.szDriverName)) +
             " &mdash; " + date + "</h2>\n";
     std::int64_t distance = 0;
@@ -566,20 +703,17 @@ void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
       // The driver's records that touch the day or belong to the working
       // day before it: a record from the evening before runs on past midnight.
       std::vector<const RecordCheck*> around;
-      const std::vector<const RecordCheck*>& all = by_driver[driver];
       const std::uint64_t from = day == 0 ? 0 : std::uint64_t{day - 1} * kHalfSecondsPerDay;
-      for (const RecordCheck* r : all) {
+      for (const RecordCheck* r : by_driver[driver]) {
         if (r->end > from && r->start < std::uint64_t{day + 1} * kHalfSecondsPerDay) {
           around.push_back(r);
         }
       }
-      const auto range = std::equal_range(
-          findings.begin(), findings.end(), driver,
-          DriverOrder{});
+      const auto range = std::equal_range(findings.begin(), findings.end(), driver, DriverOrder{});
       const std::span<const FindingRow> own(range.first, range.second);
       const DayTimeline timeline = DayTimelineOf(day * kHalfSecondsPerDay, around, own, limits);
       std::vector<std::string> links;
-      for (const RecordCheck* r : around) links.push_back(PageLink(pages, r->path));
+      for (const RecordCheck* r : around) links.push_back(PageLink(anchors.record_pages, r->path));
       html += RenderDayTimeline(timeline, around, own, "the day at a glance: " + date, links);
     }
     html += "<table class=\"totals\">\n";
@@ -592,24 +726,26 @@ void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
         FormatHalfSeconds(driving == driving_of.end() ? 0 : driving->second) +
             " <small>(vehicle moving)</small>");
     Row(&html, "distance", FormatDistance(distance));
-    html += "</table>\n<table class=\"records\"><tr><th>record file</th><th>car</th><th>from</th>"
-            "<th>to</th><th>distance</th></tr>\n";
+    html += "</table>\n<table class=\"records\"><thead><tr><th>record file</th><th>car</th>"
+            "<th>from</th><th>to</th><th>distance</th></tr></thead>\n<tbody>\n";
     for (const RecordCheck* r : list) {
-      html += "<tr><td class=\"file\">" + Esc(FilePath(FileName(r->path))) + "</td><td>" +
+      const std::string name = Esc(FilePath(FileName(r->path)));
+      const std::string link = PageLink(anchors.record_pages, r->path);
+      html += "<tr><td class=\"file\">" +
+              (link.empty() ? name : "<a href=\"" + link + "\">" + name + "</a>") + "</td><td>" +
               CarNamed(no_match, r->info.lCarCode, FieldString(r->info.szCarName, sizeof r->info.szCarName)) +
               "</td><td class=\"time\">" + FormatPosition(r->start) + "</td><td class=\"time\">" +
               FormatPosition(r->end) +
               "</td><td>" + FormatDistance(r->distance) + "</td></tr>\n";
     }
-    html += "</table>\n<h3>Findings</h3>\n";
+    html += "</tbody></table>\n<h3>Findings</h3>\n";
     const auto today = findings_of.find(key);
     html += FindingsTable(today == findings_of.end() ? std::span<const FindingRow>{}
                                                      : std::span<const FindingRow>(today->second),
-                          true, no_match) +
+                          true, anchors, no_match) +
             "</section>\n";
     sink.Put(html);
   }
-  sink.Put("</body>\n</html>\n");
 }
 
 std::string ReportPeriod(const MVRA_RANGE_TIME& range, bool from_given, bool to_given) {

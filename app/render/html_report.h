@@ -24,25 +24,48 @@
 
 namespace mvra::app {
 
+// What heads every printed page and signs each driver-day page.
+struct ReportHeading {
+  std::string office;       // code page 932, as the settings hold it; may be empty
+  std::string period;       // the window, as ReportPeriod gives it
+  std::string printed;      // the date the report was made, "YYYY-MM-DD"
+  std::string left_stamp;   // code page 932: the approval stamps' labels
+  std::string right_stamp;
+  bool summary = false;     // no record pages
+};
+
+// Where a finding's link goes: its record's page ("#record-N"), or where
+// the report has none, the driver-day page of the day the record starts.
+struct ReportAnchors {
+  std::unordered_map<std::string, int> record_pages;         // path -> N
+  std::unordered_map<std::string, std::string> day_pages;    // path -> the day page's id
+  std::string Of(const FindingRow& finding) const;           // "" for neither
+};
+// The anchors of a report whose record pages are `record_pages` in order
+// (numbered from 1) and whose driver-day pages are those of `checked`.
+ReportAnchors AnchorsOf(std::span<const RecordCheck> checked,
+                        std::span<const std::string> record_pages);
+
 // One record's page, from its decode (with its distribution) and the
 // findings that name the record.
 std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
                                 const rules::Thresholds& limits, int number,
-                                const NoMatchTexts& no_match);
+                                const ReportAnchors& anchors, const NoMatchTexts& no_match);
 
 // The document is made in order and written as it is made: the cover
-// with what was left out and the rules (RenderReportCover), the record
-// pages (as RenderRecordSection makes them), then a page per driver and
-// day (WriteDayPages), which ends the document.
+// with what was left out, the findings counted by driver and rule, the
+// rules and every finding (RenderReportCover), a page per driver and day
+// (WriteDayPages), then the record pages (as RenderRecordSection makes
+// them), and kReportEnd.
 std::string RenderReportCover(std::size_t records, std::span<const FindingRow> findings,
-                              const rules::Thresholds& limits, const std::string& period,
-                              const LeftOut& left_out, const NoMatchTexts& no_match);
-// The number of each record's page (its anchor "record-N") by path; a
-// record without one has no page in the document.
-using RecordPages = std::unordered_map<std::string, int>;
+                              const rules::Thresholds& limits, const ReportHeading& heading,
+                              const LeftOut& left_out, const ReportAnchors& anchors,
+                              const NoMatchTexts& no_match);
 void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
                    std::span<const FindingRow> findings, const rules::Thresholds& limits,
-                   const RecordPages& pages, const NoMatchTexts& no_match);
+                   const ReportHeading& heading, const ReportAnchors& anchors,
+                   const NoMatchTexts& no_match);
+inline constexpr const char* kReportEnd = "</body>\n</html>\n";
 
 // UTF-8 text as HTML: markup characters escaped, a byte that is no UTF-8
 // shown as "\\xNN".

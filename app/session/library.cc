@@ -230,6 +230,8 @@ std::string DataFolder() { return CurrentSession().data_folder; }
 
 std::int32_t StopTimeSetting() { return CurrentSession().stop_time; }
 
+std::string SettingsFile() { return CurrentSession().ini; }
+
 std::vector<MasterFile> MasterFiles() {
   const Session& s = CurrentSession();
   std::vector<MasterFile> files;

@@ -42,6 +42,8 @@ std::string DataFolder();
 std::string LogFile();
 // The StopTime setting: minutes a stop lasts at least to be listed.
 std::int32_t StopTimeSetting();
+// The settings file the current command opened the library with.
+std::string SettingsFile();
 
 
 // A master file the current command's settings file names (valid inside

@@ -148,4 +148,17 @@ void ReadSettingsFile(const std::string& ini, Settings* settings) {
   ReadLanguageTexts(language, settings);
 }
 
+ReportSettings ReadReportSettings(const std::string& ini) {
+  Settings s;
+  ReadSettingsFile(ini, &s);
+  ReportSettings report;
+  report.left_stamp = std::string(FieldText(s.szLeftStamp));
+  report.right_stamp = std::string(FieldText(s.szRightStamp));
+  FileSettingsSource file{HeldName(ini)};
+  char office[kOfficeField] = {};
+  file.Text("Report", "Office", "", office);
+  report.office = std::string(FieldText(office));
+  return report;
+}
+
 }  // namespace mvra::app

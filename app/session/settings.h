@@ -23,6 +23,19 @@ namespace mvra::app {
 //    of the reference or in capitals (so %appdata% and %home% are found).
 void ReadSettingsFile(const std::string& ini, Settings* settings);
 
+// What the printed report takes from the settings file, code page 932 as
+// held: the office's name, [Report] Office= (the application's setting;
+// the library reads no such section), empty when not given; and the
+// labels of the two approval stamps as the library loads them, LeftStamp
+// and RightStamp of [General] with the library's defaults.
+struct ReportSettings {
+  std::string office;
+  std::string left_stamp;
+  std::string right_stamp;
+};
+inline constexpr int kOfficeField = 129;  // bytes with the terminator
+ReportSettings ReadReportSettings(const std::string& ini);
+
 // The sections of a settings file. A file that has none of them is not
 // one (a master, a CSV, a binary or an empty file), though the library
 // would take it for all defaults.
