@@ -5,8 +5,8 @@
 # Wine for 32-bit programs with the locale data to run the Windows tests,
 # and NSIS for the Windows installer;
 # --browser to add Chromium, its WebDriver, Selenium and Japanese fonts for
-# the browser tests of the HTML report and of `mvra serve` (without them
-# those tests are skipped). Runs apt-get as root, through sudo when not root.
+# the browser tests of the HTML report and of `mvra serve`, and poppler's
+# pdftotext to read the printed pages (without them those tests are skipped). Runs apt-get as root, through sudo when not root.
 set -euo pipefail
 
 # python3 runs the JSON validity check of the application's outputs.
@@ -25,7 +25,8 @@ for arg in "$@"; do
       cross=1
       packages+=(mingw-w64 binutils-mingw-w64-i686 llvm lld googletest wine wine32:i386 locales nsis)
       ;;
-    --browser) packages+=(chromium chromium-driver python3-selenium fonts-ipafont fonts-noto-cjk) ;;
+    --browser) packages+=(chromium chromium-driver python3-selenium fonts-ipafont fonts-noto-cjk
+                          poppler-utils) ;;
     *) echo "setup: unknown option $arg (--cross, --browser)" >&2; exit 2 ;;
   esac
 done

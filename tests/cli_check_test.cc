@@ -430,5 +430,68 @@ TEST_F(CliHtmlReportTest, TheDayTimelineShowsTheRecordedDrivingBreaksAndRest) {
   }
 }
 
+// The printed report's order, header and stamps: the findings counted on
+// the first page, the driver-day pages before the record pages, each
+// finding's link an anchor of the document; --summary leaves the record
+// pages out and links each finding to its day page instead.
+TEST_F(CliHtmlReportTest, PagesInOrderWithHeaderStampsAndLinksThatResolve) {
+  static const std::regex kLink(" href=\"#([^\"]*)\"");
+  static const std::regex kSection("<section class=\"(day|record)\" id=\"([^\"]+)\"");
+  struct Case {
+    const char* name;
+    std::string settings;  // added to the settings file
+    const char* options;
+    std::string office;    // as the page style holds it
+    std::string left, right;
+    bool records;
+  };
+  const Case cases[] = {
+      {"defaults", "", "", "\"\"", "\xE9\x81\x8B\xE8\xA1\x8C\xE7\xAE\xA1\xE7\x90\x86\xE8\x80\x85",
+       "\xE9\x81\x8B\xE8\xA1\x8C\xE8\x80\x85", true},
+      {"from the settings, summary",
+       "[Report]\nOffice=\"</style><b>\" & North\n[General]\nLeftStamp=Manager\nRightStamp=Clerk\n",
+       " --summary", "\"\\22 \\3c /style\\3e \\3c b\\3e \\22  \\26  North\"", "Manager", "Clerk", false},
+  };
+  for (const Case& c : cases) {
+    dir_.WriteFile("print.ini", dir_.ReadFile("lib.ini") + "\n" + c.settings);
+    const Result r = Run("report " + Data() + " -o '" + dir_.Path("p.html") + "' --force" +
+                         c.options + " --ini '" + dir_.Path("print.ini") + "' --log t");
+    ASSERT_EQ(r.exit_code, 0) << c.name << r.err;
+    const std::string html = dir_.ReadFile("p.html");
+    EXPECT_NE(html.find("@top-left { content: " + c.office + ";"), std::string::npos)
+        << c.name << html.substr(0, 600);
+    EXPECT_NE(html.find("page \" counter(page) \" of \" counter(pages)"), std::string::npos) << c.name;
+    EXPECT_EQ(html.find("<b>"), std::string::npos) << c.name;
+    EXPECT_EQ(Count(html, "<table class=\"stamps\"><tr><th><span lang=\"ja\">" + c.left +
+                              "</span></th><th><span lang=\"ja\">" + c.right + "</span></th>"),
+              5)
+        << c.name;
+    // The first page counts findings per driver and rule.
+    EXPECT_NE(html.find("<table class=\"counts\">"), std::string::npos) << c.name;
+    EXPECT_LT(html.find("<table class=\"counts\">"), html.find("<section")) << c.name;
+    // Day pages first, then (unless a summary) the record pages.
+    std::string order;
+    std::vector<std::string> ids;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), kSection);
+         it != std::sregex_iterator(); ++it) {
+      const char kind = (*it)[1].str()[0];
+      if (order.empty() || order.back() != kind) order += kind;
+      ids.push_back((*it)[2].str());
+    }
+    EXPECT_EQ(order, c.records ? "dr" : "d") << c.name;
+    int finding_links = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), kLink);
+         it != std::sregex_iterator(); ++it) {
+      EXPECT_EQ(Count(html, " id=\"" + (*it)[1].str() + "\""), 1) << c.name << " " << (*it)[1].str();
+    }
+    for (const char* rule : {"continuous-driving", "speeding", "rest", "daily-driving"}) {
+      const std::string cell = "<tr class=\"" + std::string(rule) + "\"><td class=\"rule\"><a href=\"#";
+      finding_links += static_cast<int>(Count(html, cell));
+      EXPECT_GT(Count(html, cell + (c.records ? "record-" : "day-")), 0) << c.name << " " << rule;
+    }
+    EXPECT_GT(finding_links, 0);
+  }
+}
+
 }  // namespace
 }  // namespace mvra

@@ -108,4 +108,48 @@ grep -q '@page { size: A4' "$report" || fail "no A4 page size for printing"
 timeout 60 "$browser" "${flags[@]}" --no-pdf-header-footer --print-to-pdf="$work/report.pdf" "$url" \
   >>"$work/browser.log" 2>&1 || fail "chromium --print-to-pdf failed"
 [[ $(head -c 5 "$work/report.pdf") == "%PDF-" ]] || fail "printing gave no PDF"
-echo "browser test: $records record pages, $charts charts; screenshot $work/report.png"
+
+# Printed on A4: the header of every page, nothing past the printable
+# width, a long table's header on each of its pages, no row split. The
+# speed limit is set low so that the findings fill more than a page; the
+# office comes from the settings file.
+if ! command -v pdftotext >/dev/null; then
+  [[ "${MVRA_REQUIRE_BROWSER:-0}" == 1 ]] && fail "no pdftotext (poppler-utils) to read the PDF"
+  echo "browser test: the printed pages are not checked: no pdftotext (install poppler-utils)"
+  exit 77
+fi
+print_ini="$work/print.ini"
+cp examples/mvra.ini "$print_ini"
+printf '\r\n[Report]\r\nOffice=North Haulage\r\n' >>"$print_ini"
+long="$work/long.html"
+"$mvra" report "$work/data" -o "$long" --speed-limit 40 --ini "$print_ini" --log browser >/dev/null
+timeout 60 "$browser" "${flags[@]}" --no-pdf-header-footer --print-to-pdf="$work/long.pdf" "file://$long" \
+  >>"$work/browser.log" 2>&1 || fail "chromium --print-to-pdf of the long report failed"
+pages=$(pdfinfo "$work/long.pdf" | awk '/^Pages:/ {print $2}')
+((pages >= 3)) || fail "the long report printed on $pages pages"
+first_day=0
+for ((p = 1; p <= pages; p++)); do
+  text=$(pdftotext -layout -f "$p" -l "$p" "$work/long.pdf" -)
+  head=$(printf '%s\n' "$text" | sed -n '1p')
+  [[ "$head" == *"North Haulage"* && "$head" == *"Period: whole records."* &&
+     "$head" == *"page $p of $pages"* ]] || fail "page $p's header is '$head'"
+  [[ "$head" =~ printed\ [0-9]{4}-[0-9]{2}-[0-9]{2} ]] || fail "page $p's header has no date printed: $head"
+  # A row of a wrapped name on two lines is never split between pages.
+  opened=$(printf '%s\n' "$text" | { grep -o '(not in' || true; } | wc -l)
+  closed=$(printf '%s\n' "$text" | { grep -o 'master)' || true; } | wc -l)
+  ((opened == closed)) || fail "page $p: a row is split ($opened names begun, $closed ended)"
+  if ((first_day == 0)) && printf '%s\n' "$text" | grep -q ' — 20[0-9][0-9]-'; then first_day=$p; fi
+done
+# The cover's findings run over pages 1 to first_day - 1: each repeats the header.
+((first_day >= 3)) || fail "the findings do not fill two pages (first day page $first_day)"
+for ((p = 2; p < first_day; p++)); do
+  pdftotext -layout -f "$p" -l "$p" "$work/long.pdf" - | grep -Eq '^ *rule +from +to +figure +driver +car +record file' ||
+    fail "page $p does not repeat the findings table's header"
+done
+# Nothing lies beyond the printable width: A4 less the 10 mm right margin
+# (and half a millimetre for the glyph boxes pdftotext reports).
+right=$(pdftotext -bbox "$work/long.pdf" - | grep -o 'xMax="[0-9.]*"' | tr -dc '0-9.\n' | sort -n | tail -1)
+page_width=$(pdfinfo "$work/long.pdf" | awk '/^Page size:/ {print $3}')
+awk -v r="$right" -v w="$page_width" 'BEGIN { exit !(r <= w - 10 / 25.4 * 72 + 1.5) }' ||
+  fail "text reaches $right pt, past the printable width of the $page_width pt page"
+echo "browser test: $records record pages, $charts charts, $pages printed pages; screenshot $work/report.png"
