@@ -43,7 +43,7 @@ constexpr Command kCommands[] = {
      "import a saved data file into record files, listed as import lists them", RunImportFile},
     {"report",
      "RECORDFILE [--from T] [--to T] [--json] [--ini INIFILE] [--log STEM]\n"
-     "      mvra report RECORD...|FOLDER -o FILE.html [--force] [--driver CODE] [--car CODE] [--from T] "
+     "      mvra report RECORD...|FOLDER -o FILE.html [--summary] [--force] [--driver CODE] [--car CODE] [--from T] "
      "[--to T] [rule options of check] [--ini INIFILE] [--log STEM]",
      "decode a record file and print its basic info, summary, maximum speed, stops and events; "
      "with -o write the HTML report of records or a folder",
