@@ -59,9 +59,11 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
       NoteVanished(io, self.name, left_out);
       if (json) std::fputs(CheckJson(limits, {}, left_out).c_str(), io.out);
       return NothingToDo(io, self.name,
-                         "no operation record file matches the filters and the window (" +
-                             std::to_string(set.files.size()) + " record file" +
-                             (set.files.size() == 1 ? "" : "s") + " looked at)");
+                         WhyNoneTaken(filter,
+                                      "no operation record file matches the filters and the "
+                                      "window (" +
+                                          std::to_string(set.files.size()) + " record file" +
+                                          (set.files.size() == 1 ? "" : "s") + " looked at)"));
     }
     const CheckOutcome outcome = CheckAll(records.checked, limits);
     if (json) {

@@ -68,9 +68,10 @@ int RunList(std::span<const std::string> args, const Output& io) {
     if (rows.empty()) {
       if (!json) NoteVanished(io, self.name, left_out);
       return NothingToDo(io, self.name,
-                         entries.empty() ? "no record files under " + folder
-                                         : "no record file under " + folder +
-                                               " matches the filters and the window");
+                         entries.empty()
+                             ? "no record files under " + folder
+                             : WhyNoneTaken(filter.records, "no record file under " + folder +
+                                                                " matches the filters and the window"));
     }
     if (json) return kExitOk;
     if (by.empty()) {

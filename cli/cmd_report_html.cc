@@ -78,9 +78,11 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
       NoteVanished(io, self.name, report.left_out);
       if (report.failures > 0) return kExitFailure;  // each said why
       return NothingToDo(io, self.name,
-                         "no record file matches the filters and the window (" +
-                             std::to_string(report.looked_at) + " record file" +
-                             (report.looked_at == 1 ? "" : "s") + " looked at); no report written");
+                         WhyNoneTaken(filter, "no record file matches the filters and the window (" +
+                                                  std::to_string(report.looked_at) + " record file" +
+                                                  (report.looked_at == 1 ? "" : "s") +
+                                                  " looked at)") +
+                             "; no report written");
     }
     // Committed whole or not at all: a reader of the old report never sees
     // half of the new one.

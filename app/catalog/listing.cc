@@ -15,7 +15,7 @@ bool Matches(const ListFilter& f, const CatalogEntry& e) {
   const RecordFigures& r = e.figures;
   if (e.status != 0) return false;
   if (r.kind == RecordKind::kDay && !f.day_records) return false;
-  if (!f.records.TakesCrew(r.info.lDriverCode, r.info.lCarCode)) return false;
+  if (!f.records.TakesCrew(r.info)) return false;
   return Overlaps(f.records.range, r.start, r.end);
 }
 
