@@ -3,7 +3,8 @@
 // one JSON object); with --set, changes the named fields and writes the
 // record back. Before each write the file as it was is kept as the next
 // numbered backup "FILE.bak.N", so every earlier version stays; the
-// library keeps the one before its write as "FILE.bak" too.
+// library keeps the one before its write as "FILE.bak" too. --fields lists
+// the fields by both their names.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,7 +22,7 @@ namespace mvra::cli {
 namespace {
 
 constexpr const char* kOptions[] = {"--set", kIniOption, kLogOption};
-constexpr const char* kFlags[] = {kJsonFlag};
+constexpr const char* kFlags[] = {kJsonFlag, "--fields"};
 }  // namespace
 
 int RunBasicInfo(std::span<const std::string> args, const Output& io) {
@@ -29,6 +30,10 @@ int RunBasicInfo(std::span<const std::string> args, const Output& io) {
   ParsedArgs parsed;
   std::string error;
   if (!ParseArgs(args, kOptions, &parsed, &error, kFlags)) return UsageError(io, self, error);
+  if (parsed.HasFlag("--fields")) {
+    PrintBasicInfoFieldList(io.out);
+    return kExitOk;
+  }
   if (parsed.positional.size() != 1) return UsageError(io, self, "one RECORDFILE expected");
   const std::string& path = parsed.positional[0];
   if (path.size() >= 256) return UsageError(io, self, "RECORDFILE is longer than 255 bytes");

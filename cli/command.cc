@@ -51,8 +51,10 @@ constexpr Command kCommands[] = {
     {"chart", "RECORDFILE --svg OUT.svg [--force] [--width PX] [--from T] [--to T] [--ini INIFILE] "
               "[--log STEM]",
      "draw speed, engine revolutions and distance of a record file as SVG", RunChart},
-    {"basic-info", "RECORDFILE [--set FIELD=VALUE ...] [--json] [--ini INIFILE] [--log STEM]",
-     "show a record file's basic info; with --set change fields and write it back",
+    {"basic-info",
+     "RECORDFILE [--set FIELD=VALUE ...] [--json] [--ini INIFILE] [--log STEM] | --fields",
+     "show a record file's basic info; with --set change fields (by either name: basic-info "
+     "--fields lists them) and write it back",
      RunBasicInfo},
     {"init-card", "--driver-code N [--slot N] [--24h] [--force] [--ini INIFILE] [--log STEM]",
      "prepare the card for a driver (--force: even one holding a recording, imaged first)",

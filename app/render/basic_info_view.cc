@@ -13,6 +13,17 @@ void PrintBasicInfoLines(std::FILE* out, const OptData_BasicInfo& info) {
   }
 }
 
+void PrintBasicInfoFieldList(std::FILE* out) {
+  std::fprintf(out, "%-15s %-18s %-6s %s\n", "FIELD", "RECORD NAME", "VALUE", "WHAT");
+  for (const BasicInfoField& f : BasicInfoFields()) {
+    const char* kind = f.kind == FieldKind::kTime   ? "time"
+                       : f.kind == FieldKind::kCode ? "code"
+                       : f.kind == FieldKind::kText ? "text"
+                                                    : "number";
+    std::fprintf(out, "%-15s %-18s %-6s %s\n", f.friendly, f.name, kind, f.what);
+  }
+}
+
 void BasicInfoJson(JsonWriter& json, const OptData_BasicInfo& info) {
   json.Key("basic_info").BeginObject();
   for (const BasicInfoField& f : BasicInfoFields()) {

@@ -14,6 +14,10 @@ namespace mvra::app {
 // FIELD=VALUE lines, texts shown escaped.
 void PrintBasicInfoLines(std::FILE* out, const OptData_BasicInfo& info);
 
+// The fields for --fields: the friendly name, the record's own name, the
+// kind of value and what the field holds, one line each, in record order.
+void PrintBasicInfoFieldList(std::FILE* out);
+
 // The member "basic_info" of the enclosing object: a text per text field,
 // a number per other field.
 void BasicInfoJson(JsonWriter& json, const OptData_BasicInfo& info);

@@ -1,16 +1,20 @@
 #include "app/session/basic_info_edit.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "app/output/say.h"
 #include "app/render/text.h"
+#include "app/session/current_masters.h"
 #include "app/session/expansion.h"
 #include "app/session/library.h"
 #include "app/session/record_busy.h"
+#include "base/text.h"
 
 namespace mvra::app {
 namespace {
@@ -25,11 +29,60 @@ std::int32_t IntField(const OptData_BasicInfo& info, const char* name) {
   return v;
 }
 
-bool Changed(std::span<const BasicInfoChange> changes, const char* name) {
+// The change of the field `name` (the record's own name), or null.
+const BasicInfoChange* ChangeOf(std::span<const BasicInfoChange> changes, const char* name) {
   for (const BasicInfoChange& c : changes) {
-    if (std::strcmp(c.field->name, name) == 0) return true;
+    if (std::strcmp(c.field->name, name) == 0) return &c;
   }
-  return false;
+  return nullptr;
+}
+
+bool Changed(std::span<const BasicInfoChange> changes, const char* name) {
+  return ChangeOf(changes, name) != nullptr;
+}
+
+// The field `name` as the user named it in the changes.
+std::string Named(std::span<const BasicInfoChange> changes, const char* name) {
+  const BasicInfoChange* c = ChangeOf(changes, name);
+  return c != nullptr && !c->named.empty() ? c->named : std::string(name);
+}
+
+// A changed code's name, as an import writes it: the current master's
+// name, else (for a driver or a car) the no-match text with the code.
+struct CodeName {
+  const char* code;
+  const char* name;
+  Master master;
+  bool no_match_text;  // a code the master lacks gets the no-match text, else an empty name
+};
+constexpr CodeName kCodeNames[] = {
+    {"lDriverCode", "szDriverName", Master::kCrew, true},
+    {"lShareCode", "szShareName", Master::kCrew, false},
+    {"lCarCode", "szCarName", Master::kCar, true},
+};
+
+void NameChangedCodes(std::span<const BasicInfoChange> changes, OptData_BasicInfo* info) {
+  std::optional<CurrentMasters> masters;
+  const NoMatchTexts no_match = NoMatch();
+  for (const CodeName& n : kCodeNames) {
+    if (!Changed(changes, n.code) || Changed(changes, n.name)) continue;
+    if (!masters) masters = ReadCurrentMasters();
+    const BasicInfoField& field = *FindBasicInfoField(n.name);
+    char* at = reinterpret_cast<char*>(info) + field.offset;
+    const std::int32_t code = IntField(*info, n.code);
+    std::string name;
+    if (const std::string* found = masters->NameOf(n.master, code)) {
+      name = *found;
+    } else if (n.no_match_text) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%.40s(%08d)",
+                    (n.master == Master::kCrew ? no_match.driver : no_match.car).c_str(),
+                    static_cast<int>(code));
+      name = text;
+    }
+    std::memset(at, 0, field.width);
+    CopyField(at, field.width, name);
+  }
 }
 
 // The record after the changes must still make sense: a change that
@@ -49,27 +102,27 @@ bool Sensible(const OptData_BasicInfo& info, std::span<const BasicInfoChange> ch
   };
   for (const NotNegative& n : kNotNegative) {
     if (Changed(changes, n.field) && IntField(info, n.field) < 0) {
-      *why = std::string(n.field) + " is " + n.what + " and cannot be negative";
+      *why = Named(changes, n.field) + " is " + n.what + " and cannot be negative";
       return false;
     }
   }
   if ((Changed(changes, "lRecStartTime") || Changed(changes, "lRecEndTime")) &&
       IntField(info, "lRecEndTime") < IntField(info, "lRecStartTime")) {
-    *why = std::string(Changed(changes, "lRecEndTime") ? "lRecEndTime" : "lRecStartTime") +
+    *why = Named(changes, Changed(changes, "lRecEndTime") ? "lRecEndTime" : "lRecStartTime") +
            ": the operation would end before it starts";
     return false;
   }
   if ((Changed(changes, "lRecStartDistance") || Changed(changes, "lRecEndDistance")) &&
       IntField(info, "lRecEndDistance") < IntField(info, "lRecStartDistance")) {
-    *why = std::string(Changed(changes, "lRecEndDistance") ? "lRecEndDistance"
-                                                            : "lRecStartDistance") +
+    *why = Named(changes, Changed(changes, "lRecEndDistance") ? "lRecEndDistance"
+                                                               : "lRecStartDistance") +
            ": the odometer would run backwards";
     return false;
   }
   if (Changed(changes, "lMaxSpdTime05sec")) {
     const std::int32_t half = IntField(info, "lMaxSpdTime05sec");
     if (half != 0 && half != 1) {
-      *why = "lMaxSpdTime05sec is 0 or 1 (the half-second flag)";
+      *why = Named(changes, "lMaxSpdTime05sec") + " is 0 or 1 (the half-second flag)";
       return false;
     }
   }
@@ -104,22 +157,25 @@ bool ReadBasicInfoChange(const std::string& assignment, BasicInfoChange* change,
                          std::string* error) {
   const std::size_t eq = assignment.find('=');
   if (eq == std::string::npos) return *error = "--set takes FIELD=VALUE", false;
-  const BasicInfoField* field = FindBasicInfoField(assignment.substr(0, eq));
-  if (field == nullptr) return *error = "no field " + assignment.substr(0, eq), false;
+  const std::string named = assignment.substr(0, eq);
+  const BasicInfoField* field = FindBasicInfoField(named);
+  if (field == nullptr) {
+    return *error = "no field " + named + " (basic-info --fields lists them)", false;
+  }
   std::string v = assignment.substr(eq + 1);
   if (field->kind == FieldKind::kText) {
     // Typed as UTF-8, stored in the code page of the library's texts.
     std::string cp932;
     if (!TypedText(v, &cp932)) {
-      *error = std::string(field->name) +
+      *error = named +
                " holds a character the record's code page (932) lacks, or the text is not UTF-8";
       return false;
     }
     v = cp932;
   }
   OptData_BasicInfo scratch{};
-  if (!SetField(&scratch, *field, v, error)) return false;
-  *change = {field, v};
+  if (!SetField(&scratch, *field, v, error, named.c_str())) return false;
+  *change = {field, v, named};
   return true;
 }
 
@@ -150,11 +206,13 @@ int EditBasicInfo(const Output& io, const char* command, const std::string& path
   if (const int rc = ReadBasicInfoFor(io, command, path, &info); rc != kExitOk) return rc;
   for (const BasicInfoChange& c : changes) {
     std::string error;
-    if (!SetField(&info, *c.field, c.value, &error)) {  // checked before already
+    if (!SetField(&info, *c.field, c.value, &error,
+                  c.named.empty() ? nullptr : c.named.c_str())) {  // checked before
       Failure(io, command, error);
       return kExitUsage;
     }
   }
+  NameChangedCodes(changes, &info);
   if (std::string why; !Sensible(info, changes, &why)) {
     Say(io, command, "refused, nothing was written: %s", ShownPath(why));
     return kExitUsage;

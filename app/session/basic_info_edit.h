@@ -17,9 +17,11 @@ namespace mvra::app {
 struct BasicInfoChange {
   const BasicInfoField* field;
   std::string value;  // as the field takes it (texts in code page 932)
+  std::string named;  // the field's name as typed (its own or the friendly one)
 };
 
-// Reads "FIELD=VALUE" as typed (texts as UTF-8, stored in code page 932).
+// Reads "FIELD=VALUE" as typed (texts as UTF-8, stored in code page 932);
+// FIELD is the record's own name or the friendly one.
 // False with `error` for a form, a field or a value that does not fit.
 bool ReadBasicInfoChange(const std::string& assignment, BasicInfoChange* change,
                          std::string* error);
@@ -33,10 +35,13 @@ int SayBusy(const Output& io, const char* command, const std::string& path);
 int ReadBasicInfoFor(const Output& io, const char* command, const std::string& path,
                      OptData_BasicInfo* info);
 
-// Makes `changes` to the record `path` under the caller's edit lock, keeps
-// the backup only of a write that happened, and gives the basic info as
-// written and the backup's name. kExitOk, or the exit code having said why
-// on err (kExitUsage for a change refused).
+// Makes `changes` to the record `path` under the caller's edit lock. A
+// changed driver, co-driver or car code also sets its name, from the
+// current master (where the master lacks the code: the no-match text, as
+// an import writes it), unless the same changes set that name too. It
+// keeps the backup only of a write that happened, and gives the basic info
+// as written and the backup's name. kExitOk, or the exit code having said
+// why on err (kExitUsage for a change refused).
 int EditBasicInfo(const Output& io, const char* command, const std::string& path,
                   std::span<const BasicInfoChange> changes, OptData_BasicInfo* written,
                   std::string* backup);

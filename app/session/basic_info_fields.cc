@@ -11,23 +11,36 @@
 namespace mvra::app {
 namespace {
 
-#define MVRA_FIELD(name, kind) \
-  { #name, offsetof(OptData_BasicInfo, name), sizeof(OptData_BasicInfo::name), FieldKind::kind }
+#define MVRA_FIELD(name, friendly, kind, what) \
+  { #name, friendly, what, offsetof(OptData_BasicInfo, name), sizeof(OptData_BasicInfo::name), \
+    FieldKind::kind }
 
 constexpr BasicInfoField kFields[] = {
-    MVRA_FIELD(lReadTime, kTime),          MVRA_FIELD(lDriverCode, kCode),
-    MVRA_FIELD(szDriverName, kText),       MVRA_FIELD(szDriverPostName, kText),
-    MVRA_FIELD(lShareCode, kCode),         MVRA_FIELD(szShareName, kText),
-    MVRA_FIELD(lCarCode, kCode),           MVRA_FIELD(szCarName, kText),
-    MVRA_FIELD(lRecStartTime, kTime),      MVRA_FIELD(lRecEndTime, kTime),
-    MVRA_FIELD(lWorkDayNum, kNumber),      MVRA_FIELD(lWorkTime, kNumber),
-    MVRA_FIELD(lRecStartDistance, kNumber), MVRA_FIELD(lRecEndDistance, kNumber),
-    MVRA_FIELD(lMaxSpd, kNumber),          MVRA_FIELD(lMaxSpdTime, kTime),
-    MVRA_FIELD(lMaxSpdTime05sec, kNumber), MVRA_FIELD(szEtcTollName1, kText),
-    MVRA_FIELD(szEtcTollName2, kText),     MVRA_FIELD(szEtcTollName3, kText),
-    MVRA_FIELD(szEtcTollName4, kText),     MVRA_FIELD(szEtcTollName5, kText),
-    MVRA_FIELD(szEtcTollName6, kText),     MVRA_FIELD(szEtcTollName7, kText),
-    MVRA_FIELD(szEtcTollName8, kText),
+    MVRA_FIELD(lReadTime, "read-time", kTime, "when the record was imported (the PC's clock)"),
+    MVRA_FIELD(lDriverCode, "driver", kCode, "driver code (sets driver-name from the crew master)"),
+    MVRA_FIELD(szDriverName, "driver-name", kText, "driver's name"),
+    MVRA_FIELD(szDriverPostName, "driver-post", kText, "driver's post name"),
+    MVRA_FIELD(lShareCode, "share-code", kCode, "co-driver code (sets share-name from the crew master)"),
+    MVRA_FIELD(szShareName, "share-name", kText, "co-driver's name"),
+    MVRA_FIELD(lCarCode, "car", kCode, "car number (sets car-name from the car master)"),
+    MVRA_FIELD(szCarName, "car-name", kText, "car's name"),
+    MVRA_FIELD(lRecStartTime, "start", kTime, "operation start"),
+    MVRA_FIELD(lRecEndTime, "end", kTime, "operation end"),
+    MVRA_FIELD(lWorkDayNum, "work-days", kNumber, "days the operation covers"),
+    MVRA_FIELD(lWorkTime, "work-time", kNumber, "working time"),
+    MVRA_FIELD(lRecStartDistance, "start-odometer", kNumber, "odometer at the start (10 m)"),
+    MVRA_FIELD(lRecEndDistance, "end-odometer", kNumber, "odometer at the end (10 m)"),
+    MVRA_FIELD(lMaxSpd, "max-speed", kNumber, "highest speed (0.1 km/h)"),
+    MVRA_FIELD(lMaxSpdTime, "max-speed-time", kTime, "when the highest speed was reached"),
+    MVRA_FIELD(lMaxSpdTime05sec, "max-speed-half", kNumber, "1: half a second after max-speed-time"),
+    MVRA_FIELD(szEtcTollName1, "toll1", kText, "toll name 1"),
+    MVRA_FIELD(szEtcTollName2, "toll2", kText, "toll name 2"),
+    MVRA_FIELD(szEtcTollName3, "toll3", kText, "toll name 3"),
+    MVRA_FIELD(szEtcTollName4, "toll4", kText, "toll name 4"),
+    MVRA_FIELD(szEtcTollName5, "toll5", kText, "toll name 5"),
+    MVRA_FIELD(szEtcTollName6, "toll6", kText, "toll name 6"),
+    MVRA_FIELD(szEtcTollName7, "toll7", kText, "toll name 7"),
+    MVRA_FIELD(szEtcTollName8, "toll8", kText, "toll name 8"),
 };
 
 #undef MVRA_FIELD
@@ -56,7 +69,7 @@ std::span<const BasicInfoField> BasicInfoFields() { return kFields; }
 
 const BasicInfoField* FindBasicInfoField(const std::string& name) {
   for (const BasicInfoField& f : kFields) {
-    if (name == f.name) return &f;
+    if (name == f.name || name == f.friendly) return &f;
   }
   return nullptr;
 }
@@ -92,13 +105,14 @@ std::string ShowField(const OptData_BasicInfo& info, const BasicInfoField& field
 }
 
 bool SetField(OptData_BasicInfo* info, const BasicInfoField& field, const std::string& value,
-              std::string* error) {
+              std::string* error, const char* named) {
+  const std::string name = named != nullptr ? named : field.name;
   char* at = reinterpret_cast<char*>(info) + field.offset;
   std::int32_t number = 0;
   switch (field.kind) {
     case FieldKind::kText:
       if (value.size() >= field.width) {
-        *error = std::string(field.name) + " holds at most " + std::to_string(field.width - 1) +
+        *error = name + " holds at most " + std::to_string(field.width - 1) +
                  " bytes (a Japanese character takes two)";
         return false;
       }
@@ -107,13 +121,13 @@ bool SetField(OptData_BasicInfo* info, const BasicInfoField& field, const std::s
       return true;
     case FieldKind::kCode:
       if (!ParseInt(value, 0, 99999999, &number)) {
-        *error = std::string(field.name) + " is 0 to 99999999";
+        *error = name + " is 0 to 99999999";
         return false;
       }
       break;
     case FieldKind::kNumber:
       if (!ParseInt(value, INT32_MIN, INT32_MAX, &number)) {
-        *error = std::string(field.name) + " is a 32-bit signed number";
+        *error = name + " is a 32-bit signed number";
         return false;
       }
       break;
@@ -121,7 +135,7 @@ bool SetField(OptData_BasicInfo* info, const BasicInfoField& field, const std::s
       bool half = false;
       if (!ParseInt(value, 0, INT32_MAX, &number) &&
           (!ParseTime(value, &number, &half) || half)) {
-        *error = std::string(field.name) + " is whole seconds since 1970 or YYYY-MM-DD HH:MM:SS";
+        *error = name + " is whole seconds since 1970 or YYYY-MM-DD HH:MM:SS";
         return false;
       }
       break;

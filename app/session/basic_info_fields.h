@@ -19,13 +19,17 @@ enum class FieldKind {
 };
 
 struct BasicInfoField {
-  const char* name;
+  const char* name;      // the record's own name
+  const char* friendly;  // the same field for people: "toll1", "driver", "start"
+  const char* what;      // in words, for the listing of the fields
   std::size_t offset;
   std::size_t width;  // bytes
   FieldKind kind;
 };
 
 std::span<const BasicInfoField> BasicInfoFields();
+// The field of either name (the record's own or the friendly one); null
+// for none.
 const BasicInfoField* FindBasicInfoField(const std::string& name);
 
 // The field's value as --set reads it back: a decimal number (codes with
@@ -36,9 +40,10 @@ std::string ShowField(const OptData_BasicInfo& info, const BasicInfoField& field
 
 // Sets the field from `value`: a text of at most width - 1 bytes (the rest
 // of the field is cleared), a number in the field's range, or for times a
-// number or a calendar time. False with a reason when the value does not fit.
+// number or a calendar time. False with a reason, naming the field as
+// `named` (default its own name), when the value does not fit.
 bool SetField(OptData_BasicInfo* info, const BasicInfoField& field, const std::string& value,
-              std::string* error);
+              std::string* error, const char* named = nullptr);
 
 }  // namespace mvra::app
 
