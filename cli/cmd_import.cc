@@ -1,6 +1,6 @@
 // mvra import [--slot N] and mvra import-file SAVEDFILE: bring a card's
-// recording (or a saved data file) into record files in the data folder
-// and print every record file written, then the older copies of the same
+// recording (or a saved data file) into record files in the data folder,
+// print a summary of what came in and every record file written, then the older copies of the same
 // operations the import replaced (removed) and those it kept because a
 // person edited them.
 //
@@ -8,6 +8,7 @@
 // and what it removes, is found by comparing the data folder's record
 // files before and after the import.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/catalog/catalog_sync.h"
@@ -16,6 +17,7 @@
 #include "app/render/import_list.h"
 #include "app/session/expansion.h"
 #include "app/session/import_outcome.h"
+#include "app/session/import_summary.h"
 #include "app/session/library.h"
 #include "app/session/master_check.h"
 #include "command.h"
@@ -43,12 +45,17 @@ void WarnBeforeImport(const Output& io, const char* command) {
 // After a failure the files written before it stay in the data folder;
 // they are shown so that nothing saved goes unnoticed.
 int Finish(const Output& io, const char* command, const std::string& source, int slot,
-           std::int32_t status, const FolderScan& before, const ParsedArgs& parsed) {
+           std::int32_t card_driver, std::int32_t status, const FolderScan& before,
+           const ParsedArgs& parsed) {
   const bool as_json = parsed.HasFlag(kJsonFlag);
   const ImportOutcome o = CompareScans(before, ScanRecordFiles());
   CatalogRecordsChanged(parsed, io, command, o.saved);
   const bool failed = status != MVRA_OK && status != MVRA_SAVED_LIST_FULL;
-  if (!failed || !o.saved.empty() || as_json) PrintImportOutcome(io, o, status, as_json);
+  std::optional<ImportSummary> summary;
+  if (!o.saved.empty()) summary = SummariseImport(io, command, o, card_driver);
+  if (!failed || !o.saved.empty() || as_json) {
+    PrintImportOutcome(io, o, summary ? &*summary : nullptr, NoMatch(), status, as_json);
+  }
   if (failed) {
     const std::string what = "the import of " + source + " failed" +
                              (o.saved.empty() ? "" : " after the files listed were saved");
@@ -89,9 +96,10 @@ int RunImport(std::span<const std::string> args, const Output& io) {
   return WithLibrary(self.name, parsed, io, [&](std::int32_t rw) {
     WarnBeforeImport(io, self.name);
     const FolderScan before = ScanRecordFiles();
+    const std::int32_t driver = CardDriverCode(rw, static_cast<std::int32_t>(slot));
     const std::int32_t rc = ImportCard(rw, static_cast<std::int32_t>(slot));
     return Finish(io, self.name, "the card in slot " + std::to_string(slot),
-                  static_cast<int>(slot), rc, before, parsed);
+                  static_cast<int>(slot), driver, rc, before, parsed);
   });
 }
 
@@ -109,7 +117,7 @@ int RunImportFile(std::span<const std::string> args, const Output& io) {
     WarnBeforeImport(io, self.name);
     const FolderScan before = ScanRecordFiles();
     const std::int32_t rc = ImportSavedFile(file);
-    return Finish(io, self.name, file, 0, rc, before, parsed);
+    return Finish(io, self.name, file, 0, -1, rc, before, parsed);
   });
 }
 

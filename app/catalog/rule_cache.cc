@@ -96,6 +96,7 @@ CheckedRecords GatherChecks(const Output& io, const char* command, const RecordS
       used.push_back(path);
       if (e->rules.day24) {
         ++out.day_files;
+        out.day_file_paths.push_back(path);
         continue;
       }
       const RecordFigures& f = e->figures;
@@ -112,6 +113,7 @@ CheckedRecords GatherChecks(const Output& io, const char* command, const RecordS
     used.push_back(path);
     if (data.day24) {
       ++out.day_files;
+      out.day_file_paths.push_back(path);
       continue;
     }
     out.checked.push_back(CheckRecord(data, limits));

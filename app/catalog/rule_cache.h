@@ -47,6 +47,7 @@ bool LeavesWhole(const CatalogEntry& e, const MVRA_RANGE_TIME& range);
 struct CheckedRecords {
   std::vector<RecordCheck> checked;
   int day_files = 0;
+  std::vector<std::string> day_file_paths;  // the day files counted in day_files
   LeftOut left_out;
 };
 CheckedRecords GatherChecks(const Output& io, const char* command, const RecordSet& set,

@@ -49,6 +49,11 @@ void PrintCheckText(std::FILE* out, const NoMatchTexts& no_match, const rules::T
                    FormatHalfSeconds(s.driving).c_str(), FormatHalfSeconds(s.breaks).c_str());
     }
   }
+  PrintFindingRows(out, no_match, findings);
+}
+
+void PrintFindingRows(std::FILE* out, const NoMatchTexts& no_match,
+                      std::span<const FindingRow> findings) {
   std::fprintf(out, "findings: %zu\n", findings.size());
   for (const FindingRow& row : findings) {
     const rules::Finding& f = row.finding;
@@ -63,6 +68,24 @@ void PrintCheckText(std::FILE* out, const NoMatchTexts& no_match, const rules::T
                      .c_str(),
                  ShowPath(row.file).c_str());
   }
+}
+
+void FindingsJson(JsonWriter& j, std::span<const FindingRow> findings) {
+  j.Key("findings").BeginArray();
+  for (const FindingRow& row : findings) {
+    const rules::Finding& f = row.finding;
+    j.BeginObject();
+    j.Field("rule", rules::RuleName(f.rule));
+    j.Field("driver", std::int64_t{row.driver_code});
+    j.Field("car", std::int64_t{row.car_code});
+    j.Field("start", IsoPosition(f.start));
+    j.Field("end", IsoPosition(f.end));
+    j.Key("value").Fixed(f.value, f.decimals);
+    j.Field("unit", f.unit);
+    j.PathField("file", row.file);
+    j.EndObject();
+  }
+  j.EndArray();
 }
 
 std::string CheckJson(const rules::Thresholds& t, std::span<const FindingRow> findings,
@@ -89,21 +112,7 @@ std::string CheckJson(const rules::Thresholds& t, std::span<const FindingRow> fi
   j.Key("suspect-data").BeginObject().Field("speed_kmh", std::int64_t{t.suspect_speed_kmh});
   j.EndObject();
   j.EndObject();
-  j.Key("findings").BeginArray();
-  for (const FindingRow& row : findings) {
-    const rules::Finding& f = row.finding;
-    j.BeginObject();
-    j.Field("rule", rules::RuleName(f.rule));
-    j.Field("driver", std::int64_t{row.driver_code});
-    j.Field("car", std::int64_t{row.car_code});
-    j.Field("start", IsoPosition(f.start));
-    j.Field("end", IsoPosition(f.end));
-    j.Key("value").Fixed(f.value, f.decimals);
-    j.Field("unit", f.unit);
-    j.PathField("file", row.file);
-    j.EndObject();
-  }
-  j.EndArray();
+  FindingsJson(j, findings);
   LeftOutJson(j, left_out);
   j.EndObject();
   return j.str();

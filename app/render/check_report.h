@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "app/render/json.h"
 #include "app/rules/record_check.h"
 #include "app/session/master_names.h"
 #include "app/session/record_set.h"
@@ -18,6 +19,13 @@ namespace mvra::app {
 void PrintCheckText(std::FILE* out, const NoMatchTexts& no_match, const rules::Thresholds& limits,
                     std::span<const RecordCheck> checked, int day_files,
                     const CheckOutcome& outcome);
+
+// The findings as check prints them: "findings: N", then each with its
+// rule, span, figure, driver, car and record file.
+void PrintFindingRows(std::FILE* out, const NoMatchTexts& no_match,
+                      std::span<const FindingRow> findings);
+// The member "findings" of the enclosing object, as check's document has it.
+void FindingsJson(JsonWriter& j, std::span<const FindingRow> findings);
 
 std::string CheckJson(const rules::Thresholds& limits, std::span<const FindingRow> findings,
                       const LeftOut& left_out);
