@@ -112,9 +112,7 @@ class CatalogCliTest : public testing::Test {
     r = Run("import" + Ini());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    std::vector<std::string> lines = Lines(r.out);
-    if (lines.empty()) return {};
-    lines.erase(lines.begin());
+    std::vector<std::string> lines = test::ImportedPaths(r.out);
     for (std::string& l : lines) l = Local(l);
     return lines;
   }
@@ -351,7 +349,7 @@ TEST_F(CatalogCliTest, ListFiltersAndTotals) {
   }
   EXPECT_TRUE(taro) << Run("list --by driver" + Ini()).out;
 
-  for (const char* bad : {"list --by week", "list --driver x", "list --from 2024-13-01",
+  for (const char* bad : {"list --by week", "list --driver 123456789", "list --from 2024-13-01",
                           "list --from 2024-04-03 --to 2024-04-01", "list a b", "catalog a b",
                           "export", "export r.bin", "export r.bin --csv --json",
                           "export r.bin --csv --from 9 --to 1", "export r.bin --csv -o"}) {

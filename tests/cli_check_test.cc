@@ -204,7 +204,7 @@ TEST_F(CliCheckTest, BadArgumentsAndFilesAreRefusedWithTheReason) {
       {"check " + Data() + " --speed-limit 0", 2, "--speed-limit is 1 to 3000 km/h"},
       {"check " + Data() + " --rest 11x", 2, "--rest is a duration in whole minutes"},
       {"check " + Data() + " --speeding-time 0", 2, "--speeding-time is a duration"},
-      {"check " + Data() + " --driver abc", 2, "--driver is a code of 0 to 99999999"},
+      {"check " + Data() + " --driver 123456789", 2, "--driver is a code of 0 to 99999999"},
       {"check '" + dir_.Path("nothing") + "'", 1, "no such file or folder"},
       {"check '" + dir_.Path("lib.ini") + "'", 1, "is not a readable record file"},
       {"check " + Data() + " --driver 99999999", 3, "no operation record file matches"},

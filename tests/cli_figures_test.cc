@@ -103,11 +103,10 @@ class CliFiguresTest : public testing::Test {
     r = Run("import" + Ini());
     ::unsetenv("VEXIO_CARD");
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::vector<std::string> lines = Lines(r.out);
-    ASSERT_GT(lines.size(), 1u);
+    const std::vector<std::string> lines = test::ImportedPaths(r.out);
     // The operations are saved first, then the days of the 24-hour recording.
-    ASSERT_GT(lines.size(), profile_.operations.size() + 1);
-    for (std::size_t k = 1; k <= profile_.operations.size(); ++k) {
+    ASSERT_GT(lines.size(), profile_.operations.size());
+    for (std::size_t k = 0; k < profile_.operations.size(); ++k) {
       paths_.push_back(Local(lines[k]));
     }
     ASSERT_FALSE(paths_.empty());

@@ -359,12 +359,9 @@ class CliRecordTest : public CliTest {
     SimulateCard();
     const Result r = Run("import" + Ini());
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    std::vector<std::string> lines = Lines(r.out);
-    EXPECT_FALSE(lines.empty());
-    if (lines.empty()) return {};
-    EXPECT_EQ(lines[0], "saved files: " + std::to_string(lines.size() - 1));
-    lines.erase(lines.begin());
-    return lines;
+    const std::vector<std::string> paths = test::ImportedPaths(r.out);
+    EXPECT_FALSE(paths.empty()) << r.out;
+    return paths;
   }
 
   // What a decode of operation k alone gives, from the simulator's model.
@@ -527,17 +524,17 @@ TEST_F(CliRecordTest, ImportFileSavesTheOperationsOfASavedDataFile) {
                                                          sim::EncodeEngineStream(profile_))));
   const Result r = Run("import-file '" + dir_.Path("saved.dat") + "'" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::vector<std::string> lines = Lines(r.out);
+  const std::vector<std::string> lines = test::ImportedPaths(r.out);
   // A saved data file carries no 24-hour data: one file per operation.
-  ASSERT_EQ(lines.size(), profile_.operations.size() + 1);
-  EXPECT_EQ(lines[0], "saved files: " + std::to_string(profile_.operations.size()));
+  ASSERT_EQ(lines.size(), profile_.operations.size()) << r.out;
+  EXPECT_NE(r.out.find("\nday files: 0\n"), std::string::npos) << r.out;
   for (std::size_t k = 0; k < profile_.operations.size(); ++k) {
-    EXPECT_EQ(lines[k + 1], RecordName(profile_.operations[k], 1));
+    EXPECT_EQ(lines[k], RecordName(profile_.operations[k], 1));
   }
   // The same file again replaces each record file by a second one.
   const Result again = Run("import-file '" + dir_.Path("saved.dat") + "'" + Ini());
   ASSERT_EQ(again.exit_code, 0) << again.err;
-  EXPECT_EQ(Lines(again.out)[1], RecordName(profile_.operations[0], 2));
+  EXPECT_EQ(test::ImportedPaths(again.out).at(0), RecordName(profile_.operations[0], 2));
   EXPECT_FALSE(dir_.Exists(Local(RecordName(profile_.operations[0], 1)).substr(dir_.path().size() + 1)));
 }
 
@@ -623,6 +620,9 @@ TEST_F(CliRecordTest, BasicInfoRoundTripChangesOnlyTheFieldsSet) {
     const std::string name = new_lines[i].substr(0, new_lines[i].find('='));
     if (name == "lShareCode") {
       EXPECT_EQ(new_lines[i], "lShareCode=23456789");
+    } else if (name == "szShareName") {
+      // A changed code takes its name from the master.
+      EXPECT_EQ(new_lines[i], "szShareName=Hanako");
     } else if (name == "lRecEndTime") {
       EXPECT_EQ(new_lines[i], "lRecEndTime=1711972800 (2024-04-01 12:00:00)");
     } else if (name == "szEtcTollName1") {
@@ -633,11 +633,11 @@ TEST_F(CliRecordTest, BasicInfoRoundTripChangesOnlyTheFieldsSet) {
       EXPECT_EQ(new_lines[i], old_lines[i]);
     }
   }
-  // The report shows the share as stored (no name was set) and, in the
-  // decoded data's summary, with its crew master name.
+  // The report shows the share as stored, with the name the change looked
+  // up, and in the decoded data's summary with its crew master name.
   const Result report = Run("report " + file + Ini());
   ASSERT_EQ(report.exit_code, 0) << report.err;
-  EXPECT_EQ(ValueOf(report.out, "  share:"), "23456789");
+  EXPECT_EQ(ValueOf(report.out, "  share:"), "23456789 Hanako");
   EXPECT_EQ(ValueOf(report.out.substr(report.out.find("decoded data")), "  share:"),
             "23456789 Hanako");
   EXPECT_EQ(ValueOf(report.out, "  szEtcTollName8:"), full);
@@ -734,10 +734,9 @@ TEST_F(CliRecordTest, ImportFailuresExitWithTheStatusAndListWhatWasSaved) {
       continue;
     }
     // The recording is in the data folder although the card was not rebuilt.
-    const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), profile_.operations.size() + kDays + 1);
-    EXPECT_EQ(lines[0], "saved files: " + std::to_string(lines.size() - 1));
-    EXPECT_EQ(lines[1], RecordName(profile_.operations[0], 1));
+    const std::vector<std::string> lines = test::ImportedPaths(r.out);
+    ASSERT_EQ(lines.size(), profile_.operations.size() + kDays) << r.out;
+    EXPECT_EQ(lines[0], RecordName(profile_.operations[0], 1));
   }
 }
 
@@ -1041,9 +1040,8 @@ TEST_F(CliRecordTest, ReimportSaysWhichOlderCopiesItReplacedAndWhichItKept) {
   const std::string import = "import-file '" + dir_.Path("saved.dat") + "'" + Ini();
   const Result first = Run(import);
   ASSERT_EQ(first.exit_code, 0) << first.err;
-  std::vector<std::string> old = Lines(first.out);
-  old.erase(old.begin());
-  ASSERT_EQ(old.size(), profile_.operations.size());
+  const std::vector<std::string> old = test::ImportedPaths(first.out);
+  ASSERT_EQ(old.size(), profile_.operations.size()) << first.out;
   // One older copy edited by hand.
   const Result edit = Run("basic-info '" + old[0] + "' --set szEtcTollName1=Bay" + Ini());
   ASSERT_EQ(edit.exit_code, 0) << edit.err;
@@ -1051,12 +1049,27 @@ TEST_F(CliRecordTest, ReimportSaysWhichOlderCopiesItReplacedAndWhichItKept) {
   const Result again = Run(import);
   ASSERT_EQ(again.exit_code, 0) << again.err;
   const std::vector<std::string> lines = Lines(again.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "saved files: " + std::to_string(profile_.operations.size()));
+  const std::vector<std::string> saved = test::ImportedPaths(again.out);
+  ASSERT_EQ(saved.size(), profile_.operations.size()) << again.out;
+  // The summary says the same before the paths: the copy written beside
+  // the edited one is set aside, since the edited copy counts.
+  EXPECT_NE(again.out.find("older copies: " + std::to_string(old.size() - 1) +
+                           " replaced (removed), 1 kept (edited by hand)\n"),
+            std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("set aside: " + saved[0] + " holds the same operation as " +
+                           Local(old[0]) + " (edited by hand, it counts)\n"),
+            std::string::npos)
+      << again.out;
   // Every older copy is named once, as replaced (gone) or kept (still there).
   std::size_t named = 0;
   std::string section;
-  for (std::size_t i = 1 + profile_.operations.size(); i < lines.size(); ++i) {
+  std::size_t first_copy = 0;
+  while (first_copy < lines.size() && lines[first_copy].rfind("older copies replaced", 0) != 0 &&
+         lines[first_copy].rfind("older copies kept", 0) != 0) {
+    ++first_copy;
+  }
+  for (std::size_t i = first_copy; i < lines.size(); ++i) {
     if (lines[i].rfind("older copies ", 0) == 0) {
       section = lines[i];
       continue;
@@ -1094,10 +1107,10 @@ TEST_F(CliRecordTest, RestoredImageOfAForcedInitImportsEveryOperation) {
   ::setenv("VEXIO_CARD", restored.c_str(), 1);
   r = Run("import" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 1 + profile_.operations.size() + kDays) << r.out;
+  const std::vector<std::string> lines = test::ImportedPaths(r.out);
+  ASSERT_EQ(lines.size(), profile_.operations.size() + kDays) << r.out;
   for (std::size_t k = 0; k < profile_.operations.size(); ++k) {
-    EXPECT_EQ(lines[k + 1], RecordName(profile_.operations[k], 1));
+    EXPECT_EQ(lines[k], RecordName(profile_.operations[k], 1));
   }
   // OUT is kept unless forced; images that are not whole are refused.
   const std::string bytes = dir_.ReadFile(saved.substr(dir_.path().size() + 1));
@@ -1131,7 +1144,7 @@ TEST_F(CliRecordTest, ImportOfSlotTwoReadsAndRebuildsOnlyTheCardInSlotTwo) {
   ::setenv("VEXIO_CARD2", recording.c_str(), 1);
   const Result r = Run("import --slot 2" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(Lines(r.out)[0], "saved files: " + std::to_string(profile_.operations.size() + kDays));
+  EXPECT_EQ(test::ImportedPaths(r.out).size(), profile_.operations.size() + kDays) << r.out;
   EXPECT_TRUE(dir_.ReadFile("fresh.img") == slot1) << "the card in slot 1 was changed";
   // The card in slot 2 starts a new period: nothing is left on it.
   EXPECT_EQ(Run("import --slot 2" + Ini()).exit_code, 3);

@@ -106,14 +106,9 @@ class SideBySideTest : public ::testing::Test {
   // the "saved files: N" block, before any older copies it names.
   std::vector<std::string> Listed(const test::CliResult& run) {
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    std::vector<std::string> lines = test::Lines(run.out);
-    EXPECT_GE(lines.size(), kOperationsEach + 1u) << run.out;
-    if (lines.size() < kOperationsEach + 1u) return {};
-    EXPECT_EQ(lines[0], "saved files: " + std::to_string(kOperationsEach));
-    if (lines.size() > kOperationsEach + 1u) {
-      EXPECT_EQ(lines[kOperationsEach + 1].rfind("older copies ", 0), 0u) << run.out;
-    }
-    return std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + kOperationsEach);
+    std::vector<std::string> paths = test::ImportedPaths(run.out);
+    EXPECT_EQ(paths.size(), kOperationsEach) << run.out;
+    return paths;
   }
 
   // Every record file and companion in the day's folder.

@@ -88,6 +88,23 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::vector<std::string> ImportedPaths(const std::string& out) {
+  const std::vector<std::string> lines = Lines(out);
+  std::size_t k = 0;
+  while (k < lines.size() && lines[k].rfind("saved files: ", 0) != 0) ++k;
+  if (k == lines.size()) return {};
+  const std::size_t expected = std::stoul(lines[k].substr(13));
+  std::vector<std::string> paths;
+  for (++k; k < lines.size() && lines[k].rfind("older copies ", 0) != 0; ++k) {
+    if (lines[k].rfind("operation files: ", 0) == 0 || lines[k].rfind("day files: ", 0) == 0) {
+      continue;
+    }
+    paths.push_back(lines[k]);
+  }
+  if (paths.size() != expected) return {};
+  return paths;
+}
+
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -41,6 +41,10 @@ std::vector<CliResult> RunCliTogether(const TempDir& scratch, const std::vector<
 // The lines of an output, without their line ends; a last line without
 // one counts.
 std::vector<std::string> Lines(const std::string& text);
+// The record files an import's output lists in its "saved files: N"
+// block, in the order listed (the operation files, then the day files);
+// empty when there is no such block or it does not hold N paths.
+std::vector<std::string> ImportedPaths(const std::string& out);
 // How many times `what` stands in `text`, overlaps included.
 std::size_t Count(const std::string& text, const std::string& what);
 
