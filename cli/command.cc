@@ -56,8 +56,10 @@ constexpr Command kCommands[] = {
      "show a record file's basic info; with --set change fields (by either name: basic-info "
      "--fields lists them) and write it back",
      RunBasicInfo},
-    {"init-card", "--driver-code N [--slot N] [--24h] [--force] [--ini INIFILE] [--log STEM]",
-     "prepare the card for a driver (--force: even one holding a recording, imaged first)",
+    {"init-card",
+     "--driver-code N [--slot N] [--24h|--no-24h] [--force] [--ini INIFILE] [--log STEM]",
+     "prepare the card for a driver, keeping its 24-hour setting unless told (--force: even "
+     "one holding a recording, imaged first)",
      RunInitCard},
     {"restore-image", "IMAGE OUT.img [--force]",
      "turn a card image saved by a forced init-card back into a card image the driver serves",

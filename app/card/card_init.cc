@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/card/card_access.h"
+#include "app/card/card_directory.h"
 #include "app/card/saved_images.h"
 #include "app/output/say.h"
 #include "app/render/text.h"
@@ -13,6 +15,19 @@
 #include "mvra.h"
 
 namespace mvra::app {
+
+bool CardRecords24h(std::int32_t slot) {
+  std::vector<std::uint8_t> block;
+  CardDirectory dir;
+  if (ReadManagementBlock(slot, &block) != 0 || !ParseCardDirectory(block, &dir) ||
+      !dir.magic_ok) {
+    return false;
+  }
+  for (const DirectoryEntry& e : dir.entries) {
+    if (e.name == kKnownCardFiles[kFile24H].name && e.end > e.start) return true;
+  }
+  return false;
+}
 
 int InitialiseCard(const Output& io, const char* command, std::int32_t rw, const CardInit& init) {
   const std::filesystem::path image_root = ImageRoot(DataFolder());
@@ -31,8 +46,10 @@ int InitialiseCard(const Output& io, const char* command, std::int32_t rw, const
     }
   }
   const std::set<std::filesystem::path> images_before = FilesBelow(image_root);
+  const bool with_24h = init.day24 == Day24::kKeep ? CardRecords24h(init.slot)
+                                                   : init.day24 == Day24::kOn;
   const std::int32_t rc =
-      MVRA_CardInit(rw, init.slot, init.driver_code, init.with_24h ? 1 : 0, init.force ? 1 : 0);
+      MVRA_CardInit(rw, init.slot, init.driver_code, with_24h ? 1 : 0, init.force ? 1 : 0);
   if (rc == MVRA_E_CARD_HOLDS_OPERATIONS) {
     Say(io, command,
         "the card in slot %d still holds a recording that has not been imported; nothing "
@@ -51,8 +68,9 @@ int InitialiseCard(const Output& io, const char* command, std::int32_t rw, const
     return kExitFailure;
   }
   if (rc != 0) return LibraryFailure(io, command, "the card was not initialised", rc);
-  std::fprintf(io.out, "card in slot %d initialised for driver %08d, 24-hour data %s\n",
-               init.slot, init.driver_code, init.with_24h ? "on" : "off");
+  std::fprintf(io.out, "card in slot %d initialised for driver %08d, 24-hour data %s%s\n",
+               init.slot, init.driver_code, with_24h ? "on" : "off",
+               init.day24 == Day24::kKeep ? " (as the card had it)" : "");
   if (init.force) {
     const std::filesystem::path saved = NewFileBelow(image_root, images_before);
     if (!saved.empty()) {

@@ -13,12 +13,20 @@
 
 namespace mvra::app {
 
+// The card's 24-hour setting as init-card is told it.
+enum class Day24 { kKeep, kOn, kOff };
+
 struct CardInit {
   std::int32_t slot = 1;
   std::int32_t driver_code = 0;
-  bool with_24h = false;  // the card records 24-hour data too
-  bool force = false;     // even a card holding a recording, imaged first
+  Day24 day24 = Day24::kKeep;  // kKeep: as the card has it now (off for a card without one)
+  bool force = false;          // even a card holding a recording, imaged first
 };
+
+// The 24-hour setting of the card in `slot`: on when its directory lists
+// the 24-hour data with an area; off too when the block cannot be read or
+// carries no recorder layout.
+bool CardRecords24h(std::int32_t slot);
 
 // With the library open (reader `rw`): initialises the card, says on out
 // what was done (and where the image went) and on err what failed and what

@@ -15,6 +15,9 @@ bool Matches(const ListFilter& f, const CatalogEntry& e) {
   const RecordFigures& r = e.figures;
   if (e.status != 0) return false;
   if (r.kind == RecordKind::kDay && !f.day_records) return false;
+  // A day file is the vehicle's day, not a driver's work: it carries the
+  // day's last driver, so a driver asked for does not take it.
+  if (r.kind == RecordKind::kDay && !f.records.driver.any) return false;
   if (!f.records.TakesCrew(r.info)) return false;
   return Overlaps(f.records.range, r.start, r.end);
 }
@@ -68,6 +71,9 @@ std::vector<RecordTotal> TotalsBy(const std::string& by,
   std::map<std::string, RecordTotal> totals;
   for (const CatalogEntry* e : rows) {
     const RecordFigures& r = e->figures;
+    // The totals are those of the operations: a day file's driving is in
+    // them already, and its driver is only the day's last.
+    if (r.kind == RecordKind::kDay) continue;
     std::string key;
     std::string name;
     if (by == "driver") {

@@ -532,7 +532,8 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
   std::string driver = DriverNamed(no_match, b.lDriverCode, FieldString(b.szDriverName, sizeof b.szDriverName));
   const std::string post = HtmlText(FieldString(b.szDriverPostName, sizeof b.szDriverPostName));
   if (!post.empty()) driver += " (" + post + ")";
-  Row(&html, "driver", driver);
+  // A day file is the car's day; the driver it carries is the day's last.
+  Row(&html, data.day24 ? "last driver of the day" : "driver", driver);
   if (b.lShareCode != 0) {
     Row(&html, "second driver", Named(b.lShareCode, FieldString(b.szShareName, sizeof b.szShareName)));
   }

@@ -28,8 +28,12 @@ void RecordJson(JsonWriter& j, const CatalogEntry& e) {
   j.PathField("file", e.path);
   j.Field("kind", r.kind == RecordKind::kDay ? "day" : "operation");
   j.Field("date", Date(r.start));
-  j.Key("driver").BeginObject().Field("code", std::int64_t{r.info.lDriverCode});
+  // A day file is the vehicle's day: it names no driver whose work it is,
+  // only the day's last driver.
+  j.Key(r.kind == RecordKind::kDay ? "last_driver" : "driver").BeginObject();
+  j.Field("code", std::int64_t{r.info.lDriverCode});
   j.Key("name").Text(FieldString(r.info.szDriverName, sizeof r.info.szDriverName)).EndObject();
+  if (r.kind == RecordKind::kDay) j.Key("driver").Null();
   j.Key("car").BeginObject().Field("code", std::int64_t{r.info.lCarCode});
   j.Key("name").Text(FieldString(r.info.szCarName, sizeof r.info.szCarName)).EndObject();
   j.Field("start", FormatIsoPosition(r.start));
@@ -84,8 +88,11 @@ void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<con
     const RecordFigures& r = e->figures;
     std::vector<std::string> row = {
         Date(r.start),
-        CodeNamed(r.info.lDriverCode,
-                  DriverName(no_match, r.info.lDriverCode, r.info.szDriverName, sizeof r.info.szDriverName)),
+        r.kind == RecordKind::kDay
+            ? "(the car's day)"
+            : CodeNamed(r.info.lDriverCode, DriverName(no_match, r.info.lDriverCode,
+                                                       r.info.szDriverName,
+                                                       sizeof r.info.szDriverName)),
         CodeNamed(r.info.lCarCode, CarName(no_match, r.info.lCarCode, r.info.szCarName, sizeof r.info.szCarName)), Clock(r.start), EndClock(r.start, r.end),
         FormatDistance(r.distance), FormatSpeed(r.max_speed), FormatHalfSeconds(r.running_time),
         FormatHalfSeconds(r.longest_driving), ShowPath(e->path.substr(e->path.rfind('/') + 1))};
