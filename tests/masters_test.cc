@@ -112,6 +112,28 @@ TEST(MasterLines, CarNameIsCutTo35AndNeverSplitsADoubleByteCharacter) {
   EXPECT_EQ(FindCarLine(AsBytes("1,A\r\n"), 2, &rec), kCarNotFound);
 }
 
+// Every code of a master with the name a look-up of it gives: what the
+// application shows as a code's current name must be what an import
+// would write.
+TEST(MasterLines, EveryCodeHasTheNameItsLookUpGives) {
+  const std::string crew =
+      "1,First\r\n1,Second\r\n 2,Two,,Post\n3\r\nx,NoCode\r\n4," + std::string(20, 'n') +
+      "\r\n5,Unended";
+  const auto names = CrewNames(AsBytes(crew));
+  for (const std::int32_t code : {1, 2, 3, 4}) {
+    CrewMasterRec rec{};
+    ASSERT_EQ(FindCrewLine(AsBytes(crew), code, &rec), kOk) << code;
+    ASSERT_EQ(names.count(code), 1u) << code;
+    EXPECT_EQ(names.at(code), std::string(rec.szCrewName)) << code;
+  }
+  EXPECT_EQ(names.at(1), "First");
+  EXPECT_EQ(names.at(4), std::string(16, 'n'));
+  EXPECT_EQ(names.count(5), 0u) << "a last line without its line end is no line";
+  EXPECT_EQ(names.at(0), "NoCode");  // a field 1 without digits converts to 0
+  const auto cars = CarNames(AsBytes("4321,Truck 1\r\n4321,Other\r\n"));
+  EXPECT_EQ(cars.at(4321), "Truck 1");
+}
+
 // The look-ups through the settings file, the file system and the log.
 class MasterLookup : public ::testing::Test {
  protected:
