@@ -43,7 +43,7 @@ constexpr Command kCommands[] = {
      "import a saved data file into record files, listed as import lists them", RunImportFile},
     {"report",
      "RECORDFILE [--from T] [--to T] [--json] [--ini INIFILE] [--log STEM]\n"
-     "      mvra report RECORD...|FOLDER -o FILE.html [--summary] [--force] [--driver CODE] [--car CODE] [--from T] "
+     "      mvra report RECORD...|FOLDER -o FILE.html [--summary] [--force] [--driver CODE|NAME] [--car CODE|NAME] [--from T] "
      "[--to T] [rule options of check] [--ini INIFILE] [--log STEM]",
      "decode a record file and print its basic info, summary, maximum speed, stops and events; "
      "with -o write the HTML report of records or a folder",
@@ -65,7 +65,7 @@ constexpr Command kCommands[] = {
      "turn a card image saved by a forced init-card back into a card image the driver serves",
      RunRestoreImage},
     {"check",
-     "RECORD...|FOLDER [--driver CODE] [--car CODE] [--from T] [--to T] [--json] "
+     "RECORD...|FOLDER [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] [--json] "
      "[--continuous-driving D] [--break-total D] [--break-minimum D] [--daily-driving D] "
      "[--weekly-driving D] [--binding-time D] [--rest D] [--speed-limit KMH] "
      "[--speeding-time D] [--idling D] [--suspect-speed KMH] [--no-catalog] [--ini INIFILE] "
@@ -75,7 +75,7 @@ constexpr Command kCommands[] = {
     {"catalog", "[FOLDER] [--rebuild] [--json] [--ini INIFILE] [--log STEM]",
      "bring the catalog of record files up to date (--rebuild: decode every file again)",
      RunCatalog},
-    {"list", "[FOLDER] [--driver CODE] [--car CODE] [--from T] [--to T] "
+    {"list", "[FOLDER] [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] "
              "[--by driver|car|day] [--24h] [--json] [--ini INIFILE] [--log STEM]",
      "list the record files with their figures, or totals per driver, car or day",
      RunList},
