@@ -362,7 +362,7 @@ TEST_F(CatalogCliTest, ListFiltersAndTotals) {
 TEST_F(CatalogCliTest, HelpListsTheCatalogCommands) {
   const Result r = Run("--help");
   ASSERT_EQ(r.exit_code, 0);
-  for (const char* usage : {"catalog [FOLDER] [--rebuild]", "list [FOLDER] [--driver CODE]",
+  for (const char* usage : {"catalog [FOLDER] [--rebuild]", "list [FOLDER] [--driver CODE|NAME]",
                             "export RECORD --csv|--json"}) {
     EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
   }
