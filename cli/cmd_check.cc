@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kPlainOptions[] = {"--driver", "--car", kFromOption, kToOption,
                                          kIniOption, kLogOption};
-constexpr const char* kFlags[] = {"--json", "--no-catalog"};
+constexpr const char* kFlags[] = {"--json", "--csv", "--no-catalog"};
 
 }  // namespace
 
@@ -48,6 +48,8 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
     }
   }
   const bool json = parsed.HasFlag("--json");
+  const bool csv = parsed.HasFlag("--csv");
+  if (json && csv) return UsageError(io, self, "--json and --csv: choose one");
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
     const CachedRecords cached = parsed.HasFlag("--no-catalog")
                                      ? CachedRecords{}
@@ -58,6 +60,7 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
     if (records.checked.empty() && left_out.unreadable.empty()) {
       NoteVanished(io, self.name, left_out);
       if (json) std::fputs(CheckJson(limits, {}, left_out).c_str(), io.out);
+      if (csv) std::fputs(CheckCsv({}).c_str(), io.out);
       return NothingToDo(io, self.name,
                          WhyNoneTaken(filter,
                                       "no operation record file matches the filters and the "
@@ -66,8 +69,10 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
                                           (set.files.size() == 1 ? "" : "s") + " looked at)"));
     }
     const CheckOutcome outcome = CheckAll(records.checked, limits);
-    if (json) {
-      std::fputs(CheckJson(limits, outcome.findings, left_out).c_str(), io.out);
+    if (json || csv) {
+      std::fputs(json ? CheckJson(limits, outcome.findings, left_out).c_str()
+                      : CheckCsv(outcome.findings).c_str(),
+                 io.out);
       NoteVanished(io, self.name, left_out);
     } else {
       PrintCheckText(io.out, NoMatch(), limits, records.checked, records.day_files, outcome);

@@ -1,43 +1,86 @@
 // mvra list [FOLDER] [--driver CODE] [--car CODE] [--from DATE] [--to DATE]
-//           [--by driver|car|day] [--24h] [--json]:
+//           [--by driver|car|day] [--per day|week|month] [--matrix] [--24h]
+//           [--json|--csv] [rule limits as check takes them]:
 // one row per record file at or below FOLDER (by default where imports put
 // them): date, driver and car with their names, start, end, distance,
 // maximum speed, running time and longest continuous driving; with --by,
-// totals per driver, car or day instead. Answers from the catalog, which it
-// first brings up to date (only new or changed files are decoded).
+// totals per driver, car or day instead; with --by driver|car --per, the
+// working time of each driver or car by period; with --matrix, driver x
+// day. Answers from the catalog, which it first brings up to date (only
+// new or changed files are decoded).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/catalog/catalog_sync.h"
 #include "app/catalog/listing.h"
+#include "app/catalog/rule_cache.h"
 #include "app/options/range.h"
 #include "app/output/nothing.h"
 #include "app/output/say.h"
 #include "app/render/left_out.h"
+#include "app/render/period_view.h"
 #include "app/render/record_list.h"
+#include "app/rules/periods.h"
 #include "app/session/library.h"
 #include "command.h"
 
 namespace mvra::cli {
 namespace {
 
-constexpr const char* kOptions[] = {"--driver", "--car", kFromOption, kToOption, "--by",
-                                    kIniOption, kLogOption};
-constexpr const char* kFlags[] = {"--json", "--24h"};
+constexpr const char* kPlainOptions[] = {"--driver", "--car", kFromOption, kToOption, "--by",
+                                         "--per",    kIniOption, kLogOption};
+constexpr const char* kFlags[] = {"--json", "--csv", "--24h", "--matrix"};
+
+// The days of the matrix: those of the window, else (first > last) those
+// the records cover.
+void MatrixDays(const MVRA_RANGE_TIME& range, std::int64_t* first, std::int64_t* last) {
+  *first = 1;
+  *last = 0;
+  if (range.lStart == 0 && range.lEnd == 0) return;
+  *first = range.lStart / 86400;
+  *last = range.lEnd / 86400;
+}
 
 }  // namespace
 
 int RunList(std::span<const std::string> args, const Output& io) {
   const Command& self = *FindCommand("list");
+  const std::vector<const char*> options = CheckOptions(kPlainOptions);
   ParsedArgs parsed;
   std::string error;
-  if (!ParseArgs(args, kOptions, &parsed, &error, kFlags)) return UsageError(io, self, error);
+  if (!ParseArgs(args, options, &parsed, &error, kFlags)) return UsageError(io, self, error);
   if (parsed.positional.size() > 1) return UsageError(io, self, "at most one FOLDER expected");
   ListFilter filter;
   if (!ParseListFilter(parsed, &filter, &error)) return UsageError(io, self, error);
+  rules::Thresholds limits;
+  if (!ParseThresholds(parsed, &limits, &error)) return UsageError(io, self, error);
   const std::string by = parsed.Get("--by", "");
   const bool json = parsed.HasFlag("--json");
+  const bool csv = parsed.HasFlag("--csv");
+  if (json && csv) return UsageError(io, self, "--json and --csv: choose one");
+  const bool matrix = parsed.HasFlag("--matrix");
+  const std::string per_name = parsed.Get("--per", "");
+  Period per = Period::kDay;
+  const bool by_period = parsed.Has("--per");
+  if (by_period && !PeriodOfName(per_name, &per)) {
+    return UsageError(io, self, "--per is day, week or month");
+  }
+  if (by_period && by != "driver" && by != "car") {
+    return UsageError(io, self, "--per needs --by driver or --by car");
+  }
+  if (matrix && json) return UsageError(io, self, "--matrix is text or --csv");
+  if (matrix && (by_period || !by.empty())) {
+    return UsageError(io, self, "--matrix is drivers by day: leave out --by and --per");
+  }
+  std::int64_t first_day = 0;
+  std::int64_t last_day = 0;
+  MatrixDays(filter.records.range, &first_day, &last_day);
+  if (matrix && first_day <= last_day &&
+      last_day - first_day >= static_cast<std::int64_t>(kMatrixMostDays)) {
+    return UsageError(io, self, "--matrix shows at most 366 days: narrow --from and --to");
+  }
+  const bool checked = by_period || matrix;
   CatalogPlace place;
   std::string folder;
   std::vector<RecordFile> files;
@@ -49,7 +92,7 @@ int RunList(std::span<const std::string> args, const Output& io) {
     RefreshCounts counts;
     std::vector<CatalogEntry> entries;
     if (!ReadCatalogFolder(io, self.name, place, folder, files, false, &counts, &entries,
-                           /*read_only_ok=*/true)) {
+                           /*read_only_ok=*/true, /*with_rules=*/checked)) {
       return kExitFailure;
     }
     if (counts.busy > 0) {
@@ -60,20 +103,49 @@ int RunList(std::span<const std::string> args, const Output& io) {
     const Listing listing = ListEntries(io, self.name, entries, filter);
     const std::vector<const CatalogEntry*>& rows = listing.rows;
     const LeftOut& left_out = listing.left_out;
-    if (json) {
+    if (checked && !rows.empty()) {
+      // The figures and findings of check over the rows' operations.
+      const CheckedRecords records = ChecksOfEntries(io, self.name, rows, limits);
+      const CheckOutcome outcome = CheckAll(records.checked, limits);
+      std::string text;
+      if (matrix) {
+        const DayMatrix m = MatrixOf(records.checked, outcome.findings, first_day, last_day);
+        if (csv) text = MatrixCsv(NoMatch(), m);
+        if (!csv) PrintMatrixText(io.out, NoMatch(), m);
+      } else {
+        const Whose whose = by == "car" ? Whose::kCar : Whose::kDriver;
+        const PeriodTotals totals = TotalsByPeriod(records.checked, outcome.findings, whose, per);
+        if (json) text = PeriodJson(NoMatch(), folder, whose, per_name, totals, left_out);
+        if (csv) text = PeriodCsv(NoMatch(), whose, totals);
+        if (!json && !csv) PrintPeriodText(io.out, NoMatch(), whose, totals);
+      }
+      std::fwrite(text.data(), 1, text.size(), io.out);
+      if (json || csv) {
+        NoteVanished(io, self.name, left_out);
+      } else {
+        PrintLeftOut(io, self.name, left_out);
+      }
+      return records.left_out.unreadable.empty() ? kExitOk : kExitFailure;
+    }
+    if (csv && !checked) {
+      const std::string text = RecordListCsv(by, rows);
+      std::fwrite(text.data(), 1, text.size(), io.out);
+      NoteVanished(io, self.name, left_out);
+    }
+    if (json && !checked) {
       const std::string text = RecordListJson(folder, by, rows, left_out);
       std::fwrite(text.data(), 1, text.size(), io.out);
       NoteVanished(io, self.name, left_out);
     }
     if (rows.empty()) {
-      if (!json) NoteVanished(io, self.name, left_out);
+      if ((!json && !csv) || checked) NoteVanished(io, self.name, left_out);
       return NothingToDo(io, self.name,
                          entries.empty()
                              ? "no record files under " + folder
                              : WhyNoneTaken(filter.records, "no record file under " + folder +
                                                                 " matches the filters and the window"));
     }
-    if (json) return kExitOk;
+    if (json || csv) return kExitOk;
     if (by.empty()) {
       PrintRecordRows(io.out, NoMatch(), rows, filter.day_records);
     } else {

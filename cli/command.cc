@@ -65,9 +65,9 @@ constexpr Command kCommands[] = {
      "turn a card image saved by a forced init-card back into a card image the driver serves",
      RunRestoreImage},
     {"check",
-     "RECORD...|FOLDER [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] [--json] "
+     "RECORD...|FOLDER [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] [--json|--csv] "
      "[--continuous-driving D] [--break-total D] [--break-minimum D] [--daily-driving D] "
-     "[--weekly-driving D] [--binding-time D] [--rest D] [--speed-limit KMH] "
+     "[--weekly-driving D] [--binding-time D] [--monthly-binding D] [--rest D] [--speed-limit KMH] "
      "[--speeding-time D] [--idling D] [--suspect-speed KMH] [--no-catalog] [--ini INIFILE] "
      "[--log STEM]",
      "check record files against the working-time and driving rules and list the findings",
@@ -76,8 +76,10 @@ constexpr Command kCommands[] = {
      "bring the catalog of record files up to date (--rebuild: decode every file again)",
      RunCatalog},
     {"list", "[FOLDER] [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] "
-             "[--by driver|car|day] [--24h] [--json] [--ini INIFILE] [--log STEM]",
-     "list the record files with their figures, or totals per driver, car or day",
+             "[--by driver|car|day] [--per day|week|month] [--matrix] [--24h] [--json|--csv] "
+             "[rule options of check] [--ini INIFILE] [--log STEM]",
+     "list the record files with their figures, totals per driver, car or day, working time "
+     "by period, or the driver x day matrix",
      RunList},
     {"export", "RECORD --csv|--json [--distribution] [--from T] [--to T] [-o FILE [--force]] "
                "[--ini INIFILE] [--log STEM]",

@@ -291,11 +291,11 @@ namespace {
 // damaged is decoded now (and not kept), a file gone is left out.
 bool ReadOnlyEntries(Catalog& catalog, const std::string& folder,
                      std::span<const RecordFile> files, RefreshCounts* counts,
-                     std::vector<CatalogEntry>* entries) {
+                     std::vector<CatalogEntry>* entries, bool with_rules) {
   *counts = RefreshCounts{};
   std::vector<CatalogEntry> rows;
   std::vector<std::string> damaged;
-  if (!catalog.Entries(folder, &rows, false, &damaged)) return false;
+  if (!catalog.Entries(folder, &rows, with_rules, &damaged)) return false;
   counts->repaired = damaged.size();
   std::map<std::string, CatalogEntry*> by_path;
   for (CatalogEntry& e : rows) by_path[e.path] = &e;
@@ -330,7 +330,7 @@ bool ReadOnlyEntries(Catalog& catalog, const std::string& folder,
 bool ReadCatalogFolder(const Output& io, const char* command, const CatalogPlace& place,
                        const std::string& folder, std::span<const RecordFile> files,
                        bool rebuild, RefreshCounts* counts, std::vector<CatalogEntry>* entries,
-                       bool read_only_ok) {
+                       bool read_only_ok, bool with_rules) {
   const std::unique_ptr<Catalog> catalog =
       OpenCatalog(io, command, place, rebuild, read_only_ok && !rebuild);
   if (catalog == nullptr) return false;
@@ -340,14 +340,14 @@ bool ReadCatalogFolder(const Output& io, const char* command, const CatalogPlace
         "from it without a refresh, with the record files changed since decoded now and not "
         "kept",
         ShownPath(place.catalog_file));
-    if (!ReadOnlyEntries(*catalog, folder, files, counts, entries)) {
+    if (!ReadOnlyEntries(*catalog, folder, files, counts, entries, with_rules)) {
       Say(io, command, "%s: %s", ShownPath(place.catalog_file), ShownPath(catalog->error()));
       return false;
     }
     return true;
   }
   if (!RefreshCatalog(*catalog, folder, files, rebuild, io, counts) ||
-      !catalog->Entries(folder, entries)) {
+      !catalog->Entries(folder, entries, with_rules)) {
     Say(io, command, "%s: %s", ShownPath(place.catalog_file), ShownPath(catalog->error()));
     return false;
   }

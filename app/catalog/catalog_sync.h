@@ -91,12 +91,13 @@ void ReportRepaired(const Output& io, const char* command, const RefreshCounts& 
 // this mvra starts afresh and every file is decoded again. With
 // `read_only_ok` a catalog that cannot be written is read without a
 // refresh (said once on err): the files new or changed since are decoded
-// and not kept. False, having said why on err, when any of it fails.
+// and not kept. With `with_rules` the entries carry their rule data. False,
+// having said why on err, when any of it fails.
 [[nodiscard]] bool ReadCatalogFolder(const Output& io, const char* command,
                                      const CatalogPlace& place, const std::string& folder,
                                      std::span<const RecordFile> files, bool rebuild,
                                      RefreshCounts* counts, std::vector<CatalogEntry>* entries,
-                                     bool read_only_ok = false);
+                                     bool read_only_ok = false, bool with_rules = false);
 
 // Called (with the library open) after `command` wrote record files, given
 // as the library names them: catalogues them and drops the records of files

@@ -122,4 +122,18 @@ CheckedRecords GatherChecks(const Output& io, const char* command, const RecordS
   return out;
 }
 
+CheckedRecords ChecksOfEntries(const Output& io, const char* command,
+                               std::span<const CatalogEntry* const> rows,
+                               const rules::Thresholds& limits) {
+  const bool same = RecordRuleLimits(limits) == RecordRuleLimits(rules::Thresholds{});
+  CachedRecords cached;
+  RecordSet set;
+  for (const CatalogEntry* e : rows) {
+    set.files.push_back(e->path);
+    // The listing has just brought the row up to date with its file.
+    if (same && e->has_rules) cached[e->path] = CachedRecord{*e, true};
+  }
+  return GatherChecks(io, command, set, RecordFilter{}, limits, cached);
+}
+
 }  // namespace mvra::app

@@ -54,6 +54,14 @@ CheckedRecords GatherChecks(const Output& io, const char* command, const RecordS
                             const RecordFilter& filter, const rules::Thresholds& limits,
                             const CachedRecords& cached);
 
+// The checks of catalogued `rows` (a listing, its entries read with their
+// rule data) with `limits`: from the rule data where it was made with the
+// same limits for a record alone, else decoded whole; 24-hour day files
+// are counted apart.
+CheckedRecords ChecksOfEntries(const Output& io, const char* command,
+                               std::span<const CatalogEntry* const> rows,
+                               const rules::Thresholds& limits);
+
 }  // namespace mvra::app
 
 #endif  // MVRA_APP_CATALOG_RULE_CACHE_H_

@@ -3,6 +3,8 @@
 #include <map>
 #include <vector>
 
+#include "app/render/csv.h"
+#include "app/render/flat_rows.h"
 #include "app/render/format.h"
 #include "app/render/json.h"
 #include "app/render/left_out.h"
@@ -103,6 +105,9 @@ std::string CheckJson(const rules::Thresholds& t, std::span<const FindingRow> fi
   j.EndObject();
   j.Key("binding-time").BeginObject().Field("limit_min", std::int64_t{t.binding_minutes});
   j.EndObject();
+  j.Key("monthly-binding-time").BeginObject();
+  j.Field("limit_min", std::int64_t{t.monthly_binding_minutes});
+  j.EndObject();
   j.Key("rest").BeginObject().Field("minimum_min", std::int64_t{t.rest_minutes}).EndObject();
   j.Key("speeding").BeginObject();
   j.Field("limit_kmh", std::int64_t{t.speed_limit_kmh});
@@ -116,6 +121,20 @@ std::string CheckJson(const rules::Thresholds& t, std::span<const FindingRow> fi
   LeftOutJson(j, left_out);
   j.EndObject();
   return j.str();
+}
+
+std::string CheckCsv(std::span<const FindingRow> findings) {
+  std::vector<FlatRow> rows;
+  for (const FindingRow& row : findings) {
+    const rules::Finding& f = row.finding;
+    rows.push_back({TextCell(rules::RuleName(f.rule)), NumberCell(row.driver_code),
+                    NumberCell(row.car_code), TextCell(IsoPosition(f.start)),
+                    TextCell(IsoPosition(f.end)), NumberCell(f.value, f.decimals),
+                    TextCell(f.unit), TextCell(PathText(row.file))});
+  }
+  CsvWriter csv;
+  FlatRowsCsv(csv, {"rule", "driver", "car", "start", "end", "value", "unit", "file"}, rows);
+  return csv.str();
 }
 
 }  // namespace mvra::app

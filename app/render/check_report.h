@@ -30,6 +30,10 @@ void FindingsJson(JsonWriter& j, std::span<const FindingRow> findings);
 std::string CheckJson(const rules::Thresholds& limits, std::span<const FindingRow> findings,
                       const LeftOut& left_out);
 
+// The findings of CheckJson as CSV (csv.h), its columns rule, driver,
+// car, start, end, value, unit and file.
+std::string CheckCsv(std::span<const FindingRow> findings);
+
 }  // namespace mvra::app
 
 #endif  // MVRA_APP_RENDER_CHECK_REPORT_H_

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/render/csv.h"
+#include "app/render/flat_rows.h"
 #include "app/render/format.h"
 #include "app/render/json.h"
 #include "app/render/left_out.h"
@@ -141,6 +143,61 @@ std::string RecordListJson(const std::string& folder, const std::string& by,
   LeftOutJson(j, left_out);
   j.EndObject();
   return j.str();
+}
+
+std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* const> rows) {
+  std::vector<FlatRow> flat;
+  std::vector<std::string_view> columns;
+  auto seconds = [](std::int64_t half_seconds) { return NumberCell(half_seconds * 5, 1); };
+  if (by.empty()) {
+    columns = {"file", "kind", "date", "driver_code", "driver_name", "car_code", "car_name",
+               "start", "end", "distance_km", "max_speed_kmh", "max_speed_at", "running_time_s",
+               "longest_continuous_driving_s", "longest_continuous_driving_start"};
+    for (const CatalogEntry* e : rows) {
+      const RecordFigures& r = e->figures;
+      flat.push_back({TextCell(PathText(e->path)),
+                      TextCell(r.kind == RecordKind::kDay ? "day" : "operation"),
+                      TextCell(Date(r.start)), NumberCell(r.info.lDriverCode),
+                      TextCell(TextUtf8(FieldString(r.info.szDriverName, sizeof r.info.szDriverName))),
+                      NumberCell(r.info.lCarCode),
+                      TextCell(TextUtf8(FieldString(r.info.szCarName, sizeof r.info.szCarName))),
+                      TextCell(FormatIsoPosition(r.start)), TextCell(FormatIsoPosition(r.end)),
+                      NumberCell(r.distance, 2), NumberCell(r.max_speed, 1),
+                      TextCell(FormatIsoPosition(r.max_speed_at)), seconds(r.running_time),
+                      seconds(r.longest_driving),
+                      r.longest_driving == 0 ? NullCell()
+                                             : TextCell(FormatIsoPosition(r.longest_driving_from))});
+    }
+  } else {
+    if (by == "day") {
+      columns = {"date"};
+    } else {
+      columns = {"code", "name"};
+    }
+    for (std::string_view c : {"records", "distance_km", "running_time_s", "max_speed_kmh",
+                               "longest_continuous_driving_s", "first_start", "last_end"}) {
+      columns.push_back(c);
+    }
+    for (const RecordTotal& t : TotalsBy(by, rows)) {
+      FlatRow row;
+      if (by == "day") {
+        row.push_back(TextCell(t.key));
+      } else {
+        row.push_back(NumberCell(std::stoll(t.key)));
+        row.push_back(TextCell(TextUtf8(t.name)));
+      }
+      for (FlatCell c : {NumberCell(static_cast<std::int64_t>(t.records)), NumberCell(t.distance, 2),
+                         seconds(t.running_time), NumberCell(t.max_speed, 1),
+                         seconds(t.longest_driving), TextCell(FormatIsoPosition(t.first)),
+                         TextCell(FormatIsoPosition(t.last))}) {
+        row.push_back(std::move(c));
+      }
+      flat.push_back(std::move(row));
+    }
+  }
+  CsvWriter csv;
+  FlatRowsCsv(csv, columns, flat);
+  return csv.str();
 }
 
 }  // namespace mvra::app

@@ -24,6 +24,11 @@ void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::
 std::string RecordListJson(const std::string& folder, const std::string& by,
                            std::span<const CatalogEntry* const> rows, const LeftOut& left_out);
 
+// The same rows as RecordListJson, as CSV (csv.h): a record's driver and
+// car are driver_code, driver_name, car_code and car_name; a null is an
+// empty field.
+std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* const> rows);
+
 }  // namespace mvra::app
 
 #endif  // MVRA_APP_RENDER_RECORD_LIST_H_

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/render/csv.h"
 #include "app/render/format.h"
 #include "app/render/json.h"
 #include "app/render/text.h"
@@ -82,18 +84,23 @@ class IsoClock {
   std::string date_;
 };
 
+// The series' CSV: numbers for scripts, without a byte-order mark.
+CsvWriter SeriesCsv() { return CsvWriter({.bom = false}); }
+
 }  // namespace
 
 // The window's samples; the distance column counts from the window's start,
 // so that its last row is the distance driven in the window.
 void WriteSeries(Sink& sink, bool json, const RecordData& d) {
+  CsvWriter csv = SeriesCsv();
   if (json) {
     sink.Put("{\n  \"file\": " + JsonQuote(PathText(d.path)) + ",\n  \"start\": \"" +
              FormatIsoPosition(d.start) + "\",\n  \"end\": \"" + FormatIsoPosition(d.end) +
              "\",\n  \"engine\": " + (d.has_engine ? "true" : "false") +
              ",\n  \"distance_km\": " + Fixed(d.distance, 2) + ",\n  \"samples\": [");
   } else {
-    sink.Put("time,speed_kmh,rpm,distance_km\n");
+    csv.Row({"time", "speed_kmh", "rpm", "distance_km"});
+    sink.Put(csv.Take());
   }
   IsoClock clock;
   Row row;
@@ -123,7 +130,7 @@ void WriteSeries(Sink& sink, bool json, const RecordData& d) {
       if (d.has_engine) row.Unsigned(s.engine);
       row.Text(",");
       row.Fixed(s.distance, 2);
-      row.Text("\n");
+      row.Text(csv.line_end());
     }
     sink.Put(row.view());
   }
@@ -134,6 +141,7 @@ void WriteSeries(Sink& sink, bool json, const RecordData& d) {
 // speed (lower bound, steps of 1 km/h); counts in half-seconds. Only rows
 // that count anything are written.
 void WriteDistribution(Sink& sink, bool json, const RecordData& d) {
+  CsvWriter csv = SeriesCsv();
   if (json) {
     sink.Put("{\n  \"file\": " + JsonQuote(PathText(d.path)) + ",\n  \"start\": \"" +
              FormatIsoPosition(d.start) + "\",\n  \"end\": \"" + FormatIsoPosition(d.end) +
@@ -144,12 +152,10 @@ void WriteDistribution(Sink& sink, bool json, const RecordData& d) {
     }
     sink.Put("],\n  \"rows\": [");
   } else {
-    std::string header = "rpm";
-    for (int c = 0; c < kDistributionColumns; ++c) {
-      header += ',';
-      header += std::to_string(c + 1);
-    }
-    sink.Put(header + "\n");
+    std::vector<std::string> header = {"rpm"};
+    for (int c = 0; c < kDistributionColumns; ++c) header.push_back(std::to_string(c + 1));
+    csv.Row(header);
+    sink.Put(csv.Take());
   }
   bool any = false;
   for (int r = 0; r < kDistributionRows; ++r) {
@@ -163,7 +169,7 @@ void WriteDistribution(Sink& sink, bool json, const RecordData& d) {
     for (int c = 0; c < kDistributionColumns; ++c) {
       line += (json ? (c ? ", " : "") : ",") + std::to_string(counts[c]);
     }
-    sink.Put(line + (json ? "]}" : "\n"));
+    sink.Put(line + (json ? std::string("]}") : std::string(csv.line_end())));
     any = true;
   }
   if (json) sink.Put(any ? "\n  ]\n}\n" : "]\n}\n");

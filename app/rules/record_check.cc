@@ -97,13 +97,14 @@ constexpr DurationOption kMinuteOptions[] = {
     {"--daily-driving", &rules::Thresholds::daily_driving_minutes, "daily driving"},
     {"--weekly-driving", &rules::Thresholds::weekly_driving_minutes, "weekly driving"},
     {"--binding-time", &rules::Thresholds::binding_minutes, "binding time"},
+    {"--monthly-binding", &rules::Thresholds::monthly_binding_minutes, "monthly binding time"},
     {"--rest", &rules::Thresholds::rest_minutes, "rest"},
     {"--idling", &rules::Thresholds::idling_minutes, "idling"},
 };
 
 constexpr const char* kThresholdOptions[] = {
     "--continuous-driving", "--break-total", "--break-minimum", "--daily-driving",
-    "--weekly-driving",     "--binding-time", "--rest",         "--idling",
+    "--weekly-driving",     "--binding-time", "--monthly-binding", "--rest", "--idling",
     "--speed-limit",        "--speeding-time", "--suspect-speed",
 };
 
@@ -230,7 +231,8 @@ CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresho
       }
     }
     for (auto more : {rules::DailyDriving(days, limits), rules::WeeklyDriving(days, limits),
-                      rules::BindingAndRest(work, limits)}) {
+                      rules::BindingAndRest(work, limits),
+                      rules::MonthlyBinding(rules::WorkingDays(work), limits)}) {
       found.insert(found.end(), more.begin(), more.end());
     }
     for (const rules::Finding& f : found) {
@@ -265,6 +267,9 @@ std::vector<RuleLine> DescribeRules(const rules::Thresholds& t) {
       {"binding-time",
        "first start to last end of a working day over " + Minutes(t.binding_minutes),
        "--binding-time"},
+      {"monthly-binding-time",
+       "binding time of a calendar month over " + Minutes(t.monthly_binding_minutes),
+       "--monthly-binding"},
       {"rest", "rest between working days under " + Minutes(t.rest_minutes), "--rest"},
       {"speeding",
        "over " + std::to_string(t.speed_limit_kmh) + " km/h for longer than " +

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "base/calendar.h"
+
 namespace mvra::app::rules {
 namespace {
 
@@ -59,6 +61,7 @@ const char* RuleName(Rule rule) {
     case Rule::kDailyDriving: return "daily-driving";
     case Rule::kWeeklyDriving: return "weekly-driving";
     case Rule::kBindingTime: return "binding-time";
+    case Rule::kMonthlyBindingTime: return "monthly-binding-time";
     case Rule::kRest: return "rest";
     case Rule::kSpeeding: return "speeding";
     case Rule::kIdling: return "idling";
@@ -69,7 +72,7 @@ const char* RuleName(Rule rule) {
 
 bool RuleOfName(std::string_view name, Rule* rule) {
   for (Rule r : {Rule::kContinuousDriving, Rule::kDailyDriving, Rule::kWeeklyDriving,
-                 Rule::kBindingTime, Rule::kRest, Rule::kSpeeding, Rule::kIdling,
+                 Rule::kBindingTime, Rule::kMonthlyBindingTime, Rule::kRest, Rule::kSpeeding, Rule::kIdling,
                  Rule::kSuspectData}) {
     if (name == RuleName(r)) {
       *rule = r;
@@ -425,6 +428,34 @@ std::vector<Finding> BindingAndRest(std::vector<Work> work, const Thresholds& li
       out.push_back(Make(Rule::kRest, from, to > from ? to - 1 : from, Hours100(gap), 2, "h",
                          "rest between working days"));
     }
+  }
+  return out;
+}
+
+std::vector<Finding> MonthlyBinding(std::span<const WorkingDay> days, const Thresholds& limits) {
+  std::vector<Finding> out;
+  const std::uint64_t limit = std::uint64_t{limits.monthly_binding_minutes} * kHalfSecondsPerMinute;
+  // Each month's first day (days since 1970) -> binding time.
+  std::map<std::int64_t, std::uint64_t> months;
+  for (const WorkingDay& d : days) {
+    std::int64_t year = 0;
+    int month = 0;
+    int day = 0;
+    CivilFromDays(d.start / kHalfSecondsPerDay, &year, &month, &day);
+    months[DaysFromCivil(year, month, 1)] += BindingTime(d);
+  }
+  for (const auto& [first, binding] : months) {
+    if (binding <= limit) continue;
+    std::int64_t year = 0;
+    int month = 0;
+    int day = 0;
+    CivilFromDays(first, &year, &month, &day);
+    const std::int64_t next = month == 12 ? DaysFromCivil(year + 1, 1, 1)
+                                          : DaysFromCivil(year, month + 1, 1);
+    const auto start = static_cast<std::uint32_t>(first * kHalfSecondsPerDay);
+    const auto end = static_cast<std::uint32_t>(next * kHalfSecondsPerDay - 1);
+    out.push_back(Make(Rule::kMonthlyBindingTime, start, end, Hours100(binding), 2, "h",
+                       "binding time of the month"));
   }
   return out;
 }

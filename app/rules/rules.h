@@ -28,6 +28,7 @@ struct Thresholds {
   std::uint32_t daily_driving_minutes = 540;       // average with either neighbour day
   std::uint32_t weekly_driving_minutes = 2640;     // average over two weeks
   std::uint32_t binding_minutes = 780;             // first start to last end of a day
+  std::uint32_t monthly_binding_minutes = 17040;   // binding time of a calendar month (284 h)
   std::uint32_t rest_minutes = 660;                // between working days, at least
   std::uint32_t speed_limit_kmh = 90;
   std::uint32_t speeding_seconds = 10;             // longer than this over the limit
@@ -40,6 +41,7 @@ enum class Rule {
   kDailyDriving,
   kWeeklyDriving,
   kBindingTime,
+  kMonthlyBindingTime,
   kRest,
   kSpeeding,
   kIdling,
@@ -211,6 +213,12 @@ std::uint32_t Rest(const WorkingDay& day, const WorkingDay& next);
 // binding time over the limit and of rests between consecutive working days
 // under the limit (both hours). `work` in any order.
 std::vector<Finding> BindingAndRest(std::vector<Work> work, const Thresholds& limits);
+
+// Calendar months whose working days add up to more binding time than the
+// monthly limit (hours); a working day counts in the month it starts in.
+// `days` in time order, as WorkingDays gives them. The finding spans the
+// month.
+std::vector<Finding> MonthlyBinding(std::span<const WorkingDay> days, const Thresholds& limits);
 
 }  // namespace mvra::app::rules
 
