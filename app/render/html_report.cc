@@ -501,6 +501,9 @@ td.rule, td.time, span.value, table.findings th, table.records th { white-space:
 td.file, table.summary td { overflow-wrap: anywhere; }
 table.findings th, table.totals th, table.records th { background: #f2f2f2; }
 table.heatmap { font-size: 7.5pt; width: auto; }
+table.matrix { font-size: 7.5pt; }
+table.matrix td { text-align: right; white-space: nowrap; }
+table.matrix td.broken { background: #fdd; font-weight: bold; }
 table.heatmap td { width: 9mm; text-align: right; }
 table.heatmap th { background: #f2f2f2; font-weight: normal; }
 svg.chart { width: 100%; height: auto; display: block; break-inside: avoid; }

@@ -13,6 +13,8 @@
 #include "app/output/say.h"
 #include "app/output/sink.h"
 #include "app/render/html_report.h"
+#include "app/render/period_view.h"
+#include "app/rules/periods.h"
 #include "app/rules/record_check.h"
 #include "app/session/library.h"
 #include "app/session/record_read.h"
@@ -92,6 +94,13 @@ HtmlReport MakeHtmlReport(const Output& io, const char* command,
   }
   const CheckOutcome outcome = CheckAll(checked, limits);
   const std::vector<FindingRow>& findings = outcome.findings;
+  // The matrix shows the days of the window, else those of the records.
+  std::int64_t first_day = 1;
+  std::int64_t last_day = 0;
+  if (filter.range.lStart != 0 || filter.range.lEnd != 0) {
+    first_day = filter.range.lStart / 86400;
+    last_day = filter.range.lEnd / 86400;
+  }
   // The findings of each record, in the order of all findings.
   std::unordered_map<std::string, std::vector<FindingRow>> findings_of;
   for (const FindingRow& f : findings) findings_of[f.file].push_back(f);
@@ -116,6 +125,9 @@ HtmlReport MakeHtmlReport(const Output& io, const char* command,
     Sink sink(&out);
     sink.Put(RenderReportCover(expected.size(), findings, limits, heading, cover_left_out,
                                anchors, no_match));
+    sink.Put("<section class=\"matrix\">\n<h2>Drivers by day</h2>\n" +
+             MatrixHtml(no_match, MatrixOf(checked, findings, first_day, last_day)) +
+             "</section>\n");
     WriteDayPages(sink, checked, findings, limits, heading, anchors, no_match);
     std::vector<std::string> shown;
     bool as_expected = true;
