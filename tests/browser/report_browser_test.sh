@@ -128,6 +128,7 @@ timeout 60 "$browser" "${flags[@]}" --no-pdf-header-footer --print-to-pdf="$work
 pages=$(pdfinfo "$work/long.pdf" | awk '/^Pages:/ {print $2}')
 ((pages >= 3)) || fail "the long report printed on $pages pages"
 first_day=0
+matrix=0
 for ((p = 1; p <= pages; p++)); do
   text=$(pdftotext -layout -f "$p" -l "$p" "$work/long.pdf" -)
   head=$(printf '%s\n' "$text" | sed -n '1p')
@@ -139,10 +140,15 @@ for ((p = 1; p <= pages; p++)); do
   closed=$(printf '%s\n' "$text" | { grep -o 'master)' || true; } | wc -l)
   ((opened == closed)) || fail "page $p: a row is split ($opened names begun, $closed ended)"
   if ((first_day == 0)) && printf '%s\n' "$text" | grep -q ' — 20[0-9][0-9]-'; then first_day=$p; fi
+  if ((matrix == 0)) && printf '%s\n' "$text" | grep -q 'Drivers by day'; then matrix=$p; fi
 done
-# The cover's findings run over pages 1 to first_day - 1: each repeats the header.
-((first_day >= 3)) || fail "the findings do not fill two pages (first day page $first_day)"
-for ((p = 2; p < first_day; p++)); do
+# The cover's findings run over pages 1 to the page before the drivers by
+# day (the page before the first day page without it): each repeats the
+# header.
+findings_end=$first_day
+((matrix > 0 && matrix < first_day)) && findings_end=$matrix
+((findings_end >= 3)) || fail "the findings do not fill two pages (they end before page $findings_end)"
+for ((p = 2; p < findings_end; p++)); do
   pdftotext -layout -f "$p" -l "$p" "$work/long.pdf" - | grep -Eq '^ *rule +from +to +figure +driver +car +record file' ||
     fail "page $p does not repeat the findings table's header"
 done
