@@ -119,6 +119,9 @@ std::vector<std::vector<std::string>> JsonRows(const std::string& json, const st
 using Rows = std::vector<std::vector<std::string>>;
 
 TEST_F(CliPeriodsTest, PeriodRowsAndTheTotalByWeekMonthAndDay) {
+#ifndef MVRA_HAVE_SQLITE
+  GTEST_SKIP() << "list answers from the catalog, which this build has not";
+#endif
   const std::vector<std::string> header = {"driver", "name", "period", "days_worked", "driving_s",
                                            "binding_s", "shortest_rest_s", "distance_km",
                                            "findings"};
@@ -231,6 +234,7 @@ TEST_F(CliPeriodsTest, MonthlyBindingTimeFiresJustOverTheLimitAndNotAtIt) {
   EXPECT_NE(text.out.find("  monthly-binding-time 2024-04-01 00:00:00 to 2024-04-30 23:59:59.5  284.00 h"),
             std::string::npos)
       << text.out;
+#ifdef MVRA_HAVE_SQLITE  // list answers from the catalog
   // The list's findings are the check's with the same option.
   const Result month = Run("list --by driver --per month --csv --driver 41111111 --monthly-binding 200h" + Data() + Ini());
   ASSERT_EQ(month.exit_code, 0) << month.err;
@@ -238,12 +242,16 @@ TEST_F(CliPeriodsTest, MonthlyBindingTimeFiresJustOverTheLimitAndNotAtIt) {
   ASSERT_EQ(rows.size(), 3u) << month.out;
   EXPECT_EQ(rows[1][8], "24") << month.out;  // 12 binding time, 11 rest, 1 monthly
   EXPECT_EQ(rows[1][5], "1022400.0") << month.out;  // 284 h
+#endif
   const Result bad = Run("check" + Data() + " --monthly-binding 10x" + Ini());
   EXPECT_EQ(bad.exit_code, 2) << bad.err;
   EXPECT_NE(bad.err.find("--monthly-binding is a duration"), std::string::npos) << bad.err;
 }
 
 TEST_F(CliPeriodsTest, MatrixCellsAndMarksForTheDaysOfTheWindow) {
+#ifndef MVRA_HAVE_SQLITE
+  GTEST_SKIP() << "list answers from the catalog, which this build has not";
+#endif
   const std::string window = " --from 2020-12-30 --to 2021-01-04";
   const Result csv = Run("list --matrix --csv" + window + Data() + Ini());
   ASSERT_EQ(csv.exit_code, 0) << csv.err;
@@ -309,6 +317,9 @@ TEST_F(CliPeriodsTest, MatrixCellsAndMarksForTheDaysOfTheWindow) {
 // name comes through as UTF-8 after the byte-order mark, and every --csv
 // holds the rows of its --json.
 TEST_F(CliPeriodsTest, CsvQuotesNamesKeepsJapaneseAndHoldsTheJsonRows) {
+#ifndef MVRA_HAVE_SQLITE
+  GTEST_SKIP() << "list answers from the catalog, which this build has not";
+#endif
   const std::string record =
       "'" + dir_.Path("data") + "/Data/Public/RecData/20210104/31111111_00003002_001.bin'";
   const Result set = Run("basic-info " + record + " --set 'szDriverName=Suzuki, \"Jr\"'" + Ini());
