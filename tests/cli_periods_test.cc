@@ -320,20 +320,22 @@ TEST_F(CliPeriodsTest, CsvQuotesNamesKeepsJapaneseAndHoldsTheJsonRows) {
 #ifndef MVRA_HAVE_SQLITE
   GTEST_SKIP() << "list answers from the catalog, which this build has not";
 #endif
+  // A driver the crew master does not hold, so that the name shown is the
+  // one stored in his latest record.
   const std::string record =
-      "'" + dir_.Path("data") + "/Data/Public/RecData/20210104/31111111_00003002_001.bin'";
+      "'" + dir_.Path("data") + "/Data/Public/RecData/20240412/41111111_00004001_002.bin'";
   const Result set = Run("basic-info " + record + " --set 'szDriverName=Suzuki, \"Jr\"'" + Ini());
   ASSERT_EQ(set.exit_code, 0) << set.err;
-  const Result r = Run("list --by driver --per month --csv --driver 31111111" + Data() + Ini());
+  const Result r = Run("list --by driver --per month --csv --driver 41111111" + Data() + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_EQ(r.out.compare(0, 3, "\xEF\xBB\xBF"), 0) << r.out;
-  EXPECT_NE(r.out.find("\n31111111,\"Suzuki, \"\"Jr\"\"\",2021-01,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n41111111,\"Suzuki, \"\"Jr\"\"\",2024-04,"), std::string::npos) << r.out;
   struct Case {
     std::string args;
     std::string key;  // of the JSON rows
   };
   const Case cases[] = {
-      {"list --driver 31111111", "records"},
+      {"list --driver 41111111", "records"},
       {"list --by car", "totals"},
       {"list --by day", "totals"},
       {"list --by driver --per week", "rows"},
@@ -350,9 +352,8 @@ TEST_F(CliPeriodsTest, CsvQuotesNamesKeepsJapaneseAndHoldsTheJsonRows) {
     if (c.key == "records") {
       // The JSON nests driver and car as {code, name}; the CSV spells them
       // out as driver_code, driver_name, car_code and car_name.
-      ASSERT_EQ(from_csv.size(), 6u) << csv.out;
-      EXPECT_NE(csv.out.find(",31111111,\"Suzuki, \"\"Jr\"\"\",3002,Van B,2021-01-04T08:00:00,"),
-                std::string::npos)
+      ASSERT_EQ(from_csv.size(), 25u) << csv.out;
+      EXPECT_NE(csv.out.find(",41111111,\"Suzuki, \"\"Jr\"\"\",4001,"), std::string::npos)
           << csv.out;
       EXPECT_NE(json.out.find("\"name\": \"Suzuki, \\\"Jr\\\"\""), std::string::npos) << json.out;
       continue;
