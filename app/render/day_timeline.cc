@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/render/format.h"
-#include "app/render/html_report.h"
+#include "app/render/html_text.h"
 #include "app/render/names.h"
 #include "app/render/text.h"
 #include "app/session/expansion.h"

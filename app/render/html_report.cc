@@ -45,19 +45,7 @@ constexpr PanelSpec kPanels[] = {
 
 // Every text of the page passes here: a stray byte becomes "\\xNN", so
 // the page is UTF-8 whatever it is given.
-std::string Esc(const std::string& bytes) {
-  std::string out;
-  for (const char c : ValidUtf8(bytes)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string Esc(const std::string& bytes) { return HtmlEscape(bytes); }
 
 // Names are Japanese text in an English page: marked so, so that the
 // browser takes Japanese glyphs for them.
@@ -515,12 +503,6 @@ small { color: #555; }
 )";
 
 }  // namespace
-
-std::string HtmlEscape(const std::string& utf8) { return Esc(utf8); }
-
-std::string HtmlText(const std::string& cp932) { return Esc(FileText(cp932)); }
-
-std::string HtmlPath(const std::string& path) { return Esc(FilePath(path)); }
 
 std::string RenderRecordSection(const RecordData& data, std::span<const FindingRow> findings,
                                 const rules::Thresholds& limits, int number,

@@ -16,6 +16,7 @@
 #include "app/options/args.h"
 #include "app/output/io.h"
 #include "app/output/sink.h"
+#include "app/render/html_text.h"
 #include "app/rules/record_check.h"
 #include "app/rules/rules.h"
 #include "app/session/master_names.h"
@@ -67,17 +68,10 @@ void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
                    const NoMatchTexts& no_match);
 inline constexpr const char* kReportEnd = "</body>\n</html>\n";
 
-// UTF-8 text as HTML: markup characters escaped, a byte that is no UTF-8
-// shown as "\\xNN".
-std::string HtmlEscape(const std::string& utf8);
-// Text as HTML: markup characters escaped; code page 932 shown as UTF-8.
-std::string HtmlText(const std::string& cp932);
 
 // The report's line for the window: "Period: whole records." without one,
 // else "Period: FROM to TO." with "open" for a bound not given.
 std::string ReportPeriod(const MVRA_RANGE_TIME& range, bool from_given, bool to_given);
-// A path as HTML: as FilePath shows it, markup characters escaped.
-std::string HtmlPath(const std::string& path);
 
 // `mvra report RECORD...|FOLDER -o FILE.html [...]`.
 
