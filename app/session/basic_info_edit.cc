@@ -266,7 +266,7 @@ std::vector<BasicInfoBackup> BasicInfoBackups(const std::string& path) {
     std::error_code size_ec;
     if (!it->is_regular_file(size_ec)) continue;
     const std::uintmax_t size = it->file_size(size_ec);
-    backups.push_back({static_cast<int>(number), path + rest, size_ec ? 0 : size});
+    backups.push_back({static_cast<int>(number), path + ".bak" + rest, size_ec ? 0 : size});
   }
   std::sort(backups.begin(), backups.end(),
             [](const BasicInfoBackup& a, const BasicInfoBackup& b) { return a.number < b.number; });

@@ -120,7 +120,7 @@ void LoginThrottle::Note(Count& c, Clock::time_point now) {
   ++c.failures;
   if (c.failures <= free_tries_) return;
   const int doublings = c.failures - free_tries_ - 1;
-  std::chrono::seconds wait(1);
+  std::chrono::seconds wait = first_;
   for (int i = 0; i < doublings && wait < longest_; ++i) wait *= 2;
   if (wait > longest_) wait = longest_;
   c.not_before = now + wait;

@@ -66,13 +66,14 @@ class SessionStore {
 };
 
 // Failed logins slowed down per user name and per client address: after
-// `free_tries` failures in a row, each further try must wait, doubling
-// from one second up to `longest`. A success clears the name's and the
-// address's count. Safe to use from many threads.
+// `free_tries` failures in a row, each further try must wait, `first` at
+// first, doubling with every further failure up to `longest`. A success
+// clears the name's and the address's count. Safe to use from many
+// threads.
 class LoginThrottle {
  public:
-  LoginThrottle(int free_tries, std::chrono::seconds longest)
-      : free_tries_(free_tries), longest_(longest) {}
+  LoginThrottle(int free_tries, std::chrono::seconds first, std::chrono::seconds longest)
+      : free_tries_(free_tries), first_(first), longest_(longest) {}
 
   // Zero when a try of `user` from `address` may go ahead at `now`; else
   // how long the client is to wait (the answer is then 429 with
@@ -89,6 +90,7 @@ class LoginThrottle {
   };
   void Note(Count& c, Clock::time_point now);
   int free_tries_;
+  std::chrono::seconds first_;
   std::chrono::seconds longest_;
   std::mutex mu_;
   std::map<std::string, Count> users_;

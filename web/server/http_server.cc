@@ -45,10 +45,25 @@ http::response<http::string_body> ToBeast(const Response& r, unsigned version, b
 
 Response Plain(int status, const std::string& text) {
   Response r = Response::Error(status, text);
+  AddSecurityHeaders(r, true);
   return r;
 }
 
 }  // namespace
+
+void AddSecurityHeaders(Response& r, bool api) {
+  // default-src 'self' with nothing inline and nothing from elsewhere: the
+  // pages work offline and an injected script does not run.
+  r.headers.emplace_back("Content-Security-Policy",
+                         "default-src 'self'; script-src 'self'; style-src 'self'; "
+                         "img-src 'self' data:; connect-src 'self'; object-src 'none'; "
+                         "base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
+  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  r.headers.emplace_back("Referrer-Policy", "no-referrer");
+  r.headers.emplace_back("X-Frame-Options", "DENY");
+  r.headers.emplace_back("Cross-Origin-Resource-Policy", "same-origin");
+  if (api) r.headers.emplace_back("Cache-Control", "no-store");
+}
 
 struct HttpServer::Impl {
   HttpLimits limits;

@@ -37,6 +37,12 @@ struct RawRequest {
 
 using RawHandler = std::function<Response(const RawRequest&)>;
 
+// Adds the headers every answer carries: a Content-Security-Policy that
+// lets a page load only this server's own files, no inline script or
+// style and no framing; no MIME sniffing; no referrer; and for the API
+// (`api`) no caching.
+void AddSecurityHeaders(Response& response, bool api);
+
 // Whether `address` is an IP address (IPv4 or IPv6, without brackets),
 // and whether it is one of the loopback.
 bool ParseIpAddress(const std::string& address, bool* loopback);

@@ -7,13 +7,6 @@
 namespace mvra::web {
 namespace {
 
-// default-src 'self' with nothing inline and nothing from elsewhere: the
-// pages work offline and an injected script does not run.
-constexpr const char* kContentSecurityPolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
-    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'self'; "
-    "frame-ancestors 'none'";
-
 class RequestContext : public Context {
  public:
   RequestContext(Service& service, const AuthSession* session)
@@ -64,15 +57,6 @@ bool ParseMethod(const std::string& word, Method* method) {
 
 bool IsApi(const std::string& path) { return path.rfind("/api/", 0) == 0; }
 
-void AddSecurityHeaders(Response& r, bool api) {
-  r.headers.emplace_back("Content-Security-Policy", kContentSecurityPolicy);
-  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  r.headers.emplace_back("Referrer-Policy", "no-referrer");
-  r.headers.emplace_back("X-Frame-Options", "DENY");
-  r.headers.emplace_back("Cross-Origin-Resource-Policy", "same-origin");
-  if (api) r.headers.emplace_back("Cache-Control", "no-store");
-}
-
 }  // namespace
 
 std::string CookieValue(const std::string& header, const std::string& name) {
@@ -96,7 +80,7 @@ Service::Service(ServeSettings settings, std::vector<Admin> admins, LibraryThrea
       admins_(std::move(admins)),
       library_(library),
       sessions_(session_idle),
-      throttle_(3, std::chrono::seconds(60)) {
+      throttle_(5, std::chrono::seconds(5), std::chrono::seconds(300)) {
   AddApiRoutes(router_, *this);
   AddPageRoutes(router_);
 }
