@@ -32,13 +32,21 @@ USER = "clerk"
 PASSWORD = "evening-shift"
 
 
-def write_ini(work, admins, data=None):
+def windows_path(path):
+    """A Linux path as a program under Wine names it (drive Z: is /)."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def write_ini(work, admins, data=None, windows=False):
     data = data or os.path.join(work, "data")
+    log = os.path.join(work, "log")
+    if windows:
+        data, log = windows_path(data), windows_path(log)
     lines = ["[General]"]
     for i, (name, password) in enumerate(admins, 1):
         lines += ["AdminName%d=%s" % (i, name), "AdminPass%d=%s" % (i, password)]
     lines += ["LeftStamp=Manager", "RightStamp=Operator", "[PathName]",
-              "DataFolder=%s" % data, "FilePath=%s" % os.path.join(work, "log"),
+              "DataFolder=%s" % data, "FilePath=%s" % log,
               "[FileName]", "CrewMasterFile=Crew.csv", "CarMasterFile=Car.csv", ""]
     path = os.path.join(work, "mvra.ini")
     with open(path, "w") as f:
@@ -46,11 +54,11 @@ def write_ini(work, admins, data=None):
     return path
 
 
-def prepare(mvra, work):
+def prepare(mvra, work, windows=False):
     """The data folder, settings file and cards of a run."""
     os.makedirs(os.path.join(work, "data"), exist_ok=True)
     os.makedirs(os.path.join(work, "log"), exist_ok=True)
-    write_ini(work, [(USER, PASSWORD)])
+    write_ini(work, [(USER, PASSWORD)], windows=windows)
     for slot, seed in ((1, 3), (2, 5)):
         subprocess.run([mvra, "simulate-card", os.path.join(work, "card%d.img" % slot),
                         "--days", "2", "--seed", str(seed), "--force"],
@@ -329,7 +337,7 @@ class ServeTest(unittest.TestCase):
         a = self.clerk.request("GET", "/api/v1/records/" + record["id"])
         self.assertEqual(a.status, 200, a.body)
         detail = a.json()
-        self.assertEqual(json.dumps(detail).count(record["file"].split("/")[-1]) > 0, True)
+        self.assertEqual(detail["file"], record["file"])
         before = self.state()
         bad = [
             ("/api/v1/records/zz", 400), ("/api/v1/records/0123456789ABCDEF", 400),
@@ -672,12 +680,14 @@ def main():
     parser.add_argument("--url")
     parser.add_argument("--work", required=True)
     parser.add_argument("--prepare", action="store_true")
+    parser.add_argument("--windows", action="store_true",
+                        help="with --prepare: paths in the settings file as Wine names them")
     ARGS, rest = parser.parse_known_args()
     ARGS.work = os.path.abspath(ARGS.work)
     if ARGS.mvra:
         ARGS.mvra = os.path.abspath(ARGS.mvra)
     if ARGS.prepare:
-        prepare(ARGS.mvra, ARGS.work)
+        prepare(ARGS.mvra, ARGS.work, windows=ARGS.windows)
         return 0
     if ARGS.url:
         SERVER = Server(ARGS.url, ARGS.work)
