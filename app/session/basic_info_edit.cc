@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 

@@ -327,7 +327,7 @@ class ServeTest(unittest.TestCase):
         self.assertLess(len(only), len(records), "the fixture should hold more than one driver")
         day = records[0]["date"]
         self.assertTrue(all(r["date"] == day for r in self.records("?from=%s&to=%s" % (day, day))))
-        for query, status in (("?driver=abc", 400), ("?from=yesterday", 400),
+        for query, status in (("?to=2024-13-40", 400), ("?from=yesterday", 400),
                               ("?path=/etc/passwd", 400), ("?driver=%zz", 400)):
             with self.subTest(query=query):
                 self.assertEqual(self.clerk.request("GET", "/api/v1/records" + query).status, status)
@@ -450,7 +450,7 @@ class ServeTest(unittest.TestCase):
         only = self.clerk.request("GET", "/api/v1/findings?driver=%d" % driver).json()
         for f in only["findings"]:
             self.assertEqual(f["driver"], driver)
-        for q in ("?driver=x", "?speed=1", "?car=-5"):
+        for q in ("?from=noon", "?speed=1", "?to=2024-02-30"):
             with self.subTest(query=q):
                 self.assertEqual(self.clerk.request("GET", "/api/v1/findings" + q).status, 400)
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "app/session/basic_info_fields.h"
 #include "app/session/expansion.h"
 #include "app/session/import_outcome.h"
+#include "app/session/import_summary.h"
 #include "app/session/library.h"
 #include "app/session/record_busy.h"
 #include "app/session/record_events.h"
@@ -589,13 +591,17 @@ Response Import(Service& service, const Request& request, Context& context) {
     ParsedArgs parsed;
     parsed.options[app::kIniOption] = context.settings().ini;
     const app::FolderScan before = app::ScanRecordFiles();
+    const std::int32_t driver = app::CardDriverCode(rw, slot);
     service.CardStep(slot, "reading the card");
     status = app::ImportCard(rw, slot);
     service.CardStep(slot, "cataloguing the records");
     const app::ImportOutcome o = app::CompareScans(before, app::ScanRecordFiles());
     app::CatalogRecordsChanged(parsed, io, kCommand, o.saved);
     saved = o.saved;
-    app::PrintImportOutcome(io, o, status, /*as_json=*/true);
+    std::optional<app::ImportSummary> summary;
+    if (!o.saved.empty()) summary = app::SummariseImport(io, kCommand, o, driver);
+    app::PrintImportOutcome(io, o, summary ? &*summary : nullptr, app::NoMatch(), status,
+                            /*as_json=*/true);
     const bool failed = status != MVRA_OK && status != MVRA_SAVED_LIST_FULL;
     if (failed) {
       return app::CardFailure(io, kCommand, slot,
@@ -629,18 +635,23 @@ Response Init(Service& service, const Request& request, Context& context) {
     }
   }
   init.force = body.value("force", false);
-  init.with_24h = body.value("24h", false);
+  // Left out, the card keeps its 24-hour setting.
+  if (body.contains("24h")) init.day24 = body["24h"].get<bool>() ? app::Day24::kOn : app::Day24::kOff;
   CardJobScope job(service, slot, "init", 1);
   if (!job.held()) {
     return Response::Error(409, "a card job already runs in slot " + std::to_string(slot));
   }
   std::string image;
+  bool with_24h = false;
   const Captured c = context.Capture([&](const Output& io, std::int32_t rw) {
     const std::filesystem::path root = app::ImageRoot(app::DataFolder());
     const std::set<std::filesystem::path> before = app::FilesBelow(root);
     service.CardStep(slot, "initialising the card");
     const int rc = app::InitialiseCard(io, kCommand, rw, init);
-    if (rc == app::kExitOk) image = app::NewFileBelow(root, before).string();
+    if (rc == app::kExitOk) {
+      image = app::NewFileBelow(root, before).string();
+      with_24h = app::CardRecords24h(slot);
+    }
     return rc;
   });
   if (c.exit != app::kExitOk) {
@@ -654,7 +665,7 @@ Response Init(Service& service, const Request& request, Context& context) {
   j.BeginObject();
   j.Field("slot", slot);
   j.Field("driver_code", static_cast<std::int64_t>(init.driver_code));
-  j.Field("24h", init.with_24h);
+  j.Field("24h", with_24h);
   j.Field("forced", init.force);
   j.Key("image");
   if (image.empty()) {
