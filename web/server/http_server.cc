@@ -71,6 +71,7 @@ struct HttpServer::Impl {
   net::io_context ioc{1};
   std::optional<tcp::acceptor> acceptor;
   std::atomic<std::size_t> open{0};
+  std::atomic<std::size_t> answering{0};  // requests read whose answer is not written yet
   std::vector<std::thread> threads;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
   net::signal_set signals{ioc};
@@ -92,7 +93,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const tcp::endpoint peer = stream_.socket().remote_endpoint(ec);
     if (!ec) client_ = peer.address().to_string();
   }
-  ~Connection() { --server_.open; }
+  ~Connection() {
+    Answered();
+    --server_.open;
+  }
 
   void Start(bool refuse) {
     if (refuse) {
@@ -133,6 +137,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return;
     }
     const http::request<http::string_body>& req = parser_->get();
+    ++server_.answering;
+    counted_ = true;
     RawRequest raw;
     raw.method = std::string(req.method_string());
     raw.target = std::string(req.target());
@@ -160,12 +166,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
     http::async_write(stream_, *res,
                       [self = shared_from_this(), res, keep_alive](beast::error_code ec,
                                                                    std::size_t) {
+                        self->Answered();
                         if (ec || !keep_alive) {
                           self->Close();
                           return;
                         }
                         self->Read();
                       });
+  }
+
+  void Answered() {
+    if (counted_) --server_.answering;
+    counted_ = false;
   }
 
   void Close() {
@@ -179,6 +191,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::string client_;
+  bool counted_ = false;  // this connection's request is in `answering`
 };
 
 }  // namespace
@@ -268,6 +281,13 @@ void HttpServer::StopAccepting() {
     beast::error_code ec;
     if (impl_->acceptor) impl_->acceptor->close(ec);
   });
+}
+
+void HttpServer::Drain() {
+  const auto until = std::chrono::steady_clock::now() + impl_->limits.request_time;
+  while (impl_->answering.load() > 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 void HttpServer::Stop() {

@@ -66,6 +66,9 @@ class HttpServer {
   void WaitForSignal();
   // Stops accepting; connections still open may finish their request.
   void StopAccepting();
+  // Waits, at most the request time, until no request is being answered
+  // (its handler running or its answer being written).
+  void Drain();
   // Stops the pool and joins its threads.
   void Stop();
 

@@ -136,6 +136,7 @@ int Serve(const ServeOptions& options, const app::Output& io) {
   Say(io, kCommand, "stopping: the calls under way finish, then the library closes");
   server.StopAccepting();
   const int closed = library.Stop();
+  server.Drain();  // the answers of the calls that finished reach their clients
   server.Stop();
   return closed == app::kExitOk ? app::kExitOk : app::kExitFailure;
 }
