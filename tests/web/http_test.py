@@ -21,7 +21,7 @@ import signal
 import socket
 import subprocess
 import sys
-import threading
+import time
 import unittest
 import urllib.parse
 
@@ -557,7 +557,14 @@ class ServeTest(unittest.TestCase):
         finally:
             for s in held:
                 s.close()
-        self.assertEqual(self.clerk.request("GET", "/api/v1/session").status, 200)
+        # The server sees the closed connections as it reads them; until
+        # then (at most the request time) a new one may still be refused.
+        for _ in range(300):
+            status = self.clerk.request("GET", "/api/v1/session").status
+            if status != 503:
+                break
+            time.sleep(0.1)
+        self.assertEqual(status, 200)
 
     # -- import and logout --------------------------------------------------
 
