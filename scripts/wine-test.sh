@@ -204,10 +204,15 @@ flow() {
       printf '%s' "$1" | iconv -f CP932 -t UTF-8
     fi
   }
-  # The saved paths as each side lists them.
+  # The saved paths as each side lists them: the block after the summary,
+  # from "saved files: N" to the older copies, without its two headings.
+  saved_paths() {
+    tr -d '\r' <"$1" | awk '/^saved files: / { on = 1; next } /^older copies / { on = 0 }
+                           on && !/^(operation|day) files: / { print }'
+  }
   local saved_lin saved_win i
-  mapfile -t saved_lin < <(tr -d '\r' <"$flow/lin.import" | tail -n +2)
-  mapfile -t saved_win < <(tr -d '\r' <"$flow/win.import" | tail -n +2)
+  mapfile -t saved_lin < <(saved_paths "$flow/lin.import")
+  mapfile -t saved_win < <(saved_paths "$flow/win.import")
   ((${#saved_lin[@]} > 0)) || fail "$label: the import saved nothing"
   ((${#saved_lin[@]} == ${#saved_win[@]})) || fail "$label: the imports saved different numbers of files"
   for ((i = 0; i < 3 && i < ${#saved_lin[@]}; ++i)); do

@@ -1,5 +1,6 @@
 #include "web/server/library_thread.h"
 
+#include <exception>
 #include <vector>
 
 #include "app/options/args.h"
@@ -43,7 +44,11 @@ void LibraryThread::Loop(std::int32_t rw) {
     const Job* job = queue_.front();
     queue_.pop_front();
     lock.unlock();
-    (*job)(rw);
+    // A job that throws has failed; the thread and the library go on.
+    try {
+      (*job)(rw);
+    } catch (const std::exception&) {
+    }
     lock.lock();
     ++finished_;
     cv_.notify_all();
