@@ -22,6 +22,7 @@ int RunCheck(std::span<const std::string> args, const Output& io);
 int RunCatalog(std::span<const std::string> args, const Output& io);
 int RunList(std::span<const std::string> args, const Output& io);
 int RunExport(std::span<const std::string> args, const Output& io);
+int RunServe(std::span<const std::string> args, const Output& io);
 
 namespace {
 
@@ -85,6 +86,9 @@ constexpr Command kCommands[] = {
                "[--ini INIFILE] [--log STEM]",
      "write a record's half-second series (or speed x rpm table) as CSV or JSON",
      RunExport},
+    {"serve", "[--ini INIFILE] [--listen ADDR:PORT]",
+     "serve the browser application and its API (default 127.0.0.1:8080; port 0: a free one)",
+     RunServe},
 };
 
 }  // namespace

@@ -24,7 +24,13 @@
 #             constants card images and record files are read by
 #             (card/layout.h, init/image_save.h, record/record_file.h:
 #             header-only, no code of the library is linked); never cli/
+#   web       the browser application (mvra serve): its server, API and
+#             pages, over app/; may include web/, app/, mvra.h, the base
+#             (base/ and the stateless platform/ headers), Boost and
+#             nlohmann/json, and no OS header (sockets and signals go
+#             through Asio)
 #   cli       main, the command table and one file per command, over app/
+#             and web/
 # and every message on err goes through app/output/say.h (Say and
 # SayMore), which takes paths and outside texts only escaped.
 #   check_layers.sh [SOURCE_FOLDER]   (default: src/ of this tree; the
@@ -74,7 +80,7 @@ done
 app_checked=""
 if [[ "$(cd "$folder" && pwd)" == "$root/src" && -d "$root/app" ]]; then
   app_checked="; app/ keeps to its includes and every message on err goes through Say"
-  base_platform="platform/(edit_lock|file_identity|file_stamp|new_file|profile|profile_folder|terminal)\.h"
+  base_platform="platform/(edit_lock|file_identity|file_stamp|new_file|profile|profile_folder|random_bytes|scratch_stream|terminal)\.h"
   app_allowed="^(app/.*|mvra\.h|base/.*|$base_platform|record/record_header\.h|card/layout\.h|init/image_save\.h|record/record_file\.h)$"
   while read -r f; do
     rel=${f#$root/}
@@ -85,12 +91,30 @@ if [[ "$(cd "$folder" && pwd)" == "$root/src" && -d "$root/app" ]]; then
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$f" |
              sed -E 's/^([0-9]+):[^"]*"([^"]+)".*/\1:\2/' || true)
   done < <(find "$root/app" -name '*.cc' -o -name '*.h' | sort)
+  if [[ -d "$root/web" ]]; then
+    app_checked+="; web/ keeps to its includes"
+    web_allowed="^(web/.*|app/.*|mvra\.h|base/.*|$base_platform|record/record_header\.h)$"
+    os_headers="^(windows\.h|winsock2?\.h|ws2tcpip\.h|io\.h|fcntl\.h|unistd\.h|pthread\.h|signal\.h|netinet/.*|arpa/.*|sys/.*)$"
+    while read -r f; do
+      rel=${f#$root/}
+      while IFS=: read -r line header; do
+        [[ "$header" =~ $web_allowed ]] ||
+          found+="$rel:$line: web/ includes $header, outside the web front end's layers"$'\n'
+      done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$f" |
+               sed -E 's/^([0-9]+):[^"]*"([^"]+)".*/\1:\2/' || true)
+      while IFS=: read -r line header; do
+        [[ "$header" =~ $os_headers ]] &&
+          found+="$rel:$line: web/ includes the OS header <$header> (only src/platform/ may)"$'\n'
+      done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' "$f" |
+               sed -E 's/^([0-9]+):[^<]*<([^>]+)>.*/\1:\2/' || true)
+    done < <(find "$root/web" -name '*.cc' -o -name '*.h' | sort)
+  fi
   while read -r f; do
     rel=${f#$root/}
     while IFS=: read -r line rest; do
       found+="$rel:$line: writes to err past Say (app/output/say.h): $rest"$'\n'
     done < <(grep -nE '(fprintf|fputs|fputc|fwrite|putc)[[:space:]]*\([^;]*\bio_?\.err\b' "$f" || true)
-  done < <(find "$root/app" "$root/cli" -name '*.cc' -o -name '*.h' | grep -vE "app/output/say\.(h|cc)$" | sort)
+  done < <(find "$root/app" "$root/cli" "$root/web" -name '*.cc' -o -name '*.h' 2>/dev/null | grep -vE "app/output/say\.(h|cc)$" | sort)
 fi
 
 if [[ -n "$found" ]]; then

@@ -8,10 +8,13 @@
 #      Wine and on Linux, on copies of one card, with settings, data folder
 #      and masters named in code page 932: record files, companions and the
 #      card image afterwards must be byte-identical but for the import-time
-#      fields, the outputs identical but for line ends and the home prefix.
+#      fields, the outputs identical but for line ends and the home prefix;
+#   4. mvra.exe serve under Wine, on the loopback, with the HTTP tests
+#      (tests/web/http_test.py) run against it from Linux.
 # Usage: wine-test.sh MINGW_BUILD_DIR LINUX_BUILD_DIR
 # Environment: JOBS (parallel test processes, default 4), MVRA_WINE_ONLY=flow
-# (run the flow alone), MVRA_WINE_KEEP=1 (keep the scratch folder).
+# or serve (run the flows, or the server, alone), MVRA_WINE_KEEP=1 (keep the
+# scratch folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -50,7 +53,7 @@ wineserver -p
 wineboot -i >"$scratch/wineboot.log" 2>&1 || { cat "$scratch/wineboot.log" >&2; fail "wineboot failed"; }
 echo "prefix ready in $((SECONDS - start)) s"
 
-if [[ "${MVRA_WINE_ONLY:-}" != flow ]]; then
+if [[ -z "${MVRA_WINE_ONLY:-}" ]]; then
 # 1. The test suite, one shard per process.
 section "GoogleTest suite under Wine (code page 932), $jobs processes"
 t=$SECONDS
@@ -201,15 +204,13 @@ flow() {
       printf '%s' "$1" | iconv -f CP932 -t UTF-8
     fi
   }
-  # The saved paths as each side lists them.
-  local saved_lin saved_win i
-  # The paths follow the summary: the lines after "saved files: N" but the
-  # headings of operations and day files, up to what was replaced.
+  # The saved paths as each side lists them: the block after the summary,
+  # from "saved files: N" to the older copies, without its two headings.
   saved_paths() {
-    tr -d '\r' <"$1" | awk '/^saved files: / { on = 1; next }
-                           /^older copies / { on = 0 }
+    tr -d '\r' <"$1" | awk '/^saved files: / { on = 1; next } /^older copies / { on = 0 }
                            on && !/^(operation|day) files: / { print }'
   }
+  local saved_lin saved_win i
   mapfile -t saved_lin < <(saved_paths "$flow/lin.import")
   mapfile -t saved_win < <(saved_paths "$flow/win.import")
   ((${#saved_lin[@]} > 0)) || fail "$label: the import saved nothing"
@@ -252,8 +253,46 @@ flow() {
   echo "$label: $compared files and $(ls "$flow"/lin.* | wc -l) outputs alike in $((SECONDS - t)) s"
 }
 
+if [[ "${MVRA_WINE_ONLY:-}" != serve ]]; then
 flow ascii data Crew.csv Car.csv
 # Second bytes 0x5C in ソ, 表 and 能; half-width katakana in ﾃｽﾄ and ｶﾅ.
 flow cp932 'データソ表能ﾃｽﾄ' '乗務員ソ表.csv' '車両能ｶﾅ.csv'
+fi
+
+# 4. The browser application's server under Wine, tested from Linux.
+if [[ "${MVRA_WINE_ONLY:-}" != flow ]]; then
+section "mvra.exe serve under Wine, HTTP tests from Linux over the loopback"
+t=$SECONDS
+web="$scratch/serve"
+python3 tests/web/http_test.py --prepare --windows --mvra "$lin_build/bin/mvra" --work "$web"
+web_win=$(winepath -w "$web")
+: >"$web/serve.out"
+(cd "$web" && LANG=ja_JP.UTF-8 VEXIO_CARD="$web_win\\card1.img" VEXIO_CARD2="$web_win\\card2.img" \
+   exec wine "$bin/mvra.exe" serve --ini "$web_win\\mvra.ini" --listen 127.0.0.1:0 \
+   >"$web/serve.out" 2>"$web/serve.err") &
+serve_pid=$!
+url=""
+for ((i = 0; i < 600; ++i)); do
+  url=$(tr -d '\r' <"$web/serve.out" | sed -n '1s|^listening on \(http://[^ ]*/\)$|\1|p')
+  [[ -n "$url" ]] && break
+  kill -0 "$serve_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ -z "$url" ]]; then
+  tr -d '\r' <"$web/serve.err" >&2
+  fail "mvra.exe serve did not start under Wine"
+fi
+echo "mvra.exe serve listens on $url"
+serve_failed=0
+python3 tests/web/http_test.py --url "$url" --work "$web" || serve_failed=1
+kill "$serve_pid" 2>/dev/null || true
+wait "$serve_pid" 2>/dev/null || true
+if ((serve_failed)); then
+  tr -d '\r' <"$web/serve.err" | tail -20 >&2
+  fail "the HTTP tests failed against mvra.exe serve under Wine"
+fi
+grep -q "evening-shift" "$web/serve.err" && fail "a password reached the server's log under Wine"
+echo "serve: HTTP tests passed under Wine in $((SECONDS - t)) s"
+fi
 
 echo "wine-test: all passed in $((SECONDS - start)) s"

@@ -286,6 +286,28 @@ std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
 
 namespace {
 
+// Decodes `f` (not kept) into a new entry of *entries; a file held open
+// by another process is counted busy and left out.
+void DecodeEntry(const RecordFile& f, RefreshCounts* counts, std::vector<CatalogEntry>* entries) {
+  CatalogEntry e;
+  if (!Catalogue(f, &e)) {
+    ++counts->busy;
+    return;
+  }
+  ++counts->decoded;
+  if (e.status != 0) ++counts->unreadable;
+  entries->push_back(std::move(e));
+}
+
+// In the catalog's order: by start, then path.
+void SortEntries(std::vector<CatalogEntry>* entries) {
+  std::stable_sort(entries->begin(), entries->end(),
+                   [](const CatalogEntry& a, const CatalogEntry& b) {
+                     return a.figures.start != b.figures.start ? a.figures.start < b.figures.start
+                                                               : a.path < b.path;
+                   });
+}
+
 // The entries of `folder` from a catalog that cannot be written, made true
 // to the files without a refresh: a file new, changed or whose row is
 // damaged is decoded now (and not kept), a file gone is left out.
@@ -307,25 +329,21 @@ bool ReadOnlyEntries(Catalog& catalog, const std::string& folder,
       entries->push_back(std::move(*it->second));
       continue;
     }
-    CatalogEntry e;
-    if (!Catalogue(f, &e)) {
-      ++counts->busy;
-      continue;
-    }
-    ++counts->decoded;
-    if (e.status != 0) ++counts->unreadable;
-    entries->push_back(std::move(e));
+    DecodeEntry(f, counts, entries);
   }
-  // In the catalog's order: by start, then path.
-  std::stable_sort(entries->begin(), entries->end(),
-                   [](const CatalogEntry& a, const CatalogEntry& b) {
-                     return a.figures.start != b.figures.start ? a.figures.start < b.figures.start
-                                                               : a.path < b.path;
-                   });
+  SortEntries(entries);
   return true;
 }
 
 }  // namespace
+
+void DecodeEntries(std::span<const RecordFile> files, RefreshCounts* counts,
+                   std::vector<CatalogEntry>* entries) {
+  *counts = RefreshCounts{};
+  entries->clear();
+  for (const RecordFile& f : files) DecodeEntry(f, counts, entries);
+  SortEntries(entries);
+}
 
 bool ReadCatalogFolder(const Output& io, const char* command, const CatalogPlace& place,
                        const std::string& folder, std::span<const RecordFile> files,

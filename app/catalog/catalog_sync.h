@@ -99,6 +99,11 @@ void ReportRepaired(const Output& io, const char* command, const RefreshCounts& 
                                      RefreshCounts* counts, std::vector<CatalogEntry>* entries,
                                      bool read_only_ok = false, bool with_rules = false);
 
+// The entries of `files` decoded now, none kept: what a build without
+// the catalog lists (the library must be open). In the catalog's order.
+void DecodeEntries(std::span<const RecordFile> files, RefreshCounts* counts,
+                   std::vector<CatalogEntry>* entries);
+
 // Called (with the library open) after `command` wrote record files, given
 // as the library names them: catalogues them and drops the records of files
 // gone from their folders (an import replaces older copies). A catalog that

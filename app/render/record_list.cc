@@ -24,9 +24,10 @@ std::string EndClock(std::uint32_t start, std::uint32_t end) {
   return Date(end) == Date(start) ? Clock(end) : FormatPosition(end);
 }
 
-void RecordJson(JsonWriter& j, const CatalogEntry& e) {
+void RecordJson(JsonWriter& j, const CatalogEntry& e, const std::string* id) {
   const RecordFigures& r = e.figures;
   j.BeginObject();
+  if (id != nullptr) j.Field("id", *id);
   j.PathField("file", e.path);
   j.Field("kind", r.kind == RecordKind::kDay ? "day" : "operation");
   j.Field("date", Date(r.start));
@@ -127,12 +128,15 @@ void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::
 }
 
 std::string RecordListJson(const std::string& folder, const std::string& by,
-                           std::span<const CatalogEntry* const> rows, const LeftOut& left_out) {
+                           std::span<const CatalogEntry* const> rows, const LeftOut& left_out,
+                           std::span<const std::string> ids) {
   JsonWriter j;
   j.BeginObject().PathField("folder", folder);
   if (by.empty()) {
     j.Key("records").BeginArray();
-    for (const CatalogEntry* e : rows) RecordJson(j, *e);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      RecordJson(j, *rows[i], i < ids.size() ? &ids[i] : nullptr);
+    }
     j.EndArray();
   } else {
     j.Field("by", by);

@@ -21,8 +21,10 @@ void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<con
 void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::string& by, std::span<const RecordTotal> totals);
 
 // The records (`by` empty) or their totals by `by`, with what was left out.
+// With `ids` (one per row), each record begins with its "id".
 std::string RecordListJson(const std::string& folder, const std::string& by,
-                           std::span<const CatalogEntry* const> rows, const LeftOut& left_out);
+                           std::span<const CatalogEntry* const> rows, const LeftOut& left_out,
+                           std::span<const std::string> ids = {});
 
 // The same rows as RecordListJson, as CSV (csv.h): a record's driver and
 // car are driver_code, driver_name, car_code and car_name; a null is an

@@ -1,10 +1,13 @@
 #include "app/session/basic_info_edit.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "app/session/library.h"
 #include "app/session/record_busy.h"
 #include "base/text.h"
+#include "platform/new_file.h"
 
 namespace mvra::app {
 namespace {
@@ -243,5 +247,62 @@ int EditBasicInfo(const Output& io, const char* command, const std::string& path
   return kExitOk;
 }
 
+std::vector<BasicInfoBackup> BasicInfoBackups(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::vector<BasicInfoBackup> backups;
+  const fs::path local(LocalPath(path));
+  const std::string stem = local.filename().string() + ".bak";
+  std::error_code ec;
+  fs::directory_iterator it(local.parent_path().empty() ? fs::path(".") : local.parent_path(), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(stem, 0) != 0) continue;
+    const std::string rest = name.substr(stem.size());
+    long long number = 0;
+    if (!rest.empty() && (rest[0] != '.' || !ParseNumber(rest.substr(1), 1, kMaxBackups, &number) ||
+                          rest.substr(1) != std::to_string(number))) {
+      continue;
+    }
+    std::error_code size_ec;
+    if (!it->is_regular_file(size_ec)) continue;
+    const std::uintmax_t size = it->file_size(size_ec);
+    backups.push_back({static_cast<int>(number), path + ".bak" + rest, size_ec ? 0 : size});
+  }
+  std::sort(backups.begin(), backups.end(),
+            [](const BasicInfoBackup& a, const BasicInfoBackup& b) { return a.number < b.number; });
+  return backups;
+}
+
+int RestoreBasicInfoBackup(const Output& io, const char* command, const std::string& path,
+                           const std::string& backup, std::string* kept) {
+  // What is put back must be a record file the library reads.
+  if (const std::int32_t rc = MVRA_OptionDataRead(backup.c_str()); rc != 0) {
+    if (RecordFileBusy(backup, rc)) return SayBusy(io, command, backup);
+    return RecordFailure(io, command, backup, "the backup cannot be read as a record file", rc);
+  }
+  std::ifstream in(LocalPath(backup), std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    return Failure(io, command, "cannot read " + backup + "; nothing was changed");
+  }
+  std::string why;
+  std::unique_ptr<platform::NewFile> copy = platform::NewFile::CreateBeside(LocalPath(path), &why);
+  if (copy == nullptr || !copy->Write(bytes, &why)) {
+    return Failure(io, command, "cannot copy " + backup + ": " + why + "; nothing was changed");
+  }
+  std::string as_was;
+  if (!KeepNumberedBackup(path, &as_was, &why)) {
+    return Failure(io, command, why + "; nothing was changed");
+  }
+  if (!copy->Commit(LocalPath(path), /*replace=*/true, &why)) {
+    std::error_code ec;
+    std::filesystem::remove(LocalPath(as_was), ec);
+    return Failure(io, command, "cannot put " + backup + " back as " + path + ": " + why +
+                                    "; nothing was changed");
+  }
+  *kept = as_was;
+  return kExitOk;
+}
 
 }  // namespace mvra::app

@@ -6,7 +6,9 @@
 #define MVRA_APP_SESSION_BASIC_INFO_EDIT_H_
 
 #include <span>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/output/io.h"
 #include "app/session/basic_info_fields.h"
@@ -45,6 +47,26 @@ int ReadBasicInfoFor(const Output& io, const char* command, const std::string& p
 int EditBasicInfo(const Output& io, const char* command, const std::string& path,
                   std::span<const BasicInfoChange> changes, OptData_BasicInfo* written,
                   std::string* backup);
+
+// A backup of a record file beside it: "FILE.bak.N" kept by a change
+// (number N), or "FILE.bak" kept by the library's own write (number 0).
+struct BasicInfoBackup {
+  int number = 0;
+  std::string path;
+  std::uintmax_t size = 0;
+};
+
+// The backups of `path` there are now, by number.
+std::vector<BasicInfoBackup> BasicInfoBackups(const std::string& path);
+
+// Puts the backup `backup` (one of BasicInfoBackups) back as the record
+// `path`, under the caller's edit lock: the backup must read as a record
+// file; the file as it is now is first kept as the next "FILE.bak.N"
+// (`kept`), then replaced whole by a copy of the backup, which stays.
+// kExitOk, or the exit code having said why on err; nothing is changed
+// then.
+int RestoreBasicInfoBackup(const Output& io, const char* command, const std::string& path,
+                           const std::string& backup, std::string* kept);
 
 }  // namespace mvra::app
 

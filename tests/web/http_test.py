@@ -1,0 +1,728 @@
+#!/usr/bin/env python3
+"""HTTP tests of mvra serve: every API route, the login and session rules,
+the CSRF check, and the bad requests, each refused with nothing changed in
+the data folder or on the card.
+
+Either starts the server itself:
+    http_test.py --mvra BUILD/bin/mvra --work DIR
+(a scratch data folder, settings file and two simulated cards in DIR, port
+0), or runs against a server already started (the Windows build under Wine):
+    http_test.py --url http://127.0.0.1:PORT/ --work DIR
+where DIR was prepared by `http_test.py --prepare --mvra MVRA --work DIR`
+(the settings file DIR/mvra.ini, cards DIR/card1.img and DIR/card2.img).
+"""
+import argparse
+import hashlib
+import http.client
+import json
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import time
+import unittest
+import urllib.parse
+
+ARGS = None
+SERVER = None  # the Server under test
+
+USER = "clerk"
+PASSWORD = "evening-shift"
+
+
+def windows_path(path):
+    """A Linux path as a program under Wine names it (drive Z: is /)."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def write_ini(work, admins, data=None, windows=False):
+    data = data or os.path.join(work, "data")
+    log = os.path.join(work, "log")
+    if windows:
+        data, log = windows_path(data), windows_path(log)
+    lines = ["[General]"]
+    for i, (name, password) in enumerate(admins, 1):
+        lines += ["AdminName%d=%s" % (i, name), "AdminPass%d=%s" % (i, password)]
+    lines += ["LeftStamp=Manager", "RightStamp=Operator", "[PathName]",
+              "DataFolder=%s" % data, "FilePath=%s" % log,
+              "[FileName]", "CrewMasterFile=Crew.csv", "CarMasterFile=Car.csv", ""]
+    path = os.path.join(work, "mvra.ini")
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
+    return path
+
+
+def prepare(mvra, work, windows=False):
+    """The data folder, settings file and cards of a run."""
+    os.makedirs(os.path.join(work, "data"), exist_ok=True)
+    os.makedirs(os.path.join(work, "log"), exist_ok=True)
+    write_ini(work, [(USER, PASSWORD)], windows=windows)
+    for slot, seed in ((1, 3), (2, 5)):
+        subprocess.run([mvra, "simulate-card", os.path.join(work, "card%d.img" % slot),
+                        "--days", "2", "--seed", str(seed), "--force"],
+                       check=True, stdout=subprocess.DEVNULL)
+
+
+def snapshot(*roots):
+    """Every file below `roots` with its content's hash."""
+    files = {}
+    for root in roots:
+        if os.path.isfile(root):
+            with open(root, "rb") as f:
+                files[root] = hashlib.sha256(f.read()).hexdigest()
+            continue
+        for folder, _, names in os.walk(root):
+            for n in names:
+                p = os.path.join(folder, n)
+                if n.endswith(".log"):
+                    continue  # the library's diagnostic log grows with every call
+                with open(p, "rb") as f:
+                    files[p] = hashlib.sha256(f.read()).hexdigest()
+    return files
+
+
+class Server:
+    def __init__(self, url, work, process=None, stderr_path=None):
+        parsed = urllib.parse.urlparse(url)
+        self.host, self.port = parsed.hostname, parsed.port
+        self.work = work
+        self.data = os.path.join(work, "data")
+        self.process = process
+        self.stderr_path = stderr_path
+
+    @staticmethod
+    def start(mvra, work, extra_env=None, ini=None, listen="127.0.0.1:0"):
+        env = dict(os.environ)
+        env["VEXIO_CARD"] = os.path.join(work, "card1.img")
+        env["VEXIO_CARD2"] = os.path.join(work, "card2.img")
+        env.update(extra_env or {})
+        err_path = os.path.join(work, "serve.err")
+        err = open(err_path, "wb")
+        p = subprocess.Popen([mvra, "serve", "--ini", ini or os.path.join(work, "mvra.ini"),
+                              "--listen", listen],
+                             stdout=subprocess.PIPE, stderr=err, env=env, cwd=work)
+        err.close()
+        line = p.stdout.readline().decode()
+        m = re.match(r"listening on (http://[^/]+/)\n$", line)
+        if not m:
+            p.kill()
+            p.wait()
+            with open(err_path) as f:
+                raise RuntimeError("mvra serve did not start: %r %s" % (line, f.read()))
+        return Server(m.group(1), work, p, err_path)
+
+    def stop(self):
+        if self.process is None:
+            return None
+        self.process.send_signal(signal.SIGTERM)
+        rc = self.process.wait(timeout=60)
+        self.process.stdout.close()
+        return rc
+
+    def card(self, slot):
+        return os.path.join(self.work, "card%d.img" % slot)
+
+    def connection(self):
+        return http.client.HTTPConnection(self.host, self.port, timeout=60)
+
+
+class Answer:
+    def __init__(self, response, body):
+        self.status = response.status
+        self.headers = response.headers
+        self.body = body
+
+    def json(self):
+        return json.loads(self.body.decode("utf-8"))
+
+
+class Client:
+    """One browser: its cookie and CSRF token."""
+
+    def __init__(self, server):
+        self.server = server
+        self.cookie = None
+        self.csrf = None
+
+    def request(self, method, path, body=None, headers=None, csrf=True, content_type=None):
+        h = dict(headers or {})
+        if self.cookie:
+            h["Cookie"] = self.cookie
+        if csrf and self.csrf and method != "GET":
+            h["X-CSRF-Token"] = self.csrf
+        if isinstance(body, (dict, list)):
+            body = json.dumps(body)
+            h.setdefault("Content-Type", "application/json")
+        if content_type:
+            h["Content-Type"] = content_type
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        c = self.server.connection()
+        try:
+            c.request(method, path, body=body, headers=h)
+            r = c.getresponse()
+            answer = Answer(r, r.read())
+        finally:
+            c.close()
+        check_security_headers(answer, path)
+        return answer
+
+    def login(self, user=USER, password=PASSWORD):
+        a = self.request("POST", "/api/v1/login", {"user": user, "password": password})
+        if a.status == 200:
+            cookie = a.headers["Set-Cookie"]
+            self.cookie = cookie.split(";")[0]
+            self.csrf = a.json()["csrf"]
+        return a
+
+
+def check_security_headers(answer, path):
+    policy = answer.headers.get("Content-Security-Policy", "")
+    problems = []
+    if "default-src 'self'" not in policy or "frame-ancestors 'none'" not in policy:
+        problems.append("Content-Security-Policy %r" % policy)
+    if "unsafe-inline" in policy:
+        problems.append("inline script or style allowed")
+    if answer.headers.get("X-Content-Type-Options") != "nosniff":
+        problems.append("no nosniff")
+    if answer.headers.get("Referrer-Policy") != "no-referrer":
+        problems.append("no Referrer-Policy")
+    if problems:
+        raise AssertionError("%s: %s" % (path, "; ".join(problems)))
+
+
+class ServeTest(unittest.TestCase):
+    """Runs against SERVER; one logged-in client shared, in order."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = SERVER
+        cls.anon = Client(SERVER)
+        cls.clerk = Client(SERVER)
+        a = cls.clerk.login()
+        assert a.status == 200, (a.status, a.body)
+
+    def assertUnchanged(self, before, what):
+        self.assertEqual(snapshot(self.server.data, self.server.card(1), self.server.card(2)),
+                         before, what + " changed a file")
+
+    def state(self):
+        return snapshot(self.server.data, self.server.card(1), self.server.card(2))
+
+    def records(self, query=""):
+        a = self.clerk.request("GET", "/api/v1/records" + query)
+        self.assertEqual(a.status, 200, a.body)
+        return a.json()["records"]
+
+    def first_operation(self):
+        ops = [r for r in self.records() if r["kind"] == "operation"]
+        self.assertTrue(ops, "no operation record imported")
+        return ops[0]
+
+    # -- sessions -------------------------------------------------------
+
+    def test_01_without_a_session_the_api_answers_401_and_pages_go_to_login(self):
+        before = self.state()
+        routes = [
+            ("GET", "/api/v1/records"), ("GET", "/api/v1/findings"),
+            ("GET", "/api/v1/records/0123456789abcdef"),
+            ("GET", "/api/v1/records/0123456789abcdef/series"),
+            ("GET", "/api/v1/records/0123456789abcdef/basic-info"),
+            ("PATCH", "/api/v1/records/0123456789abcdef/basic-info"),
+            ("GET", "/api/v1/records/0123456789abcdef/backups"),
+            ("POST", "/api/v1/records/0123456789abcdef/backups/1/restore"),
+            ("GET", "/api/v1/cards/1"), ("GET", "/api/v1/cards/1/progress"),
+            ("POST", "/api/v1/cards/1/import"), ("POST", "/api/v1/cards/1/init"),
+            ("GET", "/api/v1/images"), ("POST", "/api/v1/images/0123456789abcdef/restore"),
+            ("POST", "/api/v1/logout"), ("GET", "/api/v1/session"),
+        ]
+        for method, path in routes:
+            with self.subTest(route=method + " " + path):
+                a = self.anon.request(method, path, {"driver_code": 1, "force": True}
+                                      if method != "GET" else None)
+                self.assertEqual(a.status, 401, a.body)
+        # A forged or stale cookie is no session.
+        forged = Client(self.server)
+        forged.cookie = "mvra_session=" + "0" * 64
+        self.assertEqual(forged.request("GET", "/api/v1/records").status, 401)
+        a = self.anon.request("GET", "/")
+        self.assertEqual(a.status, 303)
+        self.assertEqual(a.headers["Location"], "/login")
+        self.assertEqual(self.anon.request("GET", "/login").status, 200)
+        self.assertUnchanged(before, "a request without a session")
+
+    def test_02_login_gives_a_strict_http_only_cookie_and_refuses_what_is_wrong(self):
+        fresh = Client(self.server)
+        a = fresh.login()
+        self.assertEqual(a.status, 200, a.body)
+        attributes = [p.strip().lower() for p in a.headers["Set-Cookie"].split(";")]
+        for wanted in ("httponly", "samesite=strict", "path=/"):
+            self.assertIn(wanted, attributes)
+        token = attributes[0].split("=", 1)[1]
+        self.assertRegex(token, r"^[0-9a-f]{64}$")
+        self.assertNotEqual(token, self.clerk.cookie.split("=", 1)[1], "tokens repeat")
+        self.assertRegex(a.json()["csrf"], r"^[0-9a-f]{64}$")
+        self.assertEqual(fresh.request("GET", "/api/v1/session").json()["user"], USER)
+        cases = [
+            ("wrong password", {"user": USER, "password": PASSWORD + "x"}, None, 401),
+            ("wrong user", {"user": USER + "x", "password": PASSWORD}, None, 401),
+            ("prefix of the password", {"user": USER, "password": PASSWORD[:-1]}, None, 401),
+            ("empty password", {"user": USER, "password": ""}, None, 401),
+            ("unknown field", {"user": USER, "password": PASSWORD, "admin": True}, None, 400),
+            ("missing password", {"user": USER}, None, 400),
+            ("password not a text", {"user": USER, "password": 12345678}, None, 400),
+            ("malformed JSON", '{"user": "clerk", "password": ', "application/json", 400),
+            ("not an object", '["clerk"]', "application/json", 400),
+            ("a form, not JSON", "user=clerk&password=evening-shift",
+             "application/x-www-form-urlencoded", 415),
+        ]
+        for what, body, ctype, status in cases:
+            with self.subTest(what):
+                c = Client(self.server)
+                a = c.request("POST", "/api/v1/login", body, content_type=ctype)
+                self.assertEqual(a.status, status, a.body)
+                self.assertNotIn("Set-Cookie", a.headers)
+                self.assertNotIn(PASSWORD.encode(), a.body)
+        # A good login clears the count of failures from this address.
+        self.assertEqual(Client(self.server).login().status, 200)
+
+    # -- CSRF -------------------------------------------------------------
+
+    def test_03_a_change_without_the_csrf_token_is_403_and_changes_nothing(self):
+        record = self.first_operation()
+        before = self.state()
+        changes = [
+            ("PATCH", "/api/v1/records/%s/basic-info" % record["id"], {"szEtcTollName1": "Tomei"}),
+            ("POST", "/api/v1/cards/1/import", None),
+            ("POST", "/api/v1/cards/2/init", {"driver_code": 7, "force": True}),
+            ("POST", "/api/v1/records/%s/backups/1/restore" % record["id"], None),
+            ("POST", "/api/v1/logout", None),
+        ]
+        for token in (None, "", "0" * 64, self.clerk.csrf[:-1]):
+            for method, path, body in changes:
+                with self.subTest(route=method + " " + path, token=token):
+                    headers = {} if token is None else {"X-CSRF-Token": token}
+                    a = self.clerk.request(method, path, body, headers=headers, csrf=False)
+                    self.assertEqual(a.status, 403, a.body)
+        self.assertUnchanged(before, "a change without the CSRF token")
+        self.assertEqual(self.clerk.request("GET", "/api/v1/session").status, 200,
+                         "a refused logout ended the session")
+
+    # -- records ----------------------------------------------------------
+
+    def test_04_records_list_the_imported_files_each_with_an_id(self):
+        records = self.records()
+        self.assertGreater(len(records), 0)
+        ids = [r["id"] for r in records]
+        for r in records:
+            self.assertRegex(r["id"], r"^[0-9a-f]{16}$")
+            self.assertNotIn(r["id"], r["file"])
+        self.assertEqual(len(set(ids)), len(ids), "two records share an id")
+        driver = records[0]["driver"]["code"]
+        only = self.records("?driver=%d" % driver)
+        self.assertTrue(only)
+        self.assertTrue(all(r["driver"]["code"] == driver for r in only))
+        self.assertLess(len(only), len(records), "the fixture should hold more than one driver")
+        day = records[0]["date"]
+        self.assertTrue(all(r["date"] == day for r in self.records("?from=%s&to=%s" % (day, day))))
+        for query, status in (("?to=2024-13-40", 400), ("?from=yesterday", 400),
+                              ("?path=/etc/passwd", 400), ("?driver=%zz", 400)):
+            with self.subTest(query=query):
+                self.assertEqual(self.clerk.request("GET", "/api/v1/records" + query).status, status)
+
+    def test_05_a_record_is_named_by_its_id_never_by_a_path(self):
+        record = self.first_operation()
+        a = self.clerk.request("GET", "/api/v1/records/" + record["id"])
+        self.assertEqual(a.status, 200, a.body)
+        detail = a.json()
+        self.assertEqual(detail["file"], record["file"])
+        before = self.state()
+        bad = [
+            ("/api/v1/records/zz", 400), ("/api/v1/records/0123456789ABCDEF", 400),
+            ("/api/v1/records/0123456789abcde", 400),
+            ("/api/v1/records/..%2F..%2Fetc%2Fpasswd", 400),
+            ("/api/v1/records/%2e%2e", 400), ("/api/v1/records/../records", 400),
+            ("/api/v1/records/.%5C..%5Cmvra.ini", 400),
+            ("/api/v1/records/" + urllib.parse.quote(record["file"], safe=""), 400),
+            ("/api/v1/records/%00", 400), ("/api/v1/records/%", 400),
+            ("/api/v1/records/fedcba9876543210", 404),
+            ("/api/v1/records/fedcba9876543210/series", 404),
+            ("/api/v1/records/fedcba9876543210/basic-info", 404),
+            ("/api/v1/nothing", 404),
+        ]
+        for path, status in bad:
+            with self.subTest(path=path):
+                a = self.clerk.request("GET", path)
+                self.assertEqual(a.status, status, a.body)
+        self.assertUnchanged(before, "a bad record id")
+
+    def test_06_series_keep_at_most_n_points_and_every_spike(self):
+        records = [r for r in self.records() if r["kind"] == "operation"]
+        for record in records[:3]:
+            for n in (2, 9, 50):
+                with self.subTest(record=record["id"], points=n):
+                    a = self.clerk.request("GET", "/api/v1/records/%s/series?points=%d"
+                                           % (record["id"], n))
+                    self.assertEqual(a.status, 200, a.body)
+                    s = a.json()
+                    self.assertGreater(s["samples"], n)
+                    for name in ("speed_kmh", "rpm", "distance_km"):
+                        self.assertLessEqual(len(s[name]), n, name)
+                        times = [p[0] for p in s[name]]
+                        self.assertEqual(times, sorted(times), name + " out of order")
+                    # The highest speed and the distance driven survive.
+                    self.assertEqual(max(v for _, v in s["speed_kmh"]), record["max_speed_kmh"])
+                    self.assertAlmostEqual(max(v for _, v in s["distance_km"]),
+                                           record["distance_km"], places=2)
+        record = records[0]
+        whole = self.clerk.request("GET", "/api/v1/records/%s/series?points=100000"
+                                   % record["id"]).json()
+        self.assertEqual(len(whole["speed_kmh"]), whole["samples"])
+        for q in ("points=1", "points=0", "points=-4", "points=abc", "points=100001",
+                  "from=noon", "width=3"):
+            with self.subTest(query=q):
+                a = self.clerk.request("GET", "/api/v1/records/%s/series?%s" % (record["id"], q))
+                self.assertEqual(a.status, 400, a.body)
+
+    def test_07_basic_info_edits_are_checked_backed_up_and_restorable(self):
+        record = self.first_operation()
+        base = "/api/v1/records/%s" % record["id"]
+        shown = self.clerk.request("GET", base + "/basic-info")
+        self.assertEqual(shown.status, 200)
+        old_toll = shown.json()["basic_info"]["szEtcTollName1"]
+        before = self.state()
+        refused = [
+            ("a negative distance", {"lRecEndDistance": -5}, 422, "lRecEndDistance"),
+            ("a text too long", {"szEtcTollName1": "x" * 200}, 422, "szEtcTollName1"),
+            ("a text not in the code page", {"szEtcTollName1": "\U0001F600"}, 422,
+             "szEtcTollName1"),
+            ("a value neither text nor number", {"szEtcTollName1": [1]}, 422, "szEtcTollName1"),
+            ("half-second flag out of range", {"lMaxSpdTime05sec": 7}, 422, "lMaxSpdTime05sec"),
+            ("an unknown field", {"szTollName1": "Tomei"}, 400, "szTollName1"),
+            ("one good and one refused", {"szEtcTollName2": "Ok", "lRecEndDistance": -1}, 422,
+             "lRecEndDistance"),
+        ]
+        for what, body, status, field in refused:
+            with self.subTest(what):
+                a = self.clerk.request("PATCH", base + "/basic-info", body)
+                self.assertEqual(a.status, status, a.body)
+                self.assertEqual(a.json()["field"], field)
+        for what, body, ctype in (("malformed JSON", '{"szEtcTollName1": ', "application/json"),
+                                  ("an empty object", "{}", "application/json"),
+                                  ("not JSON", "szEtcTollName1=x", "text/plain")):
+            with self.subTest(what):
+                a = self.clerk.request("PATCH", base + "/basic-info", body, content_type=ctype)
+                self.assertIn(a.status, (400, 415), a.body)
+        big = {"szEtcTollName1": "x" * (70 * 1024)}
+        self.assertEqual(self.clerk.request("PATCH", base + "/basic-info", big).status, 413)
+        self.assertUnchanged(before, "a refused basic-info change")
+
+        a = self.clerk.request("PATCH", base + "/basic-info", {"szEtcTollName1": "東名高速"})
+        self.assertEqual(a.status, 200, a.body)
+        self.assertEqual(a.json()["basic_info"]["szEtcTollName1"], "東名高速")
+        self.assertEqual(self.clerk.request("GET", base + "/basic-info")
+                         .json()["basic_info"]["szEtcTollName1"], "東名高速")
+        backups = self.clerk.request("GET", base + "/backups").json()["backups"]
+        numbered = [b for b in backups if b["number"] > 0]
+        self.assertTrue(numbered, backups)
+        last = max(b["number"] for b in numbered)
+        for n, status in (("abc", 400), ("99999", 404), ("-1", 400)):
+            with self.subTest(backup=n):
+                self.assertEqual(self.clerk.request(
+                    "POST", base + "/backups/%s/restore" % n).status, status)
+        a = self.clerk.request("POST", base + "/backups/%d/restore" % last)
+        self.assertEqual(a.status, 200, a.body)
+        self.assertEqual(self.clerk.request("GET", base + "/basic-info")
+                         .json()["basic_info"]["szEtcTollName1"], old_toll)
+        # What the restore replaced is kept as a further backup.
+        after = self.clerk.request("GET", base + "/backups").json()["backups"]
+        self.assertEqual(max(b["number"] for b in after), last + 1)
+
+    def test_08_findings_are_the_check_document(self):
+        a = self.clerk.request("GET", "/api/v1/findings")
+        self.assertEqual(a.status, 200, a.body)
+        doc = a.json()
+        self.assertIn("rules", doc)
+        self.assertIn("findings", doc)
+        driver = self.first_operation()["driver"]["code"]
+        only = self.clerk.request("GET", "/api/v1/findings?driver=%d" % driver).json()
+        for f in only["findings"]:
+            self.assertEqual(f["driver"], driver)
+        for q in ("?from=noon", "?speed=1", "?to=2024-02-30"):
+            with self.subTest(query=q):
+                self.assertEqual(self.clerk.request("GET", "/api/v1/findings" + q).status, 400)
+
+    # -- cards --------------------------------------------------------------
+
+    def test_09_cards_show_their_directory_and_bad_slots_are_refused(self):
+        a = self.clerk.request("GET", "/api/v1/cards/2")
+        self.assertEqual(a.status, 200, a.body)
+        self.assertIn("driver_code", a.json())
+        before = self.state()
+        for slot in ("0", "3", "x", "01", "1%00"):
+            for method, tail in (("GET", ""), ("GET", "/progress"), ("POST", "/import"),
+                                 ("POST", "/init")):
+                with self.subTest(slot=slot, route=tail):
+                    body = {"driver_code": 1} if tail == "/init" else None
+                    self.assertEqual(self.clerk.request(method, "/api/v1/cards/" + slot + tail,
+                                                        body).status, 400)
+        self.assertUnchanged(before, "a bad slot")
+        p = self.clerk.request("GET", "/api/v1/cards/1/progress").json()
+        self.assertFalse(p["running"])
+
+    def test_10_init_refuses_a_card_holding_a_recording_unless_forced(self):
+        card2_driver = "%08d" % self.clerk.request("GET", "/api/v1/cards/2").json()["driver_code"]
+        before = self.state()
+        for what, body, status in (
+                ("not forced", {"driver_code": 7}, 409),
+                ("force not a flag", {"driver_code": 7, "force": "yes"}, 422),
+                ("no driver code", {"force": True}, 422),
+                ("driver code too large", {"driver_code": 100000000, "force": True}, 422),
+                ("unknown field", {"driver_code": 7, "force": True, "wipe": True}, 400)):
+            with self.subTest(what):
+                a = self.clerk.request("POST", "/api/v1/cards/2/init", body)
+                self.assertEqual(a.status, status, a.body)
+        self.assertUnchanged(before, "a refused initialisation")
+        a = self.clerk.request("POST", "/api/v1/cards/2/init", {"driver_code": 7, "force": True})
+        self.assertEqual(a.status, 200, a.body)
+        done = a.json()
+        self.assertTrue(done["forced"])
+        self.assertIsNotNone(done["image"], done)
+        self.assertTrue(os.path.isfile(native(done["image"])), done["image"])
+        self.assertEqual(self.clerk.request("GET", "/api/v1/cards/2").json()["driver_code"], 7)
+        images = self.clerk.request("GET", "/api/v1/images").json()["images"]
+        mine = [i for i in images if i["file"] == done["image"]]
+        self.assertEqual(len(mine), 1, images)
+        a = self.clerk.request("POST", "/api/v1/images/%s/restore" % mine[0]["id"])
+        self.assertEqual(a.status, 200, a.body)
+        restored = a.json()
+        self.assertTrue(os.path.isfile(native(restored["card"])))
+        self.assertEqual(os.path.getsize(native(restored["card"])), restored["card_size_bytes"])
+        self.assertEqual(restored["driver_code"], card2_driver)
+        before = self.state()
+        a = self.clerk.request("POST", "/api/v1/images/%s/restore" % mine[0]["id"])
+        self.assertEqual(a.status, 409, a.body)
+        for path, status in (("/api/v1/images/zz/restore", 400),
+                             ("/api/v1/images/fedcba9876543210/restore", 404)):
+            with self.subTest(path=path):
+                self.assertEqual(self.clerk.request("POST", path).status, status)
+        self.assertUnchanged(before, "a refused image restore")
+
+    # -- bad requests -------------------------------------------------------
+
+    def test_11_bad_requests_get_a_status_and_block_nobody(self):
+        before = self.state()
+        # A request that never ends its headers, kept open meanwhile.
+        slow = socket.create_connection((self.server.host, self.server.port), timeout=120)
+        slow.sendall(b"GET /api/v1/records HTTP/1.1\r\nHost: x\r\nX-Slow: ")
+        half = socket.create_connection((self.server.host, self.server.port), timeout=120)
+        half.sendall(b"PATCH /api/v1/records/0123456789abcdef/basic-info HTTP/1.1\r\n"
+                     b"Host: x\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{")
+        self.assertEqual(self.clerk.request("GET", "/api/v1/session").status, 200,
+                         "a slow request held up another")
+        raw_cases = [
+            ("not HTTP", b"HELLO\r\n\r\n", 400),
+            ("a header past the limit", b"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " +
+             b"a" * 20000 + b"\r\n\r\n", 431),
+            ("a body past the limit", b"POST /api/v1/login HTTP/1.1\r\nHost: x\r\n"
+             b"Content-Type: application/json\r\nContent-Length: 10000000\r\n\r\n{", 413),
+            ("a method not served", b"PUT /api/v1/records HTTP/1.1\r\nHost: x\r\n\r\n", 405),
+            ("a target that is no path", b"GET http://elsewhere/ HTTP/1.1\r\nHost: x\r\n\r\n",
+             400),
+        ]
+        for what, data, status in raw_cases:
+            with self.subTest(what):
+                self.assertEqual(raw_status(self.server, data), status)
+        # Both slow requests end: the server closes them.
+        for s in (slow, half):
+            self.assertEqual(read_until_closed(s), b"", "a half-sent request was answered")
+            s.close()
+        self.assertUnchanged(before, "a bad request")
+
+    def test_12_connections_past_the_bound_are_refused_and_the_server_goes_on(self):
+        held = []
+        try:
+            status = None
+            for _ in range(200):
+                s = socket.create_connection((self.server.host, self.server.port), timeout=60)
+                held.append(s)
+                s.sendall(b"GET /login HTTP/1.1\r\nHost: x\r\n")  # never finished
+                probe = raw_status(self.server, b"GET /login HTTP/1.1\r\nHost: x\r\n\r\n")
+                if probe == 503:
+                    status = probe
+                    break
+            self.assertEqual(status, 503, "no connection was refused")
+        finally:
+            for s in held:
+                s.close()
+        # The server sees the closed connections as it reads them; until
+        # then (at most the request time) a new one may still be refused.
+        for _ in range(300):
+            status = self.clerk.request("GET", "/api/v1/session").status
+            if status != 503:
+                break
+            time.sleep(0.1)
+        self.assertEqual(status, 200)
+
+    # -- import and logout --------------------------------------------------
+
+    def test_13_import_answers_the_import_document(self):
+        # Slot 1 was imported when the test started; an import of it again
+        # saves nothing new but answers the same document.
+        a = self.clerk.request("POST", "/api/v1/cards/1/import")
+        self.assertEqual(a.status, 200, a.body)
+        doc = a.json()
+        for key in ("status", "saved", "replaced", "kept"):
+            self.assertIn(key, doc)
+        p = self.clerk.request("GET", "/api/v1/cards/1/progress").json()
+        self.assertFalse(p["running"])
+        self.assertEqual(p["done"], p["total"])
+        self.assertEqual(self.clerk.request("POST", "/api/v1/cards/1/import",
+                                            "[]", content_type="application/json").status, 400)
+
+    def test_14_logout_ends_the_session(self):
+        c = Client(self.server)
+        self.assertEqual(c.login().status, 200)
+        self.assertEqual(c.request("POST", "/api/v1/logout").status, 200)
+        self.assertEqual(c.request("GET", "/api/v1/records").status, 401)
+        self.assertEqual(self.clerk.request("GET", "/api/v1/session").status, 200,
+                         "one logout ended another session")
+
+    def test_15_failed_logins_are_slowed_down_per_user_and_per_address(self):
+        c = Client(self.server)
+        statuses = [c.login("nobody", "guess%d" % i).status for i in range(8)]
+        self.assertEqual(statuses[0], 401)
+        self.assertIn(429, statuses, statuses)
+        a = c.login("nobody", "guess")
+        self.assertEqual(a.status, 429)
+        self.assertGreater(int(a.headers["Retry-After"]), 0)
+        # The address is slowed down too: the right password waits as well,
+        # and is not even compared meanwhile.
+        self.assertEqual(c.login().status, 429)
+        if self.server.stderr_path:
+            with open(self.server.stderr_path, "rb") as f:
+                log = f.read()
+            self.assertNotIn(PASSWORD.encode(), log, "a password reached the log")
+            self.assertNotIn(self.clerk.csrf.encode(), log, "a token reached the log")
+
+
+def native(path):
+    """A path the server gave, as this test opens it (Wine's Z: is /)."""
+    if re.match(r"^[A-Za-z]:\\", path):
+        return path[2:].replace("\\", "/") if path[0] in "zZ" else path
+    return path
+
+
+def raw_status(server, data):
+    s = socket.create_connection((server.host, server.port), timeout=60)
+    try:
+        s.sendall(data)
+        head = b""
+        while b"\r\n" not in head:
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            head += chunk
+    finally:
+        s.close()
+    m = re.match(rb"HTTP/1\.[01] (\d{3})", head)
+    return int(m.group(1)) if m else None
+
+
+def read_until_closed(s):
+    data = b""
+    while True:
+        try:
+            chunk = s.recv(4096)
+        except ConnectionResetError:
+            return data
+        if not chunk:
+            return data
+        data += chunk
+
+
+class StartTest(unittest.TestCase):
+    """The listen and administrator rules, and the clean stop (needs --mvra)."""
+
+    def test_refuses_to_start_without_a_safe_administrator(self):
+        cases = [
+            ("no administrator", [], "127.0.0.1:0", "AdminName1"),
+            ("another address, short password", [("a", "pw-7chr")], "0.0.0.0:0", "8 characters"),
+            ("another address, one short password of two",
+             [("a", "long-enough"), ("b", "1234567")], "0.0.0.0:0", "8 characters"),
+            ("not an address", [("a", "long-enough")], "example:80", "IP address"),
+            ("no port", [("a", "long-enough")], "127.0.0.1", "ADDR:PORT"),
+        ]
+        for what, admins, listen, message in cases:
+            with self.subTest(what):
+                work = os.path.join(ARGS.work, "start")
+                os.makedirs(work, exist_ok=True)
+                ini = write_ini(work, admins)
+                p = subprocess.run([ARGS.mvra, "serve", "--ini", ini, "--listen", listen],
+                                   capture_output=True, timeout=60)
+                self.assertNotEqual(p.returncode, 0)
+                self.assertEqual(p.stdout, b"")
+                self.assertIn(message, p.stderr.decode())
+                for _, password in admins:
+                    self.assertNotIn(password.encode(), p.stderr)
+
+    def test_serves_another_address_with_long_passwords_and_stops_cleanly(self):
+        work = os.path.join(ARGS.work, "start2")
+        os.makedirs(work, exist_ok=True)
+        ini = write_ini(work, [("a", "long-enough")])
+        s = Server.start(ARGS.mvra, work, ini=ini, listen="0.0.0.0:0")
+        try:
+            c = Client(Server("http://127.0.0.1:%d/" % s.port, work))
+            self.assertEqual(c.request("GET", "/login").status, 200)
+        finally:
+            self.assertEqual(s.stop(), 0)
+
+
+def main():
+    global ARGS, SERVER
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mvra")
+    parser.add_argument("--url")
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--prepare", action="store_true")
+    parser.add_argument("--windows", action="store_true",
+                        help="with --prepare: paths in the settings file as Wine names them")
+    ARGS, rest = parser.parse_known_args()
+    ARGS.work = os.path.abspath(ARGS.work)
+    if ARGS.mvra:
+        ARGS.mvra = os.path.abspath(ARGS.mvra)
+    if ARGS.prepare:
+        prepare(ARGS.mvra, ARGS.work, windows=ARGS.windows)
+        return 0
+    if ARGS.url:
+        SERVER = Server(ARGS.url, ARGS.work)
+    else:
+        import shutil
+        shutil.rmtree(ARGS.work, ignore_errors=True)
+        os.makedirs(ARGS.work)
+        prepare(ARGS.mvra, ARGS.work)
+        SERVER = Server.start(ARGS.mvra, ARGS.work)
+    # The first import, as the clerk's evening starts.
+    clerk = Client(SERVER)
+    assert clerk.login().status == 200
+    a = clerk.request("POST", "/api/v1/cards/1/import")
+    assert a.status == 200, (a.status, a.body)
+    suite = unittest.TestSuite()
+    loader = unittest.TestLoader()
+    suite.addTests(loader.loadTestsFromTestCase(ServeTest))
+    if ARGS.mvra and not ARGS.url:
+        suite.addTests(loader.loadTestsFromTestCase(StartTest))
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    rc = 0 if result.wasSuccessful() else 1
+    if SERVER.process is not None:
+        stopped = SERVER.stop()
+        if stopped != 0:
+            print("mvra serve exited %d on SIGTERM" % stopped, file=sys.stderr)
+            rc = 1
+    return rc
+
+
+if __name__ == "__main__":
+    sys.exit(main())
