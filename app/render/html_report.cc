@@ -291,7 +291,9 @@ std::vector<std::uint32_t> Bands(const RecordData& data) {
   return bands;
 }
 
-std::string RenderHeatMap(const RecordData& data) {
+}  // namespace
+
+std::string RenderHeatMap(const RecordData& data, bool shade_classes) {
   const std::vector<std::uint32_t> bands = Bands(data);
   std::uint32_t most = 0;
   for (const std::uint32_t v : bands) most = std::max(most, v);
@@ -342,14 +344,21 @@ std::string RenderHeatMap(const RecordData& data) {
       } else {
         std::snprintf(minutes, sizeof minutes, "%.1f", v / 120.0);
       }
-      AppendFormat(&html, "<td style=\"background:rgba(31,119,180,%.2f);color:%s\">%s</td>",
-             0.08 + 0.92 * share, share > 0.55 ? "#fff" : "#000", minutes);
+      if (shade_classes) {
+        AppendFormat(&html, "<td class=\"shade-%d\">%s</td>",
+                     std::min(static_cast<int>(share * 10), 9), minutes);
+      } else {
+        AppendFormat(&html, "<td style=\"background:rgba(31,119,180,%.2f);color:%s\">%s</td>",
+                     0.08 + 0.92 * share, share > 0.55 ? "#fff" : "#000", minutes);
+      }
     }
     html += "</tr>\n";
   }
   html += "</table>\n";
   return html;
 }
+
+namespace {
 
 void Row(std::string* html, const char* key, const std::string& value_html) {
   *html += "<tr><th>" + std::string(key) + "</th><td>" + value_html + "</td></tr>\n";

@@ -576,3 +576,8 @@
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
   else start();
 })();
+
+document.addEventListener('DOMContentLoaded', () => {
+  const button = document.getElementById('print');
+  if (button) button.addEventListener('click', () => window.print());
+});
