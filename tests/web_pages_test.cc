@@ -84,7 +84,8 @@ TEST(WebPagesTest, EveryPageKeepsToThePolicyAndEscapes) {
                 kHostile.c_str());
   record.findings = Json::parse(R"([{"rule": "speeding\"<", "start": "2024-04-01T08:00:00",
                                      "end": "2024-04-01T08:01:00", "value": 95.5, "unit": "km/h"}])");
-  record.backups = Json::parse(R"({"backups": [{"name": "a.bin.bak.1<", "modified": "x"}]})");
+  record.backups = Json::parse(R"({"backups": [{"number": 1, "file": "/d/a<x>.bin.bak.1",
+                                                  "size_bytes": 10}]})");
   DayView day;
   day.driver = "12345678";
   day.date = "2024-04-01";
@@ -113,7 +114,8 @@ TEST(WebPagesTest, EveryPageKeepsToThePolicyAndEscapes) {
       {"record", RenderRecord(record)},
       {"day", RenderDay(day)},
       {"check", RenderCheck(findings, query, no_match, "")},
-      {"card", RenderCard(slots, {"2024-04-01/<card>.img"}, no_match)},
+      {"card", RenderCard(slots, Json::parse(R"({"images": [{"id": "0123456789abcdef",
+                                            "file": "/data/Image/<card>.img"}]})"), no_match)},
       {"settings", RenderSettings("/etc/<mvra>.ini", settings, masters, "")},
   };
   const std::regex inline_script("<script(?![^>]*\\bsrc=\"/static/)[^>]*>");

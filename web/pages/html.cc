@@ -57,6 +57,18 @@ std::string Esc(std::string_view utf8) {
   return out;
 }
 
+std::string EscLines(std::string_view utf8) {
+  std::string out;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t end = utf8.find('\n', at);
+    out += Esc(utf8.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (end == std::string_view::npos) return out;
+    out += "<br>";
+    at = end + 1;
+  }
+}
+
 std::string UrlPart(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -80,7 +92,8 @@ std::string PageDocument(const Frame& frame, const std::string& csrf, const std:
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   html += "<meta name=\"csrf-token\" content=\"" + Esc(csrf) + "\">\n";
   html += "<title>" + Esc(frame.title) + " - mvra</title>\n";
-  html += "<link rel=\"stylesheet\" href=\"/static/app.css\">\n"
+  html += "<link rel=\"icon\" href=\"/static/icon.svg\" type=\"image/svg+xml\">\n"
+          "<link rel=\"stylesheet\" href=\"/static/app.css\">\n"
           "<script src=\"/static/app.js\" defer></script>\n</head>\n<body>\n";
   if (frame.logged_in) {
     html += "<nav class=\"top\" aria-label=\"pages\"><ul>\n";

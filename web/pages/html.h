@@ -16,6 +16,10 @@ namespace mvra::web {
 // written as "\xNN", as the application shows them everywhere.
 std::string Esc(std::string_view utf8);
 
+// A message of the application (UTF-8, perhaps of several lines) as HTML:
+// Esc, each line end a line break.
+std::string EscLines(std::string_view utf8);
+
 // `text` as one component of a URL query or path.
 std::string UrlPart(std::string_view text);
 

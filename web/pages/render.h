@@ -86,8 +86,8 @@ std::string RenderCheck(const Json& doc, const RecordsQuery& query,
                         const app::NoMatchTexts& no_match, const std::string& error);
 
 // Card: per slot the card, the initialisation form (force asks once more)
-// and the restore of a saved image (`images`: the saved card images).
-std::string RenderCard(const std::vector<SlotView>& slots, const std::vector<std::string>& images,
+// and the restore of a saved image (`images`: GET /api/v1/images).
+std::string RenderCard(const std::vector<SlotView>& slots, const Json& images,
                        const app::NoMatchTexts& no_match);
 
 // A master file and what the records use that it lacks.

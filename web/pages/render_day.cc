@@ -34,7 +34,7 @@ std::string RenderDay(const DayView& v) {
   for (const std::string& d : dates) html += "<option value=\"" + Esc(d) + "\"></option>";
   html += "</datalist>\n<button type=\"submit\">Show</button>\n</form>\n";
   if (!v.error.empty()) {
-    html += "<p class=\"message error\" role=\"alert\">" + Esc(v.error) + "</p>\n";
+    html += "<p class=\"message error\" role=\"alert\">" + EscLines(v.error) + "</p>\n";
     return html;
   }
   if (v.driver.empty() || v.date.empty()) {

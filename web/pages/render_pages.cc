@@ -21,7 +21,7 @@ std::string ErrorOf(const SlotView& s) {
 // there is none.
 std::string SlotSummary(const SlotView& s, const app::NoMatchTexts& no_match) {
   if (s.status != 200) {
-    return "<p class=\"card-state none\">No card: " + Esc(ErrorOf(s)) + "</p>\n";
+    return "<p class=\"card-state none\">No card: " + EscLines(ErrorOf(s)) + "</p>\n";
   }
   const std::int64_t code = static_cast<std::int64_t>(MemberNumber(s.doc, "driver_code"));
   const Json& files = Member(s.doc, "files");
@@ -114,7 +114,7 @@ std::string RenderEvening(const std::vector<SlotView>& slots, const app::NoMatch
   return html;
 }
 
-std::string RenderCard(const std::vector<SlotView>& slots, const std::vector<std::string>& images,
+std::string RenderCard(const std::vector<SlotView>& slots, const Json& images,
                        const app::NoMatchTexts& no_match) {
   std::string html;
   for (const SlotView& s : slots) {
@@ -145,13 +145,17 @@ std::string RenderCard(const std::vector<SlotView>& slots, const std::vector<std
           "</div>\n<p id=\"card-init-message\" class=\"message\" role=\"status\" hidden></p>\n"
           "<p>Saved image: <span id=\"card-init-image\" class=\"file\"></span></p>\n";
   html += "<h2>Restore a saved card image</h2>\n";
-  if (images.empty()) {
+  const Json& list = Member(images, "images");
+  if (!list.is_array() || list.empty()) {
     html += "<p id=\"no-images\">No card image has been saved yet.</p>\n";
   } else {
-    html += "<form id=\"image-restore-form\" class=\"inline\" data-url=\"/api/v1/images/restore\">\n"
+    html += "<p>A forced initialisation saves the card's image first. Restoring one writes a "
+            "card image again, to import what the card held.</p>\n"
+            "<form id=\"image-restore-form\" class=\"inline\">\n"
             "<label>Saved image<select name=\"image\">";
-    for (const std::string& image : images) {
-      html += "<option value=\"" + Esc(image) + "\">" + Esc(image) + "</option>";
+    for (const Json& image : list) {
+      html += "<option value=\"" + Esc(MemberText(image, "id")) + "\">" +
+              Esc(MemberText(image, "file")) + "</option>";
     }
     html += "</select></label>\n<button type=\"submit\">Restore</button>\n</form>\n"
             "<p id=\"image-restore-message\" class=\"message\" role=\"status\" hidden></p>\n";

@@ -170,18 +170,20 @@ std::string Backups(const RecordView& v) {
   const bool any = list.is_array() && !list.empty();
   std::string html = "<h2>Backups</h2>\n<p id=\"no-backups\" class=\"note\"" +
                      std::string(any ? " hidden" : "") +
-                     ">No backup: the basic info was never changed here.</p>\n";
-  html += "<table id=\"backups\" class=\"list backups\" data-url=\"" + Esc(base) +
-          "\" data-restore-url=\"" + Esc(base + "/restore") + "\"" + (any ? "" : " hidden") +
-          ">\n<thead><tr><th scope=\"col\">backup</th><th scope=\"col\">made</th>"
+                     ">No backup: the basic info was never changed.</p>\n";
+  html += "<table id=\"backups\" class=\"list backups\" data-url=\"" + Esc(base) + "\"" +
+          (any ? "" : " hidden") +
+          ">\n<thead><tr><th scope=\"col\">backup</th><th scope=\"col\">size</th>"
           "<th scope=\"col\"></th></tr></thead>\n<tbody>\n";
   if (any) {
     for (const Json& b : list) {
-      const std::string name = b.is_string() ? b.get<std::string>() : MemberText(b, "name");
-      html += "<tr><td class=\"file\">" + Esc(name) + "</td><td>" +
-              Esc(ShownTime(MemberText(b, "modified"))) +
-              "</td><td><button type=\"button\" data-restore-backup=\"" + Esc(name) +
-              "\">Restore</button></td></tr>\n";
+      const std::string file = MemberText(b, "file");
+      const std::size_t slash = file.find_last_of("/\\");
+      html += "<tr><td class=\"file\">" +
+              Esc(slash == std::string::npos ? file : file.substr(slash + 1)) +
+              "</td><td class=\"num\">" + Esc(MemberText(b, "size_bytes")) +
+              " bytes</td><td><button type=\"button\" data-restore-backup=\"" +
+              Esc(MemberText(b, "number")) + "\">Restore</button></td></tr>\n";
     }
   }
   html += "</tbody></table>\n<p id=\"backups-message\" class=\"message\" role=\"status\" "

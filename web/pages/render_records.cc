@@ -133,7 +133,7 @@ std::string RenderRecords(const Json& doc, const RecordsQuery& query,
                           const app::NoMatchTexts& no_match, const std::string& error) {
   std::string html = FilterForm("/records", query, true);
   if (!error.empty()) {
-    html += "<p class=\"message error\" role=\"alert\">" + Esc(error) + "</p>\n";
+    html += "<p class=\"message error\" role=\"alert\">" + EscLines(error) + "</p>\n";
     return html;
   }
   const std::vector<const Json*> rows = SelectRecords(doc, query, no_match);
@@ -178,7 +178,7 @@ std::string RenderCheck(const Json& doc, const RecordsQuery& query,
                         const app::NoMatchTexts& no_match, const std::string& error) {
   std::string html = FilterForm("/check", query, false);
   if (!error.empty()) {
-    html += "<p class=\"message error\" role=\"alert\">" + Esc(error) + "</p>\n";
+    html += "<p class=\"message error\" role=\"alert\">" + EscLines(error) + "</p>\n";
     return html;
   }
   html += "<h2>Rules and the thresholds used</h2>\n<table class=\"rules\">\n<thead><tr>"

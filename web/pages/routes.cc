@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/card/saved_images.h"
 #include "app/output/sink.h"
 #include "app/render/format.h"
 #include "app/render/html_report.h"
@@ -72,7 +71,7 @@ Response Page(Context& context, const Frame& frame, const std::string& body, int
 Response Failure(Context& context, int status, const std::string& message) {
   Frame frame{status == 404 ? "Not found" : "Something failed", Nav::kNone};
   return Page(context, frame,
-              "<p class=\"message error\" role=\"alert\">" + Esc(message) +
+              "<p class=\"message error\" role=\"alert\">" + EscLines(message) +
                   "</p>\n<p><a href=\"/\">Back to the start page</a></p>\n",
               status);
 }
@@ -149,6 +148,9 @@ Response RecordPage(const Router& router, const Request& request, Context& conte
   RecordView view;
   view.id = request.Param("id");
   std::string path;
+  // The ids are those of the last listing: a page opened before any (a
+  // bookmark) lists first.
+  if (!context.RecordPath(view.id, &path)) ApiGet(router, context, request, "/api/v1/records");
   if (!context.RecordPath(view.id, &path)) {
     return Failure(context, 404, "There is no record " + view.id + ": open it from Records.");
   }
@@ -313,16 +315,6 @@ Response SettingsPage(const Router& router, const Request& request, Context& con
               RenderSettings(app::FilePath(ini), settings, masters, note));
 }
 
-std::vector<std::string> SavedImages(Context& context) {
-  std::vector<std::string> images;
-  const std::filesystem::path root = app::ImageRoot(context.settings().data_folder);
-  if (root.empty()) return images;
-  for (const std::filesystem::path& p : app::FilesBelow(root)) {
-    images.push_back(app::FilePath(p.lexically_relative(root).generic_string()));
-  }
-  return images;
-}
-
 }  // namespace
 
 void AddPageRoutes(Router& router) {
@@ -388,7 +380,8 @@ void AddPageRoutes(Router& router) {
              Guarded([api](const Request& request, Context& context) {
                const std::vector<SlotView> slots = Slots(*api, context, request);
                return Page(context, Frame{"Card", Nav::kCard},
-                           RenderCard(slots, SavedImages(context), NoMatchOf(context)));
+                           RenderCard(slots, ApiGet(*api, context, request, "/api/v1/images").doc,
+                                      NoMatchOf(context)));
              }));
   router.Add(Method::kGet, "/settings", Access::kSession,
              Guarded([api](const Request& request, Context& context) {

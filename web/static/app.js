@@ -96,70 +96,78 @@
     return String(path).split(/[\\/]/).pop();
   }
 
-  function listOf(title, paths, linkOf) {
-    const section = el('section', { class: 'import-list' }, [el('h3', { text: title + ': ' + paths.length })]);
-    if (paths.length === 0) return section;
+  function listOf(title, items, linkOf) {
+    const section = el('section', { class: 'import-list' }, [el('h3', { text: title + ': ' + items.length })]);
+    if (items.length === 0) return section;
     const ul = el('ul');
-    for (const p of paths) {
-      const link = linkOf ? linkOf(p) : null;
-      ul.append(el('li', { class: 'file' }, [link || document.createTextNode(String(p))]));
+    for (const p of items) {
+      ul.append(el('li', { class: 'file' }, [linkOf ? linkOf(p) : document.createTextNode(String(p))]));
     }
     section.append(ul);
     return section;
   }
 
+  function findingsTable(rows) {
+    const body = el('tbody');
+    for (const f of rows) {
+      body.append(el('tr', { class: String(f.rule) }, [
+        el('td', { class: 'rule', text: String(f.rule) }),
+        el('td', { class: 'time', text: String(f.start).replace('T', ' ') }),
+        el('td', { class: 'time', text: String(f.end).replace('T', ' ') }),
+        el('td', { class: 'num', text: String(f.value) + ' ' + String(f.unit) }),
+        el('td', { text: String(f.driver).padStart(8, '0') }),
+        el('td', { class: 'file', text: fileName(f.file) }),
+      ]));
+    }
+    const head = el('thead', null, [el('tr', null, ['rule', 'from', 'to', 'figure', 'driver', 'record file']
+      .map((t) => el('th', { scope: 'col', text: t })))]);
+    return el('table', { class: 'findings list' }, [head, body]);
+  }
+
+  // What an import brought in: whose card, the operations and day files
+  // saved (each a link to its page), what was set aside, and the findings
+  // of the records just saved.
   async function showImportResult(slotBox, doc) {
     const out = slotBox.querySelector('.import-result');
     out.hidden = false;
     out.replaceChildren();
-    const saved = Array.isArray(doc.saved) ? doc.saved : [];
+    const saved = Array.isArray(doc.saved) ? doc.saved.map(String) : [];
     const replaced = Array.isArray(doc.replaced) ? doc.replaced : [];
     const kept = Array.isArray(doc.kept) ? doc.kept : [];
-    const driver = slotBox.getAttribute('data-driver') || '';
-    const whose = slotBox.getAttribute('data-driver-named') || driver;
-    out.append(el('p', { class: 'message ok', text: 'Imported the card of ' + whose + ': ' +
+    const whose = slotBox.getAttribute('data-driver-named') || 'slot ' + slotBox.id;
+    out.append(el('p', { class: 'message ok', text: 'Imported the card of driver ' + whose + ': ' +
       saved.length + ' record files saved.' }));
-    // The records just written, by the catalog's listing of the driver.
-    let records = [];
-    const listing = await api('GET', '/api/v1/records' + (driver ? '?driver=' + encodeURIComponent(driver) : ''));
-    if (listing.ok && listing.doc && Array.isArray(listing.doc.records)) records = listing.doc.records;
-    const byName = new Map();
-    for (const r of records) if (r && r.file) byName.set(fileName(r.file), r);
-    const linkOf = (p) => {
-      const r = byName.get(fileName(p));
-      if (!r || r.id === undefined) return null;
-      return el('a', { href: '/records/' + encodeURIComponent(r.id), text: fileName(p) + ' (' +
-        (r.date || '') + ' ' + (r.start || '') + ')' });
-    };
-    const operations = saved.filter((p) => !/day|24h/i.test(fileName(p)));
-    const days = saved.filter((p) => /day|24h/i.test(fileName(p)));
+    const listing = await api('GET', '/api/v1/records');
+    const byPath = new Map();
+    if (listing.ok && listing.doc && Array.isArray(listing.doc.records)) {
+      for (const r of listing.doc.records) if (r && r.file) byPath.set(String(r.file), r);
+    }
+    const days = new Set();
+    const operations = [], dayFiles = [], other = [];
+    for (const p of saved) {
+      const r = byPath.get(p);
+      if (!r) { other.push(p); continue; }
+      days.add(String(r.date));
+      (r.kind === 'day' ? dayFiles : operations).push(r);
+    }
+    out.append(el('p', { class: 'import-days', text: 'Days: ' + (days.size ? Array.from(days).sort().join(', ') : 'none') + '.' }));
+    const linkOf = (r) => el('a', { href: '/records/' + encodeURIComponent(r.id),
+      text: String(r.date) + ' ' + String(r.start).slice(11) + '  ' + String(r.driver && r.driver.code).padStart(8, '0') +
+        '  ' + fileName(r.file) });
     out.append(listOf('Operations saved', operations, linkOf));
-    if (days.length) out.append(listOf('Day files saved', days, linkOf));
+    // The records list holds operations: a file it lacks is a day file of
+    // the 24-hour data.
+    out.append(listOf('Day files saved (24-hour data)', dayFiles.concat(other),
+      (x) => typeof x === 'string' ? document.createTextNode(fileName(x)) : linkOf(x)));
     out.append(listOf('Set aside: older copies replaced', replaced));
     out.append(listOf('Set aside: older copies kept (edited by hand)', kept));
-    // The findings in what was just imported.
-    const names = new Set(saved.map(fileName));
-    const findings = await api('GET', '/api/v1/findings' + (driver ? '?driver=' + encodeURIComponent(driver) : ''));
+    const names = new Set(saved);
+    const findings = await api('GET', '/api/v1/findings');
     const rows = findings.ok && findings.doc && Array.isArray(findings.doc.findings)
-      ? findings.doc.findings.filter((f) => names.has(fileName(f.file))) : [];
+      ? findings.doc.findings.filter((f) => names.has(String(f.file))) : [];
     const section = el('section', { class: 'import-findings' }, [el('h3', { text: 'Findings: ' + rows.length })]);
-    if (rows.length === 0) {
-      section.append(el('p', { class: 'no-findings', text: 'No findings: every rule holds.' }));
-    } else {
-      const body = el('tbody');
-      for (const f of rows) {
-        body.append(el('tr', { class: String(f.rule) }, [
-          el('td', { class: 'rule', text: String(f.rule) }),
-          el('td', { class: 'time', text: String(f.start) }),
-          el('td', { class: 'time', text: String(f.end) }),
-          el('td', { class: 'num', text: String(f.value) + ' ' + String(f.unit) }),
-          el('td', { class: 'file', text: fileName(f.file) }),
-        ]));
-      }
-      const head = el('thead', null, [el('tr', null, ['rule', 'from', 'to', 'figure', 'record file']
-        .map((t) => el('th', { scope: 'col', text: t })))]);
-      section.append(el('table', { class: 'findings list' }, [head, body]));
-    }
+    section.append(rows.length === 0 ? el('p', { class: 'no-findings', text: 'No findings: every rule holds.' })
+      : findingsTable(rows));
     out.append(section);
   }
 
@@ -204,13 +212,14 @@
   }
 
   // --- a record: the chart ----------------------------------------------
-  // The series document: {"start", "end", "points": [...]}, each point an
-  // object with "t" (ISO time or half-second position) and the lowest and
-  // highest speed and engine revolutions of its bucket and the distance.
+  // The series document (GET /api/v1/records/{id}/series): "speed_kmh",
+  // "rpm" (null without engine data) and "distance_km", each a list of
+  // [time, value] with each bucket's lowest and highest value, so a line
+  // through them keeps every peak.
   const PANELS = [
-    { key: 'speed', label: 'km/h', height: 170, band: 'band-speed' },
-    { key: 'engine', label: 'rpm', height: 110, band: 'band-engine' },
-    { key: 'distance', label: 'km', height: 80 },
+    { key: 'speed_kmh', label: 'km/h', height: 170, cls: 'band-speed', minimum: 10 },
+    { key: 'rpm', label: 'rpm', height: 110, cls: 'band-engine', minimum: 1000 },
+    { key: 'distance_km', label: 'km', height: 80, cls: 'line-distance', minimum: 1 },
   ];
   const LEFT = 64, RIGHT = 16, TOP = 16, GAP = 26, WIDTH = 960;
   const SVGNS = 'http://www.w3.org/2000/svg';
@@ -225,8 +234,7 @@
   // A time of the series as milliseconds on the recorder's clock (taken
   // as UTC, so no time zone moves it).
   function timeOf(t) {
-    if (typeof t === 'number') return t * 500;  // a half-second position
-    const m = /^(\d{4})-(\d\d)-(\d\d)[T ](\d\d):(\d\d)(?::(\d\d)(\.5)?)?/.exec(String(t));
+    const m = /^(\d{4})-(\d\d)-(\d\d)[T ](\d\d):(\d\d)(?::(\d\d)(\.5)?)?$/.exec(String(t).trim());
     if (!m) return NaN;
     return Date.UTC(+m[1], +m[2] - 1, +m[3], +m[4], +m[5], +(m[6] || 0)) + (m[7] ? 500 : 0);
   }
@@ -244,26 +252,20 @@
     return 10 * p;
   }
 
-  function pick(point, names) {
-    for (const n of names) if (point[n] !== undefined && point[n] !== null) return Number(point[n]);
-    return NaN;
-  }
-
-  // The points of a series document as {t, smin, smax, emin, emax, d}.
-  function pointsOf(doc) {
-    const raw = Array.isArray(doc.points) ? doc.points : [];
-    return raw.map((p) => ({
-      t: timeOf(p.t !== undefined ? p.t : p.time),
-      smin: pick(p, ['speed_min_kmh', 'speed_min']),
-      smax: pick(p, ['speed_max_kmh', 'speed_max']),
-      emin: pick(p, ['engine_min_rpm', 'engine_min']),
-      emax: pick(p, ['engine_max_rpm', 'engine_max']),
-      d: pick(p, ['distance_km', 'distance']),
-    })).filter((p) => !Number.isNaN(p.t));
+  // The [time, value] pairs of one series as {t, v}.
+  function pointsOf(list) {
+    if (!Array.isArray(list)) return null;
+    const out = [];
+    for (const p of list) {
+      if (!Array.isArray(p) || p.length < 2) continue;
+      const t = timeOf(p[0]);
+      const v = Number(p[1]);
+      if (!Number.isNaN(t) && Number.isFinite(v)) out.push({ t: t, v: v });
+    }
+    return out;
   }
 
   function drawChart(area, doc, from, to) {
-    const points = pointsOf(doc);
     const plot = WIDTH - LEFT - RIGHT;
     let height = TOP;
     for (const p of PANELS) height += p.height + GAP;
@@ -276,14 +278,13 @@
     let step = steps[steps.length - 1];
     for (const s of steps) if (span / 1000 / s <= 10) { step = s; break; }
     let top = TOP;
+    let drawnPoints = 0;
     for (const panel of PANELS) {
       const bottom = top + panel.height;
+      const points = pointsOf(doc[panel.key]);
       let high = 0;
-      for (const p of points) {
-        const v = panel.key === 'speed' ? p.smax : panel.key === 'engine' ? p.emax : p.d;
-        if (!Number.isNaN(v)) high = Math.max(high, v);
-      }
-      const scale = niceTop(high, panel.key === 'speed' ? 10 : panel.key === 'engine' ? 1000 : 1);
+      for (const p of points || []) high = Math.max(high, p.v);
+      const scale = niceTop(high, panel.minimum);
       const yOf = (v) => Math.min(Math.max(bottom - v / scale * panel.height, top), bottom);
       const g = svg('g', { class: 'panel', 'data-panel': panel.key });
       for (let k = 0; k <= 4; ++k) {
@@ -301,21 +302,17 @@
       g.append(svg('rect', { class: 'frame', x: LEFT, y: top, width: plot, height: panel.height }));
       g.append(svg('text', { class: 'label', x: 14, y: top + panel.height / 2,
         transform: 'rotate(-90 14 ' + (top + panel.height / 2) + ')', 'text-anchor': 'middle' }, panel.label));
-      let d = '';
-      for (const p of points) {
-        const x = xOf(p.t).toFixed(1);
-        if (panel.band) {
-          const lo = panel.key === 'speed' ? p.smin : p.emin;
-          const hi = panel.key === 'speed' ? p.smax : p.emax;
-          if (Number.isNaN(lo) || Number.isNaN(hi)) continue;
-          d += 'M' + x + ' ' + yOf(lo).toFixed(1) + 'V' + Math.min(yOf(hi), yOf(lo) - 1).toFixed(1);
-        } else if (!Number.isNaN(p.d)) {
-          d += (d ? ' L' : 'M') + x + ' ' + yOf(p.d).toFixed(1);
+      if (points === null) {
+        g.append(svg('text', { class: 'label no-engine', x: LEFT + plot / 2, y: top + panel.height / 2,
+          'text-anchor': 'middle' }, 'no engine revolutions in this record'));
+      } else if (points.length > 0) {
+        let d = '';
+        for (const p of points) {
+          d += (d ? ' L' : 'M') + xOf(p.t).toFixed(1) + ' ' + yOf(p.v).toFixed(1);
         }
-      }
-      if (d) {
-        g.append(svg('path', panel.band ? { class: 'series ' + panel.band, d: d, stroke: panel.key === 'speed' ? '#1f77b4' : '#d62728' }
-          : { class: 'series line-distance', d: d }));
+        g.append(svg('path', { class: 'series ' + panel.cls, d: d, fill: 'none',
+          stroke: panel.key === 'speed_kmh' ? '#1f77b4' : panel.key === 'rpm' ? '#d62728' : '#2ca02c' }));
+        drawnPoints = Math.max(drawnPoints, points.length);
       }
       root.append(g);
       top = bottom + GAP;
@@ -325,7 +322,7 @@
     area.replaceChildren(root);
     area.setAttribute('data-shown-from', isoOf(from));
     area.setAttribute('data-shown-to', isoOf(to));
-    area.setAttribute('data-points', String(points.length));
+    area.setAttribute('data-points', String(drawnPoints));
     return { root: root, selection: selection, plot: plot };
   }
 
@@ -461,19 +458,20 @@
     });
   }
 
+  function backupRow(b) {
+    const number = String(b.number);
+    const button = el('button', { type: 'button', 'data-restore-backup': number, text: 'Restore' });
+    return el('tr', null, [el('td', { class: 'file', text: fileName(b.file) }),
+      el('td', { class: 'num', text: String(b.size_bytes) + ' bytes' }), el('td', null, [button])]);
+  }
+
   async function refreshBackups() {
     const list = document.getElementById('backups');
     if (!list || !list.getAttribute('data-url')) return;
     const result = await api('GET', list.getAttribute('data-url'));
     if (!result.ok || !result.doc || !Array.isArray(result.doc.backups)) return;
     const body = list.querySelector('tbody');
-    body.replaceChildren();
-    for (const b of result.doc.backups) {
-      const name = String(b.name || b.file || b);
-      const button = el('button', { type: 'button', 'data-restore-backup': name, text: 'Restore' });
-      body.append(el('tr', null, [el('td', { class: 'file', text: name }),
-        el('td', { text: String(b.modified || b.time || '') }), el('td', null, [button])]));
-    }
+    body.replaceChildren(...result.doc.backups.map(backupRow));
     list.hidden = result.doc.backups.length === 0;
     const none = document.getElementById('no-backups');
     if (none) none.hidden = result.doc.backups.length !== 0;
@@ -486,15 +484,16 @@
     list.addEventListener('click', async (event) => {
       const button = event.target.closest('button[data-restore-backup]');
       if (!button) return;
-      const name = button.getAttribute('data-restore-backup');
+      const number = button.getAttribute('data-restore-backup');
       if (button.getAttribute('data-confirm') !== 'yes') {
         button.setAttribute('data-confirm', 'yes');
-        button.textContent = 'Restore ' + name + ': click again to confirm';
+        button.textContent = 'Restore backup ' + number + ': press again to confirm';
         return;
       }
-      const result = await api('POST', list.getAttribute('data-restore-url'), { backup: name });
+      const result = await api('POST', list.getAttribute('data-url') + '/' + encodeURIComponent(number) + '/restore');
       if (result.ok) {
-        say(message, 'Restored ' + name + '; the file as it was is kept as a backup. Reloading…', 'ok');
+        say(message, 'Restored backup ' + number + '; the file as it was is kept as ' +
+          fileName((result.doc && result.doc.kept_as) || '') + '. Reloading…', 'ok');
         window.location.reload();
       } else {
         say(message, 'Not restored: ' + why(result), 'error');
@@ -510,7 +509,7 @@
     const confirmBox = document.getElementById('card-init-confirm');
     const run = async () => {
       const slot = form.elements.slot.value;
-      const body = { driver_code: form.elements.driver_code.value };
+      const body = { driver_code: Number(form.elements.driver_code.value) };
       if (form.elements.force.checked) body.force = true;
       if (form.elements.day24 && form.elements.day24.checked) body['24h'] = true;
       say(message, 'Initialising the card in slot ' + slot + '…');
@@ -518,7 +517,7 @@
       confirmBox.hidden = true;
       if (result.ok) {
         const d = result.doc || {};
-        const image = d.image || d.saved_image || '';
+        const image = d.image || '';
         say(message, 'The card in slot ' + slot + ' is initialised for ' + body.driver_code + '.' +
           (image ? ' Its data was saved first as ' + image + '.' : ' Nothing had to be saved first.'), 'ok');
         const where = document.getElementById('card-init-image');
@@ -552,11 +551,13 @@
     const message = document.getElementById('image-restore-message');
     form.addEventListener('submit', async (event) => {
       event.preventDefault();
-      const body = { image: form.elements.image.value };
-      const result = await api('POST', form.getAttribute('data-url'), body);
+      const select = form.elements.image;
+      const shown = select.options[select.selectedIndex].textContent;
+      const result = await api('POST', '/api/v1/images/' + encodeURIComponent(select.value) + '/restore');
       if (result.ok) {
         const d = result.doc || {};
-        say(message, 'Restored ' + body.image + (d.to ? ' to ' + d.to : '') + '.', 'ok');
+        say(message, 'Restored ' + shown + ' as the card image ' + (d.card || '') +
+          '; give it to the reader (VEXIO_CARD) to import it.', 'ok');
       } else {
         say(message, 'Not restored: ' + why(result), 'error');
       }
