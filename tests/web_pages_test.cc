@@ -1,6 +1,6 @@
 // The pages of mvra serve as their renderers make them: every text from a
 // record or a request escaped, nothing a strict Content-Security-Policy
-// blocks and nothing from outside, the records' filter and sort, the forms'
+// blocks and nothing from outside, the records' sort, the forms'
 // hooks, passwords never shown, and the static files built in as they are.
 #include <gtest/gtest.h>
 
@@ -91,8 +91,6 @@ TEST(WebPagesTest, EveryPageKeepsToThePolicyAndEscapes) {
   day.date = "2024-04-01";
   day.records = Records();
   day.day_html = "<section class=\"day\"></section>";
-  day.left_stamp = kHostile;
-  day.right_stamp = "課長";
   const Json findings = Json::parse(R"({"rules": {"speeding": {"limit_kmh": 90}},
       "findings": [{"rule": "speeding", "driver": 12345678, "car": 4321,
                     "start": "2024-04-01T08:00:00", "end": "2024-04-01T08:01:00",
@@ -143,50 +141,37 @@ TEST(WebPagesTest, EveryPageKeepsToThePolicyAndEscapes) {
       EXPECT_NE(html.find(href), std::string::npos) << href;
     }
   }
-  EXPECT_NE(pages[6].body.find(kHostileEscaped), std::string::npos) << "the stamp's label";
-  EXPECT_NE(pages[6].body.find("課長"), std::string::npos);
   EXPECT_NE(pages[5].body.find(kHostileEscaped), std::string::npos) << "the toll name";
 }
 
-TEST(WebPagesTest, RecordsFilterByNameAndSortByValue) {
-  const app::NoMatchTexts no_match;
+TEST(WebPagesTest, RecordsSortByValue) {
   const Json doc = Records();
   const struct {
-    const char* driver;
-    const char* car;
     const char* sort;
     bool descending;
     std::vector<std::string> ids;
   } cases[] = {
-      {"", "", "start", false, {"r1", "r2", "r3"}},
-      {"", "", "start", true, {"r3", "r2", "r1"}},
+      {"start", false, {"r1", "r2", "r3"}},
+      {"start", true, {"r3", "r2", "r1"}},
       // Numbers sort as numbers: 100 after 10.25 after 9.5.
-      {"", "", "distance", false, {"r1", "r2", "r3"}},
-      {"", "", "max_speed", true, {"r2", "r1", "r3"}},
-      {"", "", "running_time", false, {"r3", "r1", "r2"}},
+      {"distance", false, {"r1", "r2", "r3"}},
+      {"max_speed", true, {"r2", "r1", "r3"}},
+      {"running_time", false, {"r3", "r1", "r2"}},
       // By code, ties by start.
-      {"", "", "driver", false, {"r1", "r3", "r2"}},
-      {"", "", "car", true, {"r3", "r2", "r1"}},
-      // A name, or part of one, is matched here; a code is the API's.
-      {"Hanako", "", "start", false, {"r2"}},
-      {"Taro", "Truck 2", "start", false, {"r3"}},
-      {"23456789", "", "start", false, {"r1", "r2", "r3"}},
-      {"Nobody", "", "start", false, {}},
+      {"driver", false, {"r1", "r3", "r2"}},
+      {"car", true, {"r3", "r2", "r1"}},
       // An unknown column sorts by start.
-      {"", "", "file;drop", false, {"r1", "r2", "r3"}},
+      {"file;drop", false, {"r1", "r2", "r3"}},
   };
   for (const auto& c : cases) {
     RecordsQuery q;
-    q.driver = c.driver;
-    q.car = c.car;
     q.sort = c.sort;
     q.descending = c.descending;
-    EXPECT_EQ(Ids(SelectRecords(doc, q, no_match)), c.ids)
-        << c.driver << "|" << c.car << "|" << c.sort << (c.descending ? " desc" : "");
+    EXPECT_EQ(Ids(SelectRecords(doc, q)), c.ids) << c.sort << (c.descending ? " desc" : "");
   }
   // A document of another shape gives no rows, never an exception.
   for (const char* other : {"null", "[]", R"({"records": 3})", R"({"records": [1, "x", null]})"}) {
-    EXPECT_TRUE(SelectRecords(Json::parse(other), RecordsQuery{}, no_match).empty()) << other;
+    EXPECT_TRUE(SelectRecords(Json::parse(other), RecordsQuery{}).empty()) << other;
   }
 }
 

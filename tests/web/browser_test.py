@@ -291,10 +291,11 @@ def evening(clerk, work):
     # Driver and day, printable, with the stamp boxes.
     clerk.nav("Records")
     clerk.driver.find_element(By.LINK_TEXT, "daily report").click()
-    clerk.wait(lambda: clerk.all(".stamps .stamp"), "the daily report")
-    stamps = [s.text for s in clerk.all(".stamp .who")]
+    clerk.wait(lambda: clerk.all("table.stamps"), "the daily report")
+    stamps = [s.text for s in clerk.all("table.stamps th")]
     check(stamps == ["Manager", "Operator"], f"the stamp boxes are labelled {stamps}")
     check(clerk.all("section.day table.totals"), "the daily report has no figures")
+    check(clerk.all("section.day svg"), "the daily report has no timeline of the day")
     clerk.shoot("day.png")
 
     clerk.nav("Check")

@@ -37,18 +37,17 @@ struct SlotView {
 // an Import button with a progress bar, and a place for the result.
 std::string RenderEvening(const std::vector<SlotView>& slots, const app::NoMatchTexts& no_match);
 
-// The records page's query: driver and car as codes (passed to the API)
-// or as part of a name; the window; the sort column and order.
+// The records page's query: driver and car (a code or part of a name) and
+// the window, as the API takes them; the sort column and order.
 struct RecordsQuery {
   std::string driver, car, from, to;
   std::string sort = "start";  // start, driver, car, distance, max_speed, running_time, longest
   bool descending = false;
 };
 
-// The rows of a records document (GET /api/v1/records) that the query's
-// name filters take, in the query's order (ties by start, then file).
-std::vector<const Json*> SelectRecords(const Json& doc, const RecordsQuery& query,
-                                       const app::NoMatchTexts& no_match);
+// The rows of a records document (GET /api/v1/records) in the query's
+// order (ties by start, then file).
+std::vector<const Json*> SelectRecords(const Json& doc, const RecordsQuery& query);
 
 // The records page: the filter form, then the table with sortable columns
 // (plain links, so sorting and filtering work without JavaScript).
@@ -68,13 +67,14 @@ struct RecordView {
 std::string RenderRecord(const RecordView& view);
 
 // The driver-and-day page: a chooser of driver and day, and the printable
-// daily report `day_html` (the core's day page), with the two approval
-// stamp boxes labelled with the settings' LeftStamp and RightStamp.
+// daily report `day_html`: the core's day page, with the day at a glance,
+// the figures, the findings and the two approval stamp boxes labelled with
+// the settings' LeftStamp and RightStamp.
 struct DayView {
   std::string driver, date;   // as asked ("" when not yet chosen)
   Json records;               // GET /api/v1/records: the drivers and days to choose from
   std::string day_html;       // the core's day section, "" when none
-  std::string left_stamp, right_stamp;  // UTF-8
+  std::string left_stamp, right_stamp;  // UTF-8, for the core's day section
   std::string error;
   app::NoMatchTexts no_match;
 };

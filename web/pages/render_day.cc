@@ -42,18 +42,10 @@ std::string RenderDay(const DayView& v) {
     return html;
   }
   html += "<article class=\"daily-report\">\n";
-  // TODO(day timeline): once app/render/day_timeline lands on main, show
-  // the day's timeline here above the figures; until then the records and
-  // findings of the day are the core's tables below.
   html += v.day_html.empty() ? "<p class=\"no-records\">No record of this driver starts on " +
                                    Esc(v.date) + ".</p>\n"
                              : v.day_html;
-  html += "<div class=\"stamps\" aria-label=\"approval\">\n";
-  for (const std::string* who : {&v.left_stamp, &v.right_stamp}) {
-    html += "<div class=\"stamp\"><div class=\"who\">" + Esc(*who) +
-            "</div><div class=\"box\"></div></div>\n";
-  }
-  html += "</div>\n<p class=\"no-print\"><button type=\"button\" id=\"print\">Print</button></p>\n"
+  html += "<p class=\"no-print\"><button type=\"button\" id=\"print\">Print</button></p>\n"
           "</article>\n";
   return html;
 }

@@ -11,17 +11,6 @@
 namespace mvra::web {
 namespace {
 
-bool IsCode(const std::string& text) {
-  return !text.empty() && text.size() <= 8 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Whether `filter` (not a code: a part of a name, or of the shown code)
-// takes the driver or car shown as `shown`.
-bool NameTakes(const std::string& filter, const std::string& shown) {
-  return filter.empty() || IsCode(filter) || shown.find(filter) != std::string::npos;
-}
-
 std::string Crew(const Json& row, const char* key, const app::NoMatchTexts& no_match) {
   const Json& who = Member(row, key);
   return ShownCrew(no_match, key[0] == 'd' ? app::Master::kCrew : app::Master::kCar,
@@ -93,16 +82,12 @@ std::string FileName(const std::string& path) {
 
 }  // namespace
 
-std::vector<const Json*> SelectRecords(const Json& doc, const RecordsQuery& query,
-                                       const app::NoMatchTexts& no_match) {
+std::vector<const Json*> SelectRecords(const Json& doc, const RecordsQuery& query) {
   std::vector<const Json*> rows;
   const Json& records = Member(doc, "records");
   if (!records.is_array()) return rows;
   for (const Json& r : records) {
-    if (!r.is_object()) continue;
-    if (!NameTakes(query.driver, Crew(r, "driver", no_match))) continue;
-    if (!NameTakes(query.car, Crew(r, "car", no_match))) continue;
-    rows.push_back(&r);
+    if (r.is_object()) rows.push_back(&r);
   }
   const Column& c = *ColumnOf(query.sort);
   const std::string key = c.key;
@@ -136,11 +121,11 @@ std::string RenderRecords(const Json& doc, const RecordsQuery& query,
     html += "<p class=\"message error\" role=\"alert\">" + EscLines(error) + "</p>\n";
     return html;
   }
-  const std::vector<const Json*> rows = SelectRecords(doc, query, no_match);
+  const std::vector<const Json*> rows = SelectRecords(doc, query);
   html += "<p class=\"count\">" + std::to_string(rows.size()) + " record files.</p>\n";
   html += "<table class=\"list records\">\n<thead><tr>";
   for (const Column& c : kColumns) {
-    const bool current = query.sort == c.key || (&c == ColumnOf(query.sort));
+    const bool current = &c == ColumnOf(query.sort);
     const bool next_desc = current && !query.descending;
     html += "<th scope=\"col\"><a class=\"sort\" href=\"/records" +
             Esc(QueryString(query, c.key, next_desc)) + "\"";

@@ -125,12 +125,11 @@ bool IsCode(const std::string& text) {
   return true;
 }
 
-// The API query of a filter: codes as they are (a name is matched by the
-// page), the window as given.
+// The API query of a filter: what was given, as the API reads it.
 std::map<std::string, std::string> ApiQuery(const RecordsQuery& q) {
   std::map<std::string, std::string> query;
-  if (IsCode(q.driver)) query["driver"] = q.driver;
-  if (IsCode(q.car)) query["car"] = q.car;
+  if (!q.driver.empty()) query["driver"] = q.driver;
+  if (!q.car.empty()) query["car"] = q.car;
   if (!q.from.empty()) query["from"] = q.from;
   if (!q.to.empty()) query["to"] = q.to;
   return query;
@@ -236,16 +235,17 @@ Response DayPage(const Router& router, const Request& request, Context& context)
           std::vector<app::RecordCheck> checked = day;
           checked.insert(checked.end(), around.begin(), around.end());
           const app::CheckOutcome outcome = app::CheckAll(checked, limits);
+          // The day page of the printed report: the day at a glance, the
+          // figures, the findings and the approval stamps.
+          app::ReportHeading heading;
+          if (!app::TypedText(view.left_stamp, &heading.left_stamp)) heading.left_stamp.clear();
+          if (!app::TypedText(view.right_stamp, &heading.right_stamp)) heading.right_stamp.clear();
           app::Sink sink(io.out);
-          app::WriteDayPages(sink, day, outcome.findings, app::NoMatch());
+          app::WriteDayPages(sink, day, outcome.findings, limits, heading, app::ReportAnchors{},
+                             app::NoMatch());
           return sink.Flush() ? app::kExitOk : app::kExitFailure;
         });
         view.day_html = run.out;
-        const std::string end = "</body>\n</html>\n";
-        if (view.day_html.size() >= end.size() &&
-            view.day_html.compare(view.day_html.size() - end.size(), end.size(), end) == 0) {
-          view.day_html.resize(view.day_html.size() - end.size());
-        }
       }
     }
   }
@@ -364,15 +364,8 @@ void AddPageRoutes(Router& router) {
   router.Add(Method::kGet, "/check", Access::kSession,
              Guarded([api](const Request& request, Context& context) {
                const RecordsQuery q = QueryOf(request);
-               std::string error;
-               if ((!q.driver.empty() && !IsCode(q.driver)) || (!q.car.empty() && !IsCode(q.car))) {
-                 error = "Give the driver and the car by their codes here (Records finds them by name).";
-               }
-               ApiAnswer a;
-               if (error.empty()) {
-                 a = ApiGet(*api, context, request, "/api/v1/findings", ApiQuery(q));
-                 if (a.status != 200) error = ErrorText(a);
-               }
+               const ApiAnswer a = ApiGet(*api, context, request, "/api/v1/findings", ApiQuery(q));
+               const std::string error = a.status == 200 ? "" : ErrorText(a);
                return Page(context, Frame{"Check", Nav::kCheck},
                            RenderCheck(a.doc, q, NoMatchOf(context), error));
              }));
