@@ -221,7 +221,8 @@ def evening(clerk, work):
     rows = result.find_elements(By.CSS_SELECTOR, "table.findings tbody tr")
     check(len(rows) > 0 and "speeding" in result.text,
           "the simulated card's speeding findings are not shown")
-    check(clerk.css("#slot-1 progress").get_attribute("value") == "1", "the progress bar did not end full")
+    bar = clerk.css("#slot-1 progress")
+    check(bar.get_attribute("value") == bar.get_attribute("max"), "the progress bar did not end full")
     clerk.shoot("evening.png")
 
     # Records: the Japanese name as text, sorted without script.

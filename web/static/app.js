@@ -124,47 +124,42 @@
     return el('table', { class: 'findings list' }, [head, body]);
   }
 
-  // What an import brought in: whose card, the operations and day files
-  // saved (each a link to its page), what was set aside, and the findings
-  // of the records just saved.
+  // What an import brought in, from its summary: whose card, the days,
+  // the operations and day files saved (each a link to its page), what was
+  // set aside, and the findings of the records just saved.
+  function crewText(c) {
+    if (!c) return '';
+    return String(c.code).padStart(8, '0') + (c.name ? ' ' + String(c.name) : ' (not in the crew master)');
+  }
+
   async function showImportResult(slotBox, doc) {
     const out = slotBox.querySelector('.import-result');
     out.hidden = false;
     out.replaceChildren();
-    const saved = Array.isArray(doc.saved) ? doc.saved.map(String) : [];
-    const replaced = Array.isArray(doc.replaced) ? doc.replaced : [];
-    const kept = Array.isArray(doc.kept) ? doc.kept : [];
-    const whose = slotBox.getAttribute('data-driver-named') || 'slot ' + slotBox.id;
-    out.append(el('p', { class: 'message ok', text: 'Imported the card of driver ' + whose + ': ' +
-      saved.length + ' record files saved.' }));
+    const list = (x) => Array.isArray(x) ? x : [];
+    const saved = list(doc.saved);
+    const card = doc.card && doc.card.driver ? crewText(doc.card.driver) : '';
+    out.append(el('p', { class: 'message ok', text: (card ? 'Imported the card of driver ' + card : 'Imported the card') +
+      ': ' + saved.length + ' record files saved.' }));
+    out.append(el('p', { class: 'import-drivers', text: 'Drivers: ' + (list(doc.drivers).map(crewText).join(', ') || 'none') + '.' }));
+    out.append(el('p', { class: 'import-days', text: 'Days: ' + (list(doc.days).join(', ') || 'none') + '.' }));
+    // The ids of the records just written, from the listing.
     const listing = await api('GET', '/api/v1/records');
     const byPath = new Map();
-    if (listing.ok && listing.doc && Array.isArray(listing.doc.records)) {
-      for (const r of listing.doc.records) if (r && r.file) byPath.set(String(r.file), r);
-    }
-    const days = new Set();
-    const operations = [], dayFiles = [], other = [];
-    for (const p of saved) {
-      const r = byPath.get(p);
-      if (!r) { other.push(p); continue; }
-      days.add(String(r.date));
-      (r.kind === 'day' ? dayFiles : operations).push(r);
-    }
-    out.append(el('p', { class: 'import-days', text: 'Days: ' + (days.size ? Array.from(days).sort().join(', ') : 'none') + '.' }));
-    const linkOf = (r) => el('a', { href: '/records/' + encodeURIComponent(r.id),
-      text: String(r.date) + ' ' + String(r.start).slice(11) + '  ' + String(r.driver && r.driver.code).padStart(8, '0') +
-        '  ' + fileName(r.file) });
-    out.append(listOf('Operations saved', operations, linkOf));
-    // The records list holds operations: a file it lacks is a day file of
-    // the 24-hour data.
-    out.append(listOf('Day files saved (24-hour data)', dayFiles.concat(other),
-      (x) => typeof x === 'string' ? document.createTextNode(fileName(x)) : linkOf(x)));
-    out.append(listOf('Set aside: older copies replaced', replaced));
-    out.append(listOf('Set aside: older copies kept (edited by hand)', kept));
-    const names = new Set(saved);
-    const findings = await api('GET', '/api/v1/findings');
-    const rows = findings.ok && findings.doc && Array.isArray(findings.doc.findings)
-      ? findings.doc.findings.filter((f) => names.has(String(f.file))) : [];
+    if (listing.ok && listing.doc) for (const r of list(listing.doc.records)) if (r && r.file) byPath.set(String(r.file), r);
+    const linkOf = (p) => {
+      const r = byPath.get(String(p));
+      if (!r) return document.createTextNode(fileName(p));
+      return el('a', { href: '/records/' + encodeURIComponent(r.id), text: String(r.date) + ' ' +
+        String(r.start).slice(11) + '  ' + crewText(r.driver) + '  ' + fileName(p) });
+    };
+    out.append(listOf('Operations saved', list(doc.operations), linkOf));
+    out.append(listOf('Day files saved (24-hour data)', list(doc.day_files), linkOf));
+    out.append(listOf('Set aside: older copies replaced', list(doc.replaced)));
+    out.append(listOf('Set aside: older copies kept (edited by hand)', list(doc.kept)));
+    out.append(listOf('Set aside: the same operation as another file', list(doc.set_aside),
+      (d) => document.createTextNode(fileName(d.file) + ' (the same operation as ' + fileName(d.counted) + ')')));
+    const rows = list(doc.findings);
     const section = el('section', { class: 'import-findings' }, [el('h3', { text: 'Findings: ' + rows.length })]);
     section.append(rows.length === 0 ? el('p', { class: 'no-findings', text: 'No findings: every rule holds.' })
       : findingsTable(rows));
@@ -193,9 +188,10 @@
             await new Promise((r) => setTimeout(r, 300));
           }
         };
-        poll();
+        const poller = poll();
         const result = await api('POST', '/api/v1/cards/' + encodeURIComponent(slot) + '/import', {});
         polling = false;
+        await poller;
         button.disabled = false;
         if (result.ok && result.doc) {
           bar.max = 1;
