@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/render/html_report.h"
+#include "app/render/heat_map.h"
 #include "app/session/basic_info_fields.h"
 #include "web/pages/html.h"
 #include "web/pages/render.h"

@@ -53,13 +53,6 @@ std::string RenderRecordSection(const RecordData& data, std::span<const FindingR
                                 const rules::Thresholds& limits, int number,
                                 const ReportAnchors& anchors, const NoMatchTexts& no_match);
 
-// The speed x engine revolutions distribution of a decode read with its
-// distribution, as a table of minutes per band, darker for more time. The
-// shade is a style attribute, or with `shade_classes` a class "shade-0"
-// (least) to "shade-9" (most), for a page whose policy allows no inline
-// style.
-std::string RenderHeatMap(const RecordData& data, bool shade_classes = false);
-
 // The document is made in order and written as it is made: the cover
 // with what was left out, the findings counted by driver and rule, the
 // rules and every finding (RenderReportCover), a page per driver and day

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/render/format.h"
-#include "app/render/html_report.h"
+#include "app/render/heat_map.h"
 #include "app/render/names.h"
 #include "app/render/text.h"
 #include "app/session/basic_info_fields.h"

@@ -382,11 +382,4 @@ void AddPageRoutes(Router& router) {
              }));
 }
 
-const EmbeddedFile* FindEmbeddedFile(std::string_view path) {
-  for (const EmbeddedFile& f : EmbeddedFiles()) {
-    if (path == f.path) return &f;
-  }
-  return nullptr;
-}
-
 }  // namespace mvra::web
