@@ -44,7 +44,10 @@ echo "--- mvra card (VEXIO_CARD=$work/sim.img)"
 
 echo "--- mvra import"
 "$mvra" import --ini examples/mvra.ini --log demo | tee "$work/import.txt"
-mapfile -t saved < <(tail -n +2 "$work/import.txt")
+# The saved operations' paths, listed after the summary.
+mapfile -t saved < <(awk '/^operation files: / { on = 1; next }
+                          /^(day files: |older copies )/ { on = 0 }
+                          on { print }' "$work/import.txt")
 
 for record in "${saved[@]:0:2}"; do
   echo "--- mvra report $record"

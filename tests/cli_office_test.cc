@@ -97,6 +97,7 @@ TEST_F(CliOfficeTest, ImportSaysWhoseCardWhichDaysAndWhatTheRulesFindBeforeThePa
   EXPECT_LT(r.out.find("\nfindings: "), r.out.find("\nsaved files: ")) << r.out;
   EXPECT_EQ(test::ImportedPaths(r.out).size(), operations.size() + days.size());
 
+#ifdef MVRA_HAVE_SQLITE  // list answers from the catalog
   // The day files are those list shows as the car's day, and no others.
   const Result list = Run("list --24h" + Ini());
   ASSERT_EQ(list.exit_code, 0) << list.err;
@@ -106,6 +107,7 @@ TEST_F(CliOfficeTest, ImportSaysWhoseCardWhichDaysAndWhatTheRulesFindBeforeThePa
     for (const std::string& d : days) is_day_file = is_day_file || d.ends_with("/" + file);
     EXPECT_EQ(row.find("(the car's day)") != std::string::npos, is_day_file) << row;
   }
+#endif
 }
 
 TEST_F(CliOfficeTest, ImportJsonKeepsItsMembersAndHasTheFindingsCheckMakes) {
@@ -151,6 +153,9 @@ struct FieldCase {
 };
 
 TEST_F(CliOfficeTest, BasicInfoTakesEachFriendlyNameForItsField) {
+#ifndef MVRA_HAVE_SQLITE
+  GTEST_SKIP() << "list answers from the catalog, which this build leaves out";
+#endif
   Import();
   const Result list = Run("list --json" + Ini());
   const std::size_t at = list.out.find("\"file\": \"");
@@ -218,6 +223,9 @@ TEST_F(CliOfficeTest, BasicInfoTakesEachFriendlyNameForItsField) {
 }
 
 TEST_F(CliOfficeTest, DriverAndCarTakeACodeANameOrAPartOfOne) {
+#ifndef MVRA_HAVE_SQLITE
+  GTEST_SKIP() << "list answers from the catalog, which this build leaves out";
+#endif
   Import();
   // The rows of `list` with these options, by their driver column.
   auto drivers = [&](const std::string& options) {
@@ -265,6 +273,9 @@ TEST_F(CliOfficeTest, DriverAndCarTakeACodeANameOrAPartOfOne) {
 }
 
 TEST_F(CliOfficeTest, DayFilesAreTheCarsDayNotADriversWork) {
+#ifndef MVRA_HAVE_SQLITE
+  GTEST_SKIP() << "list answers from the catalog, which this build leaves out";
+#endif
   Import();
   // The day files add nothing to a driver's totals.
   const Result plain = Run("list --by driver" + Ini());
