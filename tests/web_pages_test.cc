@@ -1,0 +1,276 @@
+// The pages of mvra serve as their renderers make them: every text from a
+// record or a request escaped, nothing a strict Content-Security-Policy
+// blocks and nothing from outside, the records' sort, the forms'
+// hooks, passwords never shown, and the static files built in as they are.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/render/heat_map.h"
+#include "app/session/basic_info_fields.h"
+#include "web/pages/html.h"
+#include "web/pages/render.h"
+#include "web/pages/static_files.h"
+
+namespace mvra::web {
+namespace {
+
+// A name holding markup, quotes and an ampersand, as a master may hold it.
+const std::string kHostile = "<b id=h>&\"Taro'";
+const std::string kHostileEscaped = "&lt;b id=h&gt;&amp;&quot;Taro&#39;";
+
+Json Records() {
+  return Json::parse(R"({
+    "folder": "/data",
+    "records": [
+      {"id": "r1", "file": "/data/2024-04-01/12345678_00004321_001.bin", "kind": "operation",
+       "date": "2024-04-01", "driver": {"code": 12345678, "name": "<b id=h>&\"Taro'"},
+       "car": {"code": 4321, "name": "Truck 1"}, "start": "2024-04-01T08:00:00",
+       "end": "2024-04-01T17:00:00", "distance_km": 9.5, "max_speed_kmh": 80.0,
+       "running_time_s": 3600.0, "longest_continuous_driving_s": 1800.0},
+      {"id": "r2", "file": "/data/2024-04-02/23456789_00005678_001.bin", "kind": "operation",
+       "date": "2024-04-02", "driver": {"code": 23456789, "name": "Hanako Sato"},
+       "car": {"code": 5678, "name": "Truck 2"}, "start": "2024-04-02T08:00:00",
+       "end": "2024-04-02T17:00:00", "distance_km": 10.25, "max_speed_kmh": 91.5,
+       "running_time_s": 7200.5, "longest_continuous_driving_s": 0.0},
+      {"id": "r3", "file": "/data/2024-04-03/12345678_00005678_002.bin", "kind": "operation",
+       "date": "2024-04-03", "driver": {"code": 12345678, "name": "<b id=h>&\"Taro'"},
+       "car": {"code": 5678, "name": "Truck 2"}, "start": "2024-04-03T07:00:00",
+       "end": "2024-04-03T12:00:00", "distance_km": 100.0, "max_speed_kmh": 60.0,
+       "running_time_s": 60.0, "longest_continuous_driving_s": 30.0}
+    ],
+    "duplicates": [], "vanished": [], "unreadable": []})");
+}
+
+std::vector<std::string> Ids(const std::vector<const Json*>& rows) {
+  std::vector<std::string> ids;
+  for (const Json* r : rows) ids.push_back((*r)["id"].get<std::string>());
+  return ids;
+}
+
+TEST(WebPagesTest, EscapesMarkupControlsAndStrayBytes) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {kHostile, kHostileEscaped},
+      {"a\x01" "b\x7f", "a\\x01b\\x7F"},
+      {"\xC2\x9B[2J", "\\x9B[2J"},  // C1 CSI: no terminal or page sees it raw
+      {"\xFF" "ok", "\\xFFok"},
+      {"東京 é", "東京 é"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Esc(c.in), c.out) << c.in;
+  EXPECT_EQ(UrlPart("a b&c=/d"), "a%20b%26c%3D%2Fd");
+}
+
+// Every page's whole document: Japanese on the document, the style sheet
+// and script from this server, no inline script, no style attribute, no
+// event-handler attribute, nothing from another host, the hostile name only
+// as text.
+TEST(WebPagesTest, EveryPageKeepsToThePolicyAndEscapes) {
+  const app::NoMatchTexts no_match{"Unknown driver(", "Unknown car("};
+  RecordsQuery query;
+  query.driver = kHostile;  // a name filter as typed, echoed into the form
+  std::vector<SlotView> slots = {{1, 200, Json::parse(R"({"slot": 1, "driver_code": 12345678,
+                                      "driver_name": "<b id=h>&\"Taro'", "files": [{}, {}]})")},
+                                 {2, 404, Json::parse(R"({"error": "no card in slot <2>"})")}};
+  RecordView record;
+  record.id = "r1\"><x";
+  record.data.path = "/data/<x>/a.bin";
+  std::snprintf(record.data.info.szEtcTollName1, sizeof record.data.info.szEtcTollName1, "%s",
+                kHostile.c_str());
+  record.findings = Json::parse(R"([{"rule": "speeding\"<", "start": "2024-04-01T08:00:00",
+                                     "end": "2024-04-01T08:01:00", "value": 95.5, "unit": "km/h"}])");
+  record.backups = Json::parse(R"({"backups": [{"number": 1, "file": "/d/a<x>.bin.bak.1",
+                                                  "size_bytes": 10}]})");
+  DayView day;
+  day.driver = "12345678";
+  day.date = "2024-04-01";
+  day.records = Records();
+  day.day_html = "<section class=\"day\"></section>";
+  const Json findings = Json::parse(R"({"rules": {"speeding": {"limit_kmh": 90}},
+      "findings": [{"rule": "speeding", "driver": 12345678, "car": 4321,
+                    "start": "2024-04-01T08:00:00", "end": "2024-04-01T08:01:00",
+                    "value": 95.5, "unit": "km/h", "file": "/data/<x>.bin"}]})");
+  const Json settings = Json::parse(R"({"AdminName1": "<b id=h>&\"Taro'", "AdminPass1": "********",
+                                         "LeftStamp": "Manager"})");
+  const std::vector<MasterView> masters = {
+      {"the crew master", "/log/<Crew>.csv", true, {"line 2 is UTF-8 <x>"}, {"00034567"}}};
+
+  const struct {
+    const char* name;
+    std::string body;
+  } pages[] = {
+      {"start", RenderStart()},
+      {"login", RenderLogin("/records?driver=<x>")},
+      {"evening", RenderEvening(slots, no_match)},
+      {"records", RenderRecords(Records(), query, no_match, "")},
+      {"records refused", RenderRecords(Json(), query, no_match, "bad --from <x>")},
+      {"record", RenderRecord(record)},
+      {"day", RenderDay(day)},
+      {"check", RenderCheck(findings, query, no_match, "")},
+      {"card", RenderCard(slots, Json::parse(R"({"images": [{"id": "0123456789abcdef",
+                                            "file": "/data/Image/<card>.img"}]})"), no_match)},
+      {"settings", RenderSettings("/etc/<mvra>.ini", settings, masters, "")},
+  };
+  const std::regex inline_script("<script(?![^>]*\\bsrc=\"/static/)[^>]*>");
+  const std::regex handler_attribute("\\son[a-z]+\\s*=", std::regex::icase);
+  const std::regex outside("(src|href|action)=\"(https?:)?//", std::regex::icase);
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.name);
+    const std::string html = PageDocument(Frame{std::string("T ") + kHostile, Nav::kRecords},
+                                          "tok\"en", p.body);
+    EXPECT_NE(html.find("<html lang=\"ja\">"), std::string::npos);
+    EXPECT_NE(html.find("<link rel=\"stylesheet\" href=\"/static/app.css\">"), std::string::npos);
+    EXPECT_NE(html.find("<meta name=\"csrf-token\" content=\"tok&quot;en\">"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(html, inline_script));
+    EXPECT_EQ(html.find(" style="), std::string::npos);
+    EXPECT_EQ(html.find("<style"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(html, handler_attribute));
+    EXPECT_FALSE(std::regex_search(html, outside));
+    EXPECT_EQ(html.find("<b id=h>"), std::string::npos);
+    EXPECT_EQ(html.find("<x"), std::string::npos);
+    EXPECT_EQ(html.find("<2>"), std::string::npos);
+    // Every page is one click from any other.
+    for (const char* href : {"href=\"/\"", "href=\"/evening\"", "href=\"/records\"",
+                             "href=\"/day\"", "href=\"/check\"", "href=\"/card\"",
+                             "href=\"/settings\""}) {
+      EXPECT_NE(html.find(href), std::string::npos) << href;
+    }
+  }
+  EXPECT_NE(pages[5].body.find(kHostileEscaped), std::string::npos) << "the toll name";
+}
+
+TEST(WebPagesTest, RecordsSortByValue) {
+  const Json doc = Records();
+  const struct {
+    const char* sort;
+    bool descending;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"start", false, {"r1", "r2", "r3"}},
+      {"start", true, {"r3", "r2", "r1"}},
+      // Numbers sort as numbers: 100 after 10.25 after 9.5.
+      {"distance", false, {"r1", "r2", "r3"}},
+      {"max_speed", true, {"r2", "r1", "r3"}},
+      {"running_time", false, {"r3", "r1", "r2"}},
+      // By code, ties by start.
+      {"driver", false, {"r1", "r3", "r2"}},
+      {"car", true, {"r3", "r2", "r1"}},
+      // An unknown column sorts by start.
+      {"file;drop", false, {"r1", "r2", "r3"}},
+  };
+  for (const auto& c : cases) {
+    RecordsQuery q;
+    q.sort = c.sort;
+    q.descending = c.descending;
+    EXPECT_EQ(Ids(SelectRecords(doc, q)), c.ids) << c.sort << (c.descending ? " desc" : "");
+  }
+  // A document of another shape gives no rows, never an exception.
+  for (const char* other : {"null", "[]", R"({"records": 3})", R"({"records": [1, "x", null]})"}) {
+    EXPECT_TRUE(SelectRecords(Json::parse(other), RecordsQuery{}).empty()) << other;
+  }
+}
+
+TEST(WebPagesTest, RecordsTableLinksWorkWithoutScript) {
+  RecordsQuery q;
+  q.from = "2024-04-01 & on";
+  q.sort = "distance";
+  const std::string html = RenderRecords(Records(), q, app::NoMatchTexts{}, "");
+  // The current column's link turns the order; the filter stays in it.
+  EXPECT_NE(html.find("href=\"/records?driver=&amp;car=&amp;from=2024-04-01%20%26%20on&amp;to=&amp;"
+                      "sort=distance&amp;order=desc\" aria-sort=\"ascending\""),
+            std::string::npos);
+  EXPECT_NE(html.find("<a href=\"/records/r1\">12345678_00004321_001.bin</a>"), std::string::npos);
+  EXPECT_NE(html.find("href=\"/day?driver=12345678&amp;date=2024-04-01\""), std::string::npos);
+  EXPECT_NE(html.find("2:00:00.5"), std::string::npos) << "running time of r2 with its half";
+}
+
+TEST(WebPagesTest, NamesTheMastersLackAreSaidInWords) {
+  const app::NoMatchTexts no_match{"Unknown driver", "Unknown car"};
+  EXPECT_EQ(ShownCrew(no_match, app::Master::kCrew, 34567890, "Unknown driver(3456"),
+            "34567890 (not in the crew master)");
+  EXPECT_EQ(ShownCrew(no_match, app::Master::kCar, 4321, "Truck 1"), "00004321 Truck 1");
+  EXPECT_EQ(ShownCrew(no_match, app::Master::kCar, 4321, ""), "00004321");
+}
+
+TEST(WebPagesTest, LoginGoesOnlyToAPageOfThisServer) {
+  const struct {
+    const char* next;
+    const char* target;
+  } cases[] = {
+      {"/records?x=1", "/records?x=1"}, {"//evil.example/", "/"}, {"https://evil.example/", "/"},
+      {"", "/"}, {"records", "/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(RenderLogin(c.next).find(std::string("data-next=\"") + Esc(c.target) + "\""),
+              std::string::npos)
+        << c.next;
+  }
+}
+
+TEST(WebPagesTest, BasicInfoFormHasAFieldAndAnErrorPlacePerField) {
+  RecordView v;
+  v.id = "r 1";
+  v.data.info.lDriverCode = 12345678;
+  const std::string html = RenderRecord(v);
+  EXPECT_NE(html.find("data-url=\"/api/v1/records/r%201/basic-info\""), std::string::npos);
+  EXPECT_NE(html.find("data-series=\"/api/v1/records/r%201/series\""), std::string::npos);
+  for (const app::BasicInfoField& f : app::BasicInfoFields()) {
+    const std::string name = f.name;
+    EXPECT_NE(html.find("name=\"" + name + "\""), std::string::npos) << name;
+    EXPECT_NE(html.find("id=\"error-" + name + "\""), std::string::npos) << name;
+  }
+  EXPECT_NE(html.find("name=\"lDriverCode\" value=\"12345678\""), std::string::npos);
+}
+
+TEST(WebPagesTest, PasswordsAreNeverShown) {
+  // Even a document that held one in clear.
+  const Json settings = Json::parse(R"({"AdminName1": "office", "AdminPass1": "s3cret-pw",
+                                         "AdminPass2": ""})");
+  const std::string html = RenderSettings("/x.ini", settings, {}, "");
+  EXPECT_EQ(html.find("s3cret-pw"), std::string::npos);
+  EXPECT_NE(html.find("<th scope=\"row\">AdminPass1</th><td>(set)</td>"), std::string::npos);
+  EXPECT_NE(html.find("<th scope=\"row\">AdminPass2</th><td></td>"), std::string::npos);
+}
+
+TEST(WebPagesTest, HeatMapShadesByClassOnThePagesAndByStyleInTheReport) {
+  app::RecordData data;
+  data.distribution.assign(std::size_t{app::kDistributionRows} * app::kDistributionColumns, 0);
+  data.distribution[100 * app::kDistributionColumns + 40] = 1200;  // 1000 rpm, 41 km/h: 10 min
+  data.distribution[150 * app::kDistributionColumns + 80] = 120;   // 1500 rpm, 81 km/h: 1 min
+  const std::string page = app::RenderHeatMap(data, true);
+  EXPECT_EQ(page.find("style="), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"shade-9\">10.0</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"shade-1\">1.0</td>"), std::string::npos);
+  const std::string report = app::RenderHeatMap(data);
+  EXPECT_NE(report.find("<td style=\"background:rgba(31,119,180,1.00);color:#fff\">10.0</td>"),
+            std::string::npos);
+}
+
+TEST(WebPagesTest, StaticFilesAreBuiltInAsTheyAre) {
+  for (const char* name : {"app.css", "app.js"}) {
+    std::ifstream in(std::string(MVRA_SOURCE_DIR) + "/web/static/" + name, std::ios::binary);
+    std::stringstream source;
+    source << in.rdbuf();
+    const EmbeddedFile* file = FindEmbeddedFile(name);
+    ASSERT_NE(file, nullptr) << name;
+    EXPECT_EQ(file->bytes, source.str()) << name;
+  }
+  EXPECT_STREQ(FindEmbeddedFile("app.js")->media_type, "text/javascript; charset=utf-8");
+  for (const char* other : {"", "../CMakeLists.txt", "app.css/", "APP.CSS"}) {
+    EXPECT_EQ(FindEmbeddedFile(other), nullptr) << other;
+  }
+  // The style sheet finds the system's Japanese fonts and prints on A4.
+  const std::string css(FindEmbeddedFile("app.css")->bytes);
+  EXPECT_NE(css.find("\"Noto Sans CJK JP\", \"IPAexGothic\", \"IPAGothic\", \"Yu Gothic\", "
+                     "\"Meiryo\", sans-serif"),
+            std::string::npos);
+  EXPECT_NE(css.find("@page { size: A4"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mvra::web

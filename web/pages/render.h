@@ -1,0 +1,114 @@
+// The pages as pure functions from what the core and the API documents
+// give to HTML (each the body of PageDocument). The data is gathered by
+// the routes (routes.cc); here every figure is only formatted, never
+// computed, and every text is escaped.
+#ifndef MVRA_WEB_PAGES_RENDER_H_
+#define MVRA_WEB_PAGES_RENDER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/session/expansion.h"
+#include "app/session/master_names.h"
+#include "app/session/record_events.h"
+
+namespace mvra::web {
+
+using Json = nlohmann::json;
+
+// The start page: a tile per page.
+std::string RenderStart();
+
+// The login form; `next` is the page to go to after it (a path of this
+// server, else "/").
+std::string RenderLogin(const std::string& next);
+
+// A card reader slot as GET /api/v1/cards/{slot} answered it.
+struct SlotView {
+  int slot = 1;
+  int status = 0;  // the route's HTTP status
+  Json doc;        // its document (the card's directory, or {"error": ...})
+};
+
+// This evening: per slot the card (its driver, how many files it holds),
+// an Import button with a progress bar, and a place for the result.
+std::string RenderEvening(const std::vector<SlotView>& slots, const app::NoMatchTexts& no_match);
+
+// The records page's query: driver and car (a code or part of a name) and
+// the window, as the API takes them; the sort column and order.
+struct RecordsQuery {
+  std::string driver, car, from, to;
+  std::string sort = "start";  // start, driver, car, distance, max_speed, running_time, longest
+  bool descending = false;
+};
+
+// The rows of a records document (GET /api/v1/records) in the query's
+// order (ties by start, then file).
+std::vector<const Json*> SelectRecords(const Json& doc, const RecordsQuery& query);
+
+// The records page: the filter form, then the table with sortable columns
+// (plain links, so sorting and filtering work without JavaScript).
+// `error` is what the API refused of the filter ("" for nothing).
+std::string RenderRecords(const Json& doc, const RecordsQuery& query,
+                          const app::NoMatchTexts& no_match, const std::string& error);
+
+// A record's page.
+struct RecordView {
+  std::string id;
+  app::RecordData data;  // the whole record's decode, with its distribution
+  app::RecordEvent first_start, last_end;
+  Json findings = Json::array();  // the check's findings that name this record
+  Json backups;                   // GET .../backups, or null when it failed
+  app::NoMatchTexts no_match;
+};
+std::string RenderRecord(const RecordView& view);
+
+// The driver-and-day page: a chooser of driver and day, and the printable
+// daily report `day_html`: the core's day page, with the day at a glance,
+// the figures, the findings and the two approval stamp boxes labelled with
+// the settings' LeftStamp and RightStamp.
+struct DayView {
+  std::string driver, date;   // as asked ("" when not yet chosen)
+  Json records;               // GET /api/v1/records: the drivers and days to choose from
+  std::string day_html;       // the core's day section, "" when none
+  std::string left_stamp, right_stamp;  // UTF-8, for the core's day section
+  std::string error;
+  app::NoMatchTexts no_match;
+};
+std::string RenderDay(const DayView& view);
+
+// Check: the filter form, the rules with the thresholds used and every
+// finding of GET /api/v1/findings.
+std::string RenderCheck(const Json& doc, const RecordsQuery& query,
+                        const app::NoMatchTexts& no_match, const std::string& error);
+
+// Card: per slot the card, the initialisation form (force asks once more)
+// and the restore of a saved image (`images`: GET /api/v1/images).
+std::string RenderCard(const std::vector<SlotView>& slots, const Json& images,
+                       const app::NoMatchTexts& no_match);
+
+// A master file and what the records use that it lacks.
+struct MasterView {
+  std::string what;  // "the crew master"
+  std::string path;  // UTF-8
+  bool present = false;
+  std::vector<std::string> warnings;  // UTF-8 sentences
+  std::vector<std::string> lacking;   // "CODE" of the codes records use that it lacks
+};
+
+// Settings: the settings document (as mvra settings --json prints it, its
+// passwords masked there), then the masters.
+std::string RenderSettings(const std::string& ini, const Json& settings,
+                           const std::vector<MasterView>& masters, const std::string& note);
+
+// A record's driver or car as tables show it: "CODE NAME", a no-match
+// text in words; `name` UTF-8 as a JSON document holds it.
+std::string ShownCrew(const app::NoMatchTexts& no_match, app::Master master, std::int64_t code,
+                      const std::string& name);
+
+}  // namespace mvra::web
+
+#endif  // MVRA_WEB_PAGES_RENDER_H_

@@ -1,0 +1,385 @@
+// The pages' routes: each gathers what its page shows, from the API's own
+// routes (so a page shows what a script gets) and from the core on the
+// library thread, then renders it (render.h) in the shared frame.
+#include <exception>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/output/sink.h"
+#include "app/render/format.h"
+#include "app/render/html_report.h"
+#include "app/render/names.h"
+#include "app/render/settings_view.h"
+#include "app/render/text.h"
+#include "app/rules/record_check.h"
+#include "app/session/library.h"
+#include "app/session/master_check.h"
+#include "app/session/settings.h"
+#include "web/pages/html.h"
+#include "web/pages/json_text.h"
+#include "web/pages/pages.h"
+#include "web/pages/render.h"
+#include "web/pages/static_files.h"
+#include "web/server/context.h"
+
+namespace mvra::web {
+namespace {
+
+constexpr int kSlots[] = {1, 2};
+constexpr const char* kCommand = "serve";
+
+struct ApiAnswer {
+  int status = 0;
+  Json doc;  // null when the body is no JSON
+};
+
+// GET of an API route as the page's own request would make it, through
+// the router: the page and a script see one answer.
+ApiAnswer ApiGet(const Router& router, Context& context, const Request& outer,
+                 const std::string& path, const std::map<std::string, std::string>& query = {}) {
+  ApiAnswer answer;
+  Router::Match match = router.Find(Method::kGet, path);
+  if (match.handler == nullptr) {
+    answer.status = 404;
+    return answer;
+  }
+  Request inner;
+  inner.method = Method::kGet;
+  inner.path = path;
+  inner.query = query;
+  inner.params = std::move(match.params);
+  inner.headers = outer.headers;
+  inner.client_address = outer.client_address;
+  inner.session = outer.session;
+  const Response response = (*match.handler)(inner, context);
+  answer.status = response.status;
+  answer.doc = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+  if (answer.doc.is_discarded()) answer.doc = Json();
+  return answer;
+}
+
+std::string ErrorText(const ApiAnswer& a) {
+  const std::string why = MemberText(a.doc, "error");
+  return why.empty() ? "the server answered " + std::to_string(a.status) : why;
+}
+
+Response Page(Context& context, const Frame& frame, const std::string& body, int status = 200) {
+  return Response::Html(PageDocument(frame, context.csrf(), body), status);
+}
+
+Response Failure(Context& context, int status, const std::string& message) {
+  Frame frame{status == 404 ? "Not found" : "Something failed", Nav::kNone};
+  return Page(context, frame,
+              "<p class=\"message error\" role=\"alert\">" + EscLines(message) +
+                  "</p>\n<p><a href=\"/\">Back to the start page</a></p>\n",
+              status);
+}
+
+// A page handler whose failure (an exception of the JSON library, memory)
+// answers a page saying so rather than ending the connection.
+Handler Guarded(std::function<Response(const Request&, Context&)> handler) {
+  return [handler = std::move(handler)](const Request& request, Context& context) {
+    try {
+      return handler(request, context);
+    } catch (const std::exception& e) {
+      return Failure(context, 500, std::string("the page could not be made: ") + e.what());
+    }
+  };
+}
+
+app::NoMatchTexts NoMatchOf(Context& context) {
+  app::NoMatchTexts texts;
+  context.Capture([&](const app::Output&, std::int32_t) {
+    texts = app::NoMatch();
+    return app::kExitOk;
+  });
+  return texts;
+}
+
+std::vector<SlotView> Slots(const Router& router, Context& context, const Request& request) {
+  std::vector<SlotView> slots;
+  for (const int slot : kSlots) {
+    const ApiAnswer a = ApiGet(router, context, request, "/api/v1/cards/" + std::to_string(slot));
+    slots.push_back({slot, a.status, a.doc});
+  }
+  return slots;
+}
+
+RecordsQuery QueryOf(const Request& request) {
+  RecordsQuery q;
+  q.driver = request.Query("driver");
+  q.car = request.Query("car");
+  q.from = request.Query("from");
+  q.to = request.Query("to");
+  q.sort = request.Query("sort", "start");
+  q.descending = request.Query("order") == "desc";
+  return q;
+}
+
+bool IsCode(const std::string& text) {
+  if (text.empty() || text.size() > 8) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The API query of a filter: what was given, as the API reads it.
+std::map<std::string, std::string> ApiQuery(const RecordsQuery& q) {
+  std::map<std::string, std::string> query;
+  if (!q.driver.empty()) query["driver"] = q.driver;
+  if (!q.car.empty()) query["car"] = q.car;
+  if (!q.from.empty()) query["from"] = q.from;
+  if (!q.to.empty()) query["to"] = q.to;
+  return query;
+}
+
+// The date `days` days from the date `date` ("YYYY-MM-DD"); "" for no date.
+std::string DateFrom(const std::string& date, int days) {
+  std::int32_t seconds = 0;
+  bool half = false;
+  if (date.size() != 10 || !app::ParseTime(date + " 00:00:00", &seconds, &half)) return "";
+  return app::FormatTime(std::int64_t{seconds} + std::int64_t{days} * 86400).substr(0, 10);
+}
+
+Response RecordPage(const Router& router, const Request& request, Context& context) {
+  RecordView view;
+  view.id = request.Param("id");
+  std::string path;
+  // The ids are those of the last listing: a page opened before any (a
+  // bookmark) lists first.
+  if (!context.RecordPath(view.id, &path)) ApiGet(router, context, request, "/api/v1/records");
+  if (!context.RecordPath(view.id, &path)) {
+    return Failure(context, 404, "There is no record " + view.id + ": open it from Records.");
+  }
+  std::string what;
+  std::int32_t status = 0;
+  const Captured run = context.Capture([&](const app::Output& io, std::int32_t) {
+    app::DecodeOptions options;
+    options.distribution = true;
+    status = app::DecodeRecord(path, MVRA_RANGE_TIME{}, options, &view.data, &what);
+    if (status != 0) return app::kExitFailure;
+    view.no_match = app::NoMatch();
+    return app::ReadRecordEvents(io, kCommand, path, &view.first_start, &view.last_end);
+  });
+  if (status != 0) {
+    return Failure(context, 500, "The record cannot be read: " + what + " (status " +
+                                     std::to_string(status) + ")");
+  }
+  if (run.exit != app::kExitOk && run.exit != app::kExitNothing) {
+    return Failure(context, 500, "The record cannot be read: " + run.err);
+  }
+  const ApiAnswer findings = ApiGet(router, context, request, "/api/v1/findings",
+                                    {{"driver", std::to_string(view.data.info.lDriverCode)}});
+  const std::string file = app::PathText(path);
+  const Json& all = Member(findings.doc, "findings");
+  if (all.is_array()) {
+    for (const Json& f : all) {
+      if (MemberText(f, "file") == file) view.findings.push_back(f);
+    }
+  }
+  const ApiAnswer backups =
+      ApiGet(router, context, request, "/api/v1/records/" + view.id + "/backups");
+  if (backups.status == 200) view.backups = backups.doc;
+  Frame frame{"Record " + std::string(app::PathFileName(file)), Nav::kRecords};
+  return Page(context, frame, RenderRecord(view));
+}
+
+Response DayPage(const Router& router, const Request& request, Context& context) {
+  DayView view;
+  view.driver = request.Query("driver");
+  view.date = request.Query("date");
+  view.left_stamp = context.settings().left_stamp;
+  view.right_stamp = context.settings().right_stamp;
+  const ApiAnswer all = ApiGet(router, context, request, "/api/v1/records");
+  view.records = all.doc;
+  view.no_match = NoMatchOf(context);
+  if (!view.driver.empty() || !view.date.empty()) {
+    const std::string first = DateFrom(view.date, -14);
+    const std::string last = DateFrom(view.date, 1);
+    if (!IsCode(view.driver)) {
+      view.error = "Choose a driver by the code.";
+    } else if (first.empty()) {
+      view.error = "Give the day as YYYY-MM-DD.";
+    } else {
+      // The day's records, and those of the two weeks before it and the
+      // day after for the rules over several days.
+      std::vector<std::string> day_paths, other_paths;
+      const Json& records = Member(all.doc, "records");
+      if (records.is_array()) {
+        for (const Json& r : records) {
+          if (MemberText(Member(r, "driver"), "code") != std::to_string(std::stoll(view.driver))) {
+            continue;
+          }
+          const std::string date = MemberText(r, "date");
+          if (MemberText(r, "kind") == "day" || date < first || date > last) continue;
+          std::string path;
+          if (!context.RecordPath(MemberText(r, "id"), &path)) continue;
+          (date == view.date ? day_paths : other_paths).push_back(path);
+        }
+      }
+      if (!day_paths.empty()) {
+        const Captured run = context.Capture([&](const app::Output& io, std::int32_t) {
+          const app::rules::Thresholds limits;
+          std::vector<app::RecordCheck> day, around;
+          for (const auto* paths : {&day_paths, &other_paths}) {
+            for (const std::string& p : *paths) {
+              app::RecordData data;
+              app::DecodeOptions options;
+              std::string what;
+              if (app::DecodeRecord(p, MVRA_RANGE_TIME{}, options, &data, &what) != 0) continue;
+              (paths == &day_paths ? day : around).push_back(app::CheckRecord(data, limits));
+            }
+          }
+          std::vector<app::RecordCheck> checked = day;
+          checked.insert(checked.end(), around.begin(), around.end());
+          const app::CheckOutcome outcome = app::CheckAll(checked, limits);
+          // The day page of the printed report: the day at a glance, the
+          // figures, the findings and the approval stamps.
+          app::ReportHeading heading;
+          if (!app::TypedText(view.left_stamp, &heading.left_stamp)) heading.left_stamp.clear();
+          if (!app::TypedText(view.right_stamp, &heading.right_stamp)) heading.right_stamp.clear();
+          app::Sink sink(io.out);
+          app::WriteDayPages(sink, day, outcome.findings, limits, heading, app::ReportAnchors{},
+                             app::NoMatch());
+          return sink.Flush() ? app::kExitOk : app::kExitFailure;
+        });
+        view.day_html = run.out;
+      }
+    }
+  }
+  Frame frame{"Driver and day", Nav::kDay};
+  if (!view.day_html.empty()) frame.title = "Daily report " + view.date;
+  return Page(context, frame, RenderDay(view));
+}
+
+bool Readable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+Response SettingsPage(const Router& router, const Request& request, Context& context) {
+  const std::string ini = context.settings().ini;
+  std::vector<MasterView> masters;
+  std::vector<app::Master> kinds;
+  app::NoMatchTexts no_match;
+  std::string note;
+  const Captured run = context.Capture([&](const app::Output& io, std::int32_t) {
+    Settings s;
+    app::ReadSettingsFile(ini, &s);
+    app::PrintSettings(io.out, s, /*as_json=*/true);
+    note = app::LanguageFileProblem();
+    no_match = app::NoMatch();
+    const std::vector<app::MasterFile> files = app::MasterFiles();
+    for (const app::MasterFile& m : files) {
+      MasterView v;
+      v.what = m.what;
+      v.path = app::FilePath(m.path);
+      v.present = Readable(m.path);
+      for (const std::string& w : app::MasterFileWarnings({m})) v.warnings.push_back(w);
+      masters.push_back(v);
+      kinds.push_back(m.master);
+    }
+    return app::kExitOk;
+  });
+  Json settings = Json::parse(run.out, nullptr, false);
+  if (settings.is_discarded()) settings = Json::object();
+  // The codes the records use that their master lacks: those whose name
+  // the record holds is the master's no-match text.
+  const ApiAnswer records = ApiGet(router, context, request, "/api/v1/records");
+  const Json& rows = Member(records.doc, "records");
+  for (std::size_t i = 0; i < masters.size(); ++i) {
+    const bool crew = kinds[i] == app::Master::kCrew;
+    std::set<std::int64_t> lacking;
+    if (rows.is_array()) {
+      for (const Json& r : rows) {
+        const Json& who = Member(r, crew ? "driver" : "car");
+        const auto code = static_cast<std::int64_t>(MemberNumber(who, "code"));
+        const std::string name = MemberText(who, "name");
+        std::string cp932;
+        if (!app::TypedText(name, &cp932)) continue;
+        const std::size_t width = crew ? sizeof OptData_BasicInfo::szDriverName
+                                       : sizeof OptData_BasicInfo::szCarName;
+        if (app::MasterNameOf(no_match, kinds[i], static_cast<std::int32_t>(code), cp932, width) !=
+            cp932) {
+          lacking.insert(code);
+        }
+      }
+    }
+    for (const std::int64_t code : lacking) masters[i].lacking.push_back(app::CodeText(code));
+  }
+  return Page(context, Frame{"Settings", Nav::kSettings},
+              RenderSettings(app::FilePath(ini), settings, masters, note));
+}
+
+}  // namespace
+
+void AddPageRoutes(Router& router) {
+  const Router* api = &router;
+  router.Add(Method::kGet, "/static/{file}", Access::kPublic,
+             [](const Request& request, Context&) {
+               const EmbeddedFile* file = FindEmbeddedFile(request.Param("file"));
+               if (file == nullptr) return Response::Error(404, "no such file");
+               Response r;
+               r.content_type = file->media_type;
+               r.body = std::string(file->bytes);
+               r.headers.emplace_back("Cache-Control", "no-cache");
+               return r;
+             });
+  router.Add(Method::kGet, "/login", Access::kPublic,
+             Guarded([](const Request& request, Context& context) {
+               if (request.session != nullptr) return Response::Redirect("/");
+               Frame frame{"Log in", Nav::kNone, false, false};
+               return Page(context, frame, RenderLogin(request.Query("next", "/")));
+             }));
+  router.Add(Method::kGet, "/", Access::kSession, Guarded([](const Request&, Context& context) {
+               return Page(context, Frame{"mvra: the office", Nav::kStart}, RenderStart());
+             }));
+  router.Add(Method::kGet, "/evening", Access::kSession,
+             Guarded([api](const Request& request, Context& context) {
+               const std::vector<SlotView> slots = Slots(*api, context, request);
+               return Page(context, Frame{"This evening", Nav::kEvening},
+                           RenderEvening(slots, NoMatchOf(context)));
+             }));
+  router.Add(Method::kGet, "/records", Access::kSession,
+             Guarded([api](const Request& request, Context& context) {
+               const RecordsQuery q = QueryOf(request);
+               const ApiAnswer a = ApiGet(*api, context, request, "/api/v1/records", ApiQuery(q));
+               Frame frame{"Records", Nav::kRecords, true};
+               return Page(context, frame,
+                           RenderRecords(a.doc, q, NoMatchOf(context),
+                                         a.status == 200 ? "" : ErrorText(a)));
+             }));
+  router.Add(Method::kGet, "/records/{id}", Access::kSession,
+             Guarded([api](const Request& request, Context& context) {
+               return RecordPage(*api, request, context);
+             }));
+  router.Add(Method::kGet, "/day", Access::kSession,
+             Guarded([api](const Request& request, Context& context) {
+               return DayPage(*api, request, context);
+             }));
+  router.Add(Method::kGet, "/check", Access::kSession,
+             Guarded([api](const Request& request, Context& context) {
+               const RecordsQuery q = QueryOf(request);
+               const ApiAnswer a = ApiGet(*api, context, request, "/api/v1/findings", ApiQuery(q));
+               const std::string error = a.status == 200 ? "" : ErrorText(a);
+               return Page(context, Frame{"Check", Nav::kCheck},
+                           RenderCheck(a.doc, q, NoMatchOf(context), error));
+             }));
+  router.Add(Method::kGet, "/card", Access::kSession,
+             Guarded([api](const Request& request, Context& context) {
+               const std::vector<SlotView> slots = Slots(*api, context, request);
+               return Page(context, Frame{"Card", Nav::kCard},
+                           RenderCard(slots, ApiGet(*api, context, request, "/api/v1/images").doc,
+                                      NoMatchOf(context)));
+             }));
+  router.Add(Method::kGet, "/settings", Access::kSession,
+             Guarded([api](const Request& request, Context& context) {
+               return SettingsPage(*api, request, context);
+             }));
+}
+
+}  // namespace mvra::web
