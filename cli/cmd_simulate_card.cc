@@ -2,13 +2,18 @@
 // after a few days of driving (speed, engine and 24-hour data of several
 // operations, drivers and cars), for trying the import and the reports
 // without a vehicle. Serve it to the driver with VEXIO_CARD=IMAGE.
+// Without --profile it holds the short sample days of three drivers and
+// two cars; with one, the working days of that duty.
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "card_image.h"
 #include "command.h"
+#include "app/options/date.h"
 #include "app/session/library.h"
+#include "card_recording.h"
 #include "app/output/output_writer.h"
 #include "app/render/format.h"
 #include "fleet_recording.h"
@@ -18,8 +23,23 @@
 namespace mvra::cli {
 namespace {
 
-constexpr const char* kOptions[] = {"--days", "--seed", "--driver-code"};
+constexpr const char* kOptions[] = {"--days",    "--seed",       "--driver-code", "--start",
+                                    "--profile", "--co-drivers", "--car"};
 constexpr const char* kFlags[] = {kForceFlag};
+
+// "CODE[,CODE...]", each 0 to 99999999.
+bool ParseCodes(const std::string& text, std::vector<std::uint32_t>* codes) {
+  codes->clear();
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', at);
+    long long code = 0;
+    if (!ParseNumber(text.substr(at, comma - at), 0, 99999999, &code)) return false;
+    codes->push_back(static_cast<std::uint32_t>(code));
+    if (comma == std::string::npos) return true;
+    at = comma + 1;
+  }
+}
 
 }  // namespace
 
@@ -43,15 +63,48 @@ int RunSimulateCard(std::span<const std::string> args, const Output& io) {
       !ParseNumber(parsed.Get("--driver-code", ""), 0, 99999999, &code)) {
     return UsageError(io, self, "--driver-code is 0 to 99999999");
   }
-  const sim::Profile profile = sim::SimulatedRecording(static_cast<int>(days),
-                                                  static_cast<std::uint32_t>(seed),
-                                                  static_cast<std::uint32_t>(code));
+  std::uint32_t first_day = sim::kSimulatedFirstDay;
+  if (parsed.Has("--start") && !ParseDate(parsed.Get("--start", ""), &first_day)) {
+    return UsageError(io, self, "--start is a date YYYY-MM-DD from 2000-01-01 to 2037-12-31");
+  }
+  sim::Duty duty = sim::Duty::kRegional;
+  if (parsed.Has("--profile") && !sim::DutyOfName(parsed.Get("--profile", ""), &duty)) {
+    return UsageError(io, self, "--profile is long-haul, regional or city-bus");
+  }
+  std::vector<std::uint32_t> co_drivers;
+  if (parsed.Has("--co-drivers") && !ParseCodes(parsed.Get("--co-drivers", ""), &co_drivers)) {
+    return UsageError(io, self, "--co-drivers is CODE[,CODE...], each 0 to 99999999");
+  }
+  long long car = 0;
+  if (parsed.Has("--car") && !ParseNumber(parsed.Get("--car", ""), 0, 99999999, &car)) {
+    return UsageError(io, self, "--car is 0 to 99999999");
+  }
+  sim::Profile profile;
+  if (parsed.Has("--profile")) {
+    sim::CardShape shape;
+    shape.duty = duty;
+    shape.days = static_cast<int>(days);
+    shape.seed = static_cast<std::uint32_t>(seed);
+    shape.first_day = first_day;
+    shape.driver = static_cast<std::uint32_t>(code);
+    shape.co_drivers = co_drivers;
+    if (parsed.Has("--car")) shape.car = static_cast<std::uint32_t>(car);
+    profile = sim::CardRecording(shape);
+  } else {
+    sim::RecordingCrew crew;
+    crew.first_day = first_day;
+    crew.other_drivers = co_drivers;
+    if (parsed.Has("--car")) crew.cars = {static_cast<std::uint32_t>(car)};
+    profile = sim::SimulatedRecording(static_cast<int>(days), static_cast<std::uint32_t>(seed),
+                                      static_cast<std::uint32_t>(code), crew);
+  }
   if (const std::string why = sim::CheckProfile(profile); !why.empty()) {
     Say(io, self.name, "the simulated recording is not valid: %s", ShownPath(why));
     return kExitFailure;
   }
   sim::RecorderCardOptions options;
   options.driver_code = static_cast<std::uint32_t>(code);
+  options.day24_latest_only = parsed.Has("--profile");
   const std::string& path = parsed.positional[0];
   // The 128 MiB image streams through the writer, sparse above its data.
   OutputWriter out;

@@ -35,7 +35,9 @@ constexpr Command kCommands[] = {
      "check the card in the reader and print its driver code and directory", RunCard},
     {"make-card", "IMAGE [--driver-code N] [--size BYTES] [--stamp SECONDS] [--force]",
      "write a freshly laid-out card image file", RunMakeCard},
-    {"simulate-card", "IMAGE [--days N] [--seed S] [--driver-code N] [--force]",
+    {"simulate-card",
+     "IMAGE [--days N] [--seed S] [--driver-code N] [--start YYYY-MM-DD] "
+     "[--profile long-haul|regional|city-bus] [--co-drivers CODE[,CODE...]] [--car CODE] [--force]",
      "write a card image holding a simulated recording of N days", RunSimulateCard},
     {"import", "[--slot N] [--json] [--ini INIFILE] [--log STEM]",
      "import the card into record files; list every file written and older copies replaced",

@@ -21,6 +21,25 @@ std::string EightDigits(std::uint32_t code) {
   return digits;
 }
 
+// The latest operations of `profile` whose 24-hour stream fits the area.
+// Each operation's groups take the same bytes wherever it stands.
+Profile LatestDay24(const Profile& profile, const Day24Options& options) {
+  Profile latest;
+  std::size_t bytes = sizeof kEndMark;
+  std::size_t first = profile.operations.size();
+  while (first > 0) {
+    Profile one;
+    one.operations.push_back(profile.operations[first - 1]);
+    const std::size_t more = EncodeDay24(one, options).bytes.size() - sizeof kEndMark;
+    if (bytes + more > kDay24AreaSize) break;
+    bytes += more;
+    --first;
+  }
+  latest.operations.assign(profile.operations.begin() + static_cast<std::ptrdiff_t>(first),
+                           profile.operations.end());
+  return latest;
+}
+
 }  // namespace
 
 std::string InstallFile::FolderName() const {
@@ -228,7 +247,11 @@ CardImage MakeRecorderCard(const Profile& profile, const RecorderCardOptions& o)
     img.AddFile({mvra::kKnownCardFiles[row].name, data, area_size, o.layout_stamp, row});
   };
   if (o.with_speed) add(mvra::kFileSpdDat, head, kSpeedAreaSize);
-  if (o.with_24h) add(mvra::kFile24H, EncodeDay24(profile, o.day24).bytes, kDay24AreaSize);
+  if (o.with_24h) {
+    add(mvra::kFile24H, EncodeDay24(o.day24_latest_only ? LatestDay24(profile, o.day24) : profile,
+                                    o.day24).bytes,
+        kDay24AreaSize);
+  }
   if (o.packet_bytes != 0) {
     const ByteVector packets =
         MakePacketFile(tail, o.packet_body, o.packet_separators, o.packet_strays);

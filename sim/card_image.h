@@ -128,6 +128,9 @@ struct RecorderCardOptions {
   bool with_speed = true;            // list DIGI_SPDDAT
   bool with_24h = true;              // DIGI_24H001
   Day24Options day24 = {};
+  // The 24-hour stream holds only the latest operations that fit its area,
+  // as a recorder keeps them; otherwise all of them, the area grown to fit.
+  bool day24_latest_only = false;
   bool with_engine = true;           // DIGI_ENGDAT
   // Speed-stream bytes (at least; split at a record boundary) written as
   // packets of DIGI_DAT001 instead of DIGI_SPDDAT; 0: no packet file;

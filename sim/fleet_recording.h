@@ -11,6 +11,8 @@
 #define MVRA_SIM_FLEET_RECORDING_H_
 
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "profile.h"
 #include "random.h"
@@ -22,16 +24,35 @@ inline constexpr std::uint32_t kSimulatedFirstDay = 1711929600;  // 2024-04-01 0
 inline constexpr std::uint32_t kSimulatedOtherDrivers[] = {23456789, 34567890};
 inline constexpr std::uint32_t kSimulatedCars[] = {4321, 5678};
 
-inline sim::Profile SimulatedRecording(int days, std::uint32_t seed, std::uint32_t driver_code) {
+// Who drives and which cars, for the same days: empty lists keep the two
+// other drivers and the two cars above.
+struct RecordingCrew {
+  std::uint32_t first_day = kSimulatedFirstDay;  // 00:00 of the first day
+  std::vector<std::uint32_t> other_drivers = {};  // take turns with the card's own driver
+  std::vector<std::uint32_t> cars = {};
+};
+
+inline sim::Profile SimulatedRecording(int days, std::uint32_t seed, std::uint32_t driver_code,
+                                       const RecordingCrew& crew) {
   sim::Random rng(seed);
   sim::Profile profile;
   std::uint32_t odometer = 100000 + rng.Below(50000);
   std::uint32_t serial = 1000;
-  const std::uint32_t drivers[] = {driver_code, kSimulatedOtherDrivers[0], kSimulatedOtherDrivers[1]};
+  std::vector<std::uint32_t> drivers = {driver_code};
+  if (crew.other_drivers.empty()) {
+    drivers.insert(drivers.end(), std::begin(kSimulatedOtherDrivers),
+                   std::end(kSimulatedOtherDrivers));
+  } else {
+    drivers.insert(drivers.end(), crew.other_drivers.begin(), crew.other_drivers.end());
+  }
+  const std::vector<std::uint32_t> cars =
+      crew.cars.empty() ? std::vector<std::uint32_t>(std::begin(kSimulatedCars),
+                                                     std::end(kSimulatedCars))
+                        : crew.cars;
   for (int day = 0; day < days; ++day) {
     sim::ProfileShape shape;
     shape.operations = 2 + static_cast<int>(rng.Below(2));
-    shape.start_seconds = kSimulatedFirstDay + static_cast<std::uint32_t>(day) * 86400 +
+    shape.start_seconds = crew.first_day + static_cast<std::uint32_t>(day) * 86400 +
                           6 * 3600 + rng.Below(3600);
     shape.drive_minutes = 30 + rng.Below(30);
     shape.pause_minutes = 20 + rng.Below(40);
@@ -40,8 +61,8 @@ inline sim::Profile SimulatedRecording(int days, std::uint32_t seed, std::uint32
     for (std::size_t k = 0; k < one_day.operations.size(); ++k) {
       sim::Operation op = one_day.operations[k];
       const std::size_t turn = static_cast<std::size_t>(day) + k;
-      op.driver_code = drivers[turn % 3];
-      op.car_code = kSimulatedCars[turn % 2];
+      op.driver_code = drivers[turn % drivers.size()];
+      op.car_code = cars[turn % cars.size()];
       op.serial = serial++;
       op.tag = static_cast<std::uint16_t>(profile.operations.size() + 1);
       op.start_odometer = odometer;
@@ -52,6 +73,10 @@ inline sim::Profile SimulatedRecording(int days, std::uint32_t seed, std::uint32
     }
   }
   return profile;
+}
+
+inline sim::Profile SimulatedRecording(int days, std::uint32_t seed, std::uint32_t driver_code) {
+  return SimulatedRecording(days, seed, driver_code, RecordingCrew{});
 }
 
 }  // namespace sim
