@@ -11,6 +11,7 @@ int RunSettings(std::span<const std::string> args, const Output& io);
 int RunCard(std::span<const std::string> args, const Output& io);
 int RunMakeCard(std::span<const std::string> args, const Output& io);
 int RunSimulateCard(std::span<const std::string> args, const Output& io);
+int RunSimulateFleet(std::span<const std::string> args, const Output& io);
 int RunImport(std::span<const std::string> args, const Output& io);
 int RunImportFile(std::span<const std::string> args, const Output& io);
 int RunReport(std::span<const std::string> args, const Output& io);
@@ -39,6 +40,12 @@ constexpr Command kCommands[] = {
      "IMAGE [--days N] [--seed S] [--driver-code N] [--start YYYY-MM-DD] "
      "[--profile long-haul|regional|city-bus] [--co-drivers CODE[,CODE...]] [--car CODE] [--force]",
      "write a card image holding a simulated recording of N days", RunSimulateCard},
+    {"simulate-fleet",
+     "FOLDER [--drivers N] [--cars M] [--weeks W] [--seed S] [--start YYYY-MM-DD] "
+     "[--profile long-haul|regional|city-bus|mixed] [--plant overlap|odometer-gap] [--force]",
+     "write an office's simulated fleet: card images per driver, crew and car masters, and "
+     "fleet.json of the rule breaks planted",
+     RunSimulateFleet},
     {"import", "[--slot N] [--json] [--ini INIFILE] [--log STEM]",
      "import the card into record files; list every file written and older copies replaced",
      RunImport},

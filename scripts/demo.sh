@@ -81,5 +81,16 @@ echo "--- mvra import (VEXIO_CARD=$work/restored.img): its recording is saved af
 VEXIO_CARD="$work/restored.img" "$mvra" import --ini examples/mvra.ini --log demo
 echo "--- mvra report $work/data -o $work/report.html"
 "$mvra" report "$work/data" -o "$work/report.html" --ini examples/mvra.ini --log demo
+
+echo "--- mvra simulate-fleet $work/fleet --drivers 3 --cars 2 --weeks 1 --seed 1"
+# A small office of its own: the fleet's masters are its settings' masters.
+"$mvra" simulate-fleet "$work/fleet" --drivers 3 --cars 2 --weeks 1 --seed 1
+printf '[PathName]\nDataFolder=%s\nFilePath=%s\nLanguageFile=\n' \
+  "$work/fleet-data" "$work/fleet" >"$work/fleet.ini"
+for card in "$work"/fleet/*.img; do
+  VEXIO_CARD="$card" "$mvra" import --ini "$work/fleet.ini" --log demo >/dev/null
+done
+echo "--- mvra check $work/fleet-data (the breaks fleet.json planted)"
+"$mvra" check "$work/fleet-data" --ini "$work/fleet.ini" --log demo | grep -A20 '^findings'
 echo
 echo "The HTML report of the demo: $(cd "$work" && pwd)/report.html (open it in a browser)"
