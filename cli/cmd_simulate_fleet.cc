@@ -88,8 +88,8 @@ int RunSimulateFleet(std::span<const std::string> args, const Output& io) {
   if (std::filesystem::exists(where, ec) ? !std::filesystem::is_directory(where, ec)
                                          : !std::filesystem::create_directory(where, ec)) {
     return Failure(io, self.name,
-                   ShowPath(folder) + " is not a folder that can be written to; name a folder "
-                                      "(it is made when its parent exists)");
+                   folder + " is not a folder that can be written to; name a folder "
+                            "(it is made when its parent exists)");
   }
   const sim::Fleet fleet = sim::MakeFleet(shape);
   for (const sim::FleetCard& card : fleet.cards) {
