@@ -298,11 +298,12 @@ Fleet MakeFleet(const FleetShape& shape) {
       const Operation first = day.operations.front();
       for (Operation& op : day.operations) s.operations.push_back(std::move(op));
 
-      // The same driver in a second car an hour into the first operation,
+      // The same driver in a second car a third into the first operation,
       // on a usual day, in a car free then.
       if (!overlap_done && d >= 1 && plan.planted == DayBreak::kNone && plan.minutes == 0 &&
           !want.short_rest) {
-        const std::uint32_t at = first.start_seconds + 3600;
+        const std::uint32_t at =
+            first.start_seconds + (first.EndPosition() / 2 - first.start_seconds) / 3;
         for (std::size_t j = 0; j < cars.size(); ++j) {
           if (fleet.cars[j].code == wp.car || cars[j].free_at + kTurnaround > at) continue;
           Operation spare = ShortTrip(fleet.drivers[i].code, fleet.cars[j].code, at,
