@@ -14,8 +14,10 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/record_scan.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
 
@@ -102,6 +104,9 @@ class CliFleetTest : public testing::Test {
   }
 
   std::string Ini() { return " --ini '" + dir_.Path("lib.ini") + "' --log t"; }
+  std::vector<test::ScannedRecord> Records() {
+    return test::ScanRecords(dir_, dir_.Path("data"), Ini());
+  }
   std::string Data() { return "'" + dir_.Path("data") + "'"; }
   Result Run(const std::string& args) { return test::RunCli(dir_, args); }
 
@@ -133,17 +138,18 @@ TEST_F(CliFleetTest, RecordsCarryTheNamesOfTheFleetsMasters) {
   std::map<std::string, std::string> names;
   for (const auto& g : All(fleet_json_, kNamed)) names[g[0]] = g[1];
   ASSERT_EQ(names.size(), 6u) << fleet_json_;
-  const Result r = Run("list " + Data() + " --json" + Ini());
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  static const std::regex kShown("\"code\": (\\d+),\\s*\"name\": \"([^\"]*)\"");
   std::size_t shown = 0;
-  for (const auto& g : All(r.out, kShown)) {
-    ASSERT_EQ(names.count(g[0]), 1u) << g[0] << "\n" << r.out;
-    EXPECT_EQ(g[1], names[g[0]]);
-    EXPECT_GT(g[1].size(), 6u);  // Japanese text, not an empty or stock name
+  for (const test::ScannedRecord& rec : Records()) {
+    if (rec.day_record) continue;
+    for (const auto& [code, name] : {std::pair{rec.driver, rec.driver_name},
+                                     std::pair{rec.car, rec.car_name}}) {
+      ASSERT_EQ(names.count(std::to_string(code)), 1u) << rec.path;
+      EXPECT_EQ(name, names[std::to_string(code)]) << rec.path;
+      EXPECT_GT(name.size(), 6u);  // Japanese text, not an empty or stock name
+    }
     ++shown;
   }
-  EXPECT_GT(shown, 0u) << r.out;
+  EXPECT_GT(shown, 0u);
 }
 
 // Cars are shared, one driver at a time, and each car's odometer runs on
@@ -151,24 +157,16 @@ TEST_F(CliFleetTest, RecordsCarryTheNamesOfTheFleetsMasters) {
 // fleet.json says it stood; but for the one record planted further on.
 TEST_F(CliFleetTest, EachCarsOdometerRunsOnAcrossDriversButForThePlantedGap) {
   MakeAndImport("--drivers 4 --cars 2 --weeks 2 --seed 3 --plant odometer-gap");
-  const Result list = Run("list " + Data() + " --json" + Ini());
-  ASSERT_EQ(list.exit_code, 0) << list.err;
-  static const std::regex kFile("\"file\": \"([^\"]+)\",\\s*\"kind\": \"operation\"");
   struct Record {
     long long start, end, from_units, to_units, driver;
   };
   std::map<long long, std::vector<Record>> by_car;
-  static const std::regex kField("\"(lDriverCode|lCarCode|lRecStartTime|lRecEndTime|"
-                                 "lRecStartDistance|lRecEndDistance)\": (-?\\d+)");
-  for (const auto& g : All(list.out, kFile)) {
-    const Result info = Run("basic-info '" + g[0] + "' --json" + Ini());
-    ASSERT_EQ(info.exit_code, 0) << info.err;
-    std::map<std::string, long long> f;
-    for (const auto& field : All(info.out, kField)) f[field[0]] = std::stoll(field[1]);
-    by_car[f["lCarCode"]].push_back({f["lRecStartTime"], f["lRecEndTime"], f["lRecStartDistance"],
-                                     f["lRecEndDistance"], f["lDriverCode"]});
+  for (const test::ScannedRecord& rec : Records()) {
+    if (rec.day_record) continue;
+    by_car[rec.car].push_back(
+        {rec.start_seconds, rec.end_seconds, rec.from_units, rec.to_units, rec.driver});
   }
-  ASSERT_EQ(by_car.size(), 2u) << list.out;
+  ASSERT_EQ(by_car.size(), 2u);
   static const std::regex kCar("\\{\"code\": (\\d+), \"name\": \"[^\"]+\", \"profile\": "
                                "\"[a-z-]+\", \"odometer_km\": ([0-9.]+)\\}");
   static const std::regex kGap("\"rule\": \"unrecorded-distance\", \"driver\": \\d+, "
@@ -230,17 +228,16 @@ TEST_F(CliFleetTest, PlantedOverlapIsOneDriverInTwoCarsAtOnce) {
                                    p.find("-spare.img") != std::string::npos;
                           }),
             1);
-  // Both records of the driver hold the planted span.
-  const Result r = Run("list " + Data() + " --driver " + o[0] + " --from '" + o[2] + "' --to '" +
-                       o[3] + "' --json" + Ini());
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  static const std::regex kCarOf("\"car\": \\{\\s*\"code\": (\\d+)");
+  // Both records of the driver hold the planted span, and no other does.
   std::vector<std::string> cars;
-  for (const auto& g : All(r.out, kCarOf)) cars.push_back(g[0]);
+  for (const test::ScannedRecord& rec : Records()) {
+    if (rec.day_record || std::to_string(rec.driver) != o[0]) continue;
+    if (rec.start <= o[2] && rec.end >= o[3]) cars.push_back(std::to_string(rec.car));
+  }
   std::sort(cars.begin(), cars.end());
   std::vector<std::string> expected = {o[1], o[4]};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(cars, expected) << r.out;
+  EXPECT_EQ(cars, expected);
 }
 
 // The same shape gives the same files; an existing fleet is replaced only

@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "support/record_scan.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
 
@@ -34,25 +35,33 @@ double Clock(const std::string& iso) {
 
 struct Day {
   std::string date;
-  int records;
-  double running_h;
-  double binding_h;
-  double max_kmh;
+  int records = 0;
+  double running_h = 0;
+  double binding_h = 0;
+  double max_kmh = 0;
 };
 
-// The rows of `list --by day --json`.
-std::vector<Day> Days(const std::string& json) {
-  static const std::regex kRow(
-      "\"date\": \"([0-9-]+)\",\\s*\"records\": (\\d+),\\s*\"distance_km\": [0-9.]+,\\s*"
-      "\"running_time_s\": ([0-9.]+),\\s*\"max_speed_kmh\": ([0-9.]+),\\s*"
-      "\"longest_continuous_driving_s\": [0-9.]+,\\s*\"first_start\": \"([^\"]+)\",\\s*"
-      "\"last_end\": \"([^\"]+)\"");
+// The operations by the day they start on, in date order: how many, their
+// running time, first start to last end, and the top speed.
+std::vector<Day> Days(const std::vector<test::ScannedRecord>& records) {
+  std::map<std::string, std::vector<const test::ScannedRecord*>> by_date;
+  for (const test::ScannedRecord& r : records) {
+    if (!r.day_record) by_date[r.start.substr(0, 10)].push_back(&r);
+  }
   std::vector<Day> out;
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), kRow);
-       it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    out.push_back({m[1].str(), std::stoi(m[2].str()), std::stod(m[3].str()) / 3600,
-                   (Clock(m[6].str()) - Clock(m[5].str())) / 3600, std::stod(m[4].str())});
+  for (const auto& [date, list] : by_date) {
+    Day d;
+    d.date = date;
+    double first = 1e18, last = 0;
+    for (const test::ScannedRecord* r : list) {
+      ++d.records;
+      d.running_h += r->running_s / 3600;
+      d.max_kmh = std::max(d.max_kmh, r->max_kmh);
+      first = std::min(first, Clock(r->start));
+      last = std::max(last, Clock(r->end));
+    }
+    d.binding_h = (last - first) / 3600;
+    out.push_back(d);
   }
   return out;
 }
@@ -71,6 +80,10 @@ class Office {
     Result r = Run("import" + Ini());
     ::unsetenv("VEXIO_CARD");
     return r;
+  }
+
+  std::vector<test::ScannedRecord> Records() {
+    return test::ScanRecords(dir_, dir_.Path("data"), Ini());
   }
 
   test::TempDir& dir() { return dir_; }
@@ -101,13 +114,16 @@ TEST(CliSimulateTest, EachProfileMakesDaysOfItsShape) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     r = office.Import(image);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    r = office.Run("list " + office.Data() + " --by day --driver 45678901 --car 7001 --json" +
-                   office.Ini());
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    const std::vector<Day> days = Days(r.out);
-    // One working day a calendar day from the start; every record is the
-    // card's own driver's, in the one car.
-    ASSERT_EQ(days.size(), 6u) << r.out;
+    const std::vector<test::ScannedRecord> records = office.Records();
+    // Every operation is the card's own driver's, in the one car.
+    for (const test::ScannedRecord& rec : records) {
+      if (rec.day_record) continue;
+      EXPECT_EQ(rec.driver, 45678901) << rec.path;
+      EXPECT_EQ(rec.car, 7001) << rec.path;
+    }
+    // One working day a calendar day from the start.
+    const std::vector<Day> days = Days(records);
+    ASSERT_EQ(days.size(), 6u);
     const char* dates[] = {"2025-02-24", "2025-02-25", "2025-02-26",
                            "2025-02-27", "2025-02-28", "2025-03-01"};
     for (std::size_t k = 0; k < days.size(); ++k) {
@@ -123,11 +139,6 @@ TEST(CliSimulateTest, EachProfileMakesDaysOfItsShape) {
       EXPECT_GE(d.max_kmh, c.kmh_low);
       EXPECT_LE(d.max_kmh, c.kmh_high);
     }
-    // Nothing else was recorded on the card.
-    r = office.Run("list " + office.Data() + " --json" + office.Ini());
-    EXPECT_EQ(test::Count(r.out, "\"kind\": \"operation\""),
-              test::Count(r.out, "\"code\": 45678901"))
-        << r.out;
     // A usual day keeps the working-time rules: regional and city bus
     // cards find nothing.
     if (std::string(c.profile) != "long-haul") {
@@ -135,19 +146,6 @@ TEST(CliSimulateTest, EachProfileMakesDaysOfItsShape) {
       EXPECT_EQ(test::Count(r.out, "\"rule\": "), 0u) << r.out;
     }
   }
-}
-
-// The operations of `list --json` as "date driver car" lines.
-std::vector<std::string> Records(const std::string& json) {
-  static const std::regex kRecord(
-      "\"date\": \"([0-9-]+)\",\\s*\"driver\": \\{\\s*\"code\": (\\d+),[^}]*\\},\\s*"
-      "\"car\": \\{\\s*\"code\": (\\d+)");
-  std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), kRecord);
-       it != std::sregex_iterator(); ++it) {
-    out.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
-  }
-  return out;
 }
 
 // The sample days keep their shape when moved: from the date asked, the
@@ -164,19 +162,21 @@ TEST(CliSimulateTest, StartCoDriversAndCarChangeWhoDrivesWhenAndWhat) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     r = office.Import(image);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    r = office.Run("list " + office.Data() + " --json" + office.Ini());
-    const std::vector<std::string> records = Records(r.out);
-    ASSERT_GE(records.size(), 4u) << r.out;
-    std::vector<std::string> seen;
-    for (const std::string& line : records) {
-      const std::string date = line.substr(0, 10);
-      EXPECT_TRUE(date == "2031-12-31" || date == "2032-01-01") << line;
-      EXPECT_EQ(line.substr(line.rfind(' ')), " 99") << line;
-      const std::string driver = line.substr(11, line.rfind(' ') - 11);
-      EXPECT_TRUE(driver == "1111" || driver == "2222" || driver == "3333") << line;
-      if (std::find(seen.begin(), seen.end(), driver) == seen.end()) seen.push_back(driver);
+    std::vector<long long> seen;
+    int operations = 0;
+    for (const test::ScannedRecord& rec : office.Records()) {
+      if (rec.day_record) continue;
+      ++operations;
+      const std::string date = rec.start.substr(0, 10);
+      EXPECT_TRUE(date == "2031-12-31" || date == "2032-01-01") << rec.path;
+      EXPECT_EQ(rec.car, 99) << rec.path;
+      EXPECT_TRUE(rec.driver == 1111 || rec.driver == 2222 || rec.driver == 3333) << rec.path;
+      if (std::find(seen.begin(), seen.end(), rec.driver) == seen.end()) {
+        seen.push_back(rec.driver);
+      }
     }
-    EXPECT_EQ(seen.size(), 3u) << r.out;
+    EXPECT_GE(operations, 4);
+    EXPECT_EQ(seen.size(), 3u);
   }
 }
 
