@@ -16,6 +16,4 @@ bool ParseDate(const std::string& text, std::uint32_t* day_start) {
   return true;
 }
 
-std::string FormatDate(std::uint32_t seconds) { return FormatTime(seconds).substr(0, 10); }
-
 }  // namespace mvra::app

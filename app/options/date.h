@@ -12,9 +12,6 @@ namespace mvra::app {
 // 2038); false for anything else.
 bool ParseDate(const std::string& text, std::uint32_t* day_start);
 
-// "YYYY-MM-DD" of the day `seconds` lies in.
-std::string FormatDate(std::uint32_t seconds);
-
 }  // namespace mvra::app
 
 #endif  // MVRA_APP_OPTIONS_DATE_H_
