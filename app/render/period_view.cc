@@ -9,6 +9,7 @@
 #include "app/render/left_out.h"
 #include "app/render/names.h"
 #include "app/render/table.h"
+#include "app/render/html_text.h"
 #include "app/render/text.h"
 
 namespace mvra::app {
@@ -61,20 +62,6 @@ std::string RulesText(const MatrixCell& cell) {
     text += rules::RuleName(r);
   }
   return text;
-}
-
-std::string Escape(std::string_view utf8) {
-  std::string out;
-  for (const char c : ValidUtf8(utf8)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -186,7 +173,7 @@ std::string MatrixHtml(const NoMatchTexts& no_match, const DayMatrix& m) {
   html += "</tr></thead>\n<tbody>\n";
   for (const MatrixRow& row : m.rows) {
     html += "<tr><th lang=\"ja\">" +
-            Escape(CodeNamed(row.driver, NameOf(no_match, Whose::kDriver, row.driver, row.name))) +
+            HtmlEscape(CodeNamed(row.driver, NameOf(no_match, Whose::kDriver, row.driver, row.name))) +
             "</th>";
     for (const MatrixCell& c : row.cells) {
       if (c.driving == 0 && c.binding == 0 && c.broken.empty()) {
@@ -194,7 +181,7 @@ std::string MatrixHtml(const NoMatchTexts& no_match, const DayMatrix& m) {
         continue;
       }
       html += c.broken.empty() ? "<td>"
-                               : "<td class=\"broken\" title=\"" + Escape(RulesText(c)) + "\">";
+                               : "<td class=\"broken\" title=\"" + HtmlEscape(RulesText(c)) + "\">";
       html += HoursMinutes(c.driving) + "<br>" + HoursMinutes(c.binding) + "</td>";
     }
     html += "</tr>\n";

@@ -1,5 +1,7 @@
 #include "app/render/svg_chart.h"
 
+#include "app/render/html_text.h"
+
 #include "app/render/text.h"
 
 #include <algorithm>
@@ -113,26 +115,10 @@ std::string Num(double v) {
 }
 
 std::string XmlText(const std::string& bytes) {
-  // A stray byte would make the whole file unreadable as XML.
-  const std::string text = ValidUtf8(bytes);
-  std::string out;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else if (c == '"') {
-      out += "&quot;";
-    } else if (b < 0x20 || b == 0x7F) {
-      out += '?';
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  // HTML's escaping is XML's too: a stray byte, which would make the whole
+  // file unreadable as XML, and a control character, which XML cannot
+  // hold, are written as "\\xNN".
+  return HtmlEscape(bytes);
 }
 
 std::string RenderSvgChart(const ChartData& data) {
