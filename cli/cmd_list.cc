@@ -32,16 +32,6 @@ constexpr const char* kPlainOptions[] = {"--driver", "--car", kFromOption, kToOp
                                          "--per",    kIniOption, kLogOption};
 constexpr const char* kFlags[] = {"--json", "--csv", "--24h", "--matrix"};
 
-// The days of the matrix: those of the window, else (first > last) those
-// the records cover.
-void MatrixDays(const MVRA_RANGE_TIME& range, std::int64_t* first, std::int64_t* last) {
-  *first = 1;
-  *last = 0;
-  if (range.lStart == 0 && range.lEnd == 0) return;
-  *first = range.lStart / 86400;
-  *last = range.lEnd / 86400;
-}
-
 }  // namespace
 
 int RunList(std::span<const std::string> args, const Output& io) {
@@ -75,9 +65,9 @@ int RunList(std::span<const std::string> args, const Output& io) {
   }
   std::int64_t first_day = 0;
   std::int64_t last_day = 0;
-  MatrixDays(filter.records.range, &first_day, &last_day);
-  if (matrix && first_day <= last_day &&
-      last_day - first_day >= static_cast<std::int64_t>(kMatrixMostDays)) {
+  if (!MatrixDaysOfWindow(filter.records.range.lStart, filter.records.range.lEnd, &first_day,
+                          &last_day) &&
+      matrix) {
     return UsageError(io, self, "--matrix shows at most 366 days: narrow --from and --to");
   }
   const bool checked = by_period || matrix;

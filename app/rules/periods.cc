@@ -191,4 +191,14 @@ DayMatrix MatrixOf(std::span<const RecordCheck> records, std::span<const Finding
   return m;
 }
 
+bool MatrixDaysOfWindow(std::int64_t start, std::int64_t end, std::int64_t* first,
+                        std::int64_t* last) {
+  *first = 1;
+  *last = 0;
+  if (start == 0 && end == 0) return true;
+  *first = start / 86400;
+  *last = end / 86400;
+  return *last - *first < static_cast<std::int64_t>(kMatrixMostDays);
+}
+
 }  // namespace mvra::app

@@ -86,6 +86,13 @@ inline constexpr std::size_t kMatrixMostDays = 366;
 DayMatrix MatrixOf(std::span<const RecordCheck> records, std::span<const FindingRow> findings,
                    std::int64_t first_day, std::int64_t last_day);
 
+// The days MatrixOf takes for a window from `start` to `end` (seconds
+// since 1970; both 0 for no window): the window's days, else `*first` >
+// `*last` (the days the records cover). False when the window spans more
+// than kMatrixMostDays days.
+bool MatrixDaysOfWindow(std::int64_t start, std::int64_t end, std::int64_t* first,
+                        std::int64_t* last);
+
 }  // namespace mvra::app
 
 #endif  // MVRA_APP_RULES_PERIODS_H_

@@ -28,8 +28,10 @@
 #include "app/render/format.h"
 #include "app/render/import_list.h"
 #include "app/render/json.h"
+#include "app/render/period_view.h"
 #include "app/render/record_list.h"
 #include "app/render/record_report.h"
+#include "app/rules/periods.h"
 #include "app/rules/record_check.h"
 #include "app/session/basic_info_edit.h"
 #include "app/session/basic_info_fields.h"
@@ -41,6 +43,7 @@
 #include "app/session/record_events.h"
 #include "app/session/record_set.h"
 #include "mvra.h"
+#include "web/server/period_work.h"
 #include "web/server/series_points.h"
 #include "web/server/service.h"
 
@@ -282,6 +285,110 @@ Response Findings(Service&, const Request& request, Context& context) {
   });
   if (c.exit != app::kExitOk) return Failed(c);
   return Response::Json(c.out);
+}
+
+// A parameter of the query not among `allowed`: 400 naming it.
+bool OnlyParameters(const Request& request, std::initializer_list<const char*> allowed,
+                    Response* error) {
+  for (const auto& [name, value] : request.query) {
+    bool known = false;
+    for (const char* a : allowed) known = known || name == a;
+    if (!known) {
+      *error = Response::Error(400, "unknown query parameter " + name, name);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A CSV document of the application (its byte-order mark first) to save
+// as `file`.
+Response CsvDownload(std::string body, const std::string& file) {
+  Response r;
+  r.content_type = "text/csv; charset=utf-8";
+  r.body = std::move(body);
+  r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + file + "\"");
+  return r;
+}
+
+// The working time of each driver or car by period: the document of
+// list --by driver|car --per day|week|month --json, or its --csv.
+Response Totals(Service&, const Request& request, Context& context) {
+  Response error;
+  if (!OnlyParameters(request, {"by", "per", "driver", "car", "from", "to", "format"}, &error)) {
+    return error;
+  }
+  // An empty parameter is one left out, as for the filter's.
+  const auto given = [&](const char* name, const char* fallback) {
+    const std::string value = request.Query(name);
+    return value.empty() ? std::string(fallback) : value;
+  };
+  const std::string by = given("by", "driver");
+  if (by != "driver" && by != "car") return Response::Error(400, "by is driver or car", "by");
+  const std::string per_name = given("per", "day");
+  app::Period per = app::Period::kDay;
+  if (!app::PeriodOfName(per_name, &per)) {
+    return Response::Error(400, "per is day, week or month", "per");
+  }
+  const std::string format = given("format", "json");
+  if (format != "json" && format != "csv") {
+    return Response::Error(400, "format is json or csv", "format");
+  }
+  ParsedArgs parsed;
+  app::ListFilter filter;
+  std::string why, field;
+  if (!ReadPeriodFilter(request.query, context.settings().ini, &parsed, &filter, &why, &field)) {
+    return Response::Error(400, why, field);
+  }
+  const app::Whose whose = by == "car" ? app::Whose::kCar : app::Whose::kDriver;
+  const Captured c = context.Capture([&](const Output& io, std::int32_t) {
+    PeriodWork work;
+    const int rc = GatherPeriodWork(io, kCommand, parsed, filter, &work);
+    if (rc != app::kExitOk) return rc;
+    const app::PeriodTotals totals =
+        app::TotalsByPeriod(work.records.checked, work.outcome.findings, whose, per);
+    const std::string text =
+        format == "csv" ? app::PeriodCsv(app::NoMatch(), whose, totals)
+                        : app::PeriodJson(app::NoMatch(), work.folder, whose, per_name, totals,
+                                          work.left_out);
+    std::fwrite(text.data(), 1, text.size(), io.out);
+    return app::kExitOk;
+  });
+  if (c.exit != app::kExitOk) return Failed(c);
+  if (format == "csv") return CsvDownload(c.out, "totals-" + by + "-" + per_name + ".csv");
+  return Response::Json(c.out);
+}
+
+// The driver x day matrix of a period: the CSV of list --matrix --csv
+// (the matrix has no JSON form).
+Response Matrix(Service&, const Request& request, Context& context) {
+  Response error;
+  if (!OnlyParameters(request, {"driver", "car", "from", "to", "format"}, &error)) return error;
+  if (const std::string format = request.Query("format"); !format.empty() && format != "csv") {
+    return Response::Error(400, "format is csv: the matrix is a spreadsheet's table", "format");
+  }
+  ParsedArgs parsed;
+  app::ListFilter filter;
+  std::string why, field;
+  if (!ReadPeriodFilter(request.query, context.settings().ini, &parsed, &filter, &why, &field)) {
+    return Response::Error(400, why, field);
+  }
+  std::int64_t first = 0, last = 0;
+  if (!app::MatrixDaysOfWindow(filter.records.range.lStart, filter.records.range.lEnd, &first,
+                               &last)) {
+    return Response::Error(400, "the matrix shows at most 366 days: narrow from and to", "to");
+  }
+  const Captured c = context.Capture([&](const Output& io, std::int32_t) {
+    PeriodWork work;
+    const int rc = GatherPeriodWork(io, kCommand, parsed, filter, &work);
+    if (rc != app::kExitOk) return rc;
+    const app::DayMatrix m = app::MatrixOf(work.records.checked, work.outcome.findings, first, last);
+    const std::string text = app::MatrixCsv(app::NoMatch(), m);
+    std::fwrite(text.data(), 1, text.size(), io.out);
+    return app::kExitOk;
+  });
+  if (c.exit != app::kExitOk) return Failed(c);
+  return CsvDownload(c.out, "matrix.csv");
 }
 
 Response Record(Service& service, const Request& request, Context& context) {
@@ -760,6 +867,8 @@ void AddApiRoutes(Router& router, Service& service) {
   router.Add(Method::kGet, "/api/v1/session", Access::kSession, bind(Whoami));
   router.Add(Method::kGet, "/api/v1/records", Access::kSession, bind(Records));
   router.Add(Method::kGet, "/api/v1/findings", Access::kSession, bind(Findings));
+  router.Add(Method::kGet, "/api/v1/totals", Access::kSession, bind(Totals));
+  router.Add(Method::kGet, "/api/v1/matrix", Access::kSession, bind(Matrix));
   router.Add(Method::kGet, "/api/v1/records/{id}", Access::kSession, bind(Record));
   router.Add(Method::kGet, "/api/v1/records/{id}/series", Access::kSession, bind(Series));
   router.Add(Method::kGet, "/api/v1/records/{id}/basic-info", Access::kSession, bind(BasicInfo));
