@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/render/heat_map.h"
+#include "app/render/period_view.h"
 #include "app/session/basic_info_fields.h"
 #include "web/pages/html.h"
 #include "web/pages/render.h"
@@ -44,6 +45,45 @@ Json Records() {
        "running_time_s": 60.0, "longest_continuous_driving_s": 30.0}
     ],
     "duplicates": [], "vanished": [], "unreadable": []})");
+}
+
+// A totals document as GET /api/v1/totals answers it.
+Json Totals() {
+  return Json::parse(R"({
+    "folder": "/data", "by": "driver", "per": "week",
+    "rows": [
+      {"driver": 12345678, "name": "<b id=h>&\"Taro'", "period": "2024-W14", "days_worked": 2,
+       "driving_s": 3600.5, "binding_s": 7200.0, "shortest_rest_s": null, "distance_km": 9.50,
+       "findings": 1},
+      {"driver": 34567890, "name": "Unknown driver(3456", "period": "2024-W15",
+       "days_worked": 1, "driving_s": 60.0, "binding_s": 120.0, "shortest_rest_s": 40000.0,
+       "distance_km": 1.25, "findings": 0}
+    ],
+    "total": {"driver": null, "name": null, "period": "total", "days_worked": 3,
+              "driving_s": 3660.5, "binding_s": 7320.0, "shortest_rest_s": 40000.0,
+              "distance_km": 10.75, "findings": 1},
+    "duplicates": [], "vanished": [], "unreadable": []})");
+}
+
+// A matrix of one driver with a hostile name and a finding on its second day.
+MatrixView HostileMatrix(const RecordsQuery& filter) {
+  MatrixView v;
+  v.filter = filter;
+  v.no_match = {"Unknown driver(", "Unknown car("};
+  v.matrix.first_day = 19814;  // 2024-04-01
+  v.matrix.days = 2;
+  app::MatrixRow row;
+  row.driver = 12345678;
+  row.name = kHostile;
+  row.cells.resize(2);
+  row.cells[0].driving = 7200;
+  row.cells[0].binding = 14400;
+  row.cells[1].driving = 600;
+  row.cells[1].binding = 1200;
+  row.cells[1].broken = {app::rules::Rule::kSpeeding, app::rules::Rule::kMonthlyBindingTime};
+  v.matrix.rows.push_back(row);
+  v.table_html = app::MatrixHtml(v.no_match, v.matrix);
+  return v;
 }
 
 std::vector<std::string> Ids(const std::vector<const Json*>& rows) {
@@ -111,7 +151,11 @@ TEST(WebPagesTest, EveryPageKeepsToThePolicyAndEscapes) {
       {"records refused", RenderRecords(Json(), query, no_match, "bad --from <x>")},
       {"record", RenderRecord(record)},
       {"day", RenderDay(day)},
-      {"check", RenderCheck(findings, query, no_match, "")},
+      {"check", RenderCheck(findings, app::DescribeRules(app::rules::Thresholds{}), query, no_match,
+                            "")},
+      {"totals", RenderTotals(Totals(), TotalsQuery{query, "driver", "week"}, no_match, "")},
+      {"totals refused", RenderTotals(Json(), TotalsQuery{query}, no_match, "per is <x>")},
+      {"matrix", RenderMatrix(HostileMatrix(query))},
       {"card", RenderCard(slots, Json::parse(R"({"images": [{"id": "0123456789abcdef",
                                             "file": "/data/Image/<card>.img"}]})"), no_match)},
       {"settings", RenderSettings("/etc/<mvra>.ini", settings, masters, "")},
@@ -136,6 +180,7 @@ TEST(WebPagesTest, EveryPageKeepsToThePolicyAndEscapes) {
     EXPECT_EQ(html.find("<2>"), std::string::npos);
     // Every page is one click from any other.
     for (const char* href : {"href=\"/\"", "href=\"/evening\"", "href=\"/records\"",
+                             "href=\"/totals\"",
                              "href=\"/day\"", "href=\"/check\"", "href=\"/card\"",
                              "href=\"/settings\""}) {
       EXPECT_NE(html.find(href), std::string::npos) << href;
@@ -197,13 +242,81 @@ TEST(WebPagesTest, NamesTheMastersLackAreSaidInWords) {
   EXPECT_EQ(ShownCrew(no_match, app::Master::kCar, 4321, ""), "00004321");
 }
 
+TEST(WebPagesTest, TotalsShowEachRowTheTotalAndTheSameRowsAsCsv) {
+  TotalsQuery q;
+  q.by = "driver";
+  q.per = "week";
+  q.filter.car = "Truck 1";
+  q.filter.from = "2024-04-01";
+  const std::string html =
+      RenderTotals(Totals(), q, app::NoMatchTexts{"Unknown driver", "Unknown car"}, "");
+  // The rows, a driver the master lacks in words as on the other pages.
+  EXPECT_NE(html.find("<td lang=\"ja\">34567890 (not in the crew master)</td>"
+                      "<td class=\"time\">2024-W15</td>"),
+            std::string::npos);
+  EXPECT_EQ(html.find("Unknown driver"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"num\">1:00:00.5</td>"), std::string::npos) << "driving";
+  // No rest ends in the first row's week; the total holds the shortest.
+  EXPECT_NE(html.find("<td class=\"num\">-</td>"), std::string::npos);
+  EXPECT_NE(html.find("<tr class=\"total\"><th scope=\"row\" colspan=\"2\">total</th>"
+                      "<td class=\"num\">3</td><td class=\"num\">1:01:00.5</td>"
+                      "<td class=\"num\">2:02:00</td><td class=\"num\">11:06:40</td>"
+                      "<td class=\"num\">10.75 km</td><td class=\"num\">1</td></tr>"),
+            std::string::npos);
+  // The CSV link asks the API for the rows shown, with the same filter.
+  EXPECT_NE(html.find("href=\"/api/v1/totals?by=driver&amp;per=week&amp;car=Truck%201&amp;"
+                      "from=2024-04-01&amp;format=csv\" download"),
+            std::string::npos);
+  EXPECT_NE(html.find("<option selected>week</option>"), std::string::npos);
+  // Refused, the page says why and shows no table.
+  const std::string refused = RenderTotals(Json(), q, {}, "per is day, week or month");
+  EXPECT_NE(refused.find("role=\"alert\">per is day, week or month</p>"), std::string::npos);
+  EXPECT_EQ(refused.find("<table"), std::string::npos);
+}
+
+TEST(WebPagesTest, MatrixMarksTheDaysWithAFindingInWordsToo) {
+  const std::string html = RenderMatrix(HostileMatrix(RecordsQuery{}));
+  EXPECT_NE(html.find("<table class=\"matrix\">"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"broken\" title=\"speeding monthly-binding-time\">"),
+            std::string::npos);
+  // The marks also as text, each day linked to its daily report, for a
+  // page read without a mouse or printed.
+  EXPECT_NE(html.find("<a href=\"/day?driver=12345678&amp;date=2024-04-02\">2024-04-02</a>: "
+                      "speeding, monthly-binding-time</li>"),
+            std::string::npos);
+  EXPECT_EQ(html.find("date=2024-04-01"), std::string::npos) << "a day without a finding";
+  EXPECT_NE(html.find("href=\"/api/v1/matrix\" download"), std::string::npos);
+}
+
+TEST(WebPagesTest, CheckShowsEveryRuleOfTheDocumentWithItsThresholds) {
+  const app::rules::Thresholds limits;
+  std::string rules;
+  for (const app::RuleLine& r : app::DescribeRules(limits)) {
+    rules += std::string(rules.empty() ? "" : ", ") + "\"" + r.rule + "\": {\"limit_min\": 1}";
+  }
+  // A rule the page has no words for still shows, with its thresholds.
+  const Json doc = Json::parse("{\"rules\": {" + rules +
+                               ", \"new-rule\": {\"margin_km\": 2}}, \"findings\": []}");
+  const std::string html = RenderCheck(doc, app::DescribeRules(limits), RecordsQuery{}, {}, "");
+  for (const app::RuleLine& r : app::DescribeRules(limits)) {
+    EXPECT_NE(html.find("<tr><td class=\"rule\">" + std::string(r.rule) + "</td><td>" +
+                        Esc(r.text) + "</td><td>limit_min 1</td><td>" + r.options + "</td></tr>"),
+              std::string::npos)
+        << r.rule;
+  }
+  EXPECT_NE(html.find("binding time of a calendar month over"), std::string::npos);
+  EXPECT_NE(html.find("<td class=\"rule\">new-rule</td><td></td><td>margin_km 2</td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<a id=\"matrix-link\" href=\"/matrix?driver="), std::string::npos);
+}
+
 TEST(WebPagesTest, LoginGoesOnlyToAPageOfThisServer) {
   const struct {
     const char* next;
     const char* target;
   } cases[] = {
       {"/records?x=1", "/records?x=1"}, {"//evil.example/", "/"}, {"https://evil.example/", "/"},
-      {"", "/"}, {"records", "/"},
+      {"", "/"}, {"records", "/"}, {"/\\evil.example/", "/"}, {"/\t/evil.example/", "/"},
   };
   for (const auto& c : cases) {
     EXPECT_NE(RenderLogin(c.next).find(std::string("data-next=\"") + Esc(c.target) + "\""),

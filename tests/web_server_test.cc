@@ -102,6 +102,33 @@ TEST(ParseTarget, DecodesThePathAndTheQuery) {
   EXPECT_TRUE(t.query.empty());
 }
 
+TEST(IsLocalPath, TakesOnlyAPathOfThisServer) {
+  const struct {
+    std::string path;
+    bool local;
+  } cases[] = {
+      {"/", true},
+      {"/records?driver=%E5%B1%B1&from=2024-04-01T08:00", true},
+      {"/records/0123456789abcdef", true},
+      {"/totals?by=car&per=week", true},
+      {"/records?driver=\xE5\xB1\xB1", true},  // a decoded name in the query
+      {"", false},
+      {"records", false},
+      {"//evil.example/", false},
+      {"///evil.example/", false},
+      {"/\\evil.example/", false},
+      {"/records\\..\\x", false},
+      {"https://evil.example/", false},
+      {"javascript:alert(1)", false},
+      {"/\t/evil.example/", false},  // a browser drops the tab: "//evil.example/"
+      {"/\n/evil.example/", false},
+      {"/ /evil.example/", false},
+      {std::string("/\0/evil.example/", 16), false},
+      {"/records#x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLocalPath(c.path), c.local) << c.path;
+}
+
 TEST(RecordIds, FindOnlyPathsOfTheTableAndStayTheSameAcrossTables) {
   const std::vector<std::string> paths = {"/data/20240401/1_2_001.bin", "/data/20240401/1_2_002.bin"};
   RecordIds ids;

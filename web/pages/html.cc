@@ -17,6 +17,7 @@ constexpr NavItem kNavItems[] = {
     {Nav::kStart, "/", "Start"},
     {Nav::kEvening, "/evening", "This evening"},
     {Nav::kRecords, "/records", "Records"},
+    {Nav::kTotals, "/totals", "Totals"},
     {Nav::kDay, "/day", "Driver and day"},
     {Nav::kCheck, "/check", "Check"},
     {Nav::kCard, "/card", "Card"},

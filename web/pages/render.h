@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/rules/periods.h"
+#include "app/rules/record_check.h"
 #include "app/session/expansion.h"
 #include "app/session/master_names.h"
 #include "app/session/record_events.h"
@@ -44,6 +46,10 @@ struct RecordsQuery {
   std::string sort = "start";  // start, driver, car, distance, max_speed, running_time, longest
   bool descending = false;
 };
+
+// The inputs of a filter form: driver, car, from and to, with the query's
+// values.
+std::string FilterInputs(const RecordsQuery& query);
 
 // The rows of a records document (GET /api/v1/records) in the query's
 // order (ties by start, then file).
@@ -80,10 +86,40 @@ struct DayView {
 };
 std::string RenderDay(const DayView& view);
 
-// Check: the filter form, the rules with the thresholds used and every
-// finding of GET /api/v1/findings.
-std::string RenderCheck(const Json& doc, const RecordsQuery& query,
-                        const app::NoMatchTexts& no_match, const std::string& error);
+// Check: the filter form, every rule of the document with the thresholds
+// it was checked with (and, from `rules`, what the rule says and the
+// options of check that change it), every finding of GET /api/v1/findings,
+// and a link to the matrix of the same filter.
+std::string RenderCheck(const Json& doc, const std::vector<app::RuleLine>& rules,
+                        const RecordsQuery& query, const app::NoMatchTexts& no_match,
+                        const std::string& error);
+
+// The totals page's query: the filter, by driver or car, per day, week or
+// month, as GET /api/v1/totals takes them.
+struct TotalsQuery {
+  RecordsQuery filter;
+  std::string by = "driver";
+  std::string per = "day";
+};
+// The API's query of it, the values given only.
+std::string TotalsApiQuery(const TotalsQuery& query);
+
+// Totals: the filter form with by and per, the rows of a totals document
+// (GET /api/v1/totals) and its total row, and the links to the same rows
+// as CSV and JSON.
+std::string RenderTotals(const Json& doc, const TotalsQuery& query,
+                         const app::NoMatchTexts& no_match, const std::string& error);
+
+// The driver x day matrix of a period: the filter form, the matrix (the
+// core's table), the findings its marks stand for, and the link to its CSV.
+struct MatrixView {
+  RecordsQuery filter;
+  app::DayMatrix matrix;
+  std::string table_html;  // app::MatrixHtml of `matrix`
+  std::string error;
+  app::NoMatchTexts no_match;
+};
+std::string RenderMatrix(const MatrixView& view);
 
 // Card: per slot the card, the initialisation form (force asks once more)
 // and the restore of a saved image (`images`: GET /api/v1/images).

@@ -8,6 +8,7 @@
 #include "web/pages/html.h"
 #include "web/pages/json_text.h"
 #include "web/pages/render.h"
+#include "web/server/target.h"
 
 namespace mvra::web {
 namespace {
@@ -63,6 +64,8 @@ std::string RenderStart() {
   static constexpr Tile kTiles[] = {
       {"/evening", "This evening", "The cards in the readers: import each, see what came in and its findings."},
       {"/records", "Records", "Every record file: filter by driver, car and date, sort, open one."},
+      {"/totals", "Totals", "Working time by driver or car per day, week or month, with the total; as CSV too."},
+      {"/matrix", "Driver × day", "Each driver's driving and binding time day by day, the days with a finding marked."},
       {"/day", "Driver and day", "The printable daily report of one driver and day, with the stamp boxes."},
       {"/check", "Check", "The rule findings for a period, with the thresholds used."},
       {"/card", "Card", "Initialise the card in a slot for a driver; restore a saved card image."},
@@ -79,7 +82,7 @@ std::string RenderStart() {
 }
 
 std::string RenderLogin(const std::string& next) {
-  const std::string target = next.size() > 1 && next[0] == '/' && next[1] != '/' ? next : "/";
+  const std::string target = IsLocalPath(next) ? next : "/";
   return "<form id=\"login-form\" class=\"inline\" data-next=\"" + Esc(target) +
          "\" method=\"post\" action=\"/api/v1/login\">\n"
          "<label>Administrator<input name=\"user\" autocomplete=\"username\" required "

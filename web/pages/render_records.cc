@@ -49,23 +49,7 @@ std::string QueryString(const RecordsQuery& q, const std::string& sort, bool des
 
 std::string FilterForm(const char* action, const RecordsQuery& q, bool with_sort) {
   std::string html = "<form class=\"filter\" method=\"get\" action=\"" + std::string(action) + "\">\n";
-  const struct {
-    const char* name;
-    const char* label;
-    const std::string* value;
-    const char* hint;
-  } fields[] = {
-      {"driver", "Driver (code or name)", &q.driver, ""},
-      {"car", "Car (code or name)", &q.car, ""},
-      {"from", "From", &q.from, "2024-04-01 or 2024-04-01T08:00"},
-      {"to", "To", &q.to, "2024-04-30"},
-  };
-  for (const auto& f : fields) {
-    html += "<label>" + std::string(f.label) + "<input name=\"" + f.name + "\" value=\"" +
-            Esc(*f.value) + "\"" +
-            (f.hint[0] ? " placeholder=\"" + std::string(f.hint) + "\"" : std::string()) +
-            "></label>\n";
-  }
+  html += FilterInputs(q);
   if (with_sort) {
     html += "<input type=\"hidden\" name=\"sort\" value=\"" + Esc(q.sort) + "\">";
     if (q.descending) html += "<input type=\"hidden\" name=\"order\" value=\"desc\">";
@@ -81,6 +65,28 @@ std::string FileName(const std::string& path) {
 }
 
 }  // namespace
+
+std::string FilterInputs(const RecordsQuery& q) {
+  const struct {
+    const char* name;
+    const char* label;
+    const std::string* value;
+    const char* hint;
+  } fields[] = {
+      {"driver", "Driver (code or name)", &q.driver, ""},
+      {"car", "Car (code or name)", &q.car, ""},
+      {"from", "From", &q.from, "2024-04-01 or 2024-04-01T08:00"},
+      {"to", "To", &q.to, "2024-04-30"},
+  };
+  std::string html;
+  for (const auto& f : fields) {
+    html += "<label>" + std::string(f.label) + "<input name=\"" + f.name + "\" value=\"" +
+            Esc(*f.value) + "\"" +
+            (f.hint[0] ? " placeholder=\"" + std::string(f.hint) + "\"" : std::string()) +
+            "></label>\n";
+  }
+  return html;
+}
 
 std::vector<const Json*> SelectRecords(const Json& doc, const RecordsQuery& query) {
   std::vector<const Json*> rows;
@@ -159,15 +165,21 @@ std::string RenderRecords(const Json& doc, const RecordsQuery& query,
   return html;
 }
 
-std::string RenderCheck(const Json& doc, const RecordsQuery& query,
-                        const app::NoMatchTexts& no_match, const std::string& error) {
+std::string RenderCheck(const Json& doc, const std::vector<app::RuleLine>& described,
+                        const RecordsQuery& query, const app::NoMatchTexts& no_match,
+                        const std::string& error) {
   std::string html = FilterForm("/check", query, false);
   if (!error.empty()) {
     html += "<p class=\"message error\" role=\"alert\">" + EscLines(error) + "</p>\n";
     return html;
   }
-  html += "<h2>Rules and the thresholds used</h2>\n<table class=\"rules\">\n<thead><tr>"
-          "<th scope=\"col\">rule</th><th scope=\"col\">thresholds</th></tr></thead>\n<tbody>\n";
+  const std::string filter = QueryString(query, "", false);
+  html += "<p class=\"no-print\"><a id=\"matrix-link\" href=\"/matrix" + Esc(filter) +
+          "\">The driver &times; day matrix of this filter</a></p>\n";
+  html += "<h2>Rules and the thresholds used</h2>\n<table class=\"list rules\">\n<thead><tr>"
+          "<th scope=\"col\">rule</th><th scope=\"col\">a finding is</th>"
+          "<th scope=\"col\">thresholds</th><th scope=\"col\">changed with</th></tr></thead>\n"
+          "<tbody>\n";
   const Json& rules = Member(doc, "rules");
   if (rules.is_object()) {
     for (const auto& [rule, limits] : rules.items()) {
@@ -178,7 +190,14 @@ std::string RenderCheck(const Json& doc, const RecordsQuery& query,
           shown += name + " " + (value.is_string() ? value.get<std::string>() : value.dump());
         }
       }
-      html += "<tr><td class=\"rule\">" + Esc(rule) + "</td><td>" + Esc(shown) + "</td></tr>\n";
+      const app::RuleLine* line = nullptr;
+      for (const app::RuleLine& l : described) {
+        if (rule == l.rule) line = &l;
+      }
+      html += "<tr><td class=\"rule\">" + Esc(rule) + "</td><td>" +
+              (line != nullptr ? Esc(line->text) : std::string()) + "</td><td>" + Esc(shown) +
+              "</td><td>" + (line != nullptr ? Esc(line->options) : std::string()) +
+              "</td></tr>\n";
     }
   }
   html += "</tbody></table>\n";

@@ -10,6 +10,7 @@
 #include "app/render/format.h"
 #include "app/render/html_report.h"
 #include "app/render/names.h"
+#include "app/render/period_view.h"
 #include "app/render/settings_view.h"
 #include "app/render/text.h"
 #include "app/rules/record_check.h"
@@ -22,6 +23,8 @@
 #include "web/pages/render.h"
 #include "web/pages/static_files.h"
 #include "web/server/context.h"
+#include "web/server/period_work.h"
+#include "web/server/target.h"
 
 namespace mvra::web {
 namespace {
@@ -254,6 +257,48 @@ Response DayPage(const Router& router, const Request& request, Context& context)
   return Page(context, frame, RenderDay(view));
 }
 
+Response TotalsPage(const Router& router, const Request& request, Context& context) {
+  TotalsQuery q;
+  q.filter = QueryOf(request);
+  q.by = request.Query("by", "driver");
+  q.per = request.Query("per", "day");
+  std::map<std::string, std::string> query = ApiQuery(q.filter);
+  query["by"] = q.by;
+  query["per"] = q.per;
+  const ApiAnswer a = ApiGet(router, context, request, "/api/v1/totals", query);
+  Frame frame{"Totals", Nav::kTotals, true};
+  return Page(context, frame,
+              RenderTotals(a.doc, q, NoMatchOf(context), a.status == 200 ? "" : ErrorText(a)));
+}
+
+Response MatrixPage(const Request& request, Context& context) {
+  MatrixView view;
+  view.filter = QueryOf(request);
+  app::ParsedArgs parsed;
+  app::ListFilter filter;
+  std::string field;
+  std::int64_t first = 0, last = 0;
+  if (!ReadPeriodFilter(ApiQuery(view.filter), context.settings().ini, &parsed, &filter,
+                        &view.error, &field)) {
+  } else if (!app::MatrixDaysOfWindow(filter.records.range.lStart, filter.records.range.lEnd,
+                                      &first, &last)) {
+    view.error = "The matrix shows at most 366 days: narrow From and To.";
+  } else {
+    const Captured run = context.Capture([&](const app::Output& io, std::int32_t) {
+      PeriodWork work;
+      const int rc = GatherPeriodWork(io, kCommand, parsed, filter, &work);
+      if (rc != app::kExitOk) return rc;
+      view.no_match = app::NoMatch();
+      view.matrix = app::MatrixOf(work.records.checked, work.outcome.findings, first, last);
+      view.table_html = app::MatrixHtml(view.no_match, view.matrix);
+      return app::kExitOk;
+    });
+    if (run.exit != app::kExitOk) view.error = run.err.empty() ? "the matrix could not be made" : run.err;
+  }
+  Frame frame{"Driver × day", Nav::kCheck, true};
+  return Page(context, frame, RenderMatrix(view));
+}
+
 bool Readable(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
@@ -331,7 +376,10 @@ void AddPageRoutes(Router& router) {
              });
   router.Add(Method::kGet, "/login", Access::kPublic,
              Guarded([](const Request& request, Context& context) {
-               if (request.session != nullptr) return Response::Redirect("/");
+               if (request.session != nullptr) {
+                 const std::string next = request.Query("next", "/");
+                 return Response::Redirect(IsLocalPath(next) ? next : "/");
+               }
                Frame frame{"Log in", Nav::kNone, false, false};
                return Page(context, frame, RenderLogin(request.Query("next", "/")));
              }));
@@ -357,6 +405,14 @@ void AddPageRoutes(Router& router) {
              Guarded([api](const Request& request, Context& context) {
                return RecordPage(*api, request, context);
              }));
+  router.Add(Method::kGet, "/totals", Access::kSession,
+             Guarded([api](const Request& request, Context& context) {
+               return TotalsPage(*api, request, context);
+             }));
+  router.Add(Method::kGet, "/matrix", Access::kSession,
+             Guarded([](const Request& request, Context& context) {
+               return MatrixPage(request, context);
+             }));
   router.Add(Method::kGet, "/day", Access::kSession,
              Guarded([api](const Request& request, Context& context) {
                return DayPage(*api, request, context);
@@ -367,7 +423,8 @@ void AddPageRoutes(Router& router) {
                const ApiAnswer a = ApiGet(*api, context, request, "/api/v1/findings", ApiQuery(q));
                const std::string error = a.status == 200 ? "" : ErrorText(a);
                return Page(context, Frame{"Check", Nav::kCheck},
-                           RenderCheck(a.doc, q, NoMatchOf(context), error));
+                           RenderCheck(a.doc, app::DescribeRules(app::rules::Thresholds{}), q,
+                                       NoMatchOf(context), error));
              }));
   router.Add(Method::kGet, "/card", Access::kSession,
              Guarded([api](const Request& request, Context& context) {

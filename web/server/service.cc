@@ -1,6 +1,7 @@
 #include "web/server/service.h"
 
 #include "platform/scratch_stream.h"
+#include "web/pages/html.h"
 #include "web/pages/pages.h"
 #include "web/server/target.h"
 
@@ -56,6 +57,13 @@ bool ParseMethod(const std::string& word, Method* method) {
 }
 
 bool IsApi(const std::string& path) { return path.rfind("/api/", 0) == 0; }
+
+// The login page that leads back to `target` (the request's path and
+// query, as sent) once logged in.
+std::string LoginPath(const std::string& target) {
+  if (target == "/" || !IsLocalPath(target)) return "/login";
+  return "/login?next=" + UrlPart(target);
+}
 
 }  // namespace
 
@@ -137,7 +145,7 @@ Response Service::Handle(const RawRequest& raw) {
     } else if (match.access == Access::kSession && !session) {
       response = api || method != Method::kGet
                      ? Response::Error(401, "log in first (POST /api/v1/login)")
-                     : Response::Redirect("/login");
+                     : Response::Redirect(LoginPath(raw.target));
     } else if (match.access == Access::kSession && method != Method::kGet &&
                !ConstantTimeEqual(raw.headers.count("x-csrf-token") != 0
                                       ? raw.headers.at("x-csrf-token")

@@ -79,4 +79,14 @@ bool ParseTarget(const std::string& target, Target* out, std::string* error) {
   return true;
 }
 
+bool IsLocalPath(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path.size() > 1 && path[1] == '/') return false;
+  for (const char c : path) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7F || c == '\\' || c == '#') return false;
+  }
+  return true;
+}
+
 }  // namespace mvra::web

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace mvra::web {
 
@@ -21,6 +22,13 @@ bool ParseTarget(const std::string& target, Target* out, std::string* error);
 // `text` with %XX escapes decoded ("+" as a space when `plus_is_space`);
 // false for a bad escape.
 bool PercentDecode(const std::string& text, bool plus_is_space, std::string* out);
+
+// A path of this server to send a browser to after the login: it starts
+// with one "/" (not "//", which a browser reads as another host), and holds
+// no backslash (which a browser reads as "/"), no space or control
+// character (which a browser drops, joining what is around it) and no
+// fragment. Nothing else can name a scheme or another host.
+bool IsLocalPath(std::string_view path);
 
 }  // namespace mvra::web
 

@@ -72,8 +72,9 @@
         password: form.elements.password.value,
       });
       if (result.ok) {
+        // The server let only a path of its own into data-next.
         const next = form.getAttribute('data-next') || '/';
-        window.location.assign(next.charAt(0) === '/' && next.charAt(1) !== '/' ? next : '/');
+        window.location.assign(next.charAt(0) === '/' && next.charAt(1) !== '/' && next.indexOf('\\') < 0 ? next : '/');
         return;
       }
       form.elements.password.value = '';
