@@ -139,6 +139,18 @@ TEST_F(CliClerkTest, NamesTheMastersLackAreSaidInWords) {
   ASSERT_EQ(Run("import" + plain).exit_code, 0);
   r = Run("report " + Quote(RecordOf("34567890_", "plain")) + Ini());
   EXPECT_NE(r.out.find("34567890 (not in the crew master)"), std::string::npos) << r.out;
+
+  // The import's summary names its drivers as the text does, in JSON too
+  // (the pages show it).
+  ASSERT_EQ(Run("simulate-card " + Quote(dir_.Path("card.img")) + " --days 2 --seed 7 --force")
+                .exit_code,
+            0);
+  const Result imported = Run("import --json" + Ini());
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_NE(imported.out.find("\"code\": 23456789,\n      \"name\": \"(not in the crew master)\""),
+            std::string::npos)
+      << imported.out;
+  EXPECT_EQ(imported.out.find("Unknown driver("), std::string::npos) << imported.out;
 }
 
 // The per-user settings file made on first use names the masters, so the

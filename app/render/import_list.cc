@@ -15,22 +15,23 @@ void PrintList(const Output& io, const char* title, const std::vector<std::strin
   for (const std::string& p : paths) std::fprintf(io.out, "%s\n", ShowPath(p).c_str());
 }
 
-// A driver as the summary names it: the code and its name today, or that
-// the crew master lacks it.
-std::string DriverShown(const NoMatchTexts& no_match, const CrewName& d) {
-  const std::string name = d.name.empty() ? std::string("(not in the crew master)")
-                                          : MasterNameOf(no_match, Master::kCrew, d.code, d.name,
-                                                         sizeof OptData_BasicInfo::szDriverName);
-  return CodeNamed(d.code, name);
+// A driver's name as the summary gives it: its name today, or that the
+// crew master lacks it (the library's no-match text said in words).
+std::string SummaryName(const NoMatchTexts& no_match, const CrewName& d) {
+  return d.name.empty() ? std::string("(not in the crew master)")
+                        : MasterNameOf(no_match, Master::kCrew, d.code, d.name,
+                                       sizeof OptData_BasicInfo::szDriverName);
 }
 
-void CrewJson(JsonWriter& json, const CrewName& d) {
+std::string DriverShown(const NoMatchTexts& no_match, const CrewName& d) {
+  return CodeNamed(d.code, SummaryName(no_match, d));
+}
+
+// The name as the text names it, so that a page or script shows what the
+// clerk reads on the terminal.
+void CrewJson(JsonWriter& json, const NoMatchTexts& no_match, const CrewName& d) {
   json.BeginObject().Field("code", std::int64_t{d.code}).Key("name");
-  if (d.name.empty()) {
-    json.Null();
-  } else {
-    json.Text(d.name);
-  }
+  json.Text(SummaryName(no_match, d));
   json.EndObject();
 }
 
@@ -59,17 +60,17 @@ void PrintSummary(const Output& io, const ImportSummary& s, const NoMatchTexts& 
   PrintFindingRows(io.out, no_match, s.findings);
 }
 
-void SummaryJson(JsonWriter& json, const ImportSummary& s) {
+void SummaryJson(JsonWriter& json, const NoMatchTexts& no_match, const ImportSummary& s) {
   json.Key("card");
   if (s.from_card) {
     json.BeginObject().Key("driver");
-    CrewJson(json, s.card_driver);
+    CrewJson(json, no_match, s.card_driver);
     json.EndObject();
   } else {
     json.Null();
   }
   json.Key("drivers").BeginArray();
-  for (const CrewName& d : s.drivers) CrewJson(json, d);
+  for (const CrewName& d : s.drivers) CrewJson(json, no_match, d);
   json.EndArray();
   json.Key("days").BeginArray();
   for (const std::string& d : s.days) json.Text(d);
@@ -113,7 +114,7 @@ void PrintImportOutcome(const Output& io, const ImportOutcome& o, const ImportSu
     json.Key("kept").BeginArray();
     for (const std::string& p : o.kept) json.Path(p);
     json.EndArray();
-    SummaryJson(json, summary != nullptr ? *summary : ImportSummary{});
+    SummaryJson(json, no_match, summary != nullptr ? *summary : ImportSummary{});
     json.EndObject();
     std::fputs(json.str().c_str(), io.out);
     return;

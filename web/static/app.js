@@ -127,10 +127,12 @@
 
   // What an import brought in, from its summary: whose card, the days,
   // the operations and day files saved (each a link to its page), what was
-  // set aside, and the findings of the records just saved.
+  // set aside, and the findings of the records just saved. The summary's
+  // names are the core's, as the terminal shows them; the listing's are as
+  // stored, so a record's link names its driver by the code alone.
   function crewText(c) {
     if (!c) return '';
-    return String(c.code).padStart(8, '0') + (c.name ? ' ' + String(c.name) : ' (not in the crew master)');
+    return String(c.code).padStart(8, '0') + (c.name ? ' ' + String(c.name) : '');
   }
 
   async function showImportResult(slotBox, doc) {
@@ -152,7 +154,7 @@
       const r = byPath.get(String(p));
       if (!r) return document.createTextNode(fileName(p));
       return el('a', { href: '/records/' + encodeURIComponent(r.id), text: String(r.date) + ' ' +
-        String(r.start).slice(11) + '  ' + crewText(r.driver) + '  ' + fileName(p) });
+        String(r.start).slice(11) + '  ' + crewText({ code: r.driver ? r.driver.code : 0 }) + '  ' + fileName(p) });
     };
     out.append(listOf('Operations saved', list(doc.operations), linkOf));
     out.append(listOf('Day files saved (24-hour data)', list(doc.day_files), linkOf));
