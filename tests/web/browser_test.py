@@ -191,10 +191,14 @@ def seconds(iso):
 
 
 def evening(clerk, work):
-    # Log in: every page sends the login page first.
-    clerk.open("/records")
-    check(urllib.parse.urlparse(clerk.driver.current_url).path == "/login",
-          "a page without a session is not sent to the login page")
+    # Log in: every page sends the login page first, and the login leads
+    # back to the page first asked for.
+    first_asked = "/totals?by=car&per=week"
+    clerk.open(first_asked)
+    at = urllib.parse.urlparse(clerk.driver.current_url)
+    check(at.path == "/login", "a page without a session is not sent to the login page")
+    check(urllib.parse.parse_qs(at.query).get("next") == [first_asked],
+          f"the login page does not carry the page first asked for: {clerk.driver.current_url}")
     check(clerk.css("html").get_attribute("lang") == "ja", "the document has no lang=ja")
     clerk.shoot("login.png")
     clerk.css("input[name=user]").send_keys(USER)
@@ -203,9 +207,14 @@ def evening(clerk, work):
     clerk.css("#login-form button").click()
     clerk.wait(lambda: clerk.css("#login-message").is_displayed(), "the refusal of a wrong password")
     clerk.css("input[name=password]").send_keys(PASSWORD + Keys.ENTER)
-    clerk.wait(lambda: urllib.parse.urlparse(clerk.driver.current_url).path == "/",
-               "the start page after the login")
+    clerk.wait(lambda: clerk.driver.current_url == clerk.url + first_asked,
+               "the page first asked for after the login")
+    check(clerk.css("select[name=by] option[selected]").text == "car" and
+          clerk.css("select[name=per] option[selected]").text == "week",
+          "the totals page after the login is not the one asked for")
+    clerk.nav("Start")
     check(len(clerk.all(".tiles a")) >= 6, "the start page lacks its tiles")
+    check(clerk.all(".tiles a[href='/totals']"), "the start page has no way to the totals")
     clerk.shoot("start.png")
 
     # This evening: import the card in slot 1 and see what came in.
@@ -221,6 +230,11 @@ def evening(clerk, work):
     rows = result.find_elements(By.CSS_SELECTOR, "table.findings tbody tr")
     check(len(rows) > 0 and "speeding" in result.text,
           "the simulated card's speeding findings are not shown")
+    # Names read as on every page: a driver the crew master lacks in words,
+    # never the library's no-match text.
+    drivers = clerk.css("#slot-1 .import-drivers").text
+    check("34567890 (not in the crew master)" in drivers and "(3456" not in drivers,
+          f"the import names a driver the master lacks otherwise: {drivers}")
     bar = clerk.css("#slot-1 progress")
     check(bar.get_attribute("value") == bar.get_attribute("max"), "the progress bar did not end full")
     clerk.shoot("evening.png")
@@ -301,8 +315,34 @@ def evening(clerk, work):
 
     clerk.nav("Check")
     check(clerk.all("table.rules tbody tr"), "the check shows no thresholds")
+    rules = [td.text for td in clerk.all("table.rules tbody td.rule")]
+    check("monthly-binding-time" in rules, f"the check lacks the monthly rule: {rules}")
     check(clerk.all("table.findings tbody tr.speeding"), "the check shows no speeding finding")
     clerk.shoot("check.png")
+
+    # The driver x day matrix of the check's filter, a day with a finding
+    # marked and said in words.
+    clerk.css("#matrix-link").click()
+    clerk.wait(lambda: clerk.all("table.matrix tbody tr"), "the driver x day matrix")
+    check(clerk.all("table.matrix td.broken"), "the matrix marks no day with a finding")
+    check(clerk.all("ul.matrix-marks li a[href^='/day?']"), "the matrix's marks are not listed")
+    clerk.shoot("matrix.png")
+
+    # Totals: by driver per day with the total row, and the same rows as CSV
+    # with the byte-order mark a spreadsheet needs.
+    clerk.nav("Totals")
+    rows = clerk.all("table.totals tbody tr")
+    check(len(rows) >= 2 and "total" in rows[-1].text, "the totals have no rows and total row")
+    check(DRIVER_CODE + " 山田<b>太郎</b>" in rows[0].text, f"the first row names {rows[0].text}")
+    csv_url = clerk.css("#totals-csv").get_attribute("href")
+    check("format=csv" in csv_url, f"the CSV link is {csv_url}")
+    head = clerk.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "fetch(arguments[0], {credentials: 'same-origin'}).then(r => r.arrayBuffer())"
+        ".then(b => done(Array.from(new Uint8Array(b.slice(0, 64)))));", csv_url)
+    check(bytes(head[:3]) == b"\xef\xbb\xbf" and bytes(head[3:]).startswith(b"driver,name,period,"),
+          f"the CSV starts {bytes(head)!r}")
+    clerk.shoot("totals.png")
 
     clerk.nav("Settings")
     check(PASSWORD not in clerk.driver.page_source, "the settings page shows a password")
