@@ -227,6 +227,7 @@ class ServeTest(unittest.TestCase):
         before = self.state()
         routes = [
             ("GET", "/api/v1/records"), ("GET", "/api/v1/findings"),
+            ("GET", "/api/v1/totals"), ("GET", "/api/v1/matrix"),
             ("GET", "/api/v1/records/0123456789abcdef"),
             ("GET", "/api/v1/records/0123456789abcdef/series"),
             ("GET", "/api/v1/records/0123456789abcdef/basic-info"),
@@ -251,6 +252,15 @@ class ServeTest(unittest.TestCase):
         self.assertEqual(a.status, 303)
         self.assertEqual(a.headers["Location"], "/login")
         self.assertEqual(self.anon.request("GET", "/login").status, 200)
+        # A page asked for goes to the login with its path and query, so the
+        # login leads back to it.
+        for target in ("/records?driver=%E5%B1%B1&from=2024-04-01", "/totals?by=car&per=week"):
+            with self.subTest(target=target):
+                a = self.anon.request("GET", target)
+                self.assertEqual(a.status, 303)
+                location = urllib.parse.urlsplit(a.headers["Location"])
+                self.assertEqual(location.path, "/login")
+                self.assertEqual(urllib.parse.parse_qs(location.query)["next"], [target])
         self.assertUnchanged(before, "a request without a session")
 
     def test_02_login_gives_a_strict_http_only_cookie_and_refuses_what_is_wrong(self):
@@ -453,6 +463,89 @@ class ServeTest(unittest.TestCase):
         for q in ("?from=noon", "?speed=1", "?to=2024-02-30"):
             with self.subTest(query=q):
                 self.assertEqual(self.clerk.request("GET", "/api/v1/findings" + q).status, 400)
+
+    def test_08a_totals_are_the_list_by_period_document_and_its_csv(self):
+        before = self.state()
+        a = self.clerk.request("GET", "/api/v1/totals?by=driver&per=day")
+        self.assertEqual(a.status, 200, a.body)
+        doc = a.json()
+        self.assertEqual((doc["by"], doc["per"]), ("driver", "day"))
+        self.assertTrue(doc["rows"], doc)
+        for column in ("driver", "name", "period", "days_worked", "driving_s", "binding_s",
+                       "shortest_rest_s", "distance_km", "findings"):
+            self.assertIn(column, doc["rows"][0])
+        self.assertEqual(doc["total"]["period"], "total")
+        self.assertEqual(doc["total"]["days_worked"], sum(r["days_worked"] for r in doc["rows"]))
+        # The same rows for a spreadsheet: the byte-order mark, the columns,
+        # the total row last.
+        c = self.clerk.request("GET", "/api/v1/totals?by=driver&per=day&format=csv")
+        self.assertEqual(c.status, 200, c.body)
+        self.assertTrue(c.headers["Content-Type"].startswith("text/csv"))
+        self.assertIn("attachment", c.headers["Content-Disposition"])
+        self.assertTrue(c.body.startswith(b"\xef\xbb\xbf"), c.body[:16])
+        lines = c.body[3:].decode("utf-8").splitlines()
+        self.assertEqual(lines[0], "driver,name,period,days_worked,driving_s,binding_s,"
+                                   "shortest_rest_s,distance_km,findings")
+        self.assertEqual(len(lines), len(doc["rows"]) + 2)
+        self.assertTrue(lines[-1].startswith(",,total,"), lines[-1])
+        # Per month by car, and the filter as list takes it.
+        driver = self.first_operation()["driver"]["code"]
+        only = self.clerk.request("GET", "/api/v1/totals?per=month&driver=%d" % driver).json()
+        self.assertEqual({r["driver"] for r in only["rows"]}, {driver})
+        self.assertTrue(all(re.match(r"^\d{4}-\d{2}$", r["period"]) for r in only["rows"]))
+        cars = self.clerk.request("GET", "/api/v1/totals?by=car&per=week").json()
+        self.assertEqual(cars["by"], "car")
+        self.assertTrue(all(re.match(r"^\d{4}-W\d{2}$", r["period"]) for r in cars["rows"]))
+        # The matrix as CSV: a row per driver, three columns per day.
+        m = self.clerk.request("GET", "/api/v1/matrix?from=2024-04-01&to=2024-04-07")
+        self.assertEqual(m.status, 200, m.body)
+        self.assertTrue(m.body.startswith(b"\xef\xbb\xbf"))
+        header = m.body[3:].decode("utf-8").splitlines()[0].split(",")
+        self.assertEqual(header[:3], ["driver", "name", "2024-04-01 driving_s"])
+        self.assertEqual(len(header), 2 + 7 * 3)
+        self.assertUnchanged(before, "the totals and the matrix")
+
+    def test_08b_totals_and_matrix_refuse_each_bad_parameter_by_name(self):
+        before = self.state()
+        cases = [
+            ("/api/v1/totals?by=day", "by"), ("/api/v1/totals?by=driver%20", "by"),
+            ("/api/v1/totals?per=year", "per"), ("/api/v1/totals?per=DAY", "per"),
+            ("/api/v1/totals?format=xlsx", "format"), ("/api/v1/totals?from=noon", "from"),
+            ("/api/v1/totals?to=2024-02-30", "to"), ("/api/v1/totals?speed=1", "speed"),
+            ("/api/v1/totals?from=2024-05-01&to=2024-04-01", "from"),
+            ("/api/v1/totals?driver=" + "9" * 300, "driver"),
+            ("/api/v1/matrix?format=json", "format"), ("/api/v1/matrix?by=driver", "by"),
+            ("/api/v1/matrix?from=2023-01-01&to=2024-04-01", "to"),
+            ("/api/v1/matrix?from=2024-04-01T25:00", "from"),
+        ]
+        for path, field in cases:
+            with self.subTest(path=path):
+                a = self.clerk.request("GET", path)
+                self.assertEqual(a.status, 400, a.body)
+                self.assertEqual(a.json().get("field"), field, a.body)
+        for path in ("/api/v1/totals", "/api/v1/matrix"):
+            with self.subTest(method="POST " + path):
+                self.assertEqual(self.clerk.request("POST", path, {}).status, 405)
+        self.assertUnchanged(before, "a refused totals or matrix request")
+
+    def test_08c_the_login_page_leads_only_to_a_path_of_this_server(self):
+        fresh = Client(self.server)
+        self.assertEqual(fresh.login().status, 200)
+        for next_path, goes in [("/totals?by=car", "/totals?by=car"), ("//evil.example/", "/"),
+                                ("/\\evil.example/", "/"), ("https://evil.example/", "/"),
+                                ("/\t/evil.example/", "/"), ("javascript:alert(1)", "/"),
+                                ("records", "/")]:
+            with self.subTest(next=next_path):
+                query = "?next=" + urllib.parse.quote(next_path, safe="")
+                # Logged in, the login page sends on at once.
+                a = fresh.request("GET", "/login" + query)
+                self.assertEqual(a.status, 303)
+                self.assertEqual(a.headers["Location"], goes)
+                # Not logged in, its form leads there after the login.
+                page = self.anon.request("GET", "/login" + query).body.decode("utf-8")
+                m = re.search(r'data-next="([^"]*)"', page)
+                self.assertIsNotNone(m, page)
+                self.assertEqual(m.group(1).replace("&amp;", "&"), goes)
 
     # -- cards --------------------------------------------------------------
 
