@@ -123,7 +123,7 @@ int RunList(std::span<const std::string> args, const Output& io) {
       NoteVanished(io, self.name, left_out);
     }
     if (json && !checked) {
-      const std::string text = RecordListJson(folder, by, rows, left_out);
+      const std::string text = RecordListJson(folder, by, rows, left_out, {}, NoMatch().current.get());
       std::fwrite(text.data(), 1, text.size(), io.out);
       NoteVanished(io, self.name, left_out);
     }

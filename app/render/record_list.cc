@@ -1,5 +1,7 @@
 #include "app/render/record_list.h"
 
+#include "app/session/current_masters.h"
+
 #include <string>
 #include <vector>
 
@@ -24,7 +26,18 @@ std::string EndClock(std::uint32_t start, std::uint32_t end) {
   return Date(end) == Date(start) ? Clock(end) : FormatPosition(end);
 }
 
-void RecordJson(JsonWriter& j, const CatalogEntry& e, const std::string* id) {
+// A name as JSON gives it: the current master's where it has the code,
+// else the record's as held.
+std::string JsonName(const CurrentMasters* current, Master master, std::int32_t code,
+                     std::string held) {
+  if (current != nullptr) {
+    if (const std::string* now = current->NameOf(master, code)) return *now;
+  }
+  return held;
+}
+
+void RecordJson(JsonWriter& j, const CatalogEntry& e, const std::string* id,
+                const CurrentMasters* current) {
   const RecordFigures& r = e.figures;
   j.BeginObject();
   if (id != nullptr) j.Field("id", *id);
@@ -35,10 +48,16 @@ void RecordJson(JsonWriter& j, const CatalogEntry& e, const std::string* id) {
   // only the day's last driver.
   j.Key(r.kind == RecordKind::kDay ? "last_driver" : "driver").BeginObject();
   j.Field("code", std::int64_t{r.info.lDriverCode});
-  j.Key("name").Text(FieldString(r.info.szDriverName, sizeof r.info.szDriverName)).EndObject();
+  j.Key("name")
+      .Text(JsonName(current, Master::kCrew, r.info.lDriverCode,
+                     FieldString(r.info.szDriverName, sizeof r.info.szDriverName)))
+      .EndObject();
   if (r.kind == RecordKind::kDay) j.Key("driver").Null();
   j.Key("car").BeginObject().Field("code", std::int64_t{r.info.lCarCode});
-  j.Key("name").Text(FieldString(r.info.szCarName, sizeof r.info.szCarName)).EndObject();
+  j.Key("name")
+      .Text(JsonName(current, Master::kCar, r.info.lCarCode,
+                     FieldString(r.info.szCarName, sizeof r.info.szCarName)))
+      .EndObject();
   j.Field("start", FormatIsoPosition(r.start));
   j.Field("end", FormatIsoPosition(r.end));
   j.Key("distance_km").Fixed(r.distance, 2);
@@ -55,13 +74,15 @@ void RecordJson(JsonWriter& j, const CatalogEntry& e, const std::string* id) {
   j.EndObject();
 }
 
-void TotalJson(JsonWriter& j, const std::string& by, const RecordTotal& t) {
+void TotalJson(JsonWriter& j, const std::string& by, const RecordTotal& t,
+               const CurrentMasters* current) {
   j.BeginObject();
   if (by == "day") {
     j.Field("date", t.key);
   } else {
-    j.Field("code", static_cast<std::int64_t>(std::stoll(t.key)));
-    j.Key("name").Text(t.name);
+    const auto code = static_cast<std::int32_t>(std::stoll(t.key));
+    j.Field("code", std::int64_t{code});
+    j.Key("name").Text(JsonName(current, by == "driver" ? Master::kCrew : Master::kCar, code, t.name));
   }
   j.Field("records", static_cast<std::int64_t>(t.records));
   j.Key("distance_km").Fixed(t.distance, 2);
@@ -112,7 +133,7 @@ void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::
               {false, true, true, true, true, true, false, false});
   for (const RecordTotal& t : totals) {
     std::string name = t.name;
-    if (!name.empty() && by != "day") {
+    if (by != "day") {
       const auto code = static_cast<std::int32_t>(std::stoll(t.key));
       name = by == "driver"
                  ? MasterNameOf(no_match, Master::kCrew, code, name, sizeof OptData_BasicInfo::szDriverName)
@@ -129,19 +150,20 @@ void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::
 
 std::string RecordListJson(const std::string& folder, const std::string& by,
                            std::span<const CatalogEntry* const> rows, const LeftOut& left_out,
-                           std::span<const std::string> ids) {
+                           std::span<const std::string> ids,
+                           const CurrentMasters* current) {
   JsonWriter j;
   j.BeginObject().PathField("folder", folder);
   if (by.empty()) {
     j.Key("records").BeginArray();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      RecordJson(j, *rows[i], i < ids.size() ? &ids[i] : nullptr);
+      RecordJson(j, *rows[i], i < ids.size() ? &ids[i] : nullptr, current);
     }
     j.EndArray();
   } else {
     j.Field("by", by);
     j.Key("totals").BeginArray();
-    for (const RecordTotal& t : TotalsBy(by, rows)) TotalJson(j, by, t);
+    for (const RecordTotal& t : TotalsBy(by, rows)) TotalJson(j, by, t, current);
     j.EndArray();
   }
   LeftOutJson(j, left_out);

@@ -9,6 +9,7 @@
 
 #include "app/catalog/catalog.h"
 #include "app/catalog/listing.h"
+#include "app/session/current_masters.h"
 #include "app/session/master_names.h"
 #include "app/session/record_set.h"
 
@@ -21,10 +22,12 @@ void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<con
 void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::string& by, std::span<const RecordTotal> totals);
 
 // The records (`by` empty) or their totals by `by`, with what was left out.
-// With `ids` (one per row), each record begins with its "id".
+// With `ids` (one per row), each record begins with its "id". Names from
+// `current` where it has the code, else as the records hold them.
 std::string RecordListJson(const std::string& folder, const std::string& by,
                            std::span<const CatalogEntry* const> rows, const LeftOut& left_out,
-                           std::span<const std::string> ids = {});
+                           std::span<const std::string> ids = {},
+                           const CurrentMasters* current = nullptr);
 
 // The same rows as RecordListJson, as CSV (csv.h): a record's driver and
 // car are driver_code, driver_name, car_code and car_name; a null is an

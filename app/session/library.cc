@@ -1,5 +1,7 @@
 #include "app/session/library.h"
 
+#include "app/session/current_masters.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -256,7 +258,10 @@ std::string LanguageFileProblem() { return CurrentSession().language_problem; }
 
 NoMatchTexts NoMatch() {
   const Session& s = CurrentSession();
-  return NoMatchTexts{s.no_match_driver, s.no_match_car};
+  // The masters are read afresh at every call: a master edited while a
+  // program runs names its records at once.
+  return NoMatchTexts{s.no_match_driver, s.no_match_car,
+                      std::make_shared<const CurrentMasters>(ReadCurrentMasters())};
 }
 
 

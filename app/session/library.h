@@ -66,8 +66,9 @@ std::vector<std::string> MissingMasters();
 // know about it (LanguageFileProblem).
 std::string LanguageFileProblem();
 
-// The no-match texts of the current command's settings file (valid inside
-// WithLibrary), for MasterNameOf and the renderers.
+// The no-match texts of the current command's settings file and the
+// masters as they are now (valid inside WithLibrary), for MasterNameOf and
+// the renderers.
 NoMatchTexts NoMatch();
 
 // Opens the library with the settings file (see ResolveSettingsFile) and

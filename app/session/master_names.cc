@@ -1,5 +1,7 @@
 #include "app/session/master_names.h"
 
+#include "app/session/current_masters.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -24,6 +26,9 @@ bool IsNoMatchText(std::string_view name, std::string_view text, std::int32_t co
 
 std::string MasterNameOf(const NoMatchTexts& no_match, Master master, std::int32_t code,
                          std::string_view name, std::size_t width) {
+  if (no_match.current != nullptr) {
+    if (const std::string* now = no_match.current->NameOf(master, code)) return *now;
+  }
   const std::string& text = master == Master::kCrew ? no_match.driver : no_match.car;
   char digits[16];
   std::snprintf(digits, sizeof digits, "(%08d)", static_cast<int>(code));

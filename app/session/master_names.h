@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,14 +16,22 @@ namespace mvra::app {
 // The master a name of a record comes from.
 enum class Master { kCrew, kCar };
 
-// The settings' NoMatchDriver and NoMatchCar texts (code page 932): what
-// the library writes, with the code, for a code not in its master.
+// The masters as they are now (see current_masters.h).
+struct CurrentMasters;
+
+// What names a record's driver and car: the settings' NoMatchDriver and
+// NoMatchCar texts (code page 932), what the library writes, with the
+// code, for a code not in its master; and the masters as they are now
+// (null: not read), whose name wins over the one a record holds, so that a
+// master changed after an import shows at once.
 struct NoMatchTexts {
   std::string driver;
   std::string car;
+  std::shared_ptr<const CurrentMasters> current;
 };
 
-// The name for `code` in a field of `width` bytes: `name` as stored, or
+// The name for `code` in a field of `width` bytes: the current master's
+// name where it has the code, else `name` as stored, or
 // "(not in the crew master)" / "(not in the car master)" where it is the
 // no-match text and the code (cut to the field), or ends in the code as
 // that text writes it (a record imported with other settings). Code page

@@ -246,7 +246,8 @@ Response Records(Service& service, const Request& request, Context& context) {
     const app::Listing listing = app::ListEntries(io, kCommand, entries, filter);
     std::vector<std::string> ids;
     for (const app::CatalogEntry* e : listing.rows) ids.push_back(RecordIdOf(e->path));
-    const std::string text = app::RecordListJson(folder, "", listing.rows, listing.left_out, ids);
+    const std::string text = app::RecordListJson(folder, "", listing.rows, listing.left_out, ids,
+                                                    app::NoMatch().current.get());
     std::fwrite(text.data(), 1, text.size(), io.out);
     return app::kExitOk;
   });
