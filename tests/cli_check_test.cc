@@ -324,6 +324,9 @@ TEST_F(CliHtmlReportTest, HostileNamesInEveryFieldAreTextAndThePolicyIsWhole) {
     bytes.replace(at, stand_in(f).size(), std::string("<b>") + f.label + "&\"");
   }
   dir_.WriteFile(local, bytes);
+  // The masters no longer name these codes, so the names the record holds
+  // are the ones shown.
+  test::WriteCliSettings(dir_, {.extra = "[Setting]\nStopTime=10\n"});
 
   const std::string out = dir_.Path("hostile.html");
   r = Run("report " + Data() + " -o '" + out + "'" + Ini());
