@@ -69,6 +69,7 @@ void PrintFindingRows(std::FILE* out, const NoMatchTexts& no_match,
                                                 sizeof OptData_BasicInfo::szCarName))
                      .c_str(),
                  ShowPath(row.file).c_str());
+    if (!row.other_file.empty()) std::fprintf(out, "    and %s\n", ShowPath(row.other_file).c_str());
   }
 }
 
@@ -85,6 +86,7 @@ void FindingsJson(JsonWriter& j, std::span<const FindingRow> findings) {
     j.Key("value").Fixed(f.value, f.decimals);
     j.Field("unit", f.unit);
     j.PathField("file", row.file);
+    if (!row.other_file.empty()) j.PathField("other_file", row.other_file);
     j.EndObject();
   }
   j.EndArray();
@@ -115,6 +117,10 @@ std::string CheckJson(const rules::Thresholds& t, std::span<const FindingRow> fi
   j.EndObject();
   j.Key("idling").BeginObject().Field("limit_min", std::int64_t{t.idling_minutes}).EndObject();
   j.Key("suspect-data").BeginObject().Field("speed_kmh", std::int64_t{t.suspect_speed_kmh});
+  j.EndObject();
+  j.Key("overlapping-records").BeginObject().EndObject();
+  j.Key("unrecorded-distance").BeginObject();
+  j.Key("gap_km").Fixed(std::int64_t{t.odometer_gap_units}, 2);
   j.EndObject();
   j.EndObject();
   FindingsJson(j, findings);

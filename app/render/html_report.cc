@@ -305,7 +305,11 @@ std::string FindingsTable(std::span<const FindingRow> rows, bool with_file,
             DriverNamed(no_match, r.driver_code, r.driver_name) + "</td><td>" +
             CarNamed(no_match, r.car_code, r.car_name) +
             "</td>";
-    if (with_file) html += "<td class=\"file\">" + Esc(FilePath(FileName(r.file))) + "</td>";
+    if (with_file) {
+      html += "<td class=\"file\">" + Esc(FilePath(FileName(r.file)));
+      if (!r.other_file.empty()) html += "<br>and " + Esc(FilePath(FileName(r.other_file)));
+      html += "</td>";
+    }
     html += "</tr>\n";
   }
   html += "</tbody></table>\n";
@@ -562,16 +566,22 @@ void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
       return std::tie(a->start, a->end, a->path) < std::tie(b->start, b->end, b->path);
     });
   }
-  for (const RecordCheck& r : checked) {
-    const std::uint32_t first_day = r.first_day / kHalfSecondsPerDay;
-    for (std::size_t i = 0; i < r.driving.size(); ++i) {
-      const DriverDay key{r.info.lDriverCode, first_day + static_cast<std::uint32_t>(i)};
-      // Only the days that have a page are summed.
-      if (days.count(key) != 0) driving_of[key] += r.driving[i];
-    }
-  }
+  // The driving of a day as the rules count it: overlapping records of a
+  // driver never make more driving than the time they cover.
   std::map<std::int32_t, std::vector<const RecordCheck*>> by_driver;
   for (const RecordCheck& r : checked) by_driver[r.info.lDriverCode].push_back(&r);
+  for (auto& [driver, list] : by_driver) {
+    std::stable_sort(list.begin(), list.end(), [](const RecordCheck* a, const RecordCheck* b) {
+      return a->start < b->start;
+    });
+    const rules::DrivingDays driving = DriverDrivingDays(list);
+    const std::uint32_t first_day = driving.first_day / kHalfSecondsPerDay;
+    for (std::size_t i = 0; i < driving.half_seconds.size(); ++i) {
+      const DriverDay key{driver, first_day + static_cast<std::uint32_t>(i)};
+      // Only the days that have a page are kept.
+      if (days.count(key) != 0) driving_of[key] = driving.half_seconds[i];
+    }
+  }
   std::map<DriverDay, std::vector<FindingRow>> findings_of;
   for (const FindingRow& f : findings) {
     const DriverDay key{f.driver_code, f.finding.start / kHalfSecondsPerDay};
@@ -617,15 +627,25 @@ void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
       for (const RecordCheck* r : around) links.push_back(PageLink(anchors.record_pages, r->path));
       html += RenderDayTimeline(timeline, around, own, "the day at a glance: " + date, links);
     }
+    const auto today = findings_of.find(key);
+    bool overlap = false;
+    if (today != findings_of.end()) {
+      for (const FindingRow& f : today->second) {
+        overlap = overlap || f.finding.rule == rules::Rule::kOverlappingRecords;
+      }
+    }
+    const char* suspect = overlap ? " <small class=\"suspect\">(suspect: records overlap, their "
+                                    "time counted once)</small>"
+                                  : "";
     html += "<table class=\"totals\">\n";
     Row(&html, "records", std::to_string(list.size()));
     Row(&html, "first start", working.empty() ? "-" : FormatPosition(today_work.start));
     Row(&html, "last end", working.empty() ? "-" : FormatPosition(today_work.end + 1));
     Row(&html, "binding time",
-        working.empty() ? "-" : FormatHalfSeconds(rules::BindingTime(today_work)));
+        working.empty() ? "-" : FormatHalfSeconds(rules::BindingTime(today_work)) + suspect);
     Row(&html, "driving time",
         FormatHalfSeconds(driving == driving_of.end() ? 0 : driving->second) +
-            " <small>(vehicle moving)</small>");
+            " <small>(vehicle moving)</small>" + suspect);
     Row(&html, "distance", FormatDistance(distance));
     html += "</table>\n<table class=\"records\"><thead><tr><th>record file</th><th>car</th>"
             "<th>from</th><th>to</th><th>distance</th></tr></thead>\n<tbody>\n";
@@ -640,7 +660,6 @@ void WriteDayPages(Sink& sink, std::span<const RecordCheck> checked,
               "</td><td>" + FormatDistance(r->distance) + "</td></tr>\n";
     }
     html += "</tbody></table>\n<h3>Findings</h3>\n";
-    const auto today = findings_of.find(key);
     html += FindingsTable(today == findings_of.end() ? std::span<const FindingRow>{}
                                                      : std::span<const FindingRow>(today->second),
                           true, anchors, no_match) +

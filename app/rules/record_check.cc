@@ -84,6 +84,64 @@ std::string Minutes(std::uint32_t minutes) {
   return text;
 }
 
+// "1 km", "0.5 km", "0.25 km" from 10 m units.
+std::string Kilometres(std::uint32_t units) {
+  char text[32];
+  if (units % 100 == 0) {
+    std::snprintf(text, sizeof text, "%u km", units / 100);
+  } else if (units % 10 == 0) {
+    std::snprintf(text, sizeof text, "%u.%u km", units / 100, units / 10 % 10);
+  } else {
+    std::snprintf(text, sizeof text, "%u.%02u km", units / 100, units % 100);
+  }
+  return text;
+}
+
+// A distance option: "1km", "0.5km", "500m", or a bare number of km, to
+// the 10 m the odometer counts; 0 to 1000 km.
+bool ParseDistance(const std::string& text, std::uint32_t* units) {
+  std::string number = text;
+  std::uint64_t scale = 100;  // units per km
+  bool metres = false;
+  if (number.size() > 2 && number.compare(number.size() - 2, 2, "km") == 0) {
+    number.resize(number.size() - 2);
+  } else if (number.size() > 1 && number.back() == 'm') {
+    number.resize(number.size() - 1);
+    metres = true;
+  }
+  if (number.empty()) return false;
+  std::uint64_t whole = 0;
+  std::uint64_t fraction = 0;
+  std::size_t i = 0;
+  for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+    whole = whole * 10 + static_cast<std::uint64_t>(number[i] - '0');
+    if (whole > 1000000) return false;
+  }
+  if (i == 0) return false;
+  if (i < number.size()) {
+    if (number[i] != '.' || metres || i + 1 == number.size() || number.size() - i - 1 > 2) {
+      return false;
+    }
+    std::uint64_t digits = 0;
+    for (std::size_t k = i + 1; k < number.size(); ++k) {
+      if (number[k] < '0' || number[k] > '9') return false;
+      fraction = fraction * 10 + static_cast<std::uint64_t>(number[k] - '0');
+      ++digits;
+    }
+    if (digits == 1) fraction *= 10;
+  }
+  std::uint64_t value = 0;
+  if (metres) {
+    if (whole % 10 != 0) return false;
+    value = whole / 10;
+  } else {
+    value = whole * scale + fraction;
+  }
+  if (value > 1000 * scale) return false;
+  *units = static_cast<std::uint32_t>(value);
+  return true;
+}
+
 struct DurationOption {
   const char* name;
   std::uint32_t rules::Thresholds::*field;
@@ -105,7 +163,7 @@ constexpr DurationOption kMinuteOptions[] = {
 constexpr const char* kThresholdOptions[] = {
     "--continuous-driving", "--break-total", "--break-minimum", "--daily-driving",
     "--weekly-driving",     "--binding-time", "--monthly-binding", "--rest", "--idling",
-    "--speed-limit",        "--speeding-time", "--suspect-speed",
+    "--speed-limit",        "--speeding-time", "--suspect-speed", "--odometer-gap",
 };
 
 }  // namespace
@@ -179,6 +237,32 @@ RecordCheck CheckFromRuleData(const std::string& path, const OptData_BasicInfo& 
   return c;
 }
 
+rules::DrivingDays DriverDrivingDays(std::span<const RecordCheck* const> list) {
+  rules::DrivingDays days;
+  if (list.empty()) return days;
+  std::uint32_t first_day = list.front()->first_day;
+  std::uint32_t last_day = 0;
+  std::vector<rules::Work> work;
+  for (const RecordCheck* r : list) {
+    if (r->end > r->start) work.push_back({r->start, r->end - 1});
+    first_day = std::min(first_day, r->first_day);
+    last_day = std::max(last_day, r->first_day + static_cast<std::uint32_t>(r->driving.size()) *
+                                                     kHalfSecondsPerDay);
+  }
+  days.first_day = first_day;
+  days.half_seconds.assign((std::max(last_day, first_day) - first_day) / kHalfSecondsPerDay + 1, 0);
+  for (const RecordCheck* r : list) {
+    for (std::size_t d = 0; d < r->driving.size(); ++d) {
+      days.half_seconds[(r->first_day - first_day) / kHalfSecondsPerDay + d] += r->driving[d];
+    }
+  }
+  const std::vector<std::uint32_t> covered = rules::CoveredPerDay(std::move(work), first_day);
+  for (std::size_t d = 0; d < days.half_seconds.size(); ++d) {
+    days.half_seconds[d] = std::min(days.half_seconds[d], d < covered.size() ? covered[d] : 0u);
+  }
+  return days;
+}
+
 CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresholds& limits) {
   CheckOutcome outcome;
   for (const RecordCheck& r : records) {
@@ -213,23 +297,9 @@ CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresho
     }
     std::vector<rules::Finding> found = rules::ContinuousDriving(stretches, limits);
 
-    std::uint32_t first_day = list.front()->first_day;
-    std::uint32_t last_day = 0;
     std::vector<rules::Work> work;
-    for (const RecordCheck* r : list) {
-      work.push_back({r->start, r->end - 1});
-      first_day = std::min(first_day, r->first_day);
-      last_day = std::max(last_day, r->first_day + static_cast<std::uint32_t>(r->driving.size()) *
-                                                       kHalfSecondsPerDay);
-    }
-    rules::DrivingDays days;
-    days.first_day = first_day;
-    days.half_seconds.assign((std::max(last_day, first_day) - first_day) / kHalfSecondsPerDay + 1, 0);
-    for (const RecordCheck* r : list) {
-      for (std::size_t d = 0; d < r->driving.size(); ++d) {
-        days.half_seconds[(r->first_day - first_day) / kHalfSecondsPerDay + d] += r->driving[d];
-      }
-    }
+    for (const RecordCheck* r : list) work.push_back({r->start, r->end - 1});
+    const rules::DrivingDays days = DriverDrivingDays(list);
     for (auto more : {rules::DailyDriving(days, limits), rules::WeeklyDriving(days, limits),
                       rules::BindingAndRest(work, limits),
                       rules::MonthlyBinding(rules::WorkingDays(work), limits)}) {
@@ -238,6 +308,29 @@ CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresho
     for (const rules::Finding& f : found) {
       const RecordCheck* home = home_of(f.start, f.end);
       outcome.findings.push_back(Row(f, home->info, home->path));
+    }
+    for (const rules::Overlap& o : rules::OverlappingRecords(work)) {
+      FindingRow row = Row(o.finding, list[o.record]->info, list[o.record]->path);
+      row.other_file = list[o.earlier]->path;
+      outcome.findings.push_back(std::move(row));
+    }
+  }
+  std::map<std::int32_t, std::vector<const RecordCheck*>> by_car;
+  for (const RecordCheck& r : records) {
+    if (r.end > r.start) by_car[r.info.lCarCode].push_back(&r);
+  }
+  for (auto& [car, list] : by_car) {
+    std::stable_sort(list.begin(), list.end(), [](const RecordCheck* a, const RecordCheck* b) {
+      return a->start < b->start;
+    });
+    std::vector<rules::Leg> legs;
+    for (const RecordCheck* r : list) {
+      legs.push_back({r->start, r->end - 1, r->info.lRecStartDistance, r->info.lRecEndDistance});
+    }
+    for (const rules::Gap& g : rules::UnrecordedDistance(legs, limits)) {
+      FindingRow row = Row(g.finding, list[g.record]->info, list[g.record]->path);
+      row.other_file = list[g.previous]->path;
+      outcome.findings.push_back(std::move(row));
     }
   }
   std::stable_sort(outcome.findings.begin(), outcome.findings.end(),
@@ -280,6 +373,13 @@ std::vector<RuleLine> DescribeRules(const rules::Thresholds& t) {
        "speeds over " + std::to_string(t.suspect_speed_kmh) +
            " km/h, a distance or odometer running backwards",
        "--suspect-speed"},
+      {"overlapping-records",
+       "a driver in two records at once (suspect data; the day's driving counts such time once)",
+       "no option"},
+      {"unrecorded-distance",
+       "a car's odometer at a record's start over " + Kilometres(t.odometer_gap_units) +
+           " past where its previous record ended",
+       "--odometer-gap"},
   };
 }
 
@@ -313,6 +413,11 @@ bool ParseThresholds(const ParsedArgs& parsed, rules::Thresholds* limits, std::s
       return false;
     }
     limits->*field = static_cast<std::uint32_t>(kmh);
+  }
+  if (parsed.Has("--odometer-gap") &&
+      !ParseDistance(parsed.Get("--odometer-gap", ""), &limits->odometer_gap_units)) {
+    *error = "--odometer-gap is a distance of 0 to 1000 km: 1km, 0.5km, 500m or km";
+    return false;
   }
   return true;
 }

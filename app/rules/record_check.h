@@ -28,6 +28,7 @@ struct FindingRow {
   std::int32_t car_code = 0;
   std::string car_name;
   std::string file;
+  std::string other_file;  // the second record of a finding between two, else empty
 };
 
 // What the rules say about one record; the series is not kept.
@@ -90,11 +91,20 @@ struct CheckOutcome {
   std::vector<StretchRow> stretches;
 };
 
+// One driver's driving per day over `records` (the driver's, in time
+// order): the records' driving added up, but never more on a day than the
+// time the records cover on it, each half-second once. Records of a driver
+// that overlap are suspect data (a driver is in one vehicle at a time);
+// this keeps their figures possible: no more driving than binding time.
+rules::DrivingDays DriverDrivingDays(std::span<const RecordCheck* const> records);
+
 // The rules over all records: the records' own findings, and per driver
 // continuous driving (across records where no rest lies between them),
-// daily and weekly driving, binding time and rest. A finding over several
+// daily and weekly driving, binding time and rest, and records that overlap;
+// per car, distance between records no card recorded. A finding over several
 // records names the first record inside its span, else the last record
-// before it; a stretch names the record it starts in.
+// before it; a finding between two records names the later in `file`, the
+// earlier in `other_file`; a stretch names the record it starts in.
 CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresholds& limits);
 
 // Each rule with its limit and the option that changes it, for people.

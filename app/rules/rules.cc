@@ -66,6 +66,8 @@ const char* RuleName(Rule rule) {
     case Rule::kSpeeding: return "speeding";
     case Rule::kIdling: return "idling";
     case Rule::kSuspectData: return "suspect-data";
+    case Rule::kOverlappingRecords: return "overlapping-records";
+    case Rule::kUnrecordedDistance: return "unrecorded-distance";
   }
   return "unknown";
 }
@@ -73,7 +75,7 @@ const char* RuleName(Rule rule) {
 bool RuleOfName(std::string_view name, Rule* rule) {
   for (Rule r : {Rule::kContinuousDriving, Rule::kDailyDriving, Rule::kWeeklyDriving,
                  Rule::kBindingTime, Rule::kMonthlyBindingTime, Rule::kRest, Rule::kSpeeding, Rule::kIdling,
-                 Rule::kSuspectData}) {
+                 Rule::kSuspectData, Rule::kOverlappingRecords, Rule::kUnrecordedDistance}) {
     if (name == RuleName(r)) {
       *rule = r;
       return true;
@@ -456,6 +458,76 @@ std::vector<Finding> MonthlyBinding(std::span<const WorkingDay> days, const Thre
     const auto end = static_cast<std::uint32_t>(next * kHalfSecondsPerDay - 1);
     out.push_back(Make(Rule::kMonthlyBindingTime, start, end, Hours100(binding), 2, "h",
                        "binding time of the month"));
+  }
+  return out;
+}
+
+std::vector<std::uint32_t> CoveredPerDay(std::vector<Work> work, std::uint32_t first_day) {
+  std::sort(work.begin(), work.end(),
+            [](const Work& a, const Work& b) { return a.start < b.start; });
+  std::vector<std::uint32_t> days;
+  auto add = [&](std::uint32_t from, std::uint32_t to) {  // inclusive, from >= first_day
+    while (from <= to) {
+      const std::size_t d = (from - first_day) / kHalfSecondsPerDay;
+      const std::uint32_t day_end =
+          first_day + static_cast<std::uint32_t>(d + 1) * kHalfSecondsPerDay - 1;
+      const std::uint32_t last = std::min(to, day_end);
+      if (d >= days.size()) days.resize(d + 1, 0);
+      days[d] += last - from + 1;
+      if (last == to) break;
+      from = last + 1;
+    }
+  };
+  bool open = false;
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+  for (const Work& w : work) {
+    if (w.end < w.start || w.end < first_day) continue;
+    const std::uint32_t start = std::max(w.start, first_day);
+    if (open && start <= to + std::uint64_t{1}) {
+      to = std::max(to, w.end);
+      continue;
+    }
+    if (open) add(from, to);
+    open = true;
+    from = start;
+    to = w.end;
+  }
+  if (open) add(from, to);
+  return days;
+}
+
+std::vector<Overlap> OverlappingRecords(std::span<const Work> work) {
+  std::vector<Overlap> out;
+  std::size_t furthest = 0;  // the earlier record whose span reaches furthest
+  bool any = false;
+  for (std::size_t k = 0; k < work.size(); ++k) {
+    const Work& w = work[k];
+    if (w.end < w.start) continue;
+    if (any && w.start <= work[furthest].end) {
+      const std::uint32_t end = std::min(w.end, work[furthest].end);
+      out.push_back({k, furthest,
+                     Make(Rule::kOverlappingRecords, w.start, end,
+                          Hours100(std::uint64_t{end} - w.start + 1), 2, "h",
+                          "the driver in two records at once")});
+    }
+    if (!any || w.end > work[furthest].end) furthest = k;
+    any = true;
+  }
+  return out;
+}
+
+std::vector<Gap> UnrecordedDistance(std::span<const Leg> legs, const Thresholds& limits) {
+  std::vector<Gap> out;
+  for (std::size_t k = 1; k < legs.size(); ++k) {
+    const Leg& before = legs[k - 1];
+    const Leg& now = legs[k];
+    const std::int64_t gap = now.start_units - before.end_units;
+    if (gap <= std::int64_t{limits.odometer_gap_units}) continue;
+    const std::uint32_t from = before.end + 1;
+    out.push_back({k, k - 1,
+                   Make(Rule::kUnrecordedDistance, std::min(from, now.start), now.start, gap, 2,
+                        "km", "the odometer ran on between records")});
   }
   return out;
 }

@@ -34,6 +34,7 @@ struct Thresholds {
   std::uint32_t speeding_seconds = 10;             // longer than this over the limit
   std::uint32_t idling_minutes = 10;               // engine turning at speed 0
   std::uint32_t suspect_speed_kmh = 200;           // no vehicle of the fleet goes faster
+  std::uint32_t odometer_gap_units = 100;          // 10 m units a car may roll between records
 };
 
 enum class Rule {
@@ -46,6 +47,8 @@ enum class Rule {
   kSpeeding,
   kIdling,
   kSuspectData,
+  kOverlappingRecords,
+  kUnrecordedDistance,
 };
 
 // "continuous-driving", "daily-driving", ... as scripts read them.
@@ -219,6 +222,44 @@ std::vector<Finding> BindingAndRest(std::vector<Work> work, const Thresholds& li
 // `days` in time order, as WorkingDays gives them. The finding spans the
 // month.
 std::vector<Finding> MonthlyBinding(std::span<const WorkingDay> days, const Thresholds& limits);
+
+// The half-seconds the spans of `work` cover, each counted once, per day:
+// element d is the day starting at `first_day` + d * 172800 (`first_day`
+// a day start; spans before it are left out).
+std::vector<std::uint32_t> CoveredPerDay(std::vector<Work> work, std::uint32_t first_day);
+
+// A record of one driver that starts before an earlier one of the driver
+// has ended: `record` and `earlier` index the spans given, `finding` spans
+// the overlap (hours).
+struct Overlap {
+  std::size_t record = 0;
+  std::size_t earlier = 0;
+  Finding finding;
+};
+// Each record of `work` (one driver's, in time order of their starts)
+// that overlaps an earlier one, paired with the earlier record reaching
+// furthest: a driver is in one vehicle at a time, so such data is suspect.
+std::vector<Overlap> OverlappingRecords(std::span<const Work> work);
+
+// One record of a car: its span and the odometer (10 m units) at its start
+// and its end, as its basic info holds them.
+struct Leg {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;  // inclusive
+  std::int64_t start_units = 0;
+  std::int64_t end_units = 0;
+};
+// A record of a car whose odometer starts further than the odometer gap
+// past where the car's previous record ended: driving no card recorded.
+// `record` and `previous` index the legs given, `finding` spans from the
+// previous end to this start (km).
+struct Gap {
+  std::size_t record = 0;
+  std::size_t previous = 0;
+  Finding finding;
+};
+// `legs` of one car in time order of their starts.
+std::vector<Gap> UnrecordedDistance(std::span<const Leg> legs, const Thresholds& limits);
 
 }  // namespace mvra::app::rules
 
