@@ -59,7 +59,7 @@ void PrintFindingRows(std::FILE* out, const NoMatchTexts& no_match,
   std::fprintf(out, "findings: %zu\n", findings.size());
   for (const FindingRow& row : findings) {
     const rules::Finding& f = row.finding;
-    std::fprintf(out, "  %-18s %s to %s  %-11s %s\n    driver %s, car %s\n    %s\n",
+    std::fprintf(out, "  %-19s %s to %s  %-11s %s\n    driver %s, car %s\n    %s\n",
                  rules::RuleName(f.rule), FormatPosition(f.start).c_str(),
                  FormatPosition(f.end).c_str(), FindingFigure(f).c_str(), f.what.c_str(),
                  CodeNamed(row.driver_code, MasterNameOf(no_match, Master::kCrew, row.driver_code, row.driver_name,

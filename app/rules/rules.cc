@@ -522,11 +522,12 @@ std::vector<Gap> UnrecordedDistance(std::span<const Leg> legs, const Thresholds&
   for (std::size_t k = 1; k < legs.size(); ++k) {
     const Leg& before = legs[k - 1];
     const Leg& now = legs[k];
+    // A car in two records at once has no distance between them to check.
+    if (now.start <= before.end) continue;
     const std::int64_t gap = now.start_units - before.end_units;
     if (gap <= std::int64_t{limits.odometer_gap_units}) continue;
-    const std::uint32_t from = before.end + 1;
     out.push_back({k, k - 1,
-                   Make(Rule::kUnrecordedDistance, std::min(from, now.start), now.start, gap, 2,
+                   Make(Rule::kUnrecordedDistance, before.end + 1, now.start, gap, 2,
                         "km", "the odometer ran on between records")});
   }
   return out;

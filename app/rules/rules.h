@@ -258,7 +258,8 @@ struct Gap {
   std::size_t previous = 0;
   Finding finding;
 };
-// `legs` of one car in time order of their starts.
+// `legs` of one car in time order of their starts; a record that starts
+// before the previous one ended is not compared with it.
 std::vector<Gap> UnrecordedDistance(std::span<const Leg> legs, const Thresholds& limits);
 
 }  // namespace mvra::app::rules
