@@ -24,6 +24,8 @@ int RunCatalog(std::span<const std::string> args, const Output& io);
 int RunList(std::span<const std::string> args, const Output& io);
 int RunExport(std::span<const std::string> args, const Output& io);
 int RunServe(std::span<const std::string> args, const Output& io);
+int RunNames(std::span<const std::string> args, const Output& io);
+int RunPrune(std::span<const std::string> args, const Output& io);
 
 namespace {
 
@@ -78,7 +80,8 @@ constexpr Command kCommands[] = {
      "RECORD...|FOLDER [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] [--json|--csv] "
      "[--continuous-driving D] [--break-total D] [--break-minimum D] [--daily-driving D] "
      "[--weekly-driving D] [--binding-time D] [--monthly-binding D] [--rest D] [--speed-limit KMH] "
-     "[--speeding-time D] [--idling D] [--suspect-speed KMH] [--no-catalog] [--ini INIFILE] "
+     "[--speeding-time D] [--idling D] [--suspect-speed KMH] [--odometer-gap KM] [--no-catalog] "
+     "[--ini INIFILE] "
      "[--log STEM]",
      "check record files against the working-time and driving rules and list the findings",
      RunCheck},
@@ -98,6 +101,14 @@ constexpr Command kCommands[] = {
     {"serve", "[--ini INIFILE] [--listen ADDR:PORT]",
      "serve the browser application and its API (default 127.0.0.1:8080; port 0: a free one)",
      RunServe},
+    {"names", "--refresh [FOLDER] [--dry-run] [--ini INIFILE] [--log STEM]",
+     "write the masters' current names into the records' basic info (backups kept) and list "
+     "what changed",
+     RunNames},
+    {"prune", "[FOLDER] [--archive DIR] [--ini INIFILE] [--log STEM]",
+     "list the record files older than the SavePeriod setting; with --archive move them, with "
+     "their companions and backups, into DIR",
+     RunPrune},
 };
 
 }  // namespace

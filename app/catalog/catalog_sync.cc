@@ -381,9 +381,9 @@ void ReportRepaired(const Output& io, const char* command, const RefreshCounts& 
       Plural(counts.repaired));
 }
 
-int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Output& io,
-                         CatalogPlace* place, std::string* folder,
-                         std::vector<RecordFile>* files) {
+int PrepareRecordFolder(const char* command, const ParsedArgs& parsed, const Output& io,
+                        CatalogPlace* place, std::string* folder,
+                        std::vector<RecordFile>* files, bool need_catalog) {
   // The settings file first: it names the data folder, and on first use it
   // is made here, so that the folder read is the one it announces.
   if (std::string ini; !ResolveSettingsFile(command, parsed, io, &ini)) return kExitFailure;
@@ -394,7 +394,7 @@ int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Ou
   if (std::error_code ec; !parsed.positional.empty() && !fs::is_directory(*folder, ec)) {
     return Failure(io, command, parsed.positional[0] + " is not a folder: check the path");
   }
-  if (!CatalogBuiltIn()) {
+  if (need_catalog && !CatalogBuiltIn()) {
     std::string why;
     (void)Catalog::Open(place->catalog_file, &why);
     return Failure(io, command, why);
@@ -404,6 +404,12 @@ int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Ou
     return Failure(io, command, error);
   }
   return kExitOk;
+}
+
+int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Output& io,
+                         CatalogPlace* place, std::string* folder,
+                         std::vector<RecordFile>* files) {
+  return PrepareRecordFolder(command, parsed, io, place, folder, files, true);
 }
 
 void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const char* command,

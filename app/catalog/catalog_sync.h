@@ -70,6 +70,11 @@ struct RefreshCounts {
 int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Output& io,
                          CatalogPlace* place, std::string* folder,
                          std::vector<RecordFile>* files);
+// The same for a command that works on the record files themselves: with
+// `need_catalog` false it goes on in a build without the catalog.
+int PrepareRecordFolder(const char* command, const ParsedArgs& parsed, const Output& io,
+                        CatalogPlace* place, std::string* folder,
+                        std::vector<RecordFile>* files, bool need_catalog);
 
 // Opens the catalog of `place` for `command`, printing on err why it
 // cannot be, and what the opening did. A catalog file that is not one of

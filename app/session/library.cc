@@ -28,6 +28,7 @@ struct Session {
   std::string data_folder;
   std::string log_folder;
   std::int32_t stop_time = 10;
+  std::int32_t save_period = 400;
   std::string no_match_driver;
   std::string no_match_car;
   std::string crew_master;  // as the settings name them, below the log folder
@@ -139,6 +140,7 @@ void LoadFolders(Session* session) {
   session->data_folder = std::string(FieldText(s.szDataFolder));
   session->log_folder = std::string(FieldText(s.szFilePath));
   session->stop_time = s.lStopTime;
+  session->save_period = s.lSavePeriod;
   session->no_match_driver = std::string(FieldText(s.szNoMatchDriver));
   session->no_match_car = std::string(FieldText(s.szNoMatchCar));
   session->crew_master = std::string(FieldText(s.szCrewMasterFile));
@@ -231,6 +233,7 @@ bool ResolveSettingsFile(const char* command, const ParsedArgs& parsed, const Ou
 std::string DataFolder() { return CurrentSession().data_folder; }
 
 std::int32_t StopTimeSetting() { return CurrentSession().stop_time; }
+std::int32_t SavePeriodSetting() { return CurrentSession().save_period; }
 
 std::string SettingsFile() { return CurrentSession().ini; }
 

@@ -44,6 +44,8 @@ std::string LogFile();
 std::int32_t StopTimeSetting();
 // The settings file the current command opened the library with.
 std::string SettingsFile();
+// The SavePeriod setting: days a record file is kept in the data folder.
+std::int32_t SavePeriodSetting();
 
 
 // A master file the current command's settings file names (valid inside
