@@ -90,8 +90,10 @@ std::vector<ArchiveMove> ArchivePlan(std::span<const DueRecord> due, const std::
 std::vector<std::string> TakenTargets(std::span<const ArchiveMove> plan) {
   std::vector<std::string> taken;
   for (const ArchiveMove& m : plan) {
+    // A name that cannot be looked into counts as taken.
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(m.to, ec)) || ec) taken.push_back(m.to);
+    const fs::file_status st = fs::symlink_status(m.to, ec);
+    if (st.type() != fs::file_type::not_found) taken.push_back(m.to);
   }
   return taken;
 }
