@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/calendar.h"
 #include "card_image.h"
 #include "profile.h"
 #include "support/run_cli.h"
@@ -284,9 +285,10 @@ TEST_F(CliBetweenTest, NamesRefreshWritesTheMasterNamesWithABackup) {
 // The recorder's clock now: the PC's local time as seconds since 1970.
 long long LocalNow() {
   const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return static_cast<long long>(timegm(&local));
+  const std::tm* local = std::localtime(&t);
+  if (local == nullptr) return static_cast<long long>(t);
+  return DaysFromCivil(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday) * 86400 +
+         local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
 }
 
 // Records of 2024 are past the default 400 days; one made recent is not.

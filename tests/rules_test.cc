@@ -261,5 +261,54 @@ TEST(Rules, DrivingRunningAndStopsOfASeries) {
   EXPECT_EQ(FirstMovement({kMonday, peaks}), kMonday + 4);
 }
 
+// The time a driver's records cover, each half-second once, split at
+// midnight: what caps a day's driving where records overlap.
+TEST(Rules, CoveredTimeCountsOverlapsOnceAndSplitsAtMidnight) {
+  const struct {
+    std::vector<Work> work;
+    std::vector<std::uint32_t> covered;
+  } cases[] = {
+      {{{kMonday + kHour, kMonday + 3 * kHour - 1}, {kMonday + 2 * kHour, kMonday + 4 * kHour - 1}},
+       {3 * kHour}},
+      // One inside the other, given in any order.
+      {{{kMonday + 2 * kHour, kMonday + 3 * kHour - 1}, {kMonday + kHour, kMonday + 5 * kHour - 1}},
+       {4 * kHour}},
+      // Across midnight: each day its own part; a day with none is 0.
+      {{{kMonday + kDay - kHour, kMonday + kDay + kHour - 1},
+        {kMonday + 2 * kDay + kHour, kMonday + 2 * kDay + kHour}},
+       {kHour, kHour, 1}},
+      // Spans that touch are one.
+      {{{kMonday, kMonday + kHour - 1}, {kMonday + kHour, kMonday + 2 * kHour - 1}}, {2 * kHour}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CoveredPerDay(c.work, kMonday), c.covered);
+  }
+}
+
+// Each record that starts before an earlier one ended is paired with the
+// earlier one reaching furthest, so a long record overlapping several
+// names each of them once.
+TEST(Rules, OverlappingRecordsPairWithTheEarlierRecordReachingFurthest) {
+  const std::vector<Work> work = {
+      {kMonday, kMonday + 10 * kHour - 1},                  // 0: 00:00 to 10:00
+      {kMonday + kHour, kMonday + 2 * kHour - 1},           // 1: inside 0
+      {kMonday + 9 * kHour, kMonday + 11 * kHour - 1},      // 2: overlaps 0, not 1
+      {kMonday + 11 * kHour, kMonday + 12 * kHour - 1},     // 3: starts as 2 ends
+      {kMonday + 12 * kHour - 1, kMonday + 13 * kHour - 1}, // 4: its first half-second in 3
+  };
+  const std::vector<Overlap> found = OverlappingRecords(work);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].record, 1u);
+  EXPECT_EQ(found[0].earlier, 0u);
+  EXPECT_EQ(found[0].finding.value, 100);  // 1.00 h
+  EXPECT_EQ(found[1].record, 2u);
+  EXPECT_EQ(found[1].earlier, 0u);
+  EXPECT_EQ(found[1].finding.start, kMonday + 9 * kHour);
+  EXPECT_EQ(found[1].finding.end, kMonday + 10 * kHour - 1);
+  EXPECT_EQ(found[2].record, 4u);
+  EXPECT_EQ(found[2].earlier, 3u);
+  EXPECT_EQ(found[2].finding.start, found[2].finding.end);
+}
+
 }  // namespace
 }  // namespace mvra::app::rules
