@@ -16,7 +16,6 @@
 #include "app/render/format.h"
 #include "app/render/left_out.h"
 #include "app/render/maintenance_view.h"
-#include "app/render/text.h"
 #include "app/session/library.h"
 #include "app/session/record_archive.h"
 #include "app/session/record_busy.h"
@@ -125,7 +124,7 @@ int RunPrune(std::span<const std::string> args, const Output& io) {
       }
     }
     std::fprintf(io.out, "archived: %zu of %zu record files (%zu files) in %s\n", records,
-                 due.size(), moved.size(), ShowPath(archive).c_str());
+                 due.size(), moved.size(), ShowRecordPath(archive).c_str());
     CatalogRecordsChanged(parsed, io, self.name, gone);
     return ok ? failed : kExitFailure;
   });

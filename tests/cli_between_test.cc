@@ -4,6 +4,7 @@
 // would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -107,7 +108,23 @@ class CliBetweenTest : public testing::Test {
   std::string Ini() { return " --ini '" + dir_.Path("lib.ini") + "' --log t"; }
   std::string Data() { return "'" + dir_.Path("data") + "'"; }
   std::string Records() { return dir_.Path("data") + "/Data/Public/RecData"; }
-  std::string Record(const std::string& day_and_name) { return Records() + "/" + day_and_name; }
+  // A record file's path as check names it on this system.
+  std::string Record(const std::string& day_and_name) {
+    std::string path = Records() + "/" + day_and_name;
+#ifdef _WIN32
+    std::replace(path.begin() + dir_.Path("data").size(), path.end(), '/', '\\');
+#endif
+    return path;
+  }
+  // A record file's path as names and prune show it: this system's
+  // separator throughout.
+  std::string Shown(const std::string& day_and_name) {
+    std::string path = Records() + "/" + day_and_name;
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+  }
   Result Run(const std::string& args) { return test::RunCli(dir_, args); }
 
   test::TempDir dir_;
@@ -249,7 +266,7 @@ TEST_F(CliBetweenTest, AMasterChangedAfterTheImportShowsAtOnce) {
 // basic-info --set keeps, and lists each change; a dry run writes nothing.
 TEST_F(CliBetweenTest, NamesRefreshWritesTheMasterNamesWithABackup) {
   Import({Trip(33333333, 1001, 6, 0, 30 * kMinute, 1)}, "card.img");
-  const std::string file = Record("20240401/33333333_00001001_001.bin");
+  const std::string file = Shown("20240401/33333333_00001001_001.bin");
   const std::string local = "data/Data/Public/RecData/20240401/33333333_00001001_001.bin";
   const std::string as_imported = dir_.ReadFile(local);
   Masters("33333333,Jiro,x,Sales,y,1\r\n", "1001,Truck A\r\n");
@@ -320,11 +337,11 @@ TEST_F(CliBetweenTest, PruneListsAndArchivesWithCompanionsAndBackups) {
   // The old operation and the day file of the 24-hour data.
   const std::string day_file = "20240401/33333333_00001001_003.bin";
   EXPECT_NE(r.out.find("(SavePeriod 400 days): 2\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(Record(day_file) + "\n  with " + Record(day_file) + ".org\n"),
+  EXPECT_NE(r.out.find(Shown(day_file) + "\n  with " + Shown(day_file) + ".org\n"),
             std::string::npos)
       << r.out;
   for (const char* companion : {"", ".bak", ".bak.1", ".bak.2", ".org"}) {
-    EXPECT_NE(r.out.find(Record(old_one) + companion + "\n"), std::string::npos) << companion;
+    EXPECT_NE(r.out.find(Shown(old_one) + companion + "\n"), std::string::npos) << companion;
   }
   EXPECT_EQ(r.out.find(Base(recent)), std::string::npos) << r.out;
   EXPECT_TRUE(dir_.Exists(rec + old_one));

@@ -7,14 +7,25 @@
 
 namespace mvra::app {
 
+std::string ShowRecordPath(const std::string& key) {
+  std::string path = key;
+#ifdef _WIN32
+  // '/' is never the second byte of a double-byte character.
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return ShowPath(path);
+}
+
 void PrintNameRefresh(std::FILE* out, std::span<const NameRefresh> refreshed) {
   for (const NameRefresh& r : refreshed) {
-    std::fprintf(out, "%s\n", ShowPath(r.file).c_str());
+    std::fprintf(out, "%s\n", ShowRecordPath(r.file).c_str());
     for (const NameRefresh::Field& f : r.fields) {
       std::fprintf(out, "  %s: %s -> %s\n", f.field, ShowText(f.before).c_str(),
                    ShowText(f.after).c_str());
     }
-    if (r.written) std::fprintf(out, "  kept as %s\n", ShowPath(r.backup).c_str());
+    if (r.written) std::fprintf(out, "  kept as %s\n", ShowRecordPath(r.backup).c_str());
   }
 }
 
@@ -23,9 +34,9 @@ void PrintDueRecords(std::FILE* out, std::span<const DueRecord> due,
   std::map<std::string, std::string> to;
   for (const ArchiveMove& m : moved) to[m.from] = m.to;
   auto line = [&](const char* lead, const std::string& file) {
-    std::fprintf(out, "%s%s\n", lead, ShowPath(file).c_str());
+    std::fprintf(out, "%s%s\n", lead, ShowRecordPath(file).c_str());
     const auto it = to.find(file);
-    if (it != to.end()) std::fprintf(out, "    -> %s\n", ShowPath(it->second).c_str());
+    if (it != to.end()) std::fprintf(out, "    -> %s\n", ShowRecordPath(it->second).c_str());
   };
   for (const DueRecord& d : due) {
     std::fprintf(out, "%s  ", FormatTime(d.start).c_str());

@@ -13,6 +13,10 @@
 
 namespace mvra::app {
 
+// A path as the catalog keys it ('/' between parts), shown as this system
+// spells paths ('\\' on Windows), escaped as ShowPath does.
+std::string ShowRecordPath(const std::string& key);
+
 // "FILE" then "  FIELD: BEFORE -> AFTER" for each field and, once written,
 // "  kept as BACKUP".
 void PrintNameRefresh(std::FILE* out, std::span<const NameRefresh> refreshed);
