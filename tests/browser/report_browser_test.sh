@@ -135,8 +135,9 @@ for ((p = 1; p <= pages; p++)); do
   [[ "$head" == *"North Haulage"* && "$head" == *"Period: whole records."* &&
      "$head" == *"page $p of $pages"* ]] || fail "page $p's header is '$head'"
   [[ "$head" =~ printed\ [0-9]{4}-[0-9]{2}-[0-9]{2} ]] || fail "page $p's header has no date printed: $head"
-  # A row of a wrapped name on two lines is never split between pages.
-  opened=$(printf '%s\n' "$text" | { grep -o '(not in' || true; } | wc -l)
+  # A row of a wrapped name on two lines is never split between pages
+  # (the name may wrap inside its cell: "(not" ends a line).
+  opened=$(printf '%s\n' "$text" | { grep -o '(not\b' || true; } | wc -l)
   closed=$(printf '%s\n' "$text" | { grep -o 'master)' || true; } | wc -l)
   ((opened == closed)) || fail "page $p: a row is split ($opened names begun, $closed ended)"
   if ((first_day == 0)) && printf '%s\n' "$text" | grep -q ' — 20[0-9][0-9]-'; then first_day=$p; fi
