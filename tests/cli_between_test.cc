@@ -241,9 +241,11 @@ TEST_F(CliBetweenTest, AMasterChangedAfterTheImportShowsAtOnce) {
     const char* output;  // "" for stdout
     bool cars;           // car names shown too
   } views[] = {
+#ifdef MVRA_HAVE_SQLITE  // mvra list goes through the catalog
       {"list", "", true},
       {"list --by driver", "", false},
       {"list --json", "", true},
+#endif
       {"check", "", true},
       {"report", "names.html", true},
   };
@@ -330,7 +332,9 @@ TEST_F(CliBetweenTest, PruneListsAndArchivesWithCompanionsAndBackups) {
                 " --set lRecStartTime=" + std::to_string(now - 600) + Ini())
                 .exit_code,
             0);
+#ifdef MVRA_HAVE_SQLITE
   ASSERT_EQ(Run("catalog" + Ini()).exit_code, 0);
+#endif
 
   Result r = Run("prune" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -371,11 +375,13 @@ TEST_F(CliBetweenTest, PruneListsAndArchivesWithCompanionsAndBackups) {
   }
   EXPECT_EQ(dir_.ReadFile("archive/" + old_one), bytes);
   EXPECT_TRUE(dir_.Exists(rec + recent));
+#ifdef MVRA_HAVE_SQLITE
   // The catalog knew already: a refresh finds nothing gone.
   r = Run("catalog --json" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("\"removed\": 0"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"records\": 1"), std::string::npos) << r.out;
+#endif
   // An archive among the record files is refused.
   EXPECT_EQ(Run("prune --archive '" + Records() + "/old'" + Ini()).exit_code, 2);
 }
