@@ -10,6 +10,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "app/rules/driving_days.h"
 #include "app/session/expansion.h"
 #include "app/render/format.h"
 #include "app/render/names.h"

@@ -4,6 +4,7 @@
 #include <map>
 #include <system_error>
 
+#include "app/rules/driving_days.h"
 #include "app/session/expansion.h"
 #include "app/render/format.h"
 
@@ -168,12 +169,6 @@ constexpr const char* kThresholdOptions[] = {
 
 }  // namespace
 
-std::int32_t ReadBasicInfo(const std::string& path, OptData_BasicInfo* info) {
-  *info = OptData_BasicInfo{};
-  if (const std::int32_t rc = MVRA_OptionDataRead(path.c_str()); rc != 0) return rc;
-  return MVRA_GetOpt_BasicInfo(info);
-}
-
 RecordCheck CheckRecord(const RecordData& data, const rules::Thresholds& limits) {
   RecordCheck c;
   c.path = data.path;
@@ -235,32 +230,6 @@ RecordCheck CheckFromRuleData(const std::string& path, const OptData_BasicInfo& 
   c.first_day = start - start % kHalfSecondsPerDay;
   c.driving = data.driving;
   return c;
-}
-
-rules::DrivingDays DriverDrivingDays(std::span<const RecordCheck* const> list) {
-  rules::DrivingDays days;
-  if (list.empty()) return days;
-  std::uint32_t first_day = list.front()->first_day;
-  std::uint32_t last_day = 0;
-  std::vector<rules::Work> work;
-  for (const RecordCheck* r : list) {
-    if (r->end > r->start) work.push_back({r->start, r->end - 1});
-    first_day = std::min(first_day, r->first_day);
-    last_day = std::max(last_day, r->first_day + static_cast<std::uint32_t>(r->driving.size()) *
-                                                     kHalfSecondsPerDay);
-  }
-  days.first_day = first_day;
-  days.half_seconds.assign((std::max(last_day, first_day) - first_day) / kHalfSecondsPerDay + 1, 0);
-  for (const RecordCheck* r : list) {
-    for (std::size_t d = 0; d < r->driving.size(); ++d) {
-      days.half_seconds[(r->first_day - first_day) / kHalfSecondsPerDay + d] += r->driving[d];
-    }
-  }
-  const std::vector<std::uint32_t> covered = rules::CoveredPerDay(std::move(work), first_day);
-  for (std::size_t d = 0; d < days.half_seconds.size(); ++d) {
-    days.half_seconds[d] = std::min(days.half_seconds[d], d < covered.size() ? covered[d] : 0u);
-  }
-  return days;
 }
 
 CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresholds& limits) {
@@ -432,11 +401,6 @@ std::vector<const char*> CheckOptions(std::span<const char* const> plain) {
   std::vector<const char*> options(plain.begin(), plain.end());
   for (const char* o : ThresholdOptions()) options.push_back(o);
   return options;
-}
-
-bool ParseCheckArgs(const ParsedArgs& parsed, RecordFilter* filter, rules::Thresholds* limits,
-                    std::string* error) {
-  return ParseRecordFilter(parsed, filter, error) && ParseThresholds(parsed, limits, error);
 }
 
 }  // namespace mvra::app

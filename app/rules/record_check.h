@@ -91,13 +91,6 @@ struct CheckOutcome {
   std::vector<StretchRow> stretches;
 };
 
-// One driver's driving per day over `records` (the driver's, in time
-// order): the records' driving added up, but never more on a day than the
-// time the records cover on it, each half-second once. Records of a driver
-// that overlap are suspect data (a driver is in one vehicle at a time);
-// this keeps their figures possible: no more driving than binding time.
-rules::DrivingDays DriverDrivingDays(std::span<const RecordCheck* const> records);
-
 // The rules over all records: the records' own findings, and per driver
 // continuous driving (across records where no rest lies between them),
 // daily and weekly driving, binding time and rest, and records that overlap;

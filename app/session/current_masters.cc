@@ -15,12 +15,6 @@ constexpr std::size_t kMaxMasterSize = 64u << 20;
 
 }  // namespace
 
-const std::string* CurrentMasters::NameOf(Master master, std::int32_t code) const {
-  const auto& names = master == Master::kCrew ? crew : car;
-  const auto it = names.find(code);
-  return it == names.end() ? nullptr : &it->second;
-}
-
 CurrentMasters ReadCurrentMasters() {
   CurrentMasters m;
   for (const MasterFile& f : MasterFiles()) {

@@ -17,7 +17,12 @@ struct CurrentMasters {
   std::map<std::int32_t, std::string> car;
 
   // The master's name of `code`, or null when the master lacks the code.
-  const std::string* NameOf(Master master, std::int32_t code) const;
+  // Inline: the renderers name with it without linking the reading.
+  const std::string* NameOf(Master master, std::int32_t code) const {
+    const auto& names = master == Master::kCrew ? crew : car;
+    const auto it = names.find(code);
+    return it == names.end() ? nullptr : &it->second;
+  }
 };
 
 // The masters the current command's settings file names (valid inside

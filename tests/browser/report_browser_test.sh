@@ -150,7 +150,9 @@ findings_end=$first_day
 ((matrix > 0 && matrix < first_day)) && findings_end=$matrix
 ((findings_end >= 3)) || fail "the findings do not fill two pages (they end before page $findings_end)"
 for ((p = 2; p < findings_end; p++)); do
-  pdftotext -layout -f "$p" -l "$p" "$work/long.pdf" - | grep -Eq '^ *rule +from +to +figure +driver +car +record file' ||
+  # The page read whole first: grep -q stopping early would fail the pipe.
+  text=$(pdftotext -layout -f "$p" -l "$p" "$work/long.pdf" -)
+  printf '%s\n' "$text" | grep -E '^ *rule +from +to +figure +driver +car +record file' >/dev/null ||
     fail "page $p does not repeat the findings table's header"
 done
 # Nothing lies beyond the printable width: A4 less the 10 mm right margin
