@@ -183,6 +183,16 @@ TEST_F(CliBetweenTest, OverlappingRecordsAreFoundAndTheDayFiguresStayPossible) {
   EXPECT_NE(page.find("suspect: records overlap"), std::string::npos) << page;
   // Both records in the findings on the day and on the first page.
   EXPECT_NE(page.find(second + "<br>and " + first), std::string::npos) << page;
+
+#ifdef MVRA_HAVE_SQLITE  // mvra list goes through the catalog
+  // The day's totals count the same way.
+  r = Run("list --by driver --per day --csv " + Data() + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::regex day_row("\n33333333,[^\n]*,2024-04-01,1,([0-9.]+),([0-9.]+),");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, day_row)) << r.out;
+  EXPECT_LE(std::stod(m[1].str()), std::stod(m[2].str())) << r.out;
+#endif
 }
 
 // Car 1001 in two records of one card; the second's odometer start is set

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/render/names.h"
+#include "app/rules/driving_days.h"
 #include "base/calendar.h"
 
 namespace mvra::app {
@@ -35,13 +36,18 @@ std::map<std::int32_t, Worker> Workers(std::span<const RecordCheck> records, Who
     std::vector<rules::Work> work;
     for (const RecordCheck* r : w.records) {
       work.push_back({r->start, r->end - 1});
-      for (std::size_t d = 0; d < r->driving.size(); ++d) {
-        if (r->driving[d] != 0) w.driving[DayOf(r->first_day) + static_cast<std::int64_t>(d)] += r->driving[d];
-      }
       const std::string name =
           whose == Whose::kDriver ? FieldString(r->info.szDriverName, sizeof r->info.szDriverName)
                                   : FieldString(r->info.szCarName, sizeof r->info.szCarName);
       if (!name.empty()) w.name = name;
+    }
+    // The driving of each day as the rules count it: records that overlap
+    // never make more driving than the time they cover.
+    const rules::DrivingDays driving = DriverDrivingDays(w.records);
+    for (std::size_t d = 0; d < driving.half_seconds.size(); ++d) {
+      if (driving.half_seconds[d] != 0) {
+        w.driving[DayOf(driving.first_day) + static_cast<std::int64_t>(d)] = driving.half_seconds[d];
+      }
     }
     w.days = rules::WorkingDays(std::move(work));
   }
