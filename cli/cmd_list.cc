@@ -118,7 +118,7 @@ int RunList(std::span<const std::string> args, const Output& io) {
       return records.left_out.unreadable.empty() ? kExitOk : kExitFailure;
     }
     if (csv && !checked) {
-      const std::string text = RecordListCsv(by, rows);
+      const std::string text = RecordListCsv(by, rows, NoMatch().current.get());
       std::fwrite(text.data(), 1, text.size(), io.out);
       NoteVanished(io, self.name, left_out);
     }

@@ -255,6 +255,8 @@ TEST_F(CliBetweenTest, AMasterChangedAfterTheImportShowsAtOnce) {
       {"list", "", true},
       {"list --by driver", "", false},
       {"list --json", "", true},
+      {"list --csv", "", true},
+      {"list --by driver --per day", "", false},
 #endif
       {"check", "", true},
       {"report", "names.html", true},

@@ -171,7 +171,8 @@ std::string RecordListJson(const std::string& folder, const std::string& by,
   return j.str();
 }
 
-std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* const> rows) {
+std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* const> rows,
+                          const CurrentMasters* current) {
   std::vector<FlatRow> flat;
   std::vector<std::string_view> columns;
   auto seconds = [](std::int64_t half_seconds) { return NumberCell(half_seconds * 5, 1); };
@@ -184,9 +185,13 @@ std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* c
       flat.push_back({TextCell(PathText(e->path)),
                       TextCell(r.kind == RecordKind::kDay ? "day" : "operation"),
                       TextCell(Date(r.start)), NumberCell(r.info.lDriverCode),
-                      TextCell(TextUtf8(FieldString(r.info.szDriverName, sizeof r.info.szDriverName))),
+                      TextCell(TextUtf8(JsonName(current, Master::kCrew, r.info.lDriverCode,
+                                                 FieldString(r.info.szDriverName,
+                                                             sizeof r.info.szDriverName)))),
                       NumberCell(r.info.lCarCode),
-                      TextCell(TextUtf8(FieldString(r.info.szCarName, sizeof r.info.szCarName))),
+                      TextCell(TextUtf8(JsonName(current, Master::kCar, r.info.lCarCode,
+                                                 FieldString(r.info.szCarName,
+                                                             sizeof r.info.szCarName)))),
                       TextCell(FormatIsoPosition(r.start)), TextCell(FormatIsoPosition(r.end)),
                       NumberCell(r.distance, 2), NumberCell(r.max_speed, 1),
                       TextCell(FormatIsoPosition(r.max_speed_at)), seconds(r.running_time),
@@ -209,8 +214,10 @@ std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* c
       if (by == "day") {
         row.push_back(TextCell(t.key));
       } else {
-        row.push_back(NumberCell(std::stoll(t.key)));
-        row.push_back(TextCell(TextUtf8(t.name)));
+        const auto code = static_cast<std::int32_t>(std::stoll(t.key));
+        row.push_back(NumberCell(code));
+        row.push_back(TextCell(TextUtf8(
+            JsonName(current, by == "driver" ? Master::kCrew : Master::kCar, code, t.name))));
       }
       for (FlatCell c : {NumberCell(static_cast<std::int64_t>(t.records)), NumberCell(t.distance, 2),
                          seconds(t.running_time), NumberCell(t.max_speed, 1),

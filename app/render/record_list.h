@@ -32,7 +32,8 @@ std::string RecordListJson(const std::string& folder, const std::string& by,
 // The same rows as RecordListJson, as CSV (csv.h): a record's driver and
 // car are driver_code, driver_name, car_code and car_name; a null is an
 // empty field.
-std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* const> rows);
+std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* const> rows,
+                          const CurrentMasters* current = nullptr);
 
 }  // namespace mvra::app
 
