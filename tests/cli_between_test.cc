@@ -159,15 +159,15 @@ TEST_F(CliBetweenTest, OverlappingRecordsAreFoundAndTheDayFiguresStayPossible) {
   ASSERT_EQ(overlaps.size(), 1u) << r.out;
   EXPECT_EQ(overlaps[0].start, "2024-04-01T07:00:00");
   EXPECT_EQ(overlaps[0].value, "1.01");  // to 08:01:00, the first record's end
-  EXPECT_EQ(Base(overlaps[0].file), second);
-  EXPECT_EQ(Base(overlaps[0].other_file), first);
+  EXPECT_EQ(Base(overlaps[0].file), first);
+  EXPECT_EQ(Base(overlaps[0].other_file), second);
   EXPECT_NE(r.out.find("\"overlapping-records\": {}"), std::string::npos) << r.out;
 
   r = Run("check " + Data() + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("  overlapping-records 2024-04-01 07:00:00 to "), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("    and " + Record("20240401/" + first)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    and " + Record("20240401/" + second)), std::string::npos) << r.out;
 
   r = Run("report " + Data() + " -o '" + dir_.Path("day.html") + "'" + Ini());
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -182,7 +182,7 @@ TEST_F(CliBetweenTest, OverlappingRecordsAreFoundAndTheDayFiguresStayPossible) {
   EXPECT_LE(driving, binding) << page;
   EXPECT_NE(page.find("suspect: records overlap"), std::string::npos) << page;
   // Both records in the findings on the day and on the first page.
-  EXPECT_NE(page.find(second + "<br>and " + first), std::string::npos) << page;
+  EXPECT_NE(page.find(first + "<br>and " + second), std::string::npos) << page;
 
 #ifdef MVRA_HAVE_SQLITE  // mvra list goes through the catalog
   // The day's totals count the same way.
@@ -233,7 +233,7 @@ TEST_F(CliBetweenTest, UnrecordedDistanceJustOverTheMarginAndNotAtIt) {
     }
     ASSERT_EQ(gaps.size(), 1u) << r.out;
     EXPECT_EQ(gaps[0].value, c.value);
-    EXPECT_EQ(gaps[0].start, "2024-04-01T06:31:00");
+    EXPECT_EQ(gaps[0].start, "2024-04-01T10:00:00");  // the second record's start
     EXPECT_EQ(Base(gaps[0].file), Base(second));
     EXPECT_EQ(Base(gaps[0].other_file), Base(first));
   }
@@ -396,6 +396,58 @@ TEST_F(CliBetweenTest, PruneListsAndArchivesWithCompanionsAndBackups) {
 #endif
   // An archive among the record files is refused.
   EXPECT_EQ(Run("prune --archive '" + Records() + "/old'" + Ini()).exit_code, 2);
+}
+
+// Rule, driver, car, start and end of each finding of `check --json`, or
+// of each break fleet.json says was planted, sorted.
+std::vector<std::string> Spans(const std::string& json, const char* after_car) {
+  const std::regex item(std::string("\\{\\s*\"rule\": \"([a-z-]+)\",\\s*\"driver\": (\\d+),\\s*") +
+                        "\"car\": (\\d+),\\s*" + after_car +
+                        "\"start\": \"([^\"]+)\",\\s*\"end\": \"([^\"]+)\"");
+  std::vector<std::string> out;
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), item);
+       it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    out.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str() + " " + m[4].str() + " " +
+                  m[5].str());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A simulated office with one driver planted in two cars at once and one
+// car's record planted kilometres past where its previous one ended: check
+// finds both at the planted times, and nothing the fleet did not plant.
+TEST_F(CliBetweenTest, APlantedOverlapAndOdometerGapOfAFleetAreFoundAndNothingElse) {
+  const Result made = Run("simulate-fleet '" + dir_.Path("fleet") +
+                          "' --drivers 3 --cars 2 --weeks 1 --seed 5 --plant overlap "
+                          "--plant odometer-gap");
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string fleet = dir_.ReadFile("fleet/fleet.json");
+  test::WriteCliSettings(dir_, {.crew = dir_.ReadFile("fleet/Crew.csv"),
+                                .cars = dir_.ReadFile("fleet/Car.csv"),
+                                .extra = "[Setting]\nStopTime=10\n"});
+  std::vector<std::string> images;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path("fleet"))) {
+    if (entry.path().extension() == ".img") images.push_back(entry.path().string());
+  }
+  std::sort(images.begin(), images.end());
+  for (const std::string& image : images) {
+    ::setenv("VEXIO_CARD", image.c_str(), 1);
+    const Result r = Run("import" + Ini());
+    ::unsetenv("VEXIO_CARD");
+    ASSERT_EQ(r.exit_code, 0) << image << "\n" << r.err;
+  }
+  const std::vector<std::string> planted = Spans(fleet, "\"day\": \"[0-9-]+\",\\s*");
+  for (const char* rule : {"overlapping-records ", "unrecorded-distance "}) {
+    EXPECT_EQ(std::count_if(planted.begin(), planted.end(),
+                            [&](const std::string& p) { return p.rfind(rule, 0) == 0; }),
+              1)
+        << rule << fleet;
+  }
+  const Result r = Run("check " + Data() + " --json" + Ini());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Spans(r.out, ""), planted) << r.out;
 }
 
 }  // namespace

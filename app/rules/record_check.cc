@@ -278,9 +278,11 @@ CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresho
       const RecordCheck* home = home_of(f.start, f.end);
       outcome.findings.push_back(Row(f, home->info, home->path));
     }
+    // An overlap belongs to the earlier record, the one inside whose span
+    // it lies, as any finding over several records does.
     for (const rules::Overlap& o : rules::OverlappingRecords(work)) {
-      FindingRow row = Row(o.finding, list[o.record]->info, list[o.record]->path);
-      row.other_file = list[o.earlier]->path;
+      FindingRow row = Row(o.finding, list[o.earlier]->info, list[o.earlier]->path);
+      row.other_file = list[o.record]->path;
       outcome.findings.push_back(std::move(row));
     }
   }

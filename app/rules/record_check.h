@@ -96,8 +96,9 @@ struct CheckOutcome {
 // daily and weekly driving, binding time and rest, and records that overlap;
 // per car, distance between records no card recorded. A finding over several
 // records names the first record inside its span, else the last record
-// before it; a finding between two records names the later in `file`, the
-// earlier in `other_file`; a stretch names the record it starts in.
+// before it; a finding between two records names the other one in
+// `other_file` (the later record of an overlap, the earlier one before an
+// odometer gap); a stretch names the record it starts in.
 CheckOutcome CheckAll(std::span<const RecordCheck> records, const rules::Thresholds& limits);
 
 // Each rule with its limit and the option that changes it, for people.

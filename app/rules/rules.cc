@@ -526,8 +526,10 @@ std::vector<Gap> UnrecordedDistance(std::span<const Leg> legs, const Thresholds&
     if (now.start <= before.end) continue;
     const std::int64_t gap = now.start_units - before.end_units;
     if (gap <= std::int64_t{limits.odometer_gap_units}) continue;
+    // The finding stands at the start of the record after the gap: when the
+    // distance was driven is not known.
     out.push_back({k, k - 1,
-                   Make(Rule::kUnrecordedDistance, before.end + 1, now.start, gap, 2,
+                   Make(Rule::kUnrecordedDistance, now.start, now.start, gap, 2,
                         "km", "the odometer ran on between records")});
   }
   return out;

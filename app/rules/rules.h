@@ -251,8 +251,8 @@ struct Leg {
 };
 // A record of a car whose odometer starts further than the odometer gap
 // past where the car's previous record ended: driving no card recorded.
-// `record` and `previous` index the legs given, `finding` spans from the
-// previous end to this start (km).
+// `record` and `previous` index the legs given, `finding` stands at the
+// record's start (km).
 struct Gap {
   std::size_t record = 0;
   std::size_t previous = 0;
