@@ -111,7 +111,7 @@ TEST(WebPagesTest, EscapesMarkupControlsAndStrayBytes) {
 // event-handler attribute, nothing from another host, the hostile name only
 // as text.
 TEST(WebPagesTest, EveryPageKeepsToThePolicyAndEscapes) {
-  const app::NoMatchTexts no_match{"Unknown driver(", "Unknown car(", nullptr};
+  const app::NoMatchTexts no_match{"Unknown driver(", "Unknown car("};
   RecordsQuery query;
   query.driver = kHostile;  // a name filter as typed, echoed into the form
   std::vector<SlotView> slots = {{1, 200, Json::parse(R"({"slot": 1, "driver_code": 12345678,
@@ -235,7 +235,7 @@ TEST(WebPagesTest, RecordsTableLinksWorkWithoutScript) {
 }
 
 TEST(WebPagesTest, NamesTheMastersLackAreSaidInWords) {
-  const app::NoMatchTexts no_match{"Unknown driver", "Unknown car", nullptr};
+  const app::NoMatchTexts no_match{"Unknown driver", "Unknown car"};
   EXPECT_EQ(ShownCrew(no_match, app::Master::kCrew, 34567890, "Unknown driver(3456"),
             "34567890 (not in the crew master)");
   EXPECT_EQ(ShownCrew(no_match, app::Master::kCar, 4321, "Truck 1"), "00004321 Truck 1");

@@ -27,7 +27,7 @@ struct CurrentMasters;
 struct NoMatchTexts {
   std::string driver;
   std::string car;
-  std::shared_ptr<const CurrentMasters> current;
+  std::shared_ptr<const CurrentMasters> current = nullptr;
 };
 
 // The name for `code` in a field of `width` bytes: the current master's
