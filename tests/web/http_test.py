@@ -742,6 +742,8 @@ class StartTest(unittest.TestCase):
     def test_refuses_to_start_without_a_safe_administrator(self):
         cases = [
             ("no administrator", [], "127.0.0.1:0", "AdminName1"),
+            ("an administrator without a password, even on the loopback",
+             [("a", "long-enough"), ("b", "")], "127.0.0.1:0", "has no password"),
             ("another address, short password", [("a", "pw-7chr")], "0.0.0.0:0", "8 characters"),
             ("another address, one short password of two",
              [("a", "long-enough"), ("b", "1234567")], "0.0.0.0:0", "8 characters"),
@@ -759,7 +761,8 @@ class StartTest(unittest.TestCase):
                 self.assertEqual(p.stdout, b"")
                 self.assertIn(message, p.stderr.decode())
                 for _, password in admins:
-                    self.assertNotIn(password.encode(), p.stderr)
+                    if password:
+                        self.assertNotIn(password.encode(), p.stderr)
 
     def test_serves_another_address_with_long_passwords_and_stops_cleanly(self):
         work = os.path.join(ARGS.work, "start2")

@@ -63,6 +63,15 @@ std::string ListenRefusal(const std::string& address, bool given,
            ": add AdminName1=NAME and AdminPass1=PASSWORD (8 characters or more) to its "
            "[General] section, then start mvra serve again";
   }
+  // Even on the loopback every user of this computer reaches the server:
+  // an administrator without a password would let any of them in.
+  for (const std::string& p : passwords) {
+    if (p.empty()) {
+      return "an administrator in " + ini +
+             " has no password: give each AdminNameN its AdminPassN (8 characters or more), "
+             "then start mvra serve again";
+    }
+  }
   bool loopback = false;
   if (!ParseIpAddress(address, &loopback)) return address + " is not an IP address";
   if (loopback) return "";
