@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "app/options/args.h"
 #include "app/output/say.h"
@@ -21,6 +22,16 @@ constexpr const char* kCommand = "serve";
 constexpr std::size_t kShortestPassword = 8;
 // A session ends after this long without a request.
 constexpr std::chrono::seconds kSessionIdle{30 * 60};
+
+// The server's own time on a request, from its read to its answer's
+// making, as a Server-Timing header value: "app;dur=MILLISECONDS" with
+// three decimals (whatever the locale).
+std::string ServerTiming(std::chrono::steady_clock::duration took) {
+  const long long us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+  char text[48];
+  std::snprintf(text, sizeof text, "app;dur=%lld.%03lld", us / 1000, us % 1000);
+  return text;
+}
 
 }  // namespace
 
@@ -122,7 +133,9 @@ int Serve(const ServeOptions& options, const app::Output& io) {
   if (!library.Start(ini, io)) return app::kExitFailure;
   Service service(serve, std::move(admins), library, kSessionIdle);
   HttpServer server(HttpLimits{}, [&service, &io](const RawRequest& raw) {
+    const auto began = std::chrono::steady_clock::now();
     Response r = service.Handle(raw);
+    r.headers.emplace_back("Server-Timing", ServerTiming(std::chrono::steady_clock::now() - began));
     // The method, the path without its query, the status: never a body,
     // a header or a query, which may hold a password or a token.
     const std::string path = raw.target.substr(0, raw.target.find('?'));
