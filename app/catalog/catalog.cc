@@ -456,9 +456,11 @@ struct Connection {
   int rc = SQLITE_OK;
 };
 
+// A connection is used by the one thread that holds its Catalog, so it
+// goes without SQLite's own mutexes (taken around every column read).
 Connection Connect(const std::string& name, int flags) {
   Connection c;
-  c.rc = sqlite3_open_v2(name.c_str(), &c.db, flags, nullptr);
+  c.rc = sqlite3_open_v2(name.c_str(), &c.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (c.db != nullptr) {
     sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(c.db, 1);

@@ -421,10 +421,12 @@ Response Record(Service& service, const Request& request, Context& context) {
 }
 
 // One series as [[time, value], ...], reduced to `points`.
+template <typename Value>
 void PutSeries(app::JsonWriter& j, const app::RecordData& d, std::size_t points, int decimals,
-               const std::function<std::uint32_t(const app::rules::Sample&)>& value) {
+               const Value& value) {
   const std::vector<SeriesPoint> reduced = ReduceMinMax(
-      d.samples.size(), points, [&](std::size_t i) { return value(d.samples[i]); });
+      d.samples.size(), points,
+      [&](std::size_t i) { return static_cast<std::uint32_t>(value(d.samples[i])); });
   j.BeginArray();
   for (const SeriesPoint& p : reduced) {
     j.BeginArray();
