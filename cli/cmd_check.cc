@@ -54,7 +54,7 @@ int RunCheck(std::span<const std::string> args, const Output& io) {
     const CachedRecords cached = parsed.HasFlag("--no-catalog")
                                      ? CachedRecords{}
                                      : LoadCachedRules(io, self.name, parsed, limits);
-    const RecordSet set = OnePerOperation(files);
+    const RecordSet set = OnePerOperation(files, cached);
     const CheckedRecords records = GatherChecks(io, self.name, set, filter, limits, cached);
     const LeftOut& left_out = records.left_out;
     if (records.checked.empty() && left_out.unreadable.empty()) {

@@ -82,6 +82,17 @@ CachedRecords LoadCachedRules(const Output& io, const char* command, const Parse
   return cached;
 }
 
+RecordSet OnePerOperation(std::span<const std::string> files, const CachedRecords& cached) {
+  std::vector<std::uint32_t> starts;
+  starts.reserve(files.size());
+  for (const std::string& path : files) {
+    const CatalogEntry* e = CachedFor(cached, path);
+    if (e == nullptr) return OnePerOperation(files);
+    starts.push_back(static_cast<std::uint32_t>(e->figures.info.lRecStartTime));
+  }
+  return OnePerOperation(files, starts);
+}
+
 CheckedRecords GatherChecks(const Output& io, const char* command, const RecordSet& set,
                             const RecordFilter& filter, const rules::Thresholds& limits,
                             const CachedRecords& cached) {

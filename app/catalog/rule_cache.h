@@ -4,6 +4,7 @@
 #define MVRA_APP_CATALOG_RULE_CACHE_H_
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ CachedRecords LoadCachedRules(const Output& io, const char* command, const Parse
 // The catalogued rule data of `path` when it is that of the file as it is
 // now; else null.
 const CatalogEntry* CachedFor(const CachedRecords& cached, const std::string& path);
+// One file per operation of `files`, as OnePerOperation(files) gives it:
+// from the catalogued start times when `cached` holds every one of the
+// files as it is now, so that only files sharing a start time are looked
+// into; else looking into each.
+RecordSet OnePerOperation(std::span<const std::string> files, const CachedRecords& cached);
+
 // The window leaves the decoded record whole, so that a decode within it
 // is the record's whole decode.
 bool LeavesWhole(const CatalogEntry& e, const MVRA_RANGE_TIME& range);

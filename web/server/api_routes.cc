@@ -277,7 +277,7 @@ Response Findings(Service&, const Request& request, Context& context) {
     ParsedArgs with_folder = parsed;
     with_folder.positional = {place.records_folder};
     const app::CachedRecords cached = app::LoadCachedRules(io, kCommand, with_folder, limits);
-    const app::RecordSet set = app::OnePerOperation(files);
+    const app::RecordSet set = app::OnePerOperation(files, cached);
     const app::CheckedRecords records =
         app::GatherChecks(io, kCommand, set, filter, limits, cached);
     const app::CheckOutcome outcome = app::CheckAll(records.checked, limits);
