@@ -94,3 +94,4 @@ echo "--- mvra check $work/fleet-data (the breaks fleet.json planted)"
 "$mvra" check "$work/fleet-data" --ini "$work/fleet.ini" --log demo | grep -A20 '^findings'
 echo
 echo "The HTML report of the demo: $(cd "$work" && pwd)/report.html (open it in a browser)"
+echo "The office in the browser on the fleet's data: add AdminName1=NAME and AdminPass1=PASSWORD under [General] in $(cd "$work" && pwd)/fleet.ini, then: $mvra serve --ini $(cd "$work" && pwd)/fleet.ini (Ctrl-C ends it)"
