@@ -7,12 +7,14 @@
 // totals per driver, car or day instead; with --by driver|car --per, the
 // working time of each driver or car by period; with --matrix, driver x
 // day. Answers from the catalog, which it first brings up to date (only
-// new or changed files are decoded).
+// new or changed files are decoded). With --all-offices, from the rows of
+// every office the catalog server holds, each with its office.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/catalog/catalog_sync.h"
+#include "app/catalog/fleet_read.h"
 #include "app/catalog/listing.h"
 #include "app/catalog/rule_cache.h"
 #include "app/options/range.h"
@@ -30,7 +32,56 @@ namespace {
 
 constexpr const char* kPlainOptions[] = {"--driver", "--car", kFromOption, kToOption, "--by",
                                          "--per",    kIniOption, kLogOption};
-constexpr const char* kFlags[] = {"--json", "--csv", "--24h", "--matrix"};
+constexpr const char* kFlags[] = {"--json", "--csv", "--24h", "--matrix", "--all-offices"};
+
+// The fleet's listing from the catalog server: nothing local is read, no
+// record file opened.
+int ListAllOffices(const Output& io, const char* command, const ListFilter& filter,
+                   const std::string& by, bool json, bool csv) {
+  FleetRows fleet;
+  if (const int rc = ReadFleetFor(io, command, SettingsFile(), &fleet); rc != kExitOk) return rc;
+  const FleetListing listing = ListFleet(fleet, filter, "");
+  for (const Unreadable& u : listing.left_out.unreadable) {
+    Say(io, command, "%s is left out: its office could not read it (%s)", ShownPath(u.file),
+        ShownPath(u.what));
+  }
+  // Each office's codes are its own masters': names as its records hold them.
+  NoMatchTexts held = NoMatch();
+  held.current = nullptr;
+  if (csv) {
+    const std::string text = RecordListCsv(by, listing.rows, nullptr, listing.offices);
+    std::fwrite(text.data(), 1, text.size(), io.out);
+  }
+  if (json) {
+    const std::string text =
+        RecordListJson("", by, listing.rows, listing.left_out, {}, nullptr, listing.offices);
+    std::fwrite(text.data(), 1, text.size(), io.out);
+  }
+  if (listing.rows.empty()) {
+    return NothingToDo(io, command,
+                       fleet.offices.empty()
+                           ? std::string("the catalog server holds no records of any office")
+                           : WhyNoneTaken(filter.records,
+                                          "no record of any office matches the filters and the "
+                                          "window"));
+  }
+  if (json || csv) return kExitOk;
+  if (by.empty()) {
+    PrintRecordRows(io.out, held, listing.rows, filter.day_records, listing.offices);
+  } else {
+    std::vector<RecordTotal> totals;
+    std::vector<std::string> offices;
+    for (const OfficeTotals& o : FleetTotalsBy(by, listing)) {
+      for (const RecordTotal& t : o.totals) {
+        totals.push_back(t);
+        offices.push_back(o.office);
+      }
+    }
+    PrintRecordTotals(io.out, held, by, totals, offices);
+  }
+  PrintLeftOut(io, command, listing.left_out);
+  return kExitOk;
+}
 
 }  // namespace
 
@@ -71,6 +122,17 @@ int RunList(std::span<const std::string> args, const Output& io) {
     return UsageError(io, self, "--matrix shows at most 366 days: narrow --from and --to");
   }
   const bool checked = by_period || matrix;
+  if (parsed.HasFlag("--all-offices")) {
+    if (!parsed.positional.empty()) {
+      return UsageError(io, self, "--all-offices reads the catalog server: leave out FOLDER");
+    }
+    if (checked) {
+      return UsageError(io, self, "--per and --matrix are one office's: with --all-offices take --by");
+    }
+    return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+      return ListAllOffices(io, self.name, filter, by, json, csv);
+    });
+  }
   CatalogPlace place;
   std::string folder;
   std::vector<RecordFile> files;

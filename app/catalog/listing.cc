@@ -9,9 +9,8 @@
 #include "app/render/names.h"
 
 namespace mvra::app {
-namespace {
 
-bool Matches(const ListFilter& f, const CatalogEntry& e) {
+bool ListTakes(const ListFilter& f, const CatalogEntry& e) {
   const RecordFigures& r = e.figures;
   if (e.status != 0) return false;
   if (r.kind == RecordKind::kDay && !f.day_records) return false;
@@ -21,8 +20,6 @@ bool Matches(const ListFilter& f, const CatalogEntry& e) {
   if (!f.records.TakesCrew(r.info)) return false;
   return Overlaps(f.records.range, r.start, r.end);
 }
-
-}  // namespace
 
 bool ParseListFilter(const ParsedArgs& parsed, ListFilter* filter, std::string* error) {
   if (!ParseRecordFilter(parsed, &filter->records, error)) return false;
@@ -56,7 +53,7 @@ Listing ListEntries(const Output& io, const char* command,
   std::vector<std::string> used;
   for (const std::string& path : set.files) {
     const CatalogEntry& e = *by_path.at(path);
-    if (!Matches(filter, e)) continue;
+    if (!ListTakes(filter, e)) continue;
     out.rows.push_back(&e);
     used.push_back(path);
   }

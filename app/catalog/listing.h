@@ -25,6 +25,10 @@ struct ListFilter {
 // `error` for a bad value.
 bool ParseListFilter(const ParsedArgs& parsed, ListFilter* filter, std::string* error);
 
+// Whether `filter` takes the readable row `e` (its basic info and
+// extent; no file is looked at).
+bool ListTakes(const ListFilter& filter, const CatalogEntry& e);
+
 struct Listing {
   std::vector<const CatalogEntry*> rows;  // into the entries given
   LeftOut left_out;

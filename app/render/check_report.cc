@@ -73,11 +73,14 @@ void PrintFindingRows(std::FILE* out, const NoMatchTexts& no_match,
   }
 }
 
-void FindingsJson(JsonWriter& j, std::span<const FindingRow> findings) {
+void FindingsJson(JsonWriter& j, std::span<const FindingRow> findings,
+                  std::span<const std::string> offices) {
   j.Key("findings").BeginArray();
-  for (const FindingRow& row : findings) {
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const FindingRow& row = findings[i];
     const rules::Finding& f = row.finding;
     j.BeginObject();
+    if (i < offices.size()) j.PathField("office", offices[i]);
     j.Field("rule", rules::RuleName(f.rule));
     j.Field("driver", std::int64_t{row.driver_code});
     j.Field("car", std::int64_t{row.car_code});
@@ -93,7 +96,7 @@ void FindingsJson(JsonWriter& j, std::span<const FindingRow> findings) {
 }
 
 std::string CheckJson(const rules::Thresholds& t, std::span<const FindingRow> findings,
-                      const LeftOut& left_out) {
+                      const LeftOut& left_out, std::span<const std::string> offices) {
   JsonWriter j;
   j.BeginObject().Key("rules").BeginObject();
   j.Key("continuous-driving").BeginObject();
@@ -123,23 +126,28 @@ std::string CheckJson(const rules::Thresholds& t, std::span<const FindingRow> fi
   j.Key("gap_km").Fixed(std::int64_t{t.odometer_gap_units}, 2);
   j.EndObject();
   j.EndObject();
-  FindingsJson(j, findings);
+  FindingsJson(j, findings, offices);
   LeftOutJson(j, left_out);
   j.EndObject();
   return j.str();
 }
 
-std::string CheckCsv(std::span<const FindingRow> findings) {
+std::string CheckCsv(std::span<const FindingRow> findings, std::span<const std::string> offices) {
   std::vector<FlatRow> rows;
-  for (const FindingRow& row : findings) {
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const FindingRow& row = findings[i];
     const rules::Finding& f = row.finding;
     rows.push_back({TextCell(rules::RuleName(f.rule)), NumberCell(row.driver_code),
                     NumberCell(row.car_code), TextCell(IsoPosition(f.start)),
                     TextCell(IsoPosition(f.end)), NumberCell(f.value, f.decimals),
                     TextCell(f.unit), TextCell(PathText(row.file))});
+    if (!offices.empty()) rows.back().push_back(TextCell(i < offices.size() ? PathText(offices[i]) : ""));
   }
+  std::vector<std::string_view> columns = {"rule", "driver", "car",  "start",
+                                           "end",  "value",  "unit", "file"};
+  if (!offices.empty()) columns.push_back("office");
   CsvWriter csv;
-  FlatRowsCsv(csv, {"rule", "driver", "car", "start", "end", "value", "unit", "file"}, rows);
+  FlatRowsCsv(csv, columns, rows);
   return csv.str();
 }
 

@@ -24,15 +24,19 @@ void PrintCheckText(std::FILE* out, const NoMatchTexts& no_match, const rules::T
 // rule, span, figure, driver, car and record file.
 void PrintFindingRows(std::FILE* out, const NoMatchTexts& no_match,
                       std::span<const FindingRow> findings);
-// The member "findings" of the enclosing object, as check's document has it.
-void FindingsJson(JsonWriter& j, std::span<const FindingRow> findings);
+// The member "findings" of the enclosing object, as check's document has
+// it. With `offices` (one per finding: a fleet's check) each finding has
+// its "office".
+void FindingsJson(JsonWriter& j, std::span<const FindingRow> findings,
+                  std::span<const std::string> offices = {});
 
 std::string CheckJson(const rules::Thresholds& limits, std::span<const FindingRow> findings,
-                      const LeftOut& left_out);
+                      const LeftOut& left_out, std::span<const std::string> offices = {});
 
 // The findings of CheckJson as CSV (csv.h), its columns rule, driver,
-// car, start, end, value, unit and file.
-std::string CheckCsv(std::span<const FindingRow> findings);
+// car, start, end, value, unit and file; with `offices`, then "office".
+std::string CheckCsv(std::span<const FindingRow> findings,
+                     std::span<const std::string> offices = {});
 
 }  // namespace mvra::app
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/catalog/fleet_rows.h"
 #include "app/render/csv.h"
 #include "app/render/flat_rows.h"
 #include "app/render/format.h"
@@ -37,10 +38,11 @@ std::string JsonName(const CurrentMasters* current, Master master, std::int32_t 
 }
 
 void RecordJson(JsonWriter& j, const CatalogEntry& e, const std::string* id,
-                const CurrentMasters* current) {
+                const CurrentMasters* current, const std::string* office) {
   const RecordFigures& r = e.figures;
   j.BeginObject();
   if (id != nullptr) j.Field("id", *id);
+  if (office != nullptr) j.PathField("office", *office);
   j.PathField("file", e.path);
   j.Field("kind", r.kind == RecordKind::kDay ? "day" : "operation");
   j.Field("date", Date(r.start));
@@ -75,8 +77,9 @@ void RecordJson(JsonWriter& j, const CatalogEntry& e, const std::string* id,
 }
 
 void TotalJson(JsonWriter& j, const std::string& by, const RecordTotal& t,
-               const CurrentMasters* current) {
+               const CurrentMasters* current, const std::string* office) {
   j.BeginObject();
+  if (office != nullptr) j.PathField("office", *office);
   if (by == "day") {
     j.Field("date", t.key);
   } else {
@@ -95,10 +98,23 @@ void TotalJson(JsonWriter& j, const std::string& by, const RecordTotal& t,
 }
 
 
+// The totals of `rows` by `by`, each office's apart when `offices` (one
+// per row, the rows by office) is given, else all as one.
+std::vector<OfficeTotals> TotalsByOffice(const std::string& by,
+                                         std::span<const CatalogEntry* const> rows,
+                                         std::span<const std::string> offices) {
+  if (offices.empty()) return {OfficeTotals{"", TotalsBy(by, rows)}};
+  FleetListing listing;
+  listing.rows.assign(rows.begin(), rows.end());
+  listing.offices.assign(offices.begin(), offices.end());
+  return FleetTotalsBy(by, listing);
+}
+
 }  // namespace
 
 // With day records among them, a column tells the two kinds apart.
-void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<const CatalogEntry* const> rows, bool kinds) {
+void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<const CatalogEntry* const> rows, bool kinds,
+                     std::span<const std::string> offices) {
   std::vector<std::string> header = {"date", "driver", "car", "start", "end", "distance",
                                      "max speed", "running time", "longest continuous driving",
                                      "file"};
@@ -107,8 +123,14 @@ void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<con
     header.insert(header.begin() + 1, "kind");
     right.insert(right.begin() + 1, false);
   }
+  const bool with_office = !offices.empty();
+  if (with_office) {
+    header.insert(header.begin(), "office");
+    right.insert(right.begin(), false);
+  }
   Table table(header, right);
-  for (const CatalogEntry* e : rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CatalogEntry* e = rows[i];
     const RecordFigures& r = e->figures;
     std::vector<std::string> row = {
         Date(r.start),
@@ -121,17 +143,25 @@ void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<con
         FormatDistance(r.distance), FormatSpeed(r.max_speed), FormatHalfSeconds(r.running_time),
         FormatHalfSeconds(r.longest_driving), ShowPath(e->path.substr(e->path.rfind('/') + 1))};
     if (kinds) row.insert(row.begin() + 1, r.kind == RecordKind::kDay ? "24h" : "operation");
+    if (with_office) row.insert(row.begin(), i < offices.size() ? ShowPath(offices[i]) : "");
     table.Add(row);
   }
   table.Print(out);
 }
 
-void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::string& by, std::span<const RecordTotal> totals) {
-  Table table({by, "records", "distance", "running time", "max speed",
-               "longest continuous driving",
-               "first start", "last end"},
-              {false, true, true, true, true, true, false, false});
-  for (const RecordTotal& t : totals) {
+void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::string& by, std::span<const RecordTotal> totals,
+                       std::span<const std::string> offices) {
+  std::vector<std::string> header = {by, "records", "distance", "running time", "max speed",
+                                     "longest continuous driving", "first start", "last end"};
+  std::vector<bool> right = {false, true, true, true, true, true, false, false};
+  const bool with_office = !offices.empty();
+  if (with_office) {
+    header.insert(header.begin(), "office");
+    right.insert(right.begin(), false);
+  }
+  Table table(header, right);
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    const RecordTotal& t = totals[i];
     std::string name = t.name;
     if (by != "day") {
       const auto code = static_cast<std::int32_t>(std::stoll(t.key));
@@ -139,11 +169,13 @@ void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::
                  ? MasterNameOf(no_match, Master::kCrew, code, name, sizeof OptData_BasicInfo::szDriverName)
                  : MasterNameOf(no_match, Master::kCar, code, name, sizeof OptData_BasicInfo::szCarName);
     }
-    table.Add({name.empty() ? t.key : t.key + " " + ShowText(name),
-               std::to_string(t.records), FormatDistance(t.distance),
-               FormatHalfSeconds(t.running_time), FormatSpeed(t.max_speed),
-               FormatHalfSeconds(t.longest_driving), FormatPosition(t.first),
-               FormatPosition(t.last)});
+    std::vector<std::string> row = {name.empty() ? t.key : t.key + " " + ShowText(name),
+                                    std::to_string(t.records), FormatDistance(t.distance),
+                                    FormatHalfSeconds(t.running_time), FormatSpeed(t.max_speed),
+                                    FormatHalfSeconds(t.longest_driving), FormatPosition(t.first),
+                                    FormatPosition(t.last)};
+    if (with_office) row.insert(row.begin(), i < offices.size() ? ShowPath(offices[i]) : "");
+    table.Add(row);
   }
   table.Print(out);
 }
@@ -151,19 +183,24 @@ void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::
 std::string RecordListJson(const std::string& folder, const std::string& by,
                            std::span<const CatalogEntry* const> rows, const LeftOut& left_out,
                            std::span<const std::string> ids,
-                           const CurrentMasters* current) {
+                           const CurrentMasters* current, std::span<const std::string> offices) {
   JsonWriter j;
   j.BeginObject().PathField("folder", folder);
   if (by.empty()) {
     j.Key("records").BeginArray();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      RecordJson(j, *rows[i], i < ids.size() ? &ids[i] : nullptr, current);
+      RecordJson(j, *rows[i], i < ids.size() ? &ids[i] : nullptr, current,
+                 i < offices.size() ? &offices[i] : nullptr);
     }
     j.EndArray();
   } else {
     j.Field("by", by);
     j.Key("totals").BeginArray();
-    for (const RecordTotal& t : TotalsBy(by, rows)) TotalJson(j, by, t, current);
+    for (const OfficeTotals& o : TotalsByOffice(by, rows, offices)) {
+      for (const RecordTotal& t : o.totals) {
+        TotalJson(j, by, t, current, offices.empty() ? nullptr : &o.office);
+      }
+    }
     j.EndArray();
   }
   LeftOutJson(j, left_out);
@@ -172,7 +209,7 @@ std::string RecordListJson(const std::string& folder, const std::string& by,
 }
 
 std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* const> rows,
-                          const CurrentMasters* current) {
+                          const CurrentMasters* current, std::span<const std::string> offices) {
   std::vector<FlatRow> flat;
   std::vector<std::string_view> columns;
   auto seconds = [](std::int64_t half_seconds) { return NumberCell(half_seconds * 5, 1); };
@@ -180,7 +217,8 @@ std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* c
     columns = {"file", "kind", "date", "driver_code", "driver_name", "car_code", "car_name",
                "start", "end", "distance_km", "max_speed_kmh", "max_speed_at", "running_time_s",
                "longest_continuous_driving_s", "longest_continuous_driving_start"};
-    for (const CatalogEntry* e : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const CatalogEntry* e = rows[i];
       const RecordFigures& r = e->figures;
       flat.push_back({TextCell(PathText(e->path)),
                       TextCell(r.kind == RecordKind::kDay ? "day" : "operation"),
@@ -198,6 +236,7 @@ std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* c
                       seconds(r.longest_driving),
                       r.longest_driving == 0 ? NullCell()
                                              : TextCell(FormatIsoPosition(r.longest_driving_from))});
+      if (!offices.empty()) flat.back().push_back(TextCell(PathText(offices[i])));
     }
   } else {
     if (by == "day") {
@@ -209,7 +248,8 @@ std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* c
                                "longest_continuous_driving_s", "first_start", "last_end"}) {
       columns.push_back(c);
     }
-    for (const RecordTotal& t : TotalsBy(by, rows)) {
+    for (const OfficeTotals& o : TotalsByOffice(by, rows, offices)) {
+    for (const RecordTotal& t : o.totals) {
       FlatRow row;
       if (by == "day") {
         row.push_back(TextCell(t.key));
@@ -225,9 +265,12 @@ std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* c
                          TextCell(FormatIsoPosition(t.last))}) {
         row.push_back(std::move(c));
       }
+      if (!offices.empty()) row.push_back(TextCell(PathText(o.office)));
       flat.push_back(std::move(row));
     }
+    }
   }
+  if (!offices.empty()) columns.push_back("office");
   CsvWriter csv;
   FlatRowsCsv(csv, columns, flat);
   return csv.str();

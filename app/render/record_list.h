@@ -17,23 +17,33 @@ namespace mvra::app {
 
 // With day records among them (`kinds`), a column tells the two kinds
 // apart.
-void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<const CatalogEntry* const> rows, bool kinds);
+// With `offices` (one per row) the first column is the office.
+void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<const CatalogEntry* const> rows, bool kinds,
+                     std::span<const std::string> offices = {});
 
-void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::string& by, std::span<const RecordTotal> totals);
+// With `offices` (one per total) the first column is the office.
+void PrintRecordTotals(std::FILE* out, const NoMatchTexts& no_match, const std::string& by, std::span<const RecordTotal> totals,
+                       std::span<const std::string> offices = {});
 
 // The records (`by` empty) or their totals by `by`, with what was left out.
 // With `ids` (one per row), each record begins with its "id". Names from
-// `current` where it has the code, else as the records hold them.
+// `current` where it has the code, else as the records hold them. With
+// `offices` (one per row, the rows by office: a fleet's listing) each
+// record and each total has its "office", and the totals are each
+// office's own.
 std::string RecordListJson(const std::string& folder, const std::string& by,
                            std::span<const CatalogEntry* const> rows, const LeftOut& left_out,
                            std::span<const std::string> ids = {},
-                           const CurrentMasters* current = nullptr);
+                           const CurrentMasters* current = nullptr,
+                           std::span<const std::string> offices = {});
 
 // The same rows as RecordListJson, as CSV (csv.h): a record's driver and
 // car are driver_code, driver_name, car_code and car_name; a null is an
-// empty field.
+// empty field. With `offices`, as for RecordListJson, a last column
+// "office".
 std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* const> rows,
-                          const CurrentMasters* current = nullptr);
+                          const CurrentMasters* current = nullptr,
+                          std::span<const std::string> offices = {});
 
 }  // namespace mvra::app
 
