@@ -16,6 +16,7 @@
 #include "app/output/say.h"
 #include "app/render/check_report.h"
 #include "app/render/left_out.h"
+#include "app/render/text.h"
 #include "app/session/library.h"
 #include "app/session/record_set.h"
 #include "command.h"
@@ -52,8 +53,7 @@ int CheckAllOffices(const Output& io, const char* command, const RecordFilter& f
   NoMatchTexts held = NoMatch();
   held.current = nullptr;  // each office's codes are its own masters'
   for (const OfficeCheck& c : checks) {
-    std::fprintf(io.out, "office %s
-", ShowPath(c.office).c_str());
+    std::fprintf(io.out, "office %s\n", ShowPath(c.office).c_str());
     PrintCheckText(io.out, held, limits, c.checked, c.day_files, c.outcome);
   }
   PrintLeftOut(io, command, listing.left_out);

@@ -162,3 +162,15 @@ ReportSettings ReadReportSettings(const std::string& ini) {
 }
 
 }  // namespace mvra::app
+
+namespace mvra::app {
+
+std::string CatalogSetting(const std::string& ini, const char* key) {
+  FileSettingsSource file{HeldName(ini)};
+  std::string value(4096, '\0');
+  file.Text("Catalog", key, "", value);
+  value.resize(std::char_traits<char>::length(value.c_str()));
+  return value;
+}
+
+}  // namespace mvra::app

@@ -67,6 +67,11 @@ std::string LanguageFileProblem(const Settings& settings);
 // the user's data folder ($XDG_DATA_HOME, or ~/.local/share) unless set.
 bool SettingsVariable(const std::string& name, std::string* value);
 
+// The value of `key` in the settings file's [Catalog] section (the
+// application's; the library reads no such section), as held; empty when
+// not given.
+std::string CatalogSetting(const std::string& ini, const char* key);
+
 }  // namespace mvra::app
 
 #endif  // MVRA_APP_SESSION_SETTINGS_H_
