@@ -1,9 +1,11 @@
 // mvra report RECORD...|FOLDER -o FILE.html: the office's printed report
-// of many records, with the rule findings over them.
+// of many records, with the rule findings over them. With --all-offices,
+// the summary of every office's rows the catalog server holds.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/catalog/fleet_read.h"
 #include "app/catalog/rule_cache.h"
 #include "app/options/range.h"
 #include "app/options/record_filter.h"
@@ -15,6 +17,7 @@
 #include "app/rules/record_check.h"
 #include "app/session/library.h"
 #include "app/session/record_set.h"
+#include "app/session/fleet_report.h"
 #include "app/session/report_run.h"
 #include "command.h"
 
@@ -25,13 +28,53 @@ namespace {
 constexpr const char* kPlainOptions[] = {"--output", "--driver", "--car", kFromOption,
                                          kToOption,  kIniOption, kLogOption};
 constexpr const char* kSummaryFlag = "--summary";
-constexpr const char* kFlags[] = {kForceFlag, kSummaryFlag};
+constexpr const char* kAllOfficesFlag = "--all-offices";
+constexpr const char* kFlags[] = {kForceFlag, kSummaryFlag, kAllOfficesFlag};
+
+// The fleet's report from the catalog server's rows: no record file is
+// opened (they are in their offices), so it is a summary.
+int FleetReport(const Output& io, const char* command, const ParsedArgs& parsed,
+                const std::string& out_path, const RecordFilter& filter,
+                const rules::Thresholds& limits, const std::string& period) {
+  OutputWriter out;
+  if (!out.Open(out_path, {.force = parsed.HasFlag(kForceFlag),
+                           .inputs = {},
+                           .data_folder = LocalPath(DataFolder())})) {
+    return Failure(io, command, out.error());
+  }
+  FleetRows fleet;
+  if (const int rc = ReadFleetFor(io, command, SettingsFile(), &fleet); rc != kExitOk) return rc;
+  const FleetListing listing = ListFleet(fleet, ListFilter{filter, false}, "");
+  std::vector<OfficeCheck> checks;
+  std::string error;
+  if (!CheckFleet(listing, limits, &checks, &error)) return Failure(io, command, error);
+  if (checks.empty()) {
+    return NothingToDo(io, command,
+                       WhyNoneTaken(filter, "no record of any office matches the filters and "
+                                            "the window") +
+                           "; no report written");
+  }
+  NoMatchTexts held = NoMatch();
+  held.current = nullptr;  // each office's codes are its own masters'
+  ReportHeading heading = ReportHeadingFor(period, true);
+  Sink sink(&out);
+  const FleetReportCounts counts =
+      WriteFleetReport(sink, checks, limits, heading, listing.left_out, held);
+  if (!sink.Flush() || !out.Commit()) return Failure(io, command, out.error());
+  std::fprintf(io.out, "report written: %s (%zu records of %zu office%s, %zu finding%s; a summary "
+               "without record pages)\n",
+               ShowPath(out_path).c_str(), counts.records, checks.size(),
+               checks.size() == 1 ? "" : "s", counts.findings, counts.findings == 1 ? "" : "s");
+  PrintLeftOut(io, command, listing.left_out);
+  return kExitOk;
+}
 
 }  // namespace
 
 bool WantsHtmlReport(std::span<const std::string> args) {
   for (const std::string& a : args) {
-    if (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0 || a == kSummaryFlag) {
+    if (a == "-o" || a == "--output" || a.rfind("--output=", 0) == 0 || a == kSummaryFlag ||
+        a == kAllOfficesFlag) {
       return true;
     }
   }
@@ -52,10 +95,23 @@ int RunHtmlReport(std::span<const std::string> raw, const Output& io) {
   if (out_path.empty() || out_path.rfind("--", 0) == 0) {
     return UsageError(io, self, "-o FILE.html needs a file name");
   }
-  if (parsed.positional.empty()) return UsageError(io, self, "a RECORD file or FOLDER expected");
+  const bool all_offices = parsed.HasFlag(kAllOfficesFlag);
+  if (all_offices && !parsed.positional.empty()) {
+    return UsageError(io, self, "--all-offices reads the catalog server: leave out RECORD and FOLDER");
+  }
+  if (!all_offices && parsed.positional.empty()) {
+    return UsageError(io, self, "a RECORD file or FOLDER expected");
+  }
   RecordFilter filter;
   rules::Thresholds limits;
   if (!ParseCheckArgs(parsed, &filter, &limits, &error)) return UsageError(io, self, error);
+  if (all_offices) {
+    const std::string period =
+        ReportPeriod(filter.range, parsed.Has(kFromOption), parsed.Has(kToOption));
+    return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
+      return FleetReport(io, self.name, parsed, out_path, filter, limits, period);
+    });
+  }
   std::vector<std::string> files;
   if (!CollectRecordFiles(parsed.positional, &files, &error)) {
     return Failure(io, self.name, error);

@@ -56,7 +56,9 @@ constexpr Command kCommands[] = {
     {"report",
      "RECORDFILE [--from T] [--to T] [--json] [--ini INIFILE] [--log STEM]\n"
      "      mvra report RECORD...|FOLDER -o FILE.html [--summary] [--force] [--driver CODE|NAME] [--car CODE|NAME] [--from T] "
-     "[--to T] [rule options of check] [--ini INIFILE] [--log STEM]",
+     "[--to T] [rule options of check] [--ini INIFILE] [--log STEM]\n"
+     "      mvra report --all-offices -o FILE.html [--force] [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] "
+     "[rule options of check] [--ini INIFILE] [--log STEM]",
      "decode a record file and print its basic info, summary, maximum speed, stops and events; "
      "with -o write the HTML report of records or a folder",
      RunReport},
@@ -77,7 +79,7 @@ constexpr Command kCommands[] = {
      "turn a card image saved by a forced init-card back into a card image the driver serves",
      RunRestoreImage},
     {"check",
-     "RECORD...|FOLDER [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] [--json|--csv] "
+     "RECORD...|FOLDER|--all-offices [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] [--json|--csv] "
      "[--continuous-driving D] [--break-total D] [--break-minimum D] [--daily-driving D] "
      "[--weekly-driving D] [--binding-time D] [--monthly-binding D] [--rest D] [--speed-limit KMH] "
      "[--speeding-time D] [--idling D] [--suspect-speed KMH] [--odometer-gap KM] [--no-catalog] "
@@ -88,7 +90,7 @@ constexpr Command kCommands[] = {
     {"catalog", "[FOLDER] [--rebuild] [--json] [--ini INIFILE] [--log STEM]",
      "bring the catalog of record files up to date (--rebuild: decode every file again)",
      RunCatalog},
-    {"list", "[FOLDER] [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] "
+    {"list", "[FOLDER|--all-offices] [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] "
              "[--by driver|car|day] [--per day|week|month] [--matrix] [--24h] [--json|--csv] "
              "[rule options of check] [--ini INIFILE] [--log STEM]",
      "list the record files with their figures, totals per driver, car or day, working time "
