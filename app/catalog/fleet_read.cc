@@ -359,7 +359,7 @@ int ReadFleetFor(const Output& io, const char* command, const std::string& ini, 
   std::string error;
   FleetFailure why = FleetFailure::kNone;
   if (ReadFleet(ini, out, &error, &why)) return kExitOk;
-  Say(io, command, "--all-offices: %s", ShownPath(error));
+  Say(io, command, "%s", ShownPath(error));
   return why == FleetFailure::kNoServer || why == FleetFailure::kNotBuiltIn ? kExitUsage
                                                                             : kExitFailure;
 }

@@ -43,12 +43,16 @@ std::string RenderEvening(const std::vector<SlotView>& slots, const app::NoMatch
 // the window, as the API takes them; the sort column and order.
 struct RecordsQuery {
   std::string driver, car, from, to;
+  // With a catalog server (`fleet`): "" for this office's own records,
+  // "all" or an office's name for what the server holds.
+  std::string office;
+  bool fleet = false;
   std::string sort = "start";  // start, driver, car, distance, max_speed, running_time, longest
   bool descending = false;
 };
 
 // The inputs of a filter form: driver, car, from and to, with the query's
-// values.
+// values; with a catalog server, the office too.
 std::string FilterInputs(const RecordsQuery& query);
 
 // The rows of a records document (GET /api/v1/records) in the query's
@@ -71,6 +75,18 @@ struct RecordView {
   app::NoMatchTexts no_match;
 };
 std::string RenderRecord(const RecordView& view);
+
+// The page of another office's record: what the catalog server holds of
+// it (its records document row, GET /api/v1/records?office=, and the
+// findings naming it), and which office has the file.
+struct FleetRecordView {
+  std::string office;
+  std::string path;  // the office's own path of the file: shown only
+  Json record;       // its row of the records document; null when the server no longer has it
+  Json findings = Json::array();
+  app::NoMatchTexts no_match;
+};
+std::string RenderFleetRecord(const FleetRecordView& view);
 
 // The driver-and-day page: a chooser of driver and day, and the printable
 // daily report `day_html`: the core's day page, with the day at a glance,

@@ -43,6 +43,7 @@ const Column* ColumnOf(const std::string& key) {
 std::string QueryString(const RecordsQuery& q, const std::string& sort, bool descending) {
   std::string s = "?driver=" + UrlPart(q.driver) + "&car=" + UrlPart(q.car) +
                   "&from=" + UrlPart(q.from) + "&to=" + UrlPart(q.to);
+  if (!q.office.empty()) s += "&office=" + UrlPart(q.office);
   if (!sort.empty()) s += "&sort=" + UrlPart(sort) + (descending ? "&order=desc" : "");
   return s;
 }
@@ -84,6 +85,10 @@ std::string FilterInputs(const RecordsQuery& q) {
             Esc(*f.value) + "\"" +
             (f.hint[0] ? " placeholder=\"" + std::string(f.hint) + "\"" : std::string()) +
             "></label>\n";
+  }
+  if (q.fleet) {
+    html += "<label>Office<input name=\"office\" value=\"" + Esc(q.office) +
+            "\" placeholder=\"all, or an office's name; empty: this office\"></label>\n";
   }
   return html;
 }
@@ -139,6 +144,8 @@ std::string RenderRecords(const Json& doc, const RecordsQuery& query,
     html += ">" + std::string(c.label) + (current ? (query.descending ? " ▼" : " ▲") : "") +
             "</a></th>";
   }
+  const bool offices = !query.office.empty();
+  if (offices) html += "<th scope=\"col\">office</th>";
   html += "<th scope=\"col\">file</th><th scope=\"col\">day</th></tr></thead>\n<tbody>\n";
   for (const Json* r : rows) {
     const std::string id = MemberText(*r, "id");
@@ -156,8 +163,14 @@ std::string RenderRecords(const Json& doc, const RecordsQuery& query,
     html += "<td class=\"num\">" + ShownSeconds(MemberNumber(*r, "running_time_s")) + "</td>";
     html += "<td class=\"num\">" + ShownSeconds(MemberNumber(*r, "longest_continuous_driving_s")) +
             "</td>";
+    if (offices) html += "<td class=\"office\">" + Esc(MemberText(*r, "office")) + "</td>";
     html += "<td class=\"file\"><a href=\"/records/" + Esc(UrlPart(id)) + "\">" +
             Esc(FileName(MemberText(*r, "file"))) + "</a></td>";
+    // The daily report reads this office's own files.
+    if (offices) {
+      html += "<td></td></tr>\n";
+      continue;
+    }
     html += "<td><a href=\"/day?driver=" + Esc(UrlPart(driver_code)) + "&amp;date=" +
             Esc(UrlPart(date)) + "\">daily report</a></td></tr>\n";
   }
@@ -211,7 +224,9 @@ std::string RenderCheck(const Json& doc, const std::vector<app::RuleLine>& descr
   html += "<table class=\"list findings\">\n<thead><tr><th scope=\"col\">rule</th>"
           "<th scope=\"col\">from</th><th scope=\"col\">to</th><th scope=\"col\">figure</th>"
           "<th scope=\"col\">driver</th><th scope=\"col\">car</th><th scope=\"col\">record "
-          "file</th></tr></thead>\n<tbody>\n";
+          "file</th>" +
+          std::string(query.office.empty() ? "" : "<th scope=\"col\">office</th>") +
+          "</tr></thead>\n<tbody>\n";
   for (const Json& f : findings) {
     const std::string rule = MemberText(f, "rule");
     html += "<tr class=\"" + Esc(rule) + "\"><td class=\"rule\">" + Esc(rule) +
@@ -224,7 +239,10 @@ std::string RenderCheck(const Json& doc, const std::vector<app::RuleLine>& descr
             "</td><td>" +
             Esc(ShownCrew(no_match, app::Master::kCar,
                           static_cast<std::int64_t>(MemberNumber(f, "car")), "")) +
-            "</td><td class=\"file\">" + Esc(FileName(MemberText(f, "file"))) + "</td></tr>\n";
+            "</td><td class=\"file\">" + Esc(FileName(MemberText(f, "file"))) + "</td>" +
+            (query.office.empty() ? std::string()
+                                  : "<td class=\"office\">" + Esc(MemberText(f, "office")) + "</td>") +
+            "</tr>\n";
   }
   html += "</tbody></table>\n";
   return html;

@@ -42,7 +42,7 @@ std::string ErrorBox(const std::string& error) {
 
 std::string TotalsApiQuery(const TotalsQuery& q) {
   return Joined({{"by", q.by}, {"per", q.per}, {"driver", q.filter.driver}, {"car", q.filter.car},
-                 {"from", q.filter.from}, {"to", q.filter.to}});
+                 {"from", q.filter.from}, {"to", q.filter.to}, {"office", q.filter.office}});
 }
 
 std::string RenderTotals(const Json& doc, const TotalsQuery& q, const app::NoMatchTexts& no_match,

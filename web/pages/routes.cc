@@ -109,8 +109,10 @@ std::vector<SlotView> Slots(const Router& router, Context& context, const Reques
   return slots;
 }
 
-RecordsQuery QueryOf(const Request& request) {
+RecordsQuery QueryOf(const Request& request, const Context& context) {
   RecordsQuery q;
+  q.fleet = context.settings().catalog_server;
+  if (q.fleet) q.office = request.Query("office");
   q.driver = request.Query("driver");
   q.car = request.Query("car");
   q.from = request.Query("from");
@@ -135,6 +137,7 @@ std::map<std::string, std::string> ApiQuery(const RecordsQuery& q) {
   if (!q.car.empty()) query["car"] = q.car;
   if (!q.from.empty()) query["from"] = q.from;
   if (!q.to.empty()) query["to"] = q.to;
+  if (!q.office.empty()) query["office"] = q.office;
   return query;
 }
 
@@ -146,10 +149,50 @@ std::string DateFrom(const std::string& date, int days) {
   return app::FormatTime(std::int64_t{seconds} + std::int64_t{days} * 86400).substr(0, 10);
 }
 
+// Another office's record: what the catalog server holds of it. Its path
+// is that office's and is only shown.
+Response FleetRecordPage(const Router& router, const Request& request, Context& context,
+                         const std::string& id, const std::string& office,
+                         const std::string& path) {
+  FleetRecordView view;
+  view.office = office;
+  view.path = path;
+  view.no_match = NoMatchOf(context);
+  view.no_match.current = nullptr;  // the office's codes are its own masters'
+  const ApiAnswer records =
+      ApiGet(router, context, request, "/api/v1/records", {{"office", office}});
+  if (records.status != 200) return Failure(context, 503, ErrorText(records));
+  const Json& all = Member(records.doc, "records");
+  if (all.is_array()) {
+    for (const Json& r : all) {
+      if (MemberText(r, "id") == id) view.record = r;
+    }
+  }
+  if (!view.record.is_null()) {
+    const std::string driver = MemberText(Member(view.record, "driver"), "code");
+    const ApiAnswer findings =
+        ApiGet(router, context, request, "/api/v1/findings", {{"office", office}, {"driver", driver}});
+    const Json& found = Member(findings.doc, "findings");
+    const std::string file = MemberText(view.record, "file");
+    if (found.is_array()) {
+      for (const Json& f : found) {
+        if (MemberText(f, "file") == file) view.findings.push_back(f);
+      }
+    }
+  }
+  Frame frame{"Record " + std::string(app::PathFileName(app::PathText(path))) + " (" +
+                  app::PathText(office) + ")",
+              Nav::kRecords};
+  return Page(context, frame, RenderFleetRecord(view));
+}
+
 Response RecordPage(const Router& router, const Request& request, Context& context) {
   RecordView view;
   view.id = request.Param("id");
   std::string path;
+  if (std::string office; context.FleetRecord(view.id, &office, &path)) {
+    return FleetRecordPage(router, request, context, view.id, office, path);
+  }
   // The ids are those of the last listing: a page opened before any (a
   // bookmark) lists first.
   if (!context.RecordPath(view.id, &path)) ApiGet(router, context, request, "/api/v1/records");
@@ -259,7 +302,7 @@ Response DayPage(const Router& router, const Request& request, Context& context)
 
 Response TotalsPage(const Router& router, const Request& request, Context& context) {
   TotalsQuery q;
-  q.filter = QueryOf(request);
+  q.filter = QueryOf(request, context);
   q.by = request.Query("by", "driver");
   q.per = request.Query("per", "day");
   std::map<std::string, std::string> query = ApiQuery(q.filter);
@@ -273,7 +316,9 @@ Response TotalsPage(const Router& router, const Request& request, Context& conte
 
 Response MatrixPage(const Request& request, Context& context) {
   MatrixView view;
-  view.filter = QueryOf(request);
+  view.filter = QueryOf(request, context);
+  view.filter.fleet = false;  // the matrix is this office's own
+  view.filter.office.clear();
   app::ParsedArgs parsed;
   app::ListFilter filter;
   std::string field;
@@ -394,7 +439,7 @@ void AddPageRoutes(Router& router) {
              }));
   router.Add(Method::kGet, "/records", Access::kSession,
              Guarded([api](const Request& request, Context& context) {
-               const RecordsQuery q = QueryOf(request);
+               const RecordsQuery q = QueryOf(request, context);
                const ApiAnswer a = ApiGet(*api, context, request, "/api/v1/records", ApiQuery(q));
                Frame frame{"Records", Nav::kRecords, true};
                return Page(context, frame,
@@ -419,7 +464,7 @@ void AddPageRoutes(Router& router) {
              }));
   router.Add(Method::kGet, "/check", Access::kSession,
              Guarded([api](const Request& request, Context& context) {
-               const RecordsQuery q = QueryOf(request);
+               const RecordsQuery q = QueryOf(request, context);
                const ApiAnswer a = ApiGet(*api, context, request, "/api/v1/findings", ApiQuery(q));
                const std::string error = a.status == 200 ? "" : ErrorText(a);
                return Page(context, Frame{"Check", Nav::kCheck},

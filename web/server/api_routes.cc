@@ -18,6 +18,8 @@
 #include "app/card/saved_images.h"
 #include "app/catalog/catalog.h"
 #include "app/catalog/catalog_sync.h"
+#include "app/catalog/fleet_read.h"
+#include "app/catalog/fleet_rows.h"
 #include "app/catalog/listing.h"
 #include "app/catalog/rule_cache.h"
 #include "app/options/range.h"
@@ -218,13 +220,81 @@ Response Logout(Service& service, const Request& request) {
   return r;
 }
 
+// The request's office=: "" when not given (this office's own records,
+// as without a server), else "all" or an office's name. 400 for a name
+// that cannot be one, or without a catalog server.
+bool OfficeOf(const Request& request, Context& context, std::string* office, Response* error) {
+  *office = request.Query("office");
+  if (office->empty()) return true;
+  if (!context.settings().catalog_server) {
+    *error = Response::Error(400, "office needs a catalog server: set [Catalog] Server= in the "
+                                  "settings file", "office");
+    return false;
+  }
+  if (*office != "all" && !app::IsOfficeName(*office)) {
+    *error = Response::Error(400, "office is all or an office's name (letters, digits, '-', '_' "
+                                  "and '.')", "office");
+    return false;
+  }
+  return true;
+}
+
+// Every office's rows from the catalog server, as the office filter asks
+// for them (`office` "all" for every office); the server's failure said
+// on err.
+int ReadOffices(const Output& io, Context& context, const app::ListFilter& filter,
+                const std::string& office, app::FleetRows* fleet, app::FleetListing* listing) {
+  if (const int rc = app::ReadFleetFor(io, kCommand, context.settings().ini, fleet);
+      rc != app::kExitOk) {
+    return rc;
+  }
+  *listing = app::ListFleet(*fleet, filter, office == "all" ? "" : office);
+  return app::kExitOk;
+}
+
+// A failure to read the catalog server: it is another service's.
+Response FleetFailed(const Captured& c) { return Failed(c, c.exit == app::kExitUsage ? 400 : 503); }
+
+// The records of the office filter: ids of this office's records are
+// those of its files here; another office's are kept apart (FleetIds).
+Response FleetRecords(Service& service, Context& context, const app::ListFilter& filter,
+                      const std::string& office) {
+  const Captured c = context.Capture([&](const Output& io, std::int32_t) {
+    app::FleetRows fleet;
+    app::FleetListing listing;
+    if (const int rc = ReadOffices(io, context, filter, office, &fleet, &listing);
+        rc != app::kExitOk) {
+      return rc;
+    }
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < listing.rows.size(); ++i) {
+      const std::string& path = listing.rows[i]->path;
+      ids.push_back(listing.offices[i] == context.settings().office
+                        ? RecordIdOf(path)
+                        : service.fleet_ids().Add(listing.offices[i], path));
+    }
+    const std::string text =
+        app::RecordListJson("", "", listing.rows, listing.left_out, ids, nullptr, listing.offices);
+    std::fwrite(text.data(), 1, text.size(), io.out);
+    return app::kExitOk;
+  });
+  if (c.exit != app::kExitOk) return FleetFailed(c);
+  return Response::Json(c.out);
+}
+
 Response Records(Service& service, const Request& request, Context& context) {
   ParsedArgs parsed;
   Response error;
-  if (!QueryArgs(request, context, {"driver", "car", "from", "to"}, &parsed, &error)) return error;
+  if (!QueryArgs(request, context, {"driver", "car", "from", "to", "office"}, &parsed, &error)) {
+    return error;
+  }
+  std::string office;
+  if (!OfficeOf(request, context, &office, &error)) return error;
+  parsed.options.erase("--office");
   app::ListFilter filter;
   std::string why;
   if (!app::ParseListFilter(parsed, &filter, &why)) return Response::Error(400, why);
+  if (!office.empty()) return FleetRecords(service, context, filter, office);
   std::vector<std::string> all;
   const Captured c = context.Capture([&](const Output& io, std::int32_t) {
     const app::CatalogPlace place = app::CatalogPlaceOf(parsed);
@@ -256,14 +326,46 @@ Response Records(Service& service, const Request& request, Context& context) {
   return Response::Json(c.out);
 }
 
+// The findings of the office filter, from the rule data the server holds.
+Response FleetFindingsOf(Context& context, const app::RecordFilter& filter,
+                         const app::rules::Thresholds& limits, const std::string& office) {
+  const Captured c = context.Capture([&](const Output& io, std::int32_t) {
+    app::FleetRows fleet;
+    app::FleetListing listing;
+    if (const int rc =
+            ReadOffices(io, context, app::ListFilter{filter, false}, office, &fleet, &listing);
+        rc != app::kExitOk) {
+      return rc;
+    }
+    std::vector<app::OfficeCheck> checks;
+    std::string problem;
+    if (!app::CheckFleet(listing, limits, &checks, &problem)) {
+      return app::Failure(io, kCommand, problem);
+    }
+    std::vector<app::FindingRow> findings;
+    std::vector<std::string> offices;
+    app::FleetFindings(checks, &findings, &offices);
+    std::fputs(app::CheckJson(limits, findings, listing.left_out, offices).c_str(), io.out);
+    return app::kExitOk;
+  });
+  if (c.exit != app::kExitOk) return FleetFailed(c);
+  return Response::Json(c.out);
+}
+
 Response Findings(Service&, const Request& request, Context& context) {
   ParsedArgs parsed;
   Response error;
-  if (!QueryArgs(request, context, {"driver", "car", "from", "to"}, &parsed, &error)) return error;
+  if (!QueryArgs(request, context, {"driver", "car", "from", "to", "office"}, &parsed, &error)) {
+    return error;
+  }
+  std::string office;
+  if (!OfficeOf(request, context, &office, &error)) return error;
+  parsed.options.erase("--office");
   app::RecordFilter filter;
   app::rules::Thresholds limits;
   std::string why;
   if (!app::ParseCheckArgs(parsed, &filter, &limits, &why)) return Response::Error(400, why);
+  if (!office.empty()) return FleetFindingsOf(context, filter, limits, office);
   const Captured c = context.Capture([&](const Output& io, std::int32_t) {
     const app::CatalogPlace place = app::CatalogPlaceOf(parsed);
     std::vector<std::string> files;
@@ -316,8 +418,15 @@ Response CsvDownload(std::string body, const std::string& file) {
 // list --by driver|car --per day|week|month --json, or its --csv.
 Response Totals(Service&, const Request& request, Context& context) {
   Response error;
-  if (!OnlyParameters(request, {"by", "per", "driver", "car", "from", "to", "format"}, &error)) {
+  if (!OnlyParameters(request, {"by", "per", "driver", "car", "from", "to", "format", "office"},
+                      &error)) {
     return error;
+  }
+  std::string office;
+  if (!OfficeOf(request, context, &office, &error)) return error;
+  if (office == "all") {
+    return Response::Error(400, "the totals are each office's (its drivers and cars): choose one "
+                                "office", "office");
   }
   // An empty parameter is one left out, as for the filter's.
   const auto given = [&](const char* name, const char* fallback) {
@@ -344,8 +453,27 @@ Response Totals(Service&, const Request& request, Context& context) {
   const app::Whose whose = by == "car" ? app::Whose::kCar : app::Whose::kDriver;
   const Captured c = context.Capture([&](const Output& io, std::int32_t) {
     PeriodWork work;
-    const int rc = GatherPeriodWork(io, kCommand, parsed, filter, &work);
-    if (rc != app::kExitOk) return rc;
+    if (office.empty()) {
+      const int rc = GatherPeriodWork(io, kCommand, parsed, filter, &work);
+      if (rc != app::kExitOk) return rc;
+    } else {
+      app::FleetRows fleet;
+      app::FleetListing listing;
+      if (const int rc = ReadOffices(io, context, filter, office, &fleet, &listing);
+          rc != app::kExitOk) {
+        return rc;
+      }
+      std::vector<app::OfficeCheck> checks;
+      std::string problem;
+      if (!app::CheckFleet(listing, app::rules::Thresholds{}, &checks, &problem)) {
+        return app::Failure(io, kCommand, problem);
+      }
+      if (!checks.empty()) {
+        work.records.checked = std::move(checks[0].checked);
+        work.outcome = std::move(checks[0].outcome);
+      }
+      work.left_out = listing.left_out;
+    }
     const app::PeriodTotals totals =
         app::TotalsByPeriod(work.records.checked, work.outcome.findings, whose, per);
     const std::string text =
@@ -355,7 +483,7 @@ Response Totals(Service&, const Request& request, Context& context) {
     std::fwrite(text.data(), 1, text.size(), io.out);
     return app::kExitOk;
   });
-  if (c.exit != app::kExitOk) return Failed(c);
+  if (c.exit != app::kExitOk) return office.empty() ? Failed(c) : FleetFailed(c);
   if (format == "csv") return CsvDownload(c.out, "totals-" + by + "-" + per_name + ".csv");
   return Response::Json(c.out);
 }

@@ -23,6 +23,10 @@ struct ServeSettings {
   std::string data_folder;  // where imports put record files (as this OS opens it)
   std::string left_stamp;   // the labels of the report's approval stamp boxes
   std::string right_stamp;
+  // [Catalog] Server= is set: the pages and routes take an office filter,
+  // reading other offices' rows from the catalog server.
+  bool catalog_server = false;
+  std::string office;  // [Catalog] Office=: this office's name, as held
 };
 
 // What a call run by Capture wrote and returned.
@@ -55,6 +59,12 @@ class Context {
   // table the server keeps of the records below the data folder. False for
   // an id that is not one, or names no record (any more).
   virtual bool RecordPath(const std::string& id, std::string* path) = 0;
+
+  // The office and that office's path of a record of another office, by
+  // the id GET /api/v1/records?office= gave it. The path names a file in
+  // that office: it is shown, never opened. False for an id not among
+  // them.
+  virtual bool FleetRecord(const std::string& id, std::string* office, std::string* path) = 0;
 };
 
 }  // namespace mvra::web

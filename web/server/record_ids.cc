@@ -49,4 +49,26 @@ bool RecordIds::Find(const std::string& id, std::string* path) const {
   return true;
 }
 
+std::string FleetIds::Add(const std::string& office, const std::string& path) {
+  // The office's name and the path, a NUL between: no two records share
+  // the text hashed.
+  std::string key = office;
+  key.push_back('\0');
+  key += path;
+  std::string id = RecordIdOf(key);
+  std::lock_guard lock(mu_);
+  records_.emplace(id, std::make_pair(office, path));
+  return id;
+}
+
+bool FleetIds::Find(const std::string& id, std::string* office, std::string* path) const {
+  if (!IsRecordId(id)) return false;
+  std::lock_guard lock(mu_);
+  const auto it = records_.find(id);
+  if (it == records_.end()) return false;
+  *office = it->second.first;
+  *path = it->second.second;
+  return true;
+}
+
 }  // namespace mvra::web

@@ -34,6 +34,20 @@ class RecordIds {
   std::map<std::string, std::string> paths_;
 };
 
+// The ids of other offices' records, as the catalog server lists them:
+// an id of the office and its path, in a table apart from RecordIds, so
+// that no path of it can ever be taken for a file to open here.
+class FleetIds {
+ public:
+  // The id of the record `path` of `office`, kept in the table.
+  std::string Add(const std::string& office, const std::string& path);
+  bool Find(const std::string& id, std::string* office, std::string* path) const;
+
+ private:
+  mutable std::mutex mu_;
+  std::map<std::string, std::pair<std::string, std::string>> records_;
+};
+
 }  // namespace mvra::web
 
 #endif  // MVRA_WEB_SERVER_RECORD_IDS_H_

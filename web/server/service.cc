@@ -43,6 +43,10 @@ class RequestContext : public Context {
     return service_.ids().Find(id, path);
   }
 
+  bool FleetRecord(const std::string& id, std::string* office, std::string* path) override {
+    return service_.fleet_ids().Find(id, office, path);
+  }
+
  private:
   Service& service_;
   std::string csrf_;

@@ -50,6 +50,7 @@ class Service {
   SessionStore& sessions() { return sessions_; }
   LoginThrottle& throttle() { return throttle_; }
   RecordIds& ids() { return ids_; }
+  FleetIds& fleet_ids() { return fleet_ids_; }
   LibraryThread& library() { return library_; }
   // Marks a card job of `slot` (1 or 2) as begun; false when one runs.
   bool BeginCardJob(int slot, const std::string& what, int total);
@@ -64,6 +65,7 @@ class Service {
   SessionStore sessions_;
   LoginThrottle throttle_;
   RecordIds ids_;
+  FleetIds fleet_ids_;
   Router router_;
   std::mutex cards_mu_;
   CardJob cards_[2];
