@@ -90,7 +90,7 @@ constexpr Command kCommands[] = {
     {"catalog", "[FOLDER] [--rebuild] [--json] [--ini INIFILE] [--log STEM]",
      "bring the catalog of record files up to date (--rebuild: decode every file again)",
      RunCatalog},
-    {"list", "[FOLDER|--all-offices] [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] "
+    {"list", "[FOLDER] [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] [--all-offices] "
              "[--by driver|car|day] [--per day|week|month] [--matrix] [--24h] [--json|--csv] "
              "[rule options of check] [--ini INIFILE] [--log STEM]",
      "list the record files with their figures, totals per driver, car or day, working time "
