@@ -9,11 +9,9 @@
 #include "app/session/settings.h"
 
 #ifdef MVRA_HAVE_PQ
-#include <libpq-fe.h>
-
 #include <nlohmann/json.hpp>
 
-#include "app/catalog/server_schema.h"
+#include "app/catalog/server.h"
 #include "app/rules/rules.h"
 #endif
 
@@ -23,96 +21,7 @@ namespace {
 #ifdef MVRA_HAVE_PQ
 using json = nlohmann::json;
 
-// Seconds a connection attempt may take: head office waits for an answer,
-// but not for a server that is down.
-constexpr const char* kConnectTimeout = "5";
-
-struct ConnDeleter {
-  void operator()(PGconn* c) const { PQfinish(c); }
-};
-struct ResultDeleter {
-  void operator()(PGresult* r) const { PQclear(r); }
-};
-struct OptionsDeleter {
-  void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
-};
-using Conn = std::unique_ptr<PGconn, ConnDeleter>;
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
-
-bool IsLocalHost(const std::string& host) {
-  if (host.empty() || host[0] == '/' || host == "localhost" || host == "::1") return true;
-  return host.rfind("127.", 0) == 0;
-}
-
-// The connection's parts, the password left out: what messages name.
-struct ServerOptions {
-  std::vector<std::string> keys, values;
-  std::string shown;  // "host H port P dbname D user U"
-  std::string host, sslmode;
-};
-
-bool ParseServer(const std::string& conninfo, ServerOptions* out, std::string* error) {
-  char* message = nullptr;
-  std::unique_ptr<PQconninfoOption, OptionsDeleter> options(
-      PQconninfoParse(conninfo.c_str(), &message));
-  // libpq's message may quote the text, and the text may hold a password.
-  if (message != nullptr) PQfreemem(message);
-  if (!options) {
-    *error = "the settings' [Catalog] Server= is not a connection string or URI libpq takes";
-    return false;
-  }
-  for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o) {
-    if (o->val == nullptr || *o->val == '\0') continue;
-    const std::string key = o->keyword;
-    out->keys.push_back(key);
-    out->values.push_back(o->val);
-    if (key == "host" || key == "hostaddr") out->host = o->val;
-    if (key == "sslmode") out->sslmode = o->val;
-    if (key == "host" || key == "port" || key == "dbname" || key == "user") {
-      out->shown += (out->shown.empty() ? "" : " ") + key + " " + o->val;
-    }
-  }
-  if (out->shown.empty()) out->shown = "the local server";
-  return true;
-}
-
-bool Connect(const std::string& conninfo, Conn* conn, std::string* error, FleetFailure* why) {
-  ServerOptions server;
-  if (!ParseServer(conninfo, &server, error)) return *why = FleetFailure::kNoServer, false;
-  if (!IsLocalHost(server.host) && server.sslmode != "require" && server.sslmode != "verify-ca" &&
-      server.sslmode != "verify-full") {
-    *error = "the catalog server " + server.shown +
-             " is not on this computer: add sslmode=verify-full to [Catalog] Server=";
-    return *why = FleetFailure::kNoServer, false;
-  }
-  bool timeout_given = false;
-  for (const std::string& k : server.keys) timeout_given = timeout_given || k == "connect_timeout";
-  if (!timeout_given) {
-    server.keys.push_back("connect_timeout");
-    server.values.push_back(kConnectTimeout);
-  }
-  std::vector<const char*> keys, values;
-  for (std::size_t i = 0; i < server.keys.size(); ++i) {
-    keys.push_back(server.keys[i].c_str());
-    values.push_back(server.values[i].c_str());
-  }
-  keys.push_back(nullptr);
-  values.push_back(nullptr);
-  conn->reset(PQconnectdbParams(keys.data(), values.data(), 0));
-  if (!*conn || PQstatus(conn->get()) != CONNECTION_OK) {
-    std::string reason = *conn ? PQerrorMessage(conn->get()) : "out of memory";
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-    *error = "the catalog server " + server.shown + " does not answer (" + reason +
-             "); try again when it is up, or ask whoever runs it";
-    return *why = FleetFailure::kNoAnswer, false;
-  }
-  return true;
-}
-
-// A query without outside text in it, its values as text.
-Result Query(PGconn* conn, const char* sql) {
-  return Result(PQexecParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0));
-}
+using Row = ServerConnection::Row;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -268,66 +177,57 @@ bool FindingsOf(const json& doc, std::vector<rules::Finding>* out) {
   return true;
 }
 
-bool ReadRows(PGconn* conn, FleetRows* out, std::string* error, FleetFailure* why) {
+// The text of a column that is not NULL; "" for NULL.
+const std::string& Text(const Row& row, std::size_t at) {
+  static const std::string kNone;
+  return at < row.size() && row[at] ? *row[at] : kNone;
+}
+
+bool ReadRows(ServerConnection& server, FleetRows* out, std::string* error, FleetFailure* why) {
   *why = FleetFailure::kRefused;
-  const Result version(Query(conn, kServerVersionQuery));
-  if (PQresultStatus(version.get()) != PGRES_TUPLES_OK || PQntuples(version.get()) != 1) {
-    *error = std::string("the catalog server's schema version cannot be read: ") +
-             PQerrorMessage(conn);
+  if (std::string problem = server.VersionProblem(); !problem.empty()) {
+    *error = std::move(problem);
     return false;
   }
-  if (PQgetisnull(version.get(), 0, 0)) {
-    *error = "the catalog server holds no catalog yet: its owner runs mvra catalog --init-server";
+  // One snapshot for both tables; read only, whatever the role may do.
+  std::vector<Row> records, findings;
+  if (!server.Query("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, nullptr, error) ||
+      !server.Query("SELECT office, key, content FROM mvra.records WHERE NOT deleted "
+                    "ORDER BY office, key",
+                    {}, &records, error) ||
+      !server.Query("SELECT office, key, content FROM mvra.findings WHERE NOT deleted "
+                    "ORDER BY office, key",
+                    {}, &findings, error) ||
+      !server.Query("COMMIT", {}, nullptr, error)) {
+    *error = "the catalog server's rows cannot be read: " + *error;
     return false;
   }
-  const long v = std::strtol(PQgetvalue(version.get(), 0, 0), nullptr, 10);
-  if (v > kServerSchemaVersion) {
-    *error = "the catalog server's schema is version " + std::to_string(v) +
-             ", later than this mvra reads (" + std::to_string(kServerSchemaVersion) +
-             "): update mvra";
-    return false;
-  }
-  // One snapshot for both tables.
-  Result begin(Query(conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-  const Result records(Query(
-      conn, "SELECT office, key, content FROM mvra.records WHERE NOT deleted ORDER BY office, key"));
-  const Result findings(Query(
-      conn, "SELECT office, key, content FROM mvra.findings WHERE NOT deleted ORDER BY office, key"));
-  if (PQresultStatus(records.get()) != PGRES_TUPLES_OK ||
-      PQresultStatus(findings.get()) != PGRES_TUPLES_OK) {
-    *error = std::string("the catalog server's rows cannot be read: ") + PQerrorMessage(conn);
-    return false;
-  }
-  std::map<std::pair<std::string, std::string>, CatalogEntry*> by_key;
-  for (int i = 0; i < PQntuples(records.get()); ++i) {
-    const std::string office = PQgetvalue(records.get(), i, 0);
-    const std::string key = PQgetvalue(records.get(), i, 1);
+  for (const Row& row : records) {
     CatalogEntry e;
-    const json doc = json::parse(PQgetvalue(records.get(), i, 2), nullptr, false);
+    const json doc = json::parse(Text(row, 2), nullptr, false);
     if (!EntryOf(doc, &e)) {
       e = CatalogEntry{};
       e.status = -1;
       e.problem = "the catalog server's row of it is not one this mvra reads";
     }
-    e.path = key;  // the office's own name of its file: shown, never opened
-    std::vector<CatalogEntry>& rows = out->offices[office];
-    rows.push_back(std::move(e));
+    e.path = Text(row, 1);  // the office's own name of its file: shown, never opened
+    out->offices[Text(row, 0)].push_back(std::move(e));
   }
+  std::map<std::pair<std::string, std::string>, CatalogEntry*> by_key;
   for (auto& [office, rows] : out->offices) {
     for (CatalogEntry& e : rows) by_key[{office, e.path}] = &e;
   }
-  for (int i = 0; i < PQntuples(findings.get()); ++i) {
-    const auto it = by_key.find({PQgetvalue(findings.get(), i, 0), PQgetvalue(findings.get(), i, 1)});
+  for (const Row& row : findings) {
+    const auto it = by_key.find({Text(row, 0), Text(row, 1)});
     if (it == by_key.end() || !it->second->has_rules) continue;
     CatalogEntry& e = *it->second;
-    const json doc = json::parse(PQgetvalue(findings.get(), i, 2), nullptr, false);
+    const json doc = json::parse(Text(row, 2), nullptr, false);
     if (!FindingsOf(doc, &e.rules.findings)) {
       // Findings this mvra cannot take: the record's rule data is none.
       e.has_rules = false;
       e.rules = RecordRuleData{};
     }
   }
-  Result end(Query(conn, "COMMIT"));
   *why = FleetFailure::kNone;
   return true;
 }
@@ -336,7 +236,7 @@ bool ReadRows(PGconn* conn, FleetRows* out, std::string* error, FleetFailure* wh
 }  // namespace
 
 bool ReadFleet(const std::string& ini, FleetRows* out, std::string* error, FleetFailure* why) {
-  const std::string server = CatalogSetting(ini, "Server");
+  const std::string server = ReadCatalogServerSettings(ini).server;
   if (server.empty()) {
     *error = "the settings name no catalog server: set [Catalog] Server= to the fleet's "
              "PostgreSQL database (docs/catalog.md)";
@@ -344,9 +244,14 @@ bool ReadFleet(const std::string& ini, FleetRows* out, std::string* error, Fleet
     return false;
   }
 #ifdef MVRA_HAVE_PQ
-  Conn conn;
-  if (!Connect(server, &conn, error, why)) return false;
-  return ReadRows(conn.get(), out, error, why);
+  bool refused = false;
+  const std::unique_ptr<ServerConnection> connection =
+      ServerConnection::Open(server, error, &refused);
+  if (connection == nullptr) {
+    *why = refused ? FleetFailure::kNoServer : FleetFailure::kNoAnswer;
+    return false;
+  }
+  return ReadRows(*connection, out, error, why);
 #else
   (void)out;
   *error = "this mvra is built without the catalog server's client (libpq)";

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/cp932_unicode.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "app/session/small_file.h"
@@ -161,16 +162,14 @@ ReportSettings ReadReportSettings(const std::string& ini) {
   return report;
 }
 
-}  // namespace mvra::app
-
-namespace mvra::app {
-
-std::string CatalogSetting(const std::string& ini, const char* key) {
+CatalogServerSettings ReadCatalogServerSettings(const std::string& ini) {
   FileSettingsSource file{HeldName(ini)};
-  std::string value(4096, '\0');
-  file.Text("Catalog", key, "", value);
-  value.resize(std::char_traits<char>::length(value.c_str()));
-  return value;
+  char server[kCatalogServerField] = {};
+  char office[kOfficeField] = {};
+  file.Text("Catalog", "Server", "", server);
+  file.Text("Catalog", "Office", "", office);
+  // The server takes UTF-8; the settings file's text is held in code page 932.
+  return CatalogServerSettings{Cp932ToUtf8(FieldText(server)), Cp932ToUtf8(FieldText(office))};
 }
 
 }  // namespace mvra::app

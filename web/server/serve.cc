@@ -128,8 +128,9 @@ int Serve(const ServeOptions& options, const app::Output& io) {
   serve.data_folder = app::LocalPath(std::string(FieldText(settings.szDataFolder)));
   serve.left_stamp = Cp932ToUtf8(FieldText(settings.szLeftStamp));
   serve.right_stamp = Cp932ToUtf8(FieldText(settings.szRightStamp));
-  serve.catalog_server = !app::CatalogSetting(ini, "Server").empty();
-  serve.office = app::CatalogSetting(ini, "Office");
+  const app::CatalogServerSettings catalog_server = app::ReadCatalogServerSettings(ini);
+  serve.catalog_server = !catalog_server.server.empty();
+  serve.office = catalog_server.office;
 
   LibraryThread library;
   if (!library.Start(ini, io)) return app::kExitFailure;
