@@ -6,6 +6,7 @@
 #define MVRA_WEB_PAGES_RENDER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,11 @@ struct RecordsQuery {
   std::string driver, car, from, to;
   std::string sort = "start";  // start, driver, car, distance, max_speed, running_time, longest
   bool descending = false;
+  std::size_t page = 1;        // of the records table, counted from 1
 };
+
+// The rows of a records table's page.
+inline constexpr std::size_t kRecordsPageRows = 200;
 
 // The inputs of a filter form: driver, car, from and to, with the query's
 // values.
@@ -58,8 +63,15 @@ std::vector<const Json*> SelectRecords(const Json& doc, const RecordsQuery& quer
 // The records page: the filter form, then the table with sortable columns
 // (plain links, so sorting and filtering work without JavaScript).
 // `error` is what the API refused of the filter ("" for nothing).
+// `doc` holds the rows of one page of the table (`page`, counted from 1,
+// of `pages`), `total` the rows of the whole table (none: `doc` holds them all).
+struct RecordsPageOf {
+  std::size_t page = 1, pages = 1;
+  std::optional<std::size_t> total;
+};
 std::string RenderRecords(const Json& doc, const RecordsQuery& query,
-                          const app::NoMatchTexts& no_match, const std::string& error);
+                          const app::NoMatchTexts& no_match, const std::string& error,
+                          const RecordsPageOf& paging = {});
 
 // A record's page.
 struct RecordView {

@@ -153,12 +153,17 @@ app::CatalogPlace PlaceOf(Context& context) {
 
 // Makes the id table again from the record files below the data folder.
 void RefreshIds(Service& service, Context& context) {
-  std::vector<app::RecordFile> files;
-  std::string error;
-  if (!app::FindRecordFiles(PlaceOf(context).records_folder, &files, &error)) return;
   std::vector<std::string> paths;
-  for (const app::RecordFile& f : files) paths.push_back(f.path);
-  service.ids().Reset(paths);
+  bool read = false;
+  const app::CatalogPlace place = PlaceOf(context);
+  (void)context.Capture([&](const Output& io, std::int32_t) {
+    const FolderSnapshot* snapshot = context.catalog().Current(io, kCommand, place);
+    if (snapshot == nullptr) return app::kExitFailure;
+    for (const app::RecordFile& f : snapshot->files) paths.push_back(f.path);
+    read = true;
+    return app::kExitOk;
+  });
+  if (read) service.ids().Reset(paths);
 }
 
 // The record file of the request's {id}: 400 for what is not an id, 404
@@ -227,27 +232,16 @@ Response Records(Service& service, const Request& request, Context& context) {
   if (!app::ParseListFilter(parsed, &filter, &why)) return Response::Error(400, why);
   std::vector<std::string> all;
   const Captured c = context.Capture([&](const Output& io, std::int32_t) {
-    const app::CatalogPlace place = app::CatalogPlaceOf(parsed);
-    const std::string& folder = place.records_folder;
-    std::vector<app::RecordFile> files;
-    std::string problem;
-    if (!app::FindRecordFiles(folder, &files, &problem)) return app::Failure(io, kCommand, problem);
-    app::RefreshCounts counts;
-    std::vector<app::CatalogEntry> entries;
-    if (app::CatalogBuiltIn()) {
-      if (!app::ReadCatalogFolder(io, kCommand, place, folder, files, false, &counts, &entries,
-                                  /*read_only_ok=*/true)) {
-        return app::kExitFailure;
-      }
-    } else {
-      app::DecodeEntries(files, &counts, &entries);
-    }
-    for (const app::RecordFile& f : files) all.push_back(f.path);
-    const app::Listing listing = app::ListEntries(io, kCommand, entries, filter);
+    const FolderSnapshot* snapshot =
+        context.catalog().Current(io, kCommand, app::CatalogPlaceOf(parsed));
+    if (snapshot == nullptr) return app::kExitFailure;
+    for (const app::RecordFile& f : snapshot->files) all.push_back(f.path);
+    const app::Listing listing = app::ListEntries(io, kCommand, snapshot->entries, filter);
     std::vector<std::string> ids;
     for (const app::CatalogEntry* e : listing.rows) ids.push_back(RecordIdOf(e->path));
-    const std::string text = app::RecordListJson(folder, "", listing.rows, listing.left_out, ids,
-                                                    app::NoMatch().current.get());
+    const std::string text =
+        app::RecordListJson(snapshot->place.records_folder, "", listing.rows, listing.left_out,
+                            ids, app::NoMatch().current.get());
     std::fwrite(text.data(), 1, text.size(), io.out);
     return app::kExitOk;
   });
@@ -265,18 +259,15 @@ Response Findings(Service&, const Request& request, Context& context) {
   std::string why;
   if (!app::ParseCheckArgs(parsed, &filter, &limits, &why)) return Response::Error(400, why);
   const Captured c = context.Capture([&](const Output& io, std::int32_t) {
-    const app::CatalogPlace place = app::CatalogPlaceOf(parsed);
-    std::vector<std::string> files;
-    std::error_code ec;
-    if (std::filesystem::is_directory(place.records_folder, ec)) {
-      std::string problem;
-      if (!app::CollectRecordFiles({{place.records_folder}}, &files, &problem)) {
-        return app::Failure(io, kCommand, problem);
-      }
-    }
-    ParsedArgs with_folder = parsed;
-    with_folder.positional = {place.records_folder};
-    const app::CachedRecords cached = app::LoadCachedRules(io, kCommand, with_folder, limits);
+    const FolderSnapshot* snapshot =
+        context.catalog().ForCheck(io, kCommand, app::CatalogPlaceOf(parsed));
+    if (snapshot == nullptr) return app::kExitFailure;
+    // The catalogued rule data stands in for a decode only where it was
+    // made with the limits of this check.
+    static const app::CachedRecords kNone;
+    const bool same = app::RecordRuleLimits(limits) == app::RecordRuleLimits(app::rules::Thresholds{});
+    const app::CachedRecords& cached = same ? snapshot->cached : kNone;
+    const std::vector<std::string>& files = snapshot->check_files;
     const app::RecordSet set = app::OnePerOperation(files, cached);
     const app::CheckedRecords records =
         app::GatherChecks(io, kCommand, set, filter, limits, cached);

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "app/output/io.h"
+#include "web/server/catalog_snapshot.h"
+#include "web/server/record_ids.h"
 
 namespace mvra::web {
 
@@ -55,6 +57,12 @@ class Context {
   // table the server keeps of the records below the data folder. False for
   // an id that is not one, or names no record (any more).
   virtual bool RecordPath(const std::string& id, std::string* path) = 0;
+
+  // The catalog's rows of the records folder as the server keeps them
+  // (for the library thread only: inside RunOnLibrary or Capture).
+  virtual CatalogSnapshot& catalog() = 0;
+  // The table RecordPath reads (any thread).
+  virtual RecordIds& ids() = 0;
 };
 
 }  // namespace mvra::web

@@ -43,6 +43,9 @@ class RequestContext : public Context {
     return service_.ids().Find(id, path);
   }
 
+  CatalogSnapshot& catalog() override { return service_.catalog(); }
+  RecordIds& ids() override { return service_.ids(); }
+
  private:
   Service& service_;
   std::string csrf_;
@@ -166,6 +169,10 @@ Response Service::Handle(const RawRequest& raw) {
       request.session = session ? &*session : nullptr;
       RequestContext context(*this, request.session);
       response = (*match.handler)(request, context);
+      // What the server changed (an import, an edit, a restore) shows in
+      // the next listing even where the folder's and the catalog's marks
+      // cannot tell it.
+      if (method != Method::kGet) catalog_.Invalidate();
     }
   }
   AddSecurityHeaders(response, api);
