@@ -700,6 +700,38 @@ class ServeTest(unittest.TestCase):
             self.assertNotIn(PASSWORD.encode(), log, "a password reached the log")
             self.assertNotIn(self.clerk.csrf.encode(), log, "a token reached the log")
 
+    def test_16_what_mvra_commands_write_beside_the_server_shows_on_the_next_load(self):
+        # The server keeps its listing between requests: a CLI import (new
+        # files) and a CLI edit (a file rewritten) must each show at once,
+        # in the API's document and on the records page.
+        if not ARGS.mvra or ARGS.url or self.server.process is None:
+            self.skipTest("the CLI runs beside a server started here")
+        ini = os.path.join(self.server.work, "mvra.ini")
+        before = self.records()
+        page = self.clerk.request("GET", "/records")
+        self.assertIn("%d record files" % len(before), page.body.decode())
+        card = os.path.join(self.server.work, "card-cli.img")
+        subprocess.run([ARGS.mvra, "simulate-card", card, "--days", "1", "--seed", "11", "--force"],
+                       check=True, stdout=subprocess.DEVNULL)
+        env = dict(os.environ, VEXIO_CARD=card)
+        subprocess.run([ARGS.mvra, "import", "--ini", ini], env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        after = self.records()
+        self.assertGreater(len(after), len(before), "the CLI's import is not listed")
+        self.assertIn("%d record files" % len(after),
+                      self.clerk.request("GET", "/records").body.decode())
+        new = [r for r in after if r["id"] not in {b["id"] for b in before}]
+        self.assertTrue(new)
+        self.assertEqual(self.clerk.request("GET", "/api/v1/records/%s" % new[0]["id"]).status, 200)
+        record = [r for r in after if r["kind"] == "operation"][0]
+        subprocess.run([ARGS.mvra, "basic-info", native(record["file"]), "--set",
+                        "driver-name=Beside", "--ini", ini], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shown = [r for r in self.records() if r["id"] == record["id"]]
+        self.assertEqual(shown[0]["driver"]["name"], "Beside", "the CLI's edit is not listed")
+        page = self.clerk.request("GET", "/records?driver=%d" % record["driver"]["code"])
+        self.assertIn("Beside", page.body.decode())
+
 
 def native(path):
     """A path the server gave, as this test opens it (Wine's Z: is /)."""
