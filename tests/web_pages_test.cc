@@ -234,6 +234,30 @@ TEST(WebPagesTest, RecordsTableLinksWorkWithoutScript) {
   EXPECT_NE(html.find("2:00:00.5"), std::string::npos) << "running time of r2 with its half";
 }
 
+TEST(WebPagesTest, RecordsTablePagesKeepTheFilterAndOrder) {
+  RecordsQuery q;
+  q.driver = "Sato";
+  q.sort = "car";
+  q.descending = true;
+  q.page = 3;
+  RecordsPageOf paging;
+  paging.page = 3;
+  paging.pages = 12;
+  paging.total = 2345;
+  const std::string html = RenderRecords(Records(), q, app::NoMatchTexts{}, "", paging);
+  EXPECT_NE(html.find("2345 record files, 401&ndash;"), std::string::npos) << html;
+  const std::string kept = "href=\"/records?driver=Sato&amp;car=&amp;from=&amp;to=&amp;sort=car&amp;"
+                           "order=desc&amp;page=";
+  for (const char* page : {"2\">&larr; previous", "4\">next &rarr;", "1\">1", "12\">12", "6\">6"}) {
+    EXPECT_NE(html.find(kept + page), std::string::npos) << page;
+  }
+  EXPECT_NE(html.find("<strong aria-current=\"page\">3</strong>"), std::string::npos);
+  EXPECT_EQ(html.find(kept + "8\""), std::string::npos) << "pages far from the one shown are left out";
+  // A whole table has no page links and counts its own rows.
+  const std::string whole = RenderRecords(Records(), RecordsQuery{}, app::NoMatchTexts{}, "");
+  EXPECT_EQ(whole.find("page="), std::string::npos);
+}
+
 TEST(WebPagesTest, NamesTheMastersLackAreSaidInWords) {
   const app::NoMatchTexts no_match{"Unknown driver", "Unknown car"};
   EXPECT_EQ(ShownCrew(no_match, app::Master::kCrew, 34567890, "Unknown driver(3456"),
