@@ -986,7 +986,13 @@ Response PruneWork(Context& context, const std::string& archive) {
 Response Prune(Service&, const Request& request, Context& context) {
   Response error;
   if (!OnlyParameters(request, {}, &error)) return error;
-  return PruneWork(context, "");
+  Response r = PruneWork(context, "");
+  if (r.status != 200) return r;
+  // Where POST /api/v1/prune without "archive" moves them.
+  nlohmann::ordered_json doc = nlohmann::ordered_json::parse(r.body, nullptr, false);
+  if (doc.is_discarded()) return r;
+  doc["default_archive"] = app::PathText(DefaultArchive(context));
+  return Response::Json(doc.dump(2) + "\n");
 }
 
 Response Archive(Service& service, const Request& request, Context& context) {
