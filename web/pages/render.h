@@ -138,6 +138,18 @@ std::string RenderMatrix(const MatrixView& view);
 std::string RenderCard(const std::vector<SlotView>& slots, const Json& images,
                        const app::NoMatchTexts& no_match);
 
+// Housekeeping: the records past SavePeriod (GET /api/v1/prune) with the
+// archive form and its confirmation step, and the names the masters would
+// change (GET /api/v1/names) with the button that writes them.
+struct HousekeepingView {
+  Json prune;                  // the document, or {"error": ...}
+  int prune_status = 0;
+  Json names;
+  int names_status = 0;
+  std::string default_archive; // UTF-8: the archive folder when the clerk names none
+};
+std::string RenderHousekeeping(const HousekeepingView& view);
+
 // A master file and what the records use that it lacks.
 struct MasterView {
   std::string what;  // "the crew master"

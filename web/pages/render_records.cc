@@ -214,6 +214,9 @@ std::string RenderCheck(const Json& doc, const std::vector<app::RuleLine>& descr
   const std::string filter = QueryString(query, "", false);
   html += "<p class=\"no-print\"><a id=\"matrix-link\" href=\"/matrix" + Esc(filter) +
           "\">The driver &times; day matrix of this filter</a></p>\n";
+  html += "<p class=\"no-print downloads\">The findings of this filter for a spreadsheet: "
+          "<a id=\"findings-csv\" href=\"" + Esc("/api/v1/findings" + filter + "&format=csv") +
+          "\" download>CSV</a> (UTF-8, as check --csv writes it).</p>\n";
   html += "<h2>Rules and the thresholds used</h2>\n<table class=\"list rules\">\n<thead><tr>"
           "<th scope=\"col\">rule</th><th scope=\"col\">a finding is</th>"
           "<th scope=\"col\">thresholds</th><th scope=\"col\">changed with</th></tr></thead>\n"

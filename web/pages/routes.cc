@@ -530,6 +530,19 @@ void AddPageRoutes(Router& router) {
                            RenderCard(slots, ApiGet(*api, context, request, "/api/v1/images").doc,
                                       NoMatchOf(context)));
              }));
+  router.Add(Method::kGet, "/housekeeping", Access::kSession,
+             Guarded([api](const Request& request, Context& context) {
+               HousekeepingView view;
+               const ApiAnswer prune = ApiGet(*api, context, request, "/api/v1/prune");
+               view.prune = prune.doc;
+               view.prune_status = prune.status;
+               view.default_archive = MemberText(prune.doc, "default_archive");
+               const ApiAnswer names = ApiGet(*api, context, request, "/api/v1/names");
+               view.names = names.doc;
+               view.names_status = names.status;
+               return Page(context, Frame{"Housekeeping", Nav::kHousekeeping, true},
+                           RenderHousekeeping(view));
+             }));
   router.Add(Method::kGet, "/settings", Access::kSession,
              Guarded([api](const Request& request, Context& context) {
                return SettingsPage(*api, request, context);
