@@ -227,10 +227,24 @@ bool ServerConnection::Query(const char* sql, std::span<const std::optional<std:
   return ok;
 }
 
+bool ServerConnection::RunScript(const char* sql, std::string* error) {
+  PGresult* r = PQexec(conn_->conn, sql);
+  const ExecStatusType status = PQresultStatus(r);
+  const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  if (!ok) {
+    *error = Masked(Trimmed(r != nullptr ? PQresultErrorMessage(r) : PQerrorMessage(conn_->conn)),
+                    conn_->password);
+  }
+  PQclear(r);
+  return ok;
+}
+
 bool ServerConnection::SchemaVersion(int* version, std::string* error) {
   std::vector<Row> rows;
-  if (!Query(kServerVersionQuery, {}, &rows, error)) return false;
   *version = 0;
+  if (!Query(kServerHasVersionQuery, {}, &rows, error)) return false;
+  if (rows.empty() || rows[0].empty() || rows[0][0] != std::optional<std::string>("t")) return true;
+  if (!Query(kServerVersionQuery, {}, &rows, error)) return false;
   if (!rows.empty() && !rows[0].empty() && rows[0][0]) *version = std::atoi(rows[0][0]->c_str());
   return true;
 }
@@ -375,7 +389,7 @@ bool InitServer(const std::string& conninfo, std::string* message) {
   }
   const auto steps = ServerSchemaSteps();
   for (std::size_t i = static_cast<std::size_t>(version); ok && i < steps.size(); ++i) {
-    ok = server->Query(steps[i], {}, nullptr, &error);
+    ok = server->RunScript(steps[i], &error);
   }
   ok = ok && server->Query("COMMIT", {}, nullptr, &error);
   if (!ok) {
@@ -438,6 +452,9 @@ bool ServerConnection::SchemaVersion(int*, std::string* error) {
   return *error = kNotBuiltIn, false;
 }
 std::string ServerConnection::VersionProblem() { return kNotBuiltIn; }
+bool ServerConnection::RunScript(const char*, std::string* error) {
+  return *error = kNotBuiltIn, false;
+}
 bool ServerConnection::Query(const char*, std::span<const std::optional<std::string>>,
                              std::vector<Row>*, std::string* error) {
   return *error = kNotBuiltIn, false;

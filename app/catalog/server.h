@@ -54,6 +54,9 @@ class ServerConnection {
   // rows in *rows when given. Fixed SQL only: outside text goes in params.
   [[nodiscard]] bool Query(const char* sql, std::span<const std::optional<std::string>> params,
                            std::vector<Row>* rows, std::string* error);
+  // Runs fixed statements, several at once, without parameters: the
+  // schema's steps.
+  [[nodiscard]] bool RunScript(const char* sql, std::string* error);
 
  private:
   struct Conn;

@@ -22,11 +22,11 @@ inline constexpr int kServerSchemaVersion = 2;
 // ends by recording its version in mvra.schema_version.
 std::span<const char* const> ServerSchemaSteps();
 
-// The SQL that reads a server's version; none (version 0) when the table
-// is missing: SELECT of one row, one column, NULL when absent.
-inline constexpr const char* kServerVersionQuery =
-    "SELECT CASE WHEN to_regclass('mvra.schema_version') IS NULL THEN NULL "
-    "ELSE (SELECT max(version) FROM mvra.schema_version) END";
+// The SQL that reads a server's version: whether it has the version
+// table at all (version 0 when not), then the version.
+inline constexpr const char* kServerHasVersionQuery =
+    "SELECT to_regclass('mvra.schema_version') IS NOT NULL";
+inline constexpr const char* kServerVersionQuery = "SELECT max(version) FROM mvra.schema_version";
 
 // The tables an office pushes to, one per kind of queued row, each keyed
 // by (office, key) with the highest revision kept. The names are fixed:
