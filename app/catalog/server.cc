@@ -29,7 +29,7 @@ namespace {
 // The office waits this long at most for a server that does not answer.
 constexpr const char* kConnectTimeoutSeconds = "3";
 // Rows per server transaction.
-constexpr std::size_t kPushBatch = 200;
+constexpr std::size_t kPushBatch = 64;
 // Serialises two --init-server runs on one database.
 constexpr const char* kInitLock = "SELECT pg_advisory_xact_lock(1297502785)";
 
