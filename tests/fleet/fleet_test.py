@@ -47,7 +47,7 @@ class Office:
                  "DataFolder=" + os.path.join(self.work, "data"), "LanguageFile=", "[Catalog]"]
         if server is not None:
             lines.append("Server=" + server)
-        lines.append("Office=" + (office or self.name))
+        lines.append("Office=" + (self.name if office is None else office))
         with open(self.ini, "w") as f:
             f.write("\n".join(lines) + "\n")
 
@@ -358,6 +358,10 @@ def tls_and_password(pg, root):
                       "not said once: " + r.stderr)
             else:
                 check(r.returncode != 0, "%s succeeded: %s" % (args, text))
+    # A server without this office's name is said, even with nothing queued.
+    office.set_server(pg.conninfo(database="postgres"), office="")
+    r = office.run("catalog")
+    check(r.returncode == 0 and "Office= is not" in r.stderr, "no office: " + r.stderr)
     # TLS is not asked of the loopback or a socket.
     office.set_server(pg.conninfo(tcp=False, database="postgres"))
     r = office.run("catalog", "--init-server")
