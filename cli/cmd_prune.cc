@@ -4,10 +4,7 @@
 // companion and backups into DIR, below the same folders, never over a
 // file there, and drops them from the catalog. Nothing is deleted.
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "app/catalog/catalog_sync.h"
@@ -18,17 +15,12 @@
 #include "app/render/maintenance_view.h"
 #include "app/session/library.h"
 #include "app/session/record_archive.h"
-#include "app/session/record_busy.h"
 #include "command.h"
 
 namespace mvra::cli {
 namespace {
 
 constexpr const char* kOptions[] = {"--archive", kIniOption, kLogOption};
-
-bool Inside(const std::string& path, const std::string& folder) {
-  return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
-}
 
 }  // namespace
 
@@ -48,15 +40,9 @@ int RunPrune(std::span<const std::string> args, const Output& io) {
   const bool archiving = parsed.Has("--archive");
   const std::string archive = archiving ? CatalogKey(parsed.Get("--archive", "")) : "";
   if (archiving) {
-    // An archive among the record files would be read as record files again.
-    if (Inside(archive, folder) || Inside(archive, place.records_folder) ||
-        Inside(folder, archive)) {
-      return UsageError(io, self, "--archive must be a folder outside " + folder + " and " +
-                                      place.records_folder);
-    }
-    std::error_code ec;
-    if (std::filesystem::exists(archive, ec) && !std::filesystem::is_directory(archive, ec)) {
-      return UsageError(io, self, "--archive " + parsed.Get("--archive", "") + " is not a folder");
+    if (const std::string why = ArchiveFolderRefusal(archive, folder, place.records_folder);
+        !why.empty()) {
+      return UsageError(io, self, "--archive: " + why);
     }
   }
   return WithLibrary(self.name, parsed, io, [&](std::int32_t) {
@@ -84,47 +70,25 @@ int RunPrune(std::span<const std::string> args, const Output& io) {
       PrintDueRecords(io.out, due, {});
       return failed;
     }
-    const std::vector<ArchiveMove> plan = ArchivePlan(due, folder, archive);
-    if (const std::vector<std::string> taken = TakenTargets(plan); !taken.empty()) {
-      for (const std::string& t : taken) {
+    const ArchiveOutcome outcome = ArchiveRecords(due, folder, archive);
+    if (!outcome.taken.empty()) {
+      for (const std::string& t : outcome.taken) {
         Say(io, self.name, "%s already holds a file of that name", ShownPath(t));
       }
       return Failure(io, self.name, "refused, nothing was moved: the archive " + archive +
                                         " must not hold what is archived; choose another "
                                         "folder or move those files away first");
     }
-    std::vector<ArchiveMove> moved;
-    bool ok = true;
-    for (const DueRecord& d : due) {
-      // A record moves under its folder's edit lock, so that no edit or
-      // import of it runs meanwhile.
-      std::unique_ptr<platform::EditLock> edit;
-      if (!LockRecordEdit(d.record, &edit)) {
-        Say(io, self.name, "%s is busy: left where it is; prune again later",
-            ShownPath(d.record));
-        ok = false;
-        continue;
-      }
-      const DueRecord one[] = {d};
-      if (!MoveToArchive(ArchivePlan(one, folder, archive), &moved, &error)) {
-        Say(io, self.name, "%s", ShownPath(error));
-        ok = false;
-        break;
-      }
+    for (const std::string& b : outcome.busy) {
+      Say(io, self.name, "%s is busy: left where it is; prune again later", ShownPath(b));
     }
-    PrintDueRecords(io.out, due, moved);
-    std::size_t records = 0;
-    std::vector<std::string> gone;
-    for (const DueRecord& d : due) {
-      for (const ArchiveMove& m : moved) {
-        if (m.from == d.record) {
-          ++records;
-          gone.push_back(d.record);
-        }
-      }
-    }
+    if (!outcome.error.empty()) Say(io, self.name, "%s", ShownPath(outcome.error));
+    PrintDueRecords(io.out, due, outcome.moved);
+    const std::size_t records = outcome.archived.size();
+    const std::vector<std::string>& gone = outcome.archived;
+    const bool ok = outcome.ok();
     std::fprintf(io.out, "archived: %zu of %zu record files (%zu files) in %s\n", records,
-                 due.size(), moved.size(), ShowRecordPath(archive).c_str());
+                 due.size(), outcome.moved.size(), ShowRecordPath(archive).c_str());
     CatalogRecordsChanged(parsed, io, self.name, gone);
     return ok ? failed : kExitFailure;
   });

@@ -65,6 +65,27 @@ Json Totals() {
     "duplicates": [], "vanished": [], "unreadable": []})");
 }
 
+// The housekeeping page's documents: an old record with a companion whose
+// paths hold markup, and a name change to a hostile name.
+HousekeepingView Housekeeping() {
+  HousekeepingView v;
+  v.prune_status = 200;
+  v.prune = Json::parse(R"({"folder": "/data/Rec", "save_period_days": 400,
+      "started_before": "2025-12-01",
+      "records": [{"file": "/data/Rec/<x>/a.bin", "start": "2024-04-01T08:00:00",
+                   "files": [{"file": "/data/Rec/<x>/a.bin", "to": null},
+                             {"file": "/data/Rec/<x>/a.bin.org", "to": null},
+                             {"file": "/data/Rec/<x>/a.bin.bak.1", "to": null}]}],
+      "default_archive": "/data/Archive\"<x>"})");
+  v.default_archive = "/data/Archive\"<x>";
+  v.names_status = 200;
+  v.names = Json::parse(R"({"dry_run": true, "checked": 1, "missing_masters": ["the car master /log/<Car>.csv"],
+      "records": [{"file": "/data/Rec/<x>/b.bin", "backup": null, "fields":
+                   [{"field": "szDriverName", "friendly": "driver-name", "before": "Taro",
+                     "after": "<b id=h>&\"Taro'"}]}]})");
+  return v;
+}
+
 // A matrix of one driver with a hostile name and a finding on its second day.
 MatrixView HostileMatrix(const RecordsQuery& filter) {
   MatrixView v;
@@ -159,6 +180,7 @@ TEST(WebPagesTest, EveryPageKeepsToThePolicyAndEscapes) {
       {"card", RenderCard(slots, Json::parse(R"({"images": [{"id": "0123456789abcdef",
                                             "file": "/data/Image/<card>.img"}]})"), no_match)},
       {"settings", RenderSettings("/etc/<mvra>.ini", settings, masters, "")},
+      {"housekeeping", RenderHousekeeping(Housekeeping())},
   };
   const std::regex inline_script("<script(?![^>]*\\bsrc=\"/static/)[^>]*>");
   const std::regex handler_attribute("\\son[a-z]+\\s*=", std::regex::icase);
@@ -182,7 +204,7 @@ TEST(WebPagesTest, EveryPageKeepsToThePolicyAndEscapes) {
     for (const char* href : {"href=\"/\"", "href=\"/evening\"", "href=\"/records\"",
                              "href=\"/totals\"",
                              "href=\"/day\"", "href=\"/check\"", "href=\"/card\"",
-                             "href=\"/settings\""}) {
+                             "href=\"/housekeeping\"", "href=\"/settings\""}) {
       EXPECT_NE(html.find(href), std::string::npos) << href;
     }
   }
@@ -232,6 +254,30 @@ TEST(WebPagesTest, RecordsTableLinksWorkWithoutScript) {
   EXPECT_NE(html.find("<a href=\"/records/r1\">12345678_00004321_001.bin</a>"), std::string::npos);
   EXPECT_NE(html.find("href=\"/day?driver=12345678&amp;date=2024-04-01\""), std::string::npos);
   EXPECT_NE(html.find("2:00:00.5"), std::string::npos) << "running time of r2 with its half";
+}
+
+TEST(WebPagesTest, RecordsTablePagesKeepTheFilterAndOrder) {
+  RecordsQuery q;
+  q.driver = "Sato";
+  q.sort = "car";
+  q.descending = true;
+  q.page = 3;
+  RecordsPageOf paging;
+  paging.page = 3;
+  paging.pages = 12;
+  paging.total = 2345;
+  const std::string html = RenderRecords(Records(), q, app::NoMatchTexts{}, "", paging);
+  EXPECT_NE(html.find("2345 record files, 401&ndash;"), std::string::npos) << html;
+  const std::string kept = "href=\"/records?driver=Sato&amp;car=&amp;from=&amp;to=&amp;sort=car&amp;"
+                           "order=desc&amp;page=";
+  for (const char* page : {"2\">&larr; previous", "4\">next &rarr;", "1\">1", "12\">12", "6\">6"}) {
+    EXPECT_NE(html.find(kept + page), std::string::npos) << page;
+  }
+  EXPECT_NE(html.find("<strong aria-current=\"page\">3</strong>"), std::string::npos);
+  EXPECT_EQ(html.find(kept + "8\""), std::string::npos) << "pages far from the one shown are left out";
+  // A whole table has no page links and counts its own rows.
+  const std::string whole = RenderRecords(Records(), RecordsQuery{}, app::NoMatchTexts{}, "");
+  EXPECT_EQ(whole.find("page="), std::string::npos);
 }
 
 TEST(WebPagesTest, NamesTheMastersLackAreSaidInWords) {
@@ -308,6 +354,52 @@ TEST(WebPagesTest, CheckShowsEveryRuleOfTheDocumentWithItsThresholds) {
   EXPECT_NE(html.find("<td class=\"rule\">new-rule</td><td></td><td>margin_km 2</td>"),
             std::string::npos);
   EXPECT_NE(html.find("<a id=\"matrix-link\" href=\"/matrix?driver="), std::string::npos);
+  // The same findings as check --csv, with the filter as typed.
+  RecordsQuery q;
+  q.driver = "山田 & co";
+  EXPECT_NE(RenderCheck(doc, {}, q, {}, "")
+                .find("<a id=\"findings-csv\" href=\"/api/v1/findings?driver=%E5%B1%B1%E7%94%B0%20"
+                      "%26%20co&amp;car=&amp;from=&amp;to=&amp;format=csv\" download>"),
+            std::string::npos);
+}
+
+TEST(WebPagesTest, HousekeepingListsTheOldRecordsAndTheNameChangesAndAsksFirst) {
+  const std::string html = RenderHousekeeping(Housekeeping());
+  // The record with the files that go with it, the folder to archive to
+  // (escaped in its attribute), the confirmation step hidden until asked.
+  EXPECT_NE(html.find("<td class=\"file\">/data/Rec/&lt;x&gt;/a.bin</td><td class=\"file\">"
+                      "a.bin.org<br>a.bin.bak.1</td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("data-count=\"1 record file\" data-files=\"2\""), std::string::npos);
+  EXPECT_NE(html.find("name=\"archive\" size=\"60\" value=\"/data/Archive&quot;&lt;x&gt;\""),
+            std::string::npos);
+  EXPECT_NE(html.find("<div id=\"archive-confirm\" class=\"message error\" role=\"alertdialog\" "
+                      "aria-labelledby=\"archive-confirm-text\" hidden>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<td>driver-name</td><td>Taro</td><td>" + kHostileEscaped + "</td>"),
+            std::string::npos);
+  EXPECT_NE(html.find("the car master /log/&lt;Car&gt;.csv is not there"), std::string::npos);
+  EXPECT_NE(html.find("data-url=\"/api/v1/names/refresh\""), std::string::npos);
+
+  // Nothing due and no name to change: no action offered; a refusal of
+  // the route said, escaped.
+  HousekeepingView none = Housekeeping();
+  none.prune["records"] = Json::array();
+  none.names["records"] = Json::array();
+  const std::string empty = RenderHousekeeping(none);
+  EXPECT_NE(empty.find("id=\"no-due\""), std::string::npos);
+  EXPECT_NE(empty.find("id=\"no-names\""), std::string::npos);
+  EXPECT_EQ(empty.find("archive-form"), std::string::npos);
+  EXPECT_EQ(empty.find("names-form"), std::string::npos);
+  HousekeepingView refused = Housekeeping();
+  refused.names_status = 409;
+  refused.names = Json::parse(R"({"error": "no master <x>"})");
+  refused.prune_status = 500;
+  refused.prune = Json();
+  const std::string failed = RenderHousekeeping(refused);
+  EXPECT_NE(failed.find("no master &lt;x&gt;"), std::string::npos);
+  EXPECT_NE(failed.find("the server answered 500"), std::string::npos);
+  EXPECT_EQ(failed.find("archive-form"), std::string::npos);
 }
 
 TEST(WebPagesTest, LoginGoesOnlyToAPageOfThisServer) {
@@ -338,6 +430,12 @@ TEST(WebPagesTest, BasicInfoFormHasAFieldAndAnErrorPlacePerField) {
     EXPECT_NE(html.find("id=\"error-" + name + "\""), std::string::npos) << name;
   }
   EXPECT_NE(html.find("name=\"lDriverCode\" value=\"12345678\""), std::string::npos);
+  // Each field by its friendly name, the record's own beside it.
+  EXPECT_NE(html.find("<label for=\"field-szEtcTollName1\">toll1 <small class=\"record-name\">"
+                      "szEtcTollName1</small></label>"),
+            std::string::npos);
+  EXPECT_NE(html.find(">driver <small class=\"record-name\">lDriverCode</small>"),
+            std::string::npos);
 }
 
 TEST(WebPagesTest, PasswordsAreNeverShown) {

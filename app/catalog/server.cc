@@ -29,7 +29,7 @@ namespace {
 // The office waits this long at most for a server that does not answer.
 constexpr const char* kConnectTimeoutSeconds = "3";
 // Rows per server transaction.
-constexpr std::size_t kPushBatch = 200;
+constexpr std::size_t kPushBatch = 64;
 // Serialises two --init-server runs on one database.
 constexpr const char* kInitLock = "SELECT pg_advisory_xact_lock(1297502785)";
 
@@ -306,19 +306,26 @@ PushResult PushQueue(Catalog& catalog, const CatalogServerSettings& settings) {
     result.message = catalog.error();
     return result;
   }
-  if (result.left == 0) return result;
   auto refuse = [&](PushResult::Outcome outcome, const std::string& why) {
     result.outcome = outcome;
-    result.message = why + "; " + std::to_string(result.left) +
-                     " queued change" + (result.left == 1 ? " stays" : "s stay") +
-                     " for the next push";
+    result.message = why;
+    if (result.left > 0) {
+      result.message += "; " + std::to_string(result.left) + " queued change" +
+                        (result.left == 1 ? " stays" : "s stay") + " for the next push";
+    }
     return result;
   };
+  // Settings that cannot work are said even with nothing to push: no
+  // server is asked for that.
   if (settings.office.empty()) {
     return refuse(PushResult::Outcome::kRefused,
                   "[Catalog] Server= is set but Office= is not: name this office as head office "
                   "entered it with mvra catalog --add-office");
   }
+  if (std::string problem = ServerConnInfoProblem(settings.server); !problem.empty()) {
+    return refuse(PushResult::Outcome::kRefused, problem);
+  }
+  if (result.left == 0) return result;
   std::string error;
   bool refused = false;
   const std::unique_ptr<ServerConnection> server =

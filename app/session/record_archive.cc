@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/rules/record_check.h"
+#include "app/session/record_busy.h"
 #include "base/calendar.h"
 #include "platform/move_file.h"
 
@@ -98,6 +99,27 @@ std::vector<std::string> TakenTargets(std::span<const ArchiveMove> plan) {
   return taken;
 }
 
+namespace {
+
+bool Inside(const std::string& path, const std::string& folder) {
+  return path == folder || path.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+}  // namespace
+
+std::string ArchiveFolderRefusal(const std::string& archive, const std::string& folder,
+                                 const std::string& records_folder) {
+  if (Inside(archive, folder) || Inside(archive, records_folder) || Inside(folder, archive)) {
+    return "the archive must be a folder outside " + folder + " and " + records_folder;
+  }
+  std::error_code ec;
+  const fs::file_status st = fs::status(archive, ec);
+  if (st.type() != fs::file_type::not_found && st.type() != fs::file_type::directory) {
+    return "the archive " + archive + " is not a folder";
+  }
+  return "";
+}
+
 bool MoveToArchive(std::span<const ArchiveMove> plan, std::vector<ArchiveMove>* moved,
                    std::string* error) {
   for (const ArchiveMove& m : plan) {
@@ -121,6 +143,27 @@ bool MoveToArchive(std::span<const ArchiveMove> plan, std::vector<ArchiveMove>* 
     }
   }
   return true;
+}
+
+ArchiveOutcome ArchiveRecords(std::span<const DueRecord> due, const std::string& folder,
+                              const std::string& archive) {
+  ArchiveOutcome outcome;
+  outcome.taken = TakenTargets(ArchivePlan(due, folder, archive));
+  if (!outcome.taken.empty()) return outcome;
+  for (const DueRecord& d : due) {
+    std::unique_ptr<platform::EditLock> edit;
+    if (!LockRecordEdit(d.record, &edit)) {
+      outcome.busy.push_back(d.record);
+      continue;
+    }
+    const DueRecord one[] = {d};
+    const std::size_t before = outcome.moved.size();
+    const bool moved = MoveToArchive(ArchivePlan(one, folder, archive), &outcome.moved,
+                                     &outcome.error);
+    if (outcome.moved.size() > before) outcome.archived.push_back(d.record);
+    if (!moved) break;
+  }
+  return outcome;
 }
 
 }  // namespace mvra::app

@@ -53,12 +53,37 @@ std::vector<ArchiveMove> ArchivePlan(std::span<const DueRecord> due, const std::
 // The targets of `plan` that something is at already.
 std::vector<std::string> TakenTargets(std::span<const ArchiveMove> plan);
 
+// Why `archive` (as CatalogKey gives it) cannot take the record files of
+// `folder`: it lies inside `folder` or `records_folder` (where it would be
+// read as record files again), holds `folder`, or is something other than
+// a folder. Empty when it can; a folder not there yet is made by the move.
+std::string ArchiveFolderRefusal(const std::string& archive, const std::string& folder,
+                                 const std::string& records_folder);
+
 // Carries out `plan` in order, making the archive's folders: each file is
 // moved without replacing anything (copied, flushed and then removed where
 // it was across file systems). Stops at the first failure, with `error`;
 // `moved` gets the moves done.
 bool MoveToArchive(std::span<const ArchiveMove> plan, std::vector<ArchiveMove>* moved,
                    std::string* error);
+
+// What ArchiveRecords did.
+struct ArchiveOutcome {
+  std::vector<std::string> taken;     // targets something is at already: nothing was moved
+  std::vector<std::string> busy;      // records another writer held: left where they are
+  std::string error;                  // the move that failed; the records after it were left
+  std::vector<ArchiveMove> moved;     // every file moved, in order
+  std::vector<std::string> archived;  // the records moved (each with the files that go with it)
+  bool ok() const { return taken.empty() && busy.empty() && error.empty(); }
+};
+
+// Moves the records `due` of `folder` into `archive` (both as CatalogKey
+// gives them), each with the files that go with it. Refuses the whole move
+// when any target is taken. Each record moves under its folder's edit
+// lock, so that no edit or import of it runs meanwhile; a busy one is left
+// where it is and the others go on. The first failed move ends it.
+ArchiveOutcome ArchiveRecords(std::span<const DueRecord> due, const std::string& folder,
+                              const std::string& archive);
 
 }  // namespace mvra::app
 

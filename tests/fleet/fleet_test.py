@@ -47,7 +47,7 @@ class Office:
                  "DataFolder=" + os.path.join(self.work, "data"), "LanguageFile=", "[Catalog]"]
         if server is not None:
             lines.append("Server=" + server)
-        lines.append("Office=" + (office or self.name))
+        lines.append("Office=" + (self.name if office is None else office))
         with open(self.ini, "w") as f:
             f.write("\n".join(lines) + "\n")
 
@@ -187,16 +187,40 @@ def server_stopped_midway(pg, root):
         said = [line for line in err.splitlines() if "does not answer" in line]
         check(len(said) == 1, "the server down is not said once: %r" % err)
     check(office.queued() > 0, "nothing queued while the server was down")
+    # What is queued now is kept aside, to be queued again below as a
+    # crash between the server's commit and the local mark leaves it.
+    with sqlite3.connect(office.catalog_db()) as db:
+        db.execute("CREATE TABLE saved AS SELECT * FROM queue")
     pg.start()
     r = office.run("catalog")
     check(r.returncode == 0 and "catalog server" not in r.stderr, "catalog: " + r.stderr)
     expect_in_step(pg, fleet.db, office)
 
+    def revisions():
+        return pg.query("SELECT key, revision, md5(content::text) FROM mvra.records "
+                        "ORDER BY key", database=fleet.db)
+    pushed = revisions()
+    with sqlite3.connect(office.catalog_db()) as db:
+        db.execute("INSERT INTO queue SELECT * FROM saved")
+    r = office.run("catalog")
+    check(r.returncode == 0 and office.queued() == 0, "pushing again: " + r.stderr)
+    check(revisions() == pushed, "rows pushed twice changed the server")
+    expect_in_step(pg, fleet.db, office)
+    # Older revisions arriving after newer ones change nothing either.
+    r = office.run("catalog", "--rebuild")
+    check(r.returncode == 0, "catalog --rebuild: " + r.stderr)
+    newer = revisions()
+    check(newer != pushed, "a rebuild pushed no newer revisions")
+    with sqlite3.connect(office.catalog_db()) as db:
+        db.execute("INSERT INTO queue SELECT * FROM saved")
+    r = office.run("catalog")
+    check(r.returncode == 0 and revisions() == newer, "older revisions replaced newer ones")
+
 
 def push_killed(pg, root):
     fleet = Fleet(pg, root, "killed", offices=("south",))
     office = fleet.offices[0]
-    for k in range(3):
+    for k in range(5):
         office.import_card(office.new_card(seed=20 + k, start="2025-05-%02d" % (1 + 4 * k)))
     t0 = time.monotonic()
     r = office.run("catalog", "--rebuild")
@@ -209,7 +233,8 @@ def push_killed(pg, root):
             os.remove(files[0])
         p = subprocess.Popen([MVRA, "catalog", "--rebuild", "--ini", office.ini], cwd=office.work,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(random.uniform(0.0, full * 1.2))
+        # Anywhere in the run, and half of the times where it pushes, at its end.
+        time.sleep(random.uniform(0.0, full * 1.1) if n % 2 else random.uniform(0.7, 1.05) * full)
         p.send_signal(signal.SIGKILL)
         p.wait()
     r = office.run("catalog")
@@ -333,6 +358,10 @@ def tls_and_password(pg, root):
                       "not said once: " + r.stderr)
             else:
                 check(r.returncode != 0, "%s succeeded: %s" % (args, text))
+    # A server without this office's name is said, even with nothing queued.
+    office.set_server(pg.conninfo(database="postgres"), office="")
+    r = office.run("catalog")
+    check(r.returncode == 0 and "Office= is not" in r.stderr, "no office: " + r.stderr)
     # TLS is not asked of the loopback or a socket.
     office.set_server(pg.conninfo(tcp=False, database="postgres"))
     r = office.run("catalog", "--init-server")

@@ -6,7 +6,8 @@ a simulated card, then drives headless Chromium through Selenium as a clerk
 would: log in, import the card, see its findings, open a record, zoom the
 chart by dragging and by the keyboard, edit a toll name and see it saved,
 see a wrong value refused beside its field, initialise the card with force
-and see where its image went, log out. Fails on any console message of
+and see where its image went, archive a record past the keeping period
+and update the names a changed master gives, log out. Fails on any console message of
 level error and on any request to a host other than the loopback. Saves a
 screenshot of each page.
 
@@ -18,6 +19,7 @@ chromium-browser on PATH; the driver MVRA_CHROMEDRIVER, else chromedriver.
 """
 
 import argparse
+import datetime
 import json
 import os
 import shutil
@@ -104,8 +106,10 @@ class Server:
 
 
 class Clerk:
-    def __init__(self, browser, chromedriver, url, shots):
+    def __init__(self, browser, chromedriver, url, shots, mvra, source):
         self.url = url
+        self.mvra = mvra
+        self.source = source
         self.shots = shots
         self.profile = tempfile.mkdtemp(prefix="mvra-browser-")
         options = webdriver.ChromeOptions()
@@ -371,6 +375,8 @@ def evening(clerk, work):
     clerk.css("#image-restore-form button").click()
     clerk.wait(lambda: "Restored" in clerk.css("#image-restore-message").text, "the restore")
 
+    housekeeping(clerk, work)
+
     # Log out: the pages ask for a login again.
     clerk.css("#logout").click()
     clerk.wait(lambda: urllib.parse.urlparse(clerk.driver.current_url).path == "/login",
@@ -379,6 +385,67 @@ def evening(clerk, work):
     check(urllib.parse.urlparse(clerk.driver.current_url).path == "/login",
           "a page opens after the logout")
     clerk.collect_logs()
+
+
+def housekeeping(clerk, work):
+    """Archive the one record past the keeping period through the
+    confirmation, see where it went; update the names a changed master
+    gives."""
+    # A card of two years ago, imported beside the server as an office's
+    # older records were.
+    old = os.path.join(work, "old.img")
+    subprocess.run([clerk.mvra, "simulate-card", old, "--days", "1", "--seed", "4",
+                    "--start", "2024-04-01", "--driver-code", SECOND_DRIVER,
+                    "--co-drivers", SECOND_DRIVER, "--car", "5678"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([clerk.mvra, "import", "--slot", "1", "--ini", "examples/mvra.ini"],
+                   cwd=clerk.source, env=dict(os.environ, MVRA_HOME=work, VEXIO_CARD=old),
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # And a name the crew master now gives otherwise.
+    with open(os.path.join(work, "log", "Crew.csv"), "wb") as f:
+        f.write(CREW.replace("山田<b>太郎</b>", "山田<i>次郎</i>").encode("cp932"))
+    clerk.nav("Housekeeping")
+    due = clerk.all("#due-records tbody tr")
+    check(len(due) >= 1 and all("2024-04-01" in r.text for r in due),
+          f"the records past the keeping period are not the old card's: {[r.text for r in due]}")
+    sources = [r.find_element(By.CSS_SELECTOR, "td.file").text for r in due]
+    check(all(os.path.isfile(f) for f in sources), f"the listed records are not files: {sources}")
+    folder = clerk.css("#archive-form input[name=archive]").get_attribute("value")
+    check(folder.startswith(os.path.join(work, "data")) and "RecData" not in folder,
+          f"the default archive folder is {folder!r}")
+    clerk.css("#archive-form button[type=submit]").click()
+    clerk.wait(lambda: clerk.css("#archive-confirm").is_displayed(), "the archive's confirmation")
+    check(all(os.path.isfile(f) for f in sources), "records moved before the confirmation")
+    check(folder in clerk.css("#archive-confirm-text").text, "the confirmation names no folder")
+    clerk.shoot("housekeeping.png")
+    clerk.css("#archive-confirm-yes").click()
+    clerk.wait(lambda: clerk.all("#archive-result ul.moves li"), "where the records went", 60)
+    check("Archived" in clerk.css("#archive-result").text, "the archive's result says no success")
+    moves = [li.text for li in clerk.all("#archive-result ul.moves li")]
+    for source in sources:
+        target = os.path.join(folder, os.path.relpath(
+            source, os.path.join(work, "data", "Data", "Public", "RecData")))
+        check(not os.path.exists(source) and os.path.isfile(target),
+              f"{source} was not moved to {target}")
+        check(any(m == source + " → " + target for m in moves),
+              f"the page does not say {source} went to {target}: {moves}")
+
+    clerk.open("/housekeeping")
+    check(clerk.all("#no-due"), "the archived records are still listed")
+    changes = [r.text for r in clerk.all("#name-changes tbody tr")]
+    check(changes and all("山田<b>太郎</b>" in c and "山田<i>次郎</i>" in c for c in changes),
+          f"the name changes listed are {changes}")
+    check(not clerk.all("#name-changes i, #name-changes b"), "a name's markup became an element")
+    clerk.css("#names-form button").click()
+    clerk.wait(lambda: clerk.all("#names-result ul.changed li"), "the names updated")
+    check("Names updated" in clerk.css("#names-result").text, "the update says no success")
+    updated = {li.text.split(":")[0] for li in clerk.all("#names-result ul.changed li")}
+    check(updated == {c.split()[0] for c in changes},
+          f"the update lists other records than the list: {sorted(updated)}")
+    check(all(".bak." in li.text for li in clerk.all("#names-result ul.changed li")),
+          "an updated record names no backup")
+    clerk.open("/housekeeping")
+    check(clerk.all("#no-names"), "names are still listed after the update")
 
 
 def main():
@@ -407,8 +474,11 @@ def main():
     with open(os.path.join(work, "log", "Car.csv"), "wb") as f:
         f.write(CARS.encode("cp932"))
     card = os.path.join(work, "card.img")
+    # This week's card: its records are within the keeping period.
+    recent = (datetime.date.today() - datetime.timedelta(days=3)).isoformat()
     subprocess.run([args.mvra, "simulate-card", card, "--days", "2", "--seed", "3",
-                    "--driver-code", DRIVER_CODE], check=True, stdout=subprocess.DEVNULL)
+                    "--start", recent, "--driver-code", DRIVER_CODE],
+                   check=True, stdout=subprocess.DEVNULL)
     # A second card, never imported: forcing its initialisation saves its image.
     second = os.path.join(work, "second.img")
     subprocess.run([args.mvra, "simulate-card", second, "--days", "1", "--seed", "2",
@@ -417,7 +487,7 @@ def main():
     server = Server(args.mvra, source, work, card, second)
     clerk = None
     try:
-        clerk = Clerk(browser, chromedriver, server.url, shots)
+        clerk = Clerk(browser, chromedriver, server.url, shots, args.mvra, source)
         evening(clerk, work)
         check(not clerk.console, "console errors: " + " | ".join(clerk.console[:3]))
         hosts = {urllib.parse.urlparse(u).hostname for u in clerk.requests

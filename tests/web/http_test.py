@@ -238,6 +238,8 @@ class ServeTest(unittest.TestCase):
             ("POST", "/api/v1/cards/1/import"), ("POST", "/api/v1/cards/1/init"),
             ("GET", "/api/v1/images"), ("POST", "/api/v1/images/0123456789abcdef/restore"),
             ("POST", "/api/v1/logout"), ("GET", "/api/v1/session"),
+            ("GET", "/api/v1/prune"), ("POST", "/api/v1/prune"),
+            ("GET", "/api/v1/names"), ("POST", "/api/v1/names/refresh"),
         ]
         for method, path in routes:
             with self.subTest(route=method + " " + path):
@@ -413,6 +415,11 @@ class ServeTest(unittest.TestCase):
             ("an unknown field", {"szTollName1": "Tomei"}, 400, "szTollName1"),
             ("one good and one refused", {"szEtcTollName2": "Ok", "lRecEndDistance": -1}, 422,
              "lRecEndDistance"),
+            # A friendly name is refused under the name it was sent by.
+            ("a friendly name's text too long", {"toll1": "x" * 200}, 422, "toll1"),
+            ("a friendly code not a number", {"driver": "abc"}, 422, "driver"),
+            ("a friendly and a record name", {"toll2": "Ok", "end-odometer": -1}, 422,
+             "end-odometer"),
         ]
         for what, body, status, field in refused:
             with self.subTest(what):
@@ -429,6 +436,9 @@ class ServeTest(unittest.TestCase):
         self.assertEqual(self.clerk.request("PATCH", base + "/basic-info", big).status, 413)
         self.assertUnchanged(before, "a refused basic-info change")
 
+        a = self.clerk.request("PATCH", base + "/basic-info", {"toll2": "中央道"})
+        self.assertEqual(a.status, 200, a.body)
+        self.assertEqual(a.json()["basic_info"]["szEtcTollName2"], "中央道")
         a = self.clerk.request("PATCH", base + "/basic-info", {"szEtcTollName1": "東名高速"})
         self.assertEqual(a.status, 200, a.body)
         self.assertEqual(a.json()["basic_info"]["szEtcTollName1"], "東名高速")
@@ -460,9 +470,20 @@ class ServeTest(unittest.TestCase):
         only = self.clerk.request("GET", "/api/v1/findings?driver=%d" % driver).json()
         for f in only["findings"]:
             self.assertEqual(f["driver"], driver)
-        for q in ("?from=noon", "?speed=1", "?to=2024-02-30"):
+        for q in ("?from=noon", "?speed=1", "?to=2024-02-30", "?format=xlsx"):
             with self.subTest(query=q):
                 self.assertEqual(self.clerk.request("GET", "/api/v1/findings" + q).status, 400)
+        # The same findings for a spreadsheet: check --csv's document.
+        c = self.clerk.request("GET", "/api/v1/findings?format=csv&driver=%d" % driver)
+        self.assertEqual(c.status, 200, c.body)
+        self.assertTrue(c.headers["Content-Type"].startswith("text/csv"))
+        self.assertIn("attachment", c.headers["Content-Disposition"])
+        self.assertTrue(c.body.startswith(b"\xef\xbb\xbf"), c.body[:16])
+        lines = c.body[3:].decode("utf-8").splitlines()
+        self.assertEqual(lines[0], "rule,driver,car,start,end,value,unit,file")
+        self.assertEqual(sorted(line.split(",")[0] for line in lines[1:]),
+                         sorted(f["rule"] for f in only["findings"]))
+        self.assertTrue(only["findings"], "the simulated card has no finding to compare")
 
     def test_08a_totals_are_the_list_by_period_document_and_its_csv(self):
         before = self.state()
@@ -700,6 +721,38 @@ class ServeTest(unittest.TestCase):
             self.assertNotIn(PASSWORD.encode(), log, "a password reached the log")
             self.assertNotIn(self.clerk.csrf.encode(), log, "a token reached the log")
 
+    def test_16_what_mvra_commands_write_beside_the_server_shows_on_the_next_load(self):
+        # The server keeps its listing between requests: a CLI import (new
+        # files) and a CLI edit (a file rewritten) must each show at once,
+        # in the API's document and on the records page.
+        if not ARGS.mvra or ARGS.url or self.server.process is None:
+            self.skipTest("the CLI runs beside a server started here")
+        ini = os.path.join(self.server.work, "mvra.ini")
+        before = self.records()
+        page = self.clerk.request("GET", "/records")
+        self.assertIn("%d record files" % len(before), page.body.decode())
+        card = os.path.join(self.server.work, "card-cli.img")
+        subprocess.run([ARGS.mvra, "simulate-card", card, "--days", "1", "--seed", "11", "--force"],
+                       check=True, stdout=subprocess.DEVNULL)
+        env = dict(os.environ, VEXIO_CARD=card)
+        subprocess.run([ARGS.mvra, "import", "--ini", ini], env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        after = self.records()
+        self.assertGreater(len(after), len(before), "the CLI's import is not listed")
+        self.assertIn("%d record files" % len(after),
+                      self.clerk.request("GET", "/records").body.decode())
+        new = [r for r in after if r["id"] not in {b["id"] for b in before}]
+        self.assertTrue(new)
+        self.assertEqual(self.clerk.request("GET", "/api/v1/records/%s" % new[0]["id"]).status, 200)
+        record = [r for r in after if r["kind"] == "operation"][0]
+        subprocess.run([ARGS.mvra, "basic-info", native(record["file"]), "--set",
+                        "driver-name=Beside", "--ini", ini], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shown = [r for r in self.records() if r["id"] == record["id"]]
+        self.assertEqual(shown[0]["driver"]["name"], "Beside", "the CLI's edit is not listed")
+        page = self.clerk.request("GET", "/records?driver=%d" % record["driver"]["code"])
+        self.assertIn("Beside", page.body.decode())
+
 
 def native(path):
     """A path the server gave, as this test opens it (Wine's Z: is /)."""
@@ -734,6 +787,209 @@ def read_until_closed(s):
         if not chunk:
             return data
         data += chunk
+
+
+class HousekeepingTest(unittest.TestCase):
+    """The records past SavePeriod and their archive, the names of the
+    masters and their refresh, on a server of their own (needs --mvra):
+    one card of an old fortnight, one of this week, in order."""
+
+    @classmethod
+    def setUpClass(cls):
+        import datetime
+        work = cls.work = os.path.join(ARGS.work, "housekeeping")
+        os.makedirs(os.path.join(work, "data"), exist_ok=True)
+        os.makedirs(os.path.join(work, "log"), exist_ok=True)
+        write_ini(work, [(USER, PASSWORD)])
+        cls.write_crew("山田 太郎")
+        with open(os.path.join(work, "log", "Car.csv"), "wb") as f:
+            f.write("4321,品川 1 号車\r\n".encode("cp932"))
+        recent = (datetime.date.today() - datetime.timedelta(days=3)).isoformat()
+        for slot, start, seed in ((1, "2024-04-01", 3), (2, recent, 5)):
+            subprocess.run([ARGS.mvra, "simulate-card", os.path.join(work, "card%d.img" % slot),
+                            "--days", "1", "--seed", str(seed), "--start", start,
+                            "--driver-code", "12345678", "--car", "4321", "--force"],
+                           check=True, stdout=subprocess.DEVNULL)
+        cls.server = Server.start(ARGS.mvra, work)
+        cls.clerk = Client(cls.server)
+        assert cls.clerk.login().status == 200
+        for slot in (1, 2):
+            a = cls.clerk.request("POST", "/api/v1/cards/%d/import" % slot)
+            assert a.status == 200, (a.status, a.body)
+        cls.archive = os.path.join(work, "archive")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    @classmethod
+    def write_crew(cls, name):
+        with open(os.path.join(cls.work, "log", "Crew.csv"), "wb") as f:
+            f.write(("12345678,%s,,配送,,1\r\n" % name).encode("cp932"))
+
+    def state(self):
+        return snapshot(self.server.data, self.archive)
+
+    def test_1_prune_lists_the_old_records_with_their_companions(self):
+        before = self.state()
+        a = self.clerk.request("GET", "/api/v1/prune")
+        self.assertEqual(a.status, 200, a.body)
+        doc = a.json()
+        self.assertEqual(doc["save_period_days"], 400)
+        due = doc["records"]
+        self.assertTrue(due, doc)
+        self.assertTrue(all(r["start"] < "2024-04-03" for r in due), due)
+        for r in due:
+            self.assertEqual(r["files"][0], {"file": r["file"], "to": None})
+            self.assertTrue(all(os.path.exists(f["file"]) for f in r["files"]), r)
+        # This week's records stay.
+        listed = {r["file"] for r in due}
+        recent = [r for r in self.clerk.request("GET", "/api/v1/records").json()["records"]
+                  if r["date"] >= doc["started_before"]]
+        self.assertTrue(recent)
+        self.assertFalse(listed & {os.path.abspath(r["file"]) for r in recent})
+        self.assertEqual(self.clerk.request("GET", "/api/v1/prune?dry=1").status, 400)
+        self.assertUnchanged(before, "listing the old records")
+
+    def assertUnchanged(self, before, what):
+        self.assertEqual(self.state(), before, what + " changed a file")
+
+    def test_2_an_archive_folder_from_outside_is_checked_and_refused_by_name(self):
+        records = os.path.join(self.server.data, "Data", "Public", "RecData")
+        a_file = os.path.join(self.work, "a-file")
+        with open(a_file, "w") as f:
+            f.write("not a folder")
+        link = os.path.join(self.work, "a-link")
+        if not os.path.lexists(link):
+            os.symlink(self.work, link)
+        before = self.state()
+        cases = [
+            ("relative", {"archive": "archive"}, 422),
+            ("dot-relative", {"archive": "./archive"}, 422),
+            ("inside the records", {"archive": os.path.join(records, "old")}, 422),
+            ("the records' folder", {"archive": records}, 422),
+            ("above the records", {"archive": self.server.data}, 422),
+            ("a control character", {"archive": self.archive + "\n"}, 422),
+            ("a file", {"archive": a_file}, 422),
+            ("a link", {"archive": link}, 422),
+            ("empty", {"archive": ""}, 422),
+            ("not a text", {"archive": 7}, 422),
+            ("an unknown field", {"archive": self.archive, "force": True}, 400),
+            ("not an object", ["archive"], 400),
+        ]
+        for what, body, status in cases:
+            with self.subTest(what):
+                a = self.clerk.request("POST", "/api/v1/prune", body)
+                self.assertEqual(a.status, status, a.body)
+                self.assertEqual(a.json().get("field"), "force" if "force" in body else
+                                 ("archive" if status == 422 else None), a.body)
+                self.assertTrue(a.json()["error"])
+        for what, kwargs in (("no CSRF token", {"csrf": False}),
+                             ("not JSON", {"content_type": "text/plain"})):
+            with self.subTest(what):
+                a = self.clerk.request("POST", "/api/v1/prune", {"archive": self.archive},
+                                       **kwargs)
+                self.assertIn(a.status, (403, 415), a.body)
+        self.assertUnchanged(before, "a refused archive")
+        self.assertFalse(os.path.exists(self.archive))
+
+    def test_3_a_taken_name_refuses_the_whole_move(self):
+        due = self.clerk.request("GET", "/api/v1/prune").json()["records"]
+        records = os.path.join(self.server.data, "Data", "Public", "RecData")
+        last = due[-1]["files"][-1]["file"]
+        taken = os.path.join(self.archive, os.path.relpath(last, records))
+        os.makedirs(os.path.dirname(taken), exist_ok=True)
+        with open(taken, "w") as f:
+            f.write("someone's file")
+        before = self.state()
+        a = self.clerk.request("POST", "/api/v1/prune", {"archive": self.archive})
+        self.assertEqual(a.status, 409, a.body)
+        self.assertEqual(a.json()["taken"], [taken])
+        self.assertIn("nothing was moved", a.json()["error"])
+        self.assertUnchanged(before, "a refused archive")
+        os.remove(taken)
+
+    def test_4_archive_moves_each_old_record_with_its_files_and_says_where(self):
+        due = self.clerk.request("GET", "/api/v1/prune").json()["records"]
+        contents = {}
+        for r in due:
+            for f in r["files"]:
+                with open(f["file"], "rb") as fh:
+                    contents[f["file"]] = fh.read()
+        kept = [r for r in self.clerk.request("GET", "/api/v1/records").json()["records"]
+                if r["file"] not in {d["file"] for d in due}]
+        a = self.clerk.request("POST", "/api/v1/prune", {"archive": self.archive})
+        self.assertEqual(a.status, 200, a.body)
+        doc = a.json()
+        self.assertEqual(doc["archive"], self.archive)
+        moved = {m["from"]: m["to"] for m in doc["archived"]}
+        self.assertEqual(set(moved), set(contents))
+        for source, data in contents.items():
+            self.assertFalse(os.path.exists(source), source)
+            self.assertTrue(moved[source].startswith(self.archive + "/"), moved[source])
+            with open(moved[source], "rb") as fh:
+                self.assertEqual(fh.read(), data, moved[source])
+        for r in doc["records"]:
+            self.assertEqual([f["to"] for f in r["files"]],
+                             [moved[f["file"]] for f in r["files"]])
+        # Nothing is due any more; the records left are this week's.
+        self.assertEqual(self.clerk.request("GET", "/api/v1/prune").json()["records"], [])
+        left = self.clerk.request("GET", "/api/v1/records").json()["records"]
+        self.assertEqual(sorted(r["file"] for r in left), sorted(r["file"] for r in kept))
+
+    def test_5_names_lists_what_the_masters_would_change_and_refresh_writes_it(self):
+        self.assertEqual(self.clerk.request("GET", "/api/v1/names").json()["records"], [])
+        self.write_crew("山田 次郎")
+        before = self.state()
+        a = self.clerk.request("GET", "/api/v1/names")
+        self.assertEqual(a.status, 200, a.body)
+        doc = a.json()
+        self.assertTrue(doc["dry_run"])
+        self.assertTrue(doc["records"], doc)
+        for r in doc["records"]:
+            self.assertEqual(r["fields"], [{"field": "szDriverName", "friendly": "driver-name",
+                                            "before": "山田 太郎", "after": "山田 次郎"}])
+            self.assertIsNone(r["backup"])
+        for what, body, kwargs, status in (
+                ("a field", {"dry_run": True}, {}, 400),
+                ("no CSRF token", None, {"csrf": False}, 403),
+                ("malformed JSON", "{", {"content_type": "application/json"}, 400)):
+            with self.subTest(what):
+                self.assertEqual(self.clerk.request("POST", "/api/v1/names/refresh", body,
+                                                    **kwargs).status, status)
+        self.assertEqual(self.clerk.request("GET", "/api/v1/names?dry-run=1").status, 400)
+        self.assertUnchanged(before, "listing or a refused refresh of the names")
+
+        a = self.clerk.request("POST", "/api/v1/names/refresh")
+        self.assertEqual(a.status, 200, a.body)
+        done = a.json()
+        self.assertFalse(done["dry_run"])
+        self.assertEqual([r["file"] for r in done["records"]],
+                         [r["file"] for r in doc["records"]])
+        for r in done["records"]:
+            self.assertTrue(r["backup"].startswith(r["file"] + ".bak."), r)
+            self.assertTrue(os.path.exists(r["backup"]))
+        ids = {r["file"]: r["id"] for r in
+               self.clerk.request("GET", "/api/v1/records").json()["records"]}
+        for r in done["records"]:
+            info = self.clerk.request("GET", "/api/v1/records/%s/basic-info" % ids[r["file"]])
+            self.assertEqual(info.json()["basic_info"]["szDriverName"], "山田 次郎")
+        self.assertEqual(self.clerk.request("GET", "/api/v1/names").json()["records"], [])
+
+    def test_6_a_changed_driver_code_takes_its_name_from_the_master(self):
+        with open(os.path.join(self.work, "log", "Crew.csv"), "ab") as f:
+            f.write("23456789,佐藤 花子,,配送,,2\r\n".encode("cp932"))
+        record = self.clerk.request("GET", "/api/v1/records").json()["records"][0]
+        base = "/api/v1/records/%s/basic-info" % record["id"]
+        a = self.clerk.request("PATCH", base, {"driver": 23456789})
+        self.assertEqual(a.status, 200, a.body)
+        info = a.json()["basic_info"]
+        self.assertEqual((info["lDriverCode"], info["szDriverName"]), (23456789, "佐藤 花子"))
+        # A name given beside the code is the one written.
+        a = self.clerk.request("PATCH", base, {"driver": "12345678", "driver-name": "代理"})
+        self.assertEqual(a.status, 200, a.body)
+        info = a.json()["basic_info"]
+        self.assertEqual((info["lDriverCode"], info["szDriverName"]), (12345678, "代理"))
 
 
 class StartTest(unittest.TestCase):
@@ -809,6 +1065,7 @@ def main():
     loader = unittest.TestLoader()
     suite.addTests(loader.loadTestsFromTestCase(ServeTest))
     if ARGS.mvra and not ARGS.url:
+        suite.addTests(loader.loadTestsFromTestCase(HousekeepingTest))
         suite.addTests(loader.loadTestsFromTestCase(StartTest))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     rc = 0 if result.wasSuccessful() else 1

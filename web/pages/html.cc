@@ -21,6 +21,7 @@ constexpr NavItem kNavItems[] = {
     {Nav::kDay, "/day", "Driver and day"},
     {Nav::kCheck, "/check", "Check"},
     {Nav::kCard, "/card", "Card"},
+    {Nav::kHousekeeping, "/housekeeping", "Housekeeping"},
     {Nav::kSettings, "/settings", "Settings"},
 };
 

@@ -24,7 +24,9 @@ std::string EscLines(std::string_view utf8);
 std::string UrlPart(std::string_view text);
 
 // Where a page sits in the navigation bar.
-enum class Nav { kNone, kStart, kEvening, kRecords, kTotals, kDay, kCheck, kCard, kSettings };
+enum class Nav {
+  kNone, kStart, kEvening, kRecords, kTotals, kDay, kCheck, kCard, kHousekeeping, kSettings
+};
 
 struct Frame {
   std::string title;       // UTF-8, escaped here

@@ -6,6 +6,7 @@
 #define MVRA_WEB_PAGES_RENDER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,11 @@ struct RecordsQuery {
   bool fleet = false;
   std::string sort = "start";  // start, driver, car, distance, max_speed, running_time, longest
   bool descending = false;
+  std::size_t page = 1;        // of the records table, counted from 1
 };
+
+// The rows of a records table's page.
+inline constexpr std::size_t kRecordsPageRows = 200;
 
 // The inputs of a filter form: driver, car, from and to, with the query's
 // values; with a catalog server, the office too.
@@ -62,8 +67,15 @@ std::vector<const Json*> SelectRecords(const Json& doc, const RecordsQuery& quer
 // The records page: the filter form, then the table with sortable columns
 // (plain links, so sorting and filtering work without JavaScript).
 // `error` is what the API refused of the filter ("" for nothing).
+// `doc` holds the rows of one page of the table (`page`, counted from 1,
+// of `pages`), `total` the rows of the whole table (none: `doc` holds them all).
+struct RecordsPageOf {
+  std::size_t page = 1, pages = 1;
+  std::optional<std::size_t> total;
+};
 std::string RenderRecords(const Json& doc, const RecordsQuery& query,
-                          const app::NoMatchTexts& no_match, const std::string& error);
+                          const app::NoMatchTexts& no_match, const std::string& error,
+                          const RecordsPageOf& paging = {});
 
 // A record's page.
 struct RecordView {
@@ -141,6 +153,18 @@ std::string RenderMatrix(const MatrixView& view);
 // and the restore of a saved image (`images`: GET /api/v1/images).
 std::string RenderCard(const std::vector<SlotView>& slots, const Json& images,
                        const app::NoMatchTexts& no_match);
+
+// Housekeeping: the records past SavePeriod (GET /api/v1/prune) with the
+// archive form and its confirmation step, and the names the masters would
+// change (GET /api/v1/names) with the button that writes them.
+struct HousekeepingView {
+  Json prune;                  // the document, or {"error": ...}
+  int prune_status = 0;
+  Json names;
+  int names_status = 0;
+  std::string default_archive; // UTF-8: the archive folder when the clerk names none
+};
+std::string RenderHousekeeping(const HousekeepingView& view);
 
 // A master file and what the records use that it lacks.
 struct MasterView {

@@ -69,6 +69,7 @@ std::string RenderStart() {
       {"/day", "Driver and day", "The printable daily report of one driver and day, with the stamp boxes."},
       {"/check", "Check", "The rule findings for a period, with the thresholds used."},
       {"/card", "Card", "Initialise the card in a slot for a driver; restore a saved card image."},
+      {"/housekeeping", "Housekeeping", "Archive the records past the keeping period; bring the records' names in line with the masters."},
       {"/settings", "Settings", "The settings file in use and the masters, with the codes they lack."},
   };
   std::string html = "<p>What to do tonight: put each driver's card in a reader, then open "

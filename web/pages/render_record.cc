@@ -144,8 +144,10 @@ std::string BasicInfoForm(const RecordView& v) {
     const std::string value = f.kind == app::FieldKind::kText
                                   ? app::FileText(app::FieldValue(v.data.info, f))
                                   : app::FieldValue(v.data.info, f);
-    html += "<tr><th scope=\"row\"><label for=\"field-" + Esc(name) + "\">" + Esc(name) +
-            "</label></th><td><input id=\"field-" + Esc(name) + "\" name=\"" + Esc(name) +
+    // The friendly name first, as basic-info --fields lists it; the
+    // record's own beside it.
+    html += "<tr><th scope=\"row\"><label for=\"field-" + Esc(name) + "\">" + Esc(f.friendly) +
+            " <small class=\"record-name\">" + Esc(name) + "</small></label></th><td><input id=\"field-" + Esc(name) + "\" name=\"" + Esc(name) +
             "\" value=\"" + Esc(value) + "\" aria-describedby=\"error-" + Esc(name) + "\"";
     if (f.kind == app::FieldKind::kText) {
       html += " maxlength=\"" + std::to_string(f.width - 1) + "\"";

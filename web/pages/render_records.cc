@@ -125,15 +125,53 @@ std::vector<const Json*> SelectRecords(const Json& doc, const RecordsQuery& quer
   return rows;
 }
 
+namespace {
+
+// Links to the other pages of the table, the filter and order kept.
+std::string PageLinks(const RecordsQuery& query, const RecordsPageOf& paging) {
+  if (paging.pages <= 1) return "";
+  std::string html = "<nav class=\"pages no-print\" aria-label=\"pages of the table\">Page ";
+  const auto link = [&](std::size_t page, const std::string& text) {
+    html += "<a href=\"/records" +
+            Esc(QueryString(query, query.sort, query.descending) + "&page=" + std::to_string(page)) +
+            "\">" + text + "</a> ";
+  };
+  if (paging.page > 1) link(paging.page - 1, "&larr; previous");
+  for (std::size_t p = 1; p <= paging.pages; ++p) {
+    // The first, the last and those near the one shown.
+    const bool near = p + 3 >= paging.page && p <= paging.page + 3;
+    if (p == paging.page) {
+      html += "<strong aria-current=\"page\">" + std::to_string(p) + "</strong> ";
+    } else if (p == 1 || p == paging.pages || near) {
+      link(p, std::to_string(p));
+    } else if (p == 2 || p + 1 == paging.pages) {
+      html += "&hellip; ";
+    }
+  }
+  if (paging.page < paging.pages) link(paging.page + 1, "next &rarr;");
+  html += "</nav>\n";
+  return html;
+}
+
+}  // namespace
+
 std::string RenderRecords(const Json& doc, const RecordsQuery& query,
-                          const app::NoMatchTexts& no_match, const std::string& error) {
+                          const app::NoMatchTexts& no_match, const std::string& error,
+                          const RecordsPageOf& paging) {
   std::string html = FilterForm("/records", query, true);
   if (!error.empty()) {
     html += "<p class=\"message error\" role=\"alert\">" + EscLines(error) + "</p>\n";
     return html;
   }
   const std::vector<const Json*> rows = SelectRecords(doc, query);
-  html += "<p class=\"count\">" + std::to_string(rows.size()) + " record files.</p>\n";
+  html += "<p class=\"count\">" + std::to_string(paging.total.value_or(rows.size())) +
+          " record files";
+  if (paging.pages > 1) {
+    const std::size_t first = (paging.page - 1) * kRecordsPageRows + 1;
+    html += ", " + std::to_string(first) + "&ndash;" + std::to_string(first + rows.size() - 1) +
+            " shown";
+  }
+  html += ".</p>\n" + PageLinks(query, paging);
   html += "<table class=\"list records\">\n<thead><tr>";
   for (const Column& c : kColumns) {
     const bool current = &c == ColumnOf(query.sort);
@@ -174,7 +212,7 @@ std::string RenderRecords(const Json& doc, const RecordsQuery& query,
     html += "<td><a href=\"/day?driver=" + Esc(UrlPart(driver_code)) + "&amp;date=" +
             Esc(UrlPart(date)) + "\">daily report</a></td></tr>\n";
   }
-  html += "</tbody></table>\n";
+  html += "</tbody></table>\n" + PageLinks(query, paging);
   return html;
 }
 
@@ -189,6 +227,9 @@ std::string RenderCheck(const Json& doc, const std::vector<app::RuleLine>& descr
   const std::string filter = QueryString(query, "", false);
   html += "<p class=\"no-print\"><a id=\"matrix-link\" href=\"/matrix" + Esc(filter) +
           "\">The driver &times; day matrix of this filter</a></p>\n";
+  html += "<p class=\"no-print downloads\">The findings of this filter for a spreadsheet: "
+          "<a id=\"findings-csv\" href=\"" + Esc("/api/v1/findings" + filter + "&format=csv") +
+          "\" download>CSV</a> (UTF-8, as check --csv writes it).</p>\n";
   html += "<h2>Rules and the thresholds used</h2>\n<table class=\"list rules\">\n<thead><tr>"
           "<th scope=\"col\">rule</th><th scope=\"col\">a finding is</th>"
           "<th scope=\"col\">thresholds</th><th scope=\"col\">changed with</th></tr></thead>\n"

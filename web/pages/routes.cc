@@ -1,7 +1,9 @@
 // The pages' routes: each gathers what its page shows, from the API's own
 // routes (so a page shows what a script gets) and from the core on the
 // library thread, then renders it (render.h) in the shared frame.
+#include <algorithm>
 #include <exception>
+#include <span>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,9 @@
 #include "app/render/html_report.h"
 #include "app/render/names.h"
 #include "app/render/period_view.h"
+#include "app/render/record_list.h"
+#include "app/options/args.h"
+#include "app/catalog/listing.h"
 #include "app/render/settings_view.h"
 #include "app/render/text.h"
 #include "app/rules/record_check.h"
@@ -24,6 +29,7 @@
 #include "web/pages/static_files.h"
 #include "web/server/context.h"
 #include "web/server/period_work.h"
+#include "web/server/record_ids.h"
 #include "web/server/target.h"
 
 namespace mvra::web {
@@ -119,6 +125,10 @@ RecordsQuery QueryOf(const Request& request, const Context& context) {
   q.to = request.Query("to");
   q.sort = request.Query("sort", "start");
   q.descending = request.Query("order") == "desc";
+  long long page = 1;
+  if (app::ParseNumber(request.Query("page", "1"), 1, 1000000, &page)) {
+    q.page = static_cast<std::size_t>(page);
+  }
   return q;
 }
 
@@ -147,6 +157,106 @@ std::string DateFrom(const std::string& date, int days) {
   bool half = false;
   if (date.size() != 10 || !app::ParseTime(date + " 00:00:00", &seconds, &half)) return "";
   return app::FormatTime(std::int64_t{seconds} + std::int64_t{days} * 86400).substr(0, 10);
+}
+
+// The records folder's files as the server keeps them; false when it
+// cannot be read.
+bool KnowRecords(Context& context) {
+  std::vector<std::string> paths;
+  bool read = false;
+  app::ParsedArgs parsed;
+  parsed.options[app::kIniOption] = context.settings().ini;
+  (void)context.Capture([&](const app::Output& io, std::int32_t) {
+    const FolderSnapshot* s = context.catalog().Current(io, kCommand, app::CatalogPlaceOf(parsed));
+    if (s == nullptr) return app::kExitFailure;
+    for (const app::RecordFile& f : s->files) paths.push_back(f.path);
+    read = true;
+    return app::kExitOk;
+  });
+  if (read) context.ids().Reset(paths);
+  return read;
+}
+
+// The rows of the records table in the page's order, as the table sorts
+// the document's rows (SelectRecords), over the catalog's figures.
+void SortRows(const RecordsQuery& q, std::vector<const app::CatalogEntry*>* rows) {
+  const auto driver = [](const app::CatalogEntry* e) {
+    // A day file's row names no driver.
+    return e->figures.kind == app::RecordKind::kDay ? 0 : e->figures.info.lDriverCode;
+  };
+  const auto key = [&](const app::CatalogEntry* e) -> std::int64_t {
+    const app::RecordFigures& f = e->figures;
+    if (q.sort == "driver") return driver(e);
+    if (q.sort == "car") return f.info.lCarCode;
+    if (q.sort == "end") return f.end;
+    if (q.sort == "distance") return f.distance;
+    if (q.sort == "max_speed") return f.max_speed;
+    if (q.sort == "running_time") return f.running_time;
+    if (q.sort == "longest") return f.longest_driving;
+    return f.start;
+  };
+  std::stable_sort(rows->begin(), rows->end(),
+                   [&](const app::CatalogEntry* a, const app::CatalogEntry* b) {
+                     const std::int64_t ka = key(a), kb = key(b);
+                     if (ka != kb) return ka < kb;
+                     if (a->figures.start != b->figures.start) {
+                       return a->figures.start < b->figures.start;
+                     }
+                     return app::PathText(a->path) < app::PathText(b->path);
+                   });
+  if (q.descending) std::reverse(rows->begin(), rows->end());
+}
+
+// The records page: the listing the API gives for the filter, one page of
+// it made into the document's form.
+Response RecordsPage(const Router& router, const Request& request, Context& context) {
+  RecordsQuery q = QueryOf(request, context);
+  if (!q.office.empty()) {
+    // The offices' rows from the catalog server, through the API's route
+    // (which checks the office); one page, in the table's order.
+    const ApiAnswer a = ApiGet(router, context, request, "/api/v1/records", ApiQuery(q));
+    Frame frame{"Records", Nav::kRecords, true};
+    return Page(context, frame,
+                RenderRecords(a.doc, q, NoMatchOf(context), a.status == 200 ? "" : ErrorText(a)));
+  }
+  app::ParsedArgs parsed;
+  for (const auto& [name, value] : ApiQuery(q)) parsed.options["--" + name] = value;
+  parsed.options[app::kIniOption] = context.settings().ini;
+  app::ListFilter filter;
+  std::string error;
+  Json doc;
+  RecordsPageOf paging;
+  if (app::ParseListFilter(parsed, &filter, &error)) {
+    std::vector<std::string> paths;
+    const Captured run = context.Capture([&](const app::Output& io, std::int32_t) {
+      const FolderSnapshot* s = context.catalog().Current(io, kCommand, app::CatalogPlaceOf(parsed));
+      if (s == nullptr) return app::kExitFailure;
+      for (const app::RecordFile& f : s->files) paths.push_back(f.path);
+      const app::Listing listing = app::ListEntries(io, kCommand, s->entries, filter);
+      std::vector<const app::CatalogEntry*> rows = listing.rows;
+      SortRows(q, &rows);
+      paging.total = rows.size();
+      paging.pages = std::max<std::size_t>(1, (rows.size() + kRecordsPageRows - 1) / kRecordsPageRows);
+      paging.page = std::min(q.page, paging.pages);
+      const std::size_t first = (paging.page - 1) * kRecordsPageRows;
+      const std::size_t n = std::min(kRecordsPageRows, rows.size() - std::min(first, rows.size()));
+      const std::span<const app::CatalogEntry* const> shown(rows.data() + first, n);
+      std::vector<std::string> ids;
+      for (const app::CatalogEntry* e : shown) ids.push_back(RecordIdOf(e->path));
+      const std::string text = app::RecordListJson(s->place.records_folder, "", shown,
+                                                   app::LeftOut{}, ids, app::NoMatch().current.get());
+      std::fwrite(text.data(), 1, text.size(), io.out);
+      return app::kExitOk;
+    });
+    if (run.exit == app::kExitOk) {
+      context.ids().Reset(paths);
+      doc = Json::parse(run.out, nullptr, /*allow_exceptions=*/false);
+    } else {
+      error = run.err.empty() ? "the records could not be listed" : run.err;
+    }
+  }
+  Frame frame{"Records", Nav::kRecords, true};
+  return Page(context, frame, RenderRecords(doc, q, NoMatchOf(context), error, paging));
 }
 
 // Another office's record: what the catalog server holds of it. Its path
@@ -195,7 +305,7 @@ Response RecordPage(const Router& router, const Request& request, Context& conte
   }
   // The ids are those of the last listing: a page opened before any (a
   // bookmark) lists first.
-  if (!context.RecordPath(view.id, &path)) ApiGet(router, context, request, "/api/v1/records");
+  if (!context.RecordPath(view.id, &path)) KnowRecords(context);
   if (!context.RecordPath(view.id, &path)) {
     return Failure(context, 404, "There is no record " + view.id + ": open it from Records.");
   }
@@ -439,12 +549,7 @@ void AddPageRoutes(Router& router) {
              }));
   router.Add(Method::kGet, "/records", Access::kSession,
              Guarded([api](const Request& request, Context& context) {
-               const RecordsQuery q = QueryOf(request, context);
-               const ApiAnswer a = ApiGet(*api, context, request, "/api/v1/records", ApiQuery(q));
-               Frame frame{"Records", Nav::kRecords, true};
-               return Page(context, frame,
-                           RenderRecords(a.doc, q, NoMatchOf(context),
-                                         a.status == 200 ? "" : ErrorText(a)));
+               return RecordsPage(*api, request, context);
              }));
   router.Add(Method::kGet, "/records/{id}", Access::kSession,
              Guarded([api](const Request& request, Context& context) {
@@ -477,6 +582,19 @@ void AddPageRoutes(Router& router) {
                return Page(context, Frame{"Card", Nav::kCard},
                            RenderCard(slots, ApiGet(*api, context, request, "/api/v1/images").doc,
                                       NoMatchOf(context)));
+             }));
+  router.Add(Method::kGet, "/housekeeping", Access::kSession,
+             Guarded([api](const Request& request, Context& context) {
+               HousekeepingView view;
+               const ApiAnswer prune = ApiGet(*api, context, request, "/api/v1/prune");
+               view.prune = prune.doc;
+               view.prune_status = prune.status;
+               view.default_archive = MemberText(prune.doc, "default_archive");
+               const ApiAnswer names = ApiGet(*api, context, request, "/api/v1/names");
+               view.names = names.doc;
+               view.names_status = names.status;
+               return Page(context, Frame{"Housekeeping", Nav::kHousekeeping, true},
+                           RenderHousekeeping(view));
              }));
   router.Add(Method::kGet, "/settings", Access::kSession,
              Guarded([api](const Request& request, Context& context) {

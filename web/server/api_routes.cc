@@ -24,12 +24,15 @@
 #include "app/catalog/rule_cache.h"
 #include "app/options/range.h"
 #include "app/output/output_writer.h"
+#include "app/output/say.h"
 #include "app/render/basic_info_view.h"
 #include "app/render/card_view.h"
 #include "app/render/check_report.h"
 #include "app/render/format.h"
 #include "app/render/import_list.h"
 #include "app/render/json.h"
+#include "app/render/maintenance_view.h"
+#include "app/render/text.h"
 #include "app/render/period_view.h"
 #include "app/render/record_list.h"
 #include "app/render/record_report.h"
@@ -41,6 +44,8 @@
 #include "app/session/import_outcome.h"
 #include "app/session/import_summary.h"
 #include "app/session/library.h"
+#include "app/session/name_refresh.h"
+#include "app/session/record_archive.h"
 #include "app/session/record_busy.h"
 #include "app/session/record_events.h"
 #include "app/session/record_set.h"
@@ -155,12 +160,17 @@ app::CatalogPlace PlaceOf(Context& context) {
 
 // Makes the id table again from the record files below the data folder.
 void RefreshIds(Service& service, Context& context) {
-  std::vector<app::RecordFile> files;
-  std::string error;
-  if (!app::FindRecordFiles(PlaceOf(context).records_folder, &files, &error)) return;
   std::vector<std::string> paths;
-  for (const app::RecordFile& f : files) paths.push_back(f.path);
-  service.ids().Reset(paths);
+  bool read = false;
+  const app::CatalogPlace place = PlaceOf(context);
+  (void)context.Capture([&](const Output& io, std::int32_t) {
+    const FolderSnapshot* snapshot = context.catalog().Current(io, kCommand, place);
+    if (snapshot == nullptr) return app::kExitFailure;
+    for (const app::RecordFile& f : snapshot->files) paths.push_back(f.path);
+    read = true;
+    return app::kExitOk;
+  });
+  if (read) service.ids().Reset(paths);
 }
 
 // The record file of the request's {id}: 400 for what is not an id, 404
@@ -297,27 +307,16 @@ Response Records(Service& service, const Request& request, Context& context) {
   if (!office.empty()) return FleetRecords(service, context, filter, office);
   std::vector<std::string> all;
   const Captured c = context.Capture([&](const Output& io, std::int32_t) {
-    const app::CatalogPlace place = app::CatalogPlaceOf(parsed);
-    const std::string& folder = place.records_folder;
-    std::vector<app::RecordFile> files;
-    std::string problem;
-    if (!app::FindRecordFiles(folder, &files, &problem)) return app::Failure(io, kCommand, problem);
-    app::RefreshCounts counts;
-    std::vector<app::CatalogEntry> entries;
-    if (app::CatalogBuiltIn()) {
-      if (!app::ReadCatalogFolder(io, kCommand, place, folder, files, false, &counts, &entries,
-                                  /*read_only_ok=*/true)) {
-        return app::kExitFailure;
-      }
-    } else {
-      app::DecodeEntries(files, &counts, &entries);
-    }
-    for (const app::RecordFile& f : files) all.push_back(f.path);
-    const app::Listing listing = app::ListEntries(io, kCommand, entries, filter);
+    const FolderSnapshot* snapshot =
+        context.catalog().Current(io, kCommand, app::CatalogPlaceOf(parsed));
+    if (snapshot == nullptr) return app::kExitFailure;
+    for (const app::RecordFile& f : snapshot->files) all.push_back(f.path);
+    const app::Listing listing = app::ListEntries(io, kCommand, snapshot->entries, filter);
     std::vector<std::string> ids;
     for (const app::CatalogEntry* e : listing.rows) ids.push_back(RecordIdOf(e->path));
-    const std::string text = app::RecordListJson(folder, "", listing.rows, listing.left_out, ids,
-                                                    app::NoMatch().current.get());
+    const std::string text =
+        app::RecordListJson(snapshot->place.records_folder, "", listing.rows, listing.left_out,
+                            ids, app::NoMatch().current.get());
     std::fwrite(text.data(), 1, text.size(), io.out);
     return app::kExitOk;
   });
@@ -326,9 +325,20 @@ Response Records(Service& service, const Request& request, Context& context) {
   return Response::Json(c.out);
 }
 
+// A CSV document of the application (its byte-order mark first) to save
+// as `file`.
+Response CsvDownload(std::string body, const std::string& file) {
+  Response r;
+  r.content_type = "text/csv; charset=utf-8";
+  r.body = std::move(body);
+  r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + file + "\"");
+  return r;
+}
+
 // The findings of the office filter, from the rule data the server holds.
 Response FleetFindingsOf(Context& context, const app::RecordFilter& filter,
-                         const app::rules::Thresholds& limits, const std::string& office) {
+                         const app::rules::Thresholds& limits, const std::string& office,
+                         bool as_csv) {
   const Captured c = context.Capture([&](const Output& io, std::int32_t) {
     app::FleetRows fleet;
     app::FleetListing listing;
@@ -345,17 +355,28 @@ Response FleetFindingsOf(Context& context, const app::RecordFilter& filter,
     std::vector<app::FindingRow> findings;
     std::vector<std::string> offices;
     app::FleetFindings(checks, &findings, &offices);
-    std::fputs(app::CheckJson(limits, findings, listing.left_out, offices).c_str(), io.out);
+    std::fputs(as_csv ? app::CheckCsv(findings, offices).c_str()
+                      : app::CheckJson(limits, findings, listing.left_out, offices).c_str(),
+               io.out);
     return app::kExitOk;
   });
   if (c.exit != app::kExitOk) return FleetFailed(c);
+  if (as_csv) return CsvDownload(c.out, "findings-" + office + ".csv");
   return Response::Json(c.out);
 }
 
 Response Findings(Service&, const Request& request, Context& context) {
+  // format=csv: the document of check --csv, to save.
+  const std::string format = request.Query("format", "json");
+  if (format != "json" && format != "csv") {
+    return Response::Error(400, "format is json or csv", "format");
+  }
+  Request filter_only = request;
+  filter_only.query.erase("format");
   ParsedArgs parsed;
   Response error;
-  if (!QueryArgs(request, context, {"driver", "car", "from", "to", "office"}, &parsed, &error)) {
+  if (!QueryArgs(filter_only, context, {"driver", "car", "from", "to", "office"}, &parsed,
+                 &error)) {
     return error;
   }
   std::string office;
@@ -365,28 +386,28 @@ Response Findings(Service&, const Request& request, Context& context) {
   app::rules::Thresholds limits;
   std::string why;
   if (!app::ParseCheckArgs(parsed, &filter, &limits, &why)) return Response::Error(400, why);
-  if (!office.empty()) return FleetFindingsOf(context, filter, limits, office);
+  if (!office.empty()) return FleetFindingsOf(context, filter, limits, office, format == "csv");
   const Captured c = context.Capture([&](const Output& io, std::int32_t) {
-    const app::CatalogPlace place = app::CatalogPlaceOf(parsed);
-    std::vector<std::string> files;
-    std::error_code ec;
-    if (std::filesystem::is_directory(place.records_folder, ec)) {
-      std::string problem;
-      if (!app::CollectRecordFiles({{place.records_folder}}, &files, &problem)) {
-        return app::Failure(io, kCommand, problem);
-      }
-    }
-    ParsedArgs with_folder = parsed;
-    with_folder.positional = {place.records_folder};
-    const app::CachedRecords cached = app::LoadCachedRules(io, kCommand, with_folder, limits);
+    const FolderSnapshot* snapshot =
+        context.catalog().ForCheck(io, kCommand, app::CatalogPlaceOf(parsed));
+    if (snapshot == nullptr) return app::kExitFailure;
+    // The catalogued rule data stands in for a decode only where it was
+    // made with the limits of this check.
+    static const app::CachedRecords kNone;
+    const bool same = app::RecordRuleLimits(limits) == app::RecordRuleLimits(app::rules::Thresholds{});
+    const app::CachedRecords& cached = same ? snapshot->cached : kNone;
+    const std::vector<std::string>& files = snapshot->check_files;
     const app::RecordSet set = app::OnePerOperation(files, cached);
     const app::CheckedRecords records =
         app::GatherChecks(io, kCommand, set, filter, limits, cached);
     const app::CheckOutcome outcome = app::CheckAll(records.checked, limits);
-    std::fputs(app::CheckJson(limits, outcome.findings, records.left_out).c_str(), io.out);
+    std::fputs(format == "csv" ? app::CheckCsv(outcome.findings).c_str()
+                               : app::CheckJson(limits, outcome.findings, records.left_out).c_str(),
+               io.out);
     return app::kExitOk;
   });
   if (c.exit != app::kExitOk) return Failed(c);
+  if (format == "csv") return CsvDownload(c.out, "findings.csv");
   return Response::Json(c.out);
 }
 
@@ -402,16 +423,6 @@ bool OnlyParameters(const Request& request, std::initializer_list<const char*> a
     }
   }
   return true;
-}
-
-// A CSV document of the application (its byte-order mark first) to save
-// as `file`.
-Response CsvDownload(std::string body, const std::string& file) {
-  Response r;
-  r.content_type = "text/csv; charset=utf-8";
-  r.body = std::move(body);
-  r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + file + "\"");
-  return r;
 }
 
 // The working time of each driver or car by period: the document of
@@ -643,10 +654,13 @@ std::string RefusedField(const std::string& message,
   std::size_t best = std::string::npos;
   std::string field;
   for (const app::BasicInfoChange& ch : changes) {
-    const std::size_t at = message.find(ch.field->name);
+    // The message names the field as the request did; the form and a
+    // script find it by that name.
+    const std::string& named = ch.named.empty() ? std::string(ch.field->name) : ch.named;
+    const std::size_t at = message.find(named);
     if (at < best) {
       best = at;
-      field = ch.field->name;
+      field = named;
     }
   }
   return field;
@@ -979,6 +993,204 @@ Response RestoreImage(Service&, const Request& request, Context& context) {
   return Response::Json(j.str());
 }
 
+// --- housekeeping: the records past SavePeriod, the names of the masters ---
+
+// Where the archive goes when the clerk names none: a folder of the data
+// folder beside the record folders, never among them.
+std::string DefaultArchive(Context& context) {
+  return app::CatalogKey((std::filesystem::path(PlaceOf(context).data_folder) / "Archive").string());
+}
+
+// The archive folder a request names (UTF-8), as this OS names it, or why
+// it is refused: a path from outside must be absolute, free of control
+// characters, and name a plain folder or nothing yet.
+bool ArchiveOfRequest(const json& value, std::string* archive, std::string* why) {
+  if (!value.is_string() || value.get<std::string>().empty()) {
+    *why = "archive is the absolute path of a folder";
+    return false;
+  }
+  const std::string given = value.get<std::string>();
+  for (const char c : given) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) {
+      *why = "archive holds a control character";
+      return false;
+    }
+  }
+  std::string native = given;
+#ifdef _WIN32
+  // Paths are in the code page on Windows, as the library names them.
+  if (!app::TypedText(given, &native)) {
+    *why = "archive holds a character Windows cannot name a folder by here";
+    return false;
+  }
+#else
+  native = app::DiskPath(given);
+#endif
+  const std::filesystem::path path(native);
+  if (!path.is_absolute()) {
+    *why = "archive must be an absolute path (a relative one has no meaning to the server)";
+    return false;
+  }
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::symlink_status(path, ec);
+  if (st.type() != std::filesystem::file_type::not_found &&
+      st.type() != std::filesystem::file_type::directory) {
+    *why = "archive " + given + " is not a plain folder";
+    return false;
+  }
+  *archive = app::CatalogKey(native);
+  return true;
+}
+
+// The records due for pruning, and with `archive` their move there:
+// mvra prune's work, answered as a JSON document. A taken name in the
+// archive refuses the whole move (409, "taken" listing them).
+Response PruneWork(Context& context, const std::string& archive) {
+  ParsedArgs parsed;
+  parsed.options[app::kIniOption] = context.settings().ini;
+  const app::CatalogPlace place = app::CatalogPlaceOf(parsed);
+  const std::string& folder = place.records_folder;
+  if (!archive.empty()) {
+    if (const std::string why = app::ArchiveFolderRefusal(archive, folder, folder); !why.empty()) {
+      return Response::Error(422, why, "archive");
+    }
+  }
+  std::vector<app::RecordFile> files;
+  std::string problem;
+  if (!app::FindRecordFiles(folder, &files, &problem)) return Response::Error(500, problem);
+  std::vector<std::string> taken;
+  const Captured c = context.Capture([&](const Output& io, std::int32_t) {
+    const std::int32_t days = app::SavePeriodSetting();
+    const std::int64_t first_kept = app::FirstKeptDay(app::LocalToday(), days);
+    const std::string before = app::FormatTime(first_kept * 86400).substr(0, 10);
+    std::vector<std::string> paths;
+    for (const app::RecordFile& f : files) paths.push_back(f.path);
+    app::LeftOut left_out;
+    const std::vector<app::DueRecord> due = app::DueForPruning(paths, first_kept, &left_out);
+    app::ArchiveOutcome outcome;
+    if (!archive.empty() && !due.empty()) {
+      outcome = app::ArchiveRecords(due, folder, archive);
+      if (!outcome.taken.empty()) {
+        taken = outcome.taken;
+        return app::Failure(io, kCommand, "refused, nothing was moved: the archive " + archive +
+                                              " already holds files of the names archived; "
+                                              "choose another folder or move those away first");
+      }
+      for (const std::string& b : outcome.busy) {
+        app::Say(io, kCommand, "%s is busy: left where it is; archive again later",
+                 app::ShownPath(b));
+      }
+      if (!outcome.error.empty()) app::Say(io, kCommand, "%s", app::ShownPath(outcome.error));
+      app::CatalogRecordsChanged(parsed, io, kCommand, outcome.archived);
+    }
+    const std::string text =
+        app::DueRecordsJson(folder, days, before, due, left_out, archive, outcome.moved);
+    std::fwrite(text.data(), 1, text.size(), io.out);
+    return outcome.ok() ? app::kExitOk : app::kExitFailure;
+  });
+  if (!taken.empty()) {
+    json answer = {{"error", Message(c.err)}, {"field", "archive"}, {"taken", json::array()}};
+    for (const std::string& t : taken) answer["taken"].push_back(app::PathText(t));
+    return Response::Json(answer.dump(2) + "\n", 409);
+  }
+  if (c.out.empty()) return Failed(c);
+  if (c.exit != app::kExitOk) {
+    // Some moved and some did not: the document says which, the error why.
+    json doc = json::parse(c.out, nullptr, false);
+    if (doc.is_discarded()) return Failed(c);
+    doc["error"] = Message(c.err);
+    return Response::Json(doc.dump(2) + "\n", 500);
+  }
+  return Response::Json(c.out);
+}
+
+Response Prune(Service&, const Request& request, Context& context) {
+  Response error;
+  if (!OnlyParameters(request, {}, &error)) return error;
+  Response r = PruneWork(context, "");
+  if (r.status != 200) return r;
+  // Where POST /api/v1/prune without "archive" moves them.
+  nlohmann::ordered_json doc = nlohmann::ordered_json::parse(r.body, nullptr, false);
+  if (doc.is_discarded()) return r;
+  doc["default_archive"] = app::PathText(DefaultArchive(context));
+  return Response::Json(doc.dump(2) + "\n");
+}
+
+Response Archive(Service& service, const Request& request, Context& context) {
+  Response error;
+  if (!OnlyParameters(request, {}, &error)) return error;
+  json body;
+  if (!JsonBody(request, {"archive"}, &body, &error, /*may_be_empty=*/true)) return error;
+  std::string archive = DefaultArchive(context);
+  if (body.contains("archive")) {
+    std::string why;
+    if (!ArchiveOfRequest(body["archive"], &archive, &why)) {
+      return Response::Error(422, why, "archive");
+    }
+  }
+  Response r = PruneWork(context, archive);
+  RefreshIds(service, context);
+  return r;
+}
+
+// The names the masters would change (`write` false), or their change:
+// mvra names --refresh [--dry-run]'s work, answered as a JSON document.
+Response NamesWork(Context& context, bool write) {
+  ParsedArgs parsed;
+  parsed.options[app::kIniOption] = context.settings().ini;
+  const std::string folder = app::CatalogPlaceOf(parsed).records_folder;
+  std::vector<app::RecordFile> files;
+  std::string problem;
+  if (!app::FindRecordFiles(folder, &files, &problem)) return Response::Error(500, problem);
+  bool no_master = false;
+  const Captured c = context.Capture([&](const Output& io, std::int32_t) {
+    const std::vector<std::string> missing = app::MissingMasters();
+    if (missing.size() == app::MasterFiles().size()) {
+      no_master = true;
+      return app::Failure(io, kCommand, "no master to take names from: put Crew.csv and Car.csv "
+                                        "where the settings' FilePath names");
+    }
+    std::vector<std::string> paths;
+    for (const app::RecordFile& f : files) paths.push_back(f.path);
+    std::vector<app::NameRefresh> refreshed;
+    const int rc = app::RefreshNames(io, kCommand, paths, *app::NoMatch().current, !write,
+                                     &refreshed);
+    std::vector<std::string> written;
+    for (const app::NameRefresh& r : refreshed) {
+      if (r.written) written.push_back(r.file);
+    }
+    if (!written.empty()) app::CatalogRecordsChanged(parsed, io, kCommand, written);
+    const std::string text = app::NameRefreshJson(!write, paths.size(), refreshed, missing);
+    std::fwrite(text.data(), 1, text.size(), io.out);
+    return rc;
+  });
+  if (no_master) return Failed(c, 409);
+  if (c.out.empty()) return Failed(c);
+  if (c.exit != app::kExitOk) {
+    json doc = json::parse(c.out, nullptr, false);
+    if (doc.is_discarded()) return Failed(c);
+    doc["error"] = Message(c.err);
+    return Response::Json(doc.dump(2) + "\n", 500);
+  }
+  return Response::Json(c.out);
+}
+
+Response Names(Service&, const Request& request, Context& context) {
+  Response error;
+  if (!OnlyParameters(request, {}, &error)) return error;
+  return NamesWork(context, false);
+}
+
+Response RefreshNamesRoute(Service&, const Request& request, Context& context) {
+  Response error;
+  if (!OnlyParameters(request, {}, &error)) return error;
+  json body;
+  if (!JsonBody(request, {}, &body, &error, /*may_be_empty=*/true)) return error;
+  if (!body.empty()) return Response::Error(400, "this route takes no fields");
+  return NamesWork(context, true);
+}
+
 Response Whoami(Service&, const Request& request, Context& context) {
   app::JsonWriter j;
   j.BeginObject().Field("user", request.session->user).Field("csrf", context.csrf()).EndObject();
@@ -1012,6 +1224,10 @@ void AddApiRoutes(Router& router, Service& service) {
   router.Add(Method::kGet, "/api/v1/cards/{slot}/progress", Access::kSession, bind(Progress));
   router.Add(Method::kPost, "/api/v1/cards/{slot}/import", Access::kSession, bind(Import));
   router.Add(Method::kPost, "/api/v1/cards/{slot}/init", Access::kSession, bind(Init));
+  router.Add(Method::kGet, "/api/v1/prune", Access::kSession, bind(Prune));
+  router.Add(Method::kPost, "/api/v1/prune", Access::kSession, bind(Archive));
+  router.Add(Method::kGet, "/api/v1/names", Access::kSession, bind(Names));
+  router.Add(Method::kPost, "/api/v1/names/refresh", Access::kSession, bind(RefreshNamesRoute));
   router.Add(Method::kGet, "/api/v1/images", Access::kSession, bind(Images));
   router.Add(Method::kPost, "/api/v1/images/{id}/restore", Access::kSession, bind(RestoreImage));
 }

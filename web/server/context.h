@@ -14,6 +14,8 @@
 #include <string>
 
 #include "app/output/io.h"
+#include "web/server/catalog_snapshot.h"
+#include "web/server/record_ids.h"
 
 namespace mvra::web {
 
@@ -65,6 +67,11 @@ class Context {
   // that office: it is shown, never opened. False for an id not among
   // them.
   virtual bool FleetRecord(const std::string& id, std::string* office, std::string* path) = 0;
+  // The catalog's rows of the records folder as the server keeps them
+  // (for the library thread only: inside RunOnLibrary or Capture).
+  virtual CatalogSnapshot& catalog() = 0;
+  // The table RecordPath reads (any thread).
+  virtual RecordIds& ids() = 0;
 };
 
 }  // namespace mvra::web

@@ -46,6 +46,8 @@ class RequestContext : public Context {
   bool FleetRecord(const std::string& id, std::string* office, std::string* path) override {
     return service_.fleet_ids().Find(id, office, path);
   }
+  CatalogSnapshot& catalog() override { return service_.catalog(); }
+  RecordIds& ids() override { return service_.ids(); }
 
  private:
   Service& service_;
@@ -170,6 +172,10 @@ Response Service::Handle(const RawRequest& raw) {
       request.session = session ? &*session : nullptr;
       RequestContext context(*this, request.session);
       response = (*match.handler)(request, context);
+      // What the server changed (an import, an edit, a restore) shows in
+      // the next listing even where the folder's and the catalog's marks
+      // cannot tell it.
+      if (method != Method::kGet) catalog_.Invalidate();
     }
   }
   AddSecurityHeaders(response, api);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "web/server/auth.h"
+#include "web/server/catalog_snapshot.h"
 #include "web/server/context.h"
 #include "web/server/http_server.h"
 #include "web/server/library_thread.h"
@@ -52,6 +53,7 @@ class Service {
   RecordIds& ids() { return ids_; }
   FleetIds& fleet_ids() { return fleet_ids_; }
   LibraryThread& library() { return library_; }
+  CatalogSnapshot& catalog() { return catalog_; }
   // Marks a card job of `slot` (1 or 2) as begun; false when one runs.
   bool BeginCardJob(int slot, const std::string& what, int total);
   void CardStep(int slot, const std::string& step);
@@ -66,6 +68,7 @@ class Service {
   LoginThrottle throttle_;
   RecordIds ids_;
   FleetIds fleet_ids_;
+  CatalogSnapshot catalog_;
   Router router_;
   std::mutex cards_mu_;
   CardJob cards_[2];

@@ -437,7 +437,14 @@
       }
       const result = await api('PATCH', form.getAttribute('data-url'), changes);
       if (result.ok) {
-        for (const input of form.querySelectorAll('input[name]')) input.defaultValue = input.value;
+        // The record as written: a changed driver or car code brought its
+        // name from the master.
+        const written = (result.doc && result.doc.basic_info) || {};
+        for (const input of form.querySelectorAll('input[name]')) {
+          const value = written[input.name];
+          if (typeof value === 'string' || typeof value === 'number') input.value = String(value);
+          input.defaultValue = input.value;
+        }
         say(message, 'Saved: ' + Object.keys(changes).join(', ') + '. The file as it was is kept as a backup.', 'ok');
         refreshBackups();
         return;
@@ -563,6 +570,83 @@
     });
   }
 
+  // --- housekeeping: archive the old records, update the names ----------
+  function moveList(moves) {
+    return el('ul', { class: 'moves' }, moves.map((m) =>
+      el('li', null, [el('span', { class: 'file', text: m.from }), ' → ',
+        el('span', { class: 'file', text: m.to })])));
+  }
+
+  function setUpArchive() {
+    const form = document.getElementById('archive-form');
+    if (!form) return;
+    const confirmBox = document.getElementById('archive-confirm');
+    const result = document.getElementById('archive-result');
+    const run = async () => {
+      confirmBox.hidden = true;
+      const folder = form.elements.archive.value;
+      const answer = await api('POST', form.getAttribute('data-url'), { archive: folder });
+      const d = answer.doc || {};
+      const moved = Array.isArray(d.archived) ? d.archived : [];
+      const parts = [];
+      if (answer.ok) {
+        parts.push(el('p', { class: 'message ok', text: 'Archived ' + form.getAttribute('data-count') +
+          ' (' + moved.length + ' files) in ' + (d.archive || folder) + '. Nothing was deleted.' }));
+        form.hidden = true;
+        const table = document.getElementById('due-records');
+        if (table) table.hidden = true;
+      } else {
+        parts.push(el('p', { class: 'message error', role: 'alert', text: 'Not archived: ' + why(answer) }));
+        if (Array.isArray(d.taken) && d.taken.length) {
+          parts.push(el('p', { text: 'Already in the archive:' }));
+          parts.push(el('ul', { class: 'taken' }, d.taken.map((t) => el('li', { class: 'file', text: t }))));
+        }
+      }
+      if (moved.length) parts.push(moveList(moved));
+      result.replaceChildren(...parts);
+    };
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      // Moving files out of the data folder: one more step, said in words.
+      document.getElementById('archive-confirm-text').textContent = 'Move ' +
+        form.getAttribute('data-count') + ' and the ' + form.getAttribute('data-files') +
+        ' files with them to ' + form.elements.archive.value + '? They leave the data folder ' +
+        'and the records list; nothing is deleted.';
+      confirmBox.hidden = false;
+      document.getElementById('archive-confirm-yes').focus();
+    });
+    document.getElementById('archive-confirm-yes').addEventListener('click', run);
+    document.getElementById('archive-confirm-no').addEventListener('click', () => {
+      confirmBox.hidden = true;
+      result.replaceChildren(el('p', { class: 'message', text: 'Nothing was moved.' }));
+    });
+  }
+
+  function setUpNames() {
+    const form = document.getElementById('names-form');
+    if (!form) return;
+    const result = document.getElementById('names-result');
+    form.addEventListener('submit', async (event) => {
+      event.preventDefault();
+      const answer = await api('POST', form.getAttribute('data-url'));
+      const d = answer.doc || {};
+      const records = Array.isArray(d.records) ? d.records : [];
+      const parts = [];
+      if (answer.ok) {
+        parts.push(el('p', { class: 'message ok', text: 'Names updated in ' + records.length +
+          ' record file' + (records.length === 1 ? '' : 's') + '; each as it was is kept as a backup.' }));
+        form.hidden = true;
+      } else {
+        parts.push(el('p', { class: 'message error', role: 'alert', text: 'Not all updated: ' + why(answer) }));
+      }
+      parts.push(el('ul', { class: 'changed' }, records.map((r) => el('li', null, [
+        el('span', { class: 'file', text: fileName(r.file) }), ': ',
+        (r.fields || []).map((f) => f.friendly + ' ' + f.before + ' → ' + f.after).join(', '),
+        r.backup ? ' (kept as ' + fileName(r.backup) + ')' : '']))));
+      result.replaceChildren(...parts);
+    });
+  }
+
   function start() {
     setUpLogin();
     setUpLogout();
@@ -572,6 +656,8 @@
     setUpBackups();
     setUpCardInit();
     setUpImageRestore();
+    setUpArchive();
+    setUpNames();
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
   else start();
