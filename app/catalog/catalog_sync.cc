@@ -413,7 +413,7 @@ int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Ou
 }
 
 void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const char* command,
-                           std::span<const std::string> paths) {
+                           std::span<const std::string> paths, CachedRecords* catalogued) {
   bool any = false;
   for (const std::string& p : paths) any = any || !p.empty();
   if (!CatalogBuiltIn() || !any) return;
@@ -437,6 +437,12 @@ void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const cha
   }
   progress.Done();
   bool ok = catalog->Put(entries);
+  if (catalogued != nullptr) {
+    // Each stamp was taken right before its decode.
+    for (const CatalogEntry& e : entries) {
+      if (e.has_rules) (*catalogued)[e.path] = CachedRecord{e, true};
+    }
+  }
   // Records of files that are no longer there (older copies an import
   // replaced) go.
   for (const std::string& folder : folders) {
