@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "platform/file_stamp.h"
+#include "app/catalog/decode_workers.h"
 #include "app/session/library.h"
 #include "app/session/record_busy.h"
 #include "app/session/record_set.h"
@@ -83,11 +84,7 @@ bool FindRecordFiles(const std::string& folder, std::vector<RecordFile>* files,
   return true;
 }
 
-namespace {
-
-// Decodes one record file into *entry. A file another process holds open
-// (RetryWhileBusy) is left for the next refresh (false).
-bool Catalogue(const RecordFile& file, CatalogEntry* entry) {
+bool CatalogueFile(const RecordFile& file, CatalogEntry* entry) {
   CatalogEntry& e = *entry;
   e = CatalogEntry{};
   e.path = file.path;
@@ -106,8 +103,6 @@ bool Catalogue(const RecordFile& file, CatalogEntry* entry) {
   e.has_rules = true;
   return true;
 }
-
-}  // namespace
 
 bool RefreshCatalog(Catalog& catalog, const std::string& folder,
                     std::span<const RecordFile> files, bool everything, const Output& io,
@@ -147,23 +142,24 @@ bool RefreshCatalog(Catalog& catalog, const std::string& folder,
   // keeps what it did, and no writer holds the catalog for long.
   Progress progress(io.err, "cataloguing record files", changed.size());
   std::vector<CatalogEntry> batch;
-  for (const RecordFile* f : changed) {
+  bool put = true;
+  CatalogueAll(changed, [&](std::size_t, bool decoded, CatalogEntry&& e) {
     progress.Step();
-    CatalogEntry e;
-    if (!Catalogue(*f, &e)) {
+    if (!decoded) {
       ++counts->busy;
-      continue;
+      return true;
     }
     if (e.status != 0) ++counts->unreadable;
     ++counts->decoded;
     batch.push_back(std::move(e));
     if (batch.size() >= kBatch) {
-      if (!catalog.Put(batch)) return false;
+      put = catalog.Put(batch);
       batch.clear();
     }
-  }
+    return put;
+  });
   progress.Done();
-  return catalog.Put(batch);
+  return put && catalog.Put(batch);
 }
 
 namespace {
@@ -290,7 +286,7 @@ namespace {
 // by another process is counted busy and left out.
 void DecodeEntry(const RecordFile& f, RefreshCounts* counts, std::vector<CatalogEntry>* entries) {
   CatalogEntry e;
-  if (!Catalogue(f, &e)) {
+  if (!CatalogueFile(f, &e)) {
     ++counts->busy;
     return;
   }
@@ -433,7 +429,7 @@ void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const cha
     f.path = CatalogKey(p);
     folders.insert(f.path.substr(0, f.path.rfind('/')));
     CatalogEntry e;
-    if (StampOf(f.path, &f.stamp) && Catalogue(f, &e)) entries.push_back(std::move(e));
+    if (StampOf(f.path, &f.stamp) && CatalogueFile(f, &e)) entries.push_back(std::move(e));
   }
   progress.Done();
   bool ok = catalog->Put(entries);

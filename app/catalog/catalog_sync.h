@@ -37,6 +37,12 @@ struct RecordFile {
   FileStamp stamp;
 };
 
+// Decodes one record file into *entry (the library must be open): its
+// figures and rule data, or the status and step of a decode that failed. A
+// file another process holds open (RetryWhileBusy) is left for the next
+// refresh (false).
+bool CatalogueFile(const RecordFile& file, CatalogEntry* entry);
+
 // The record files ("*.bin") at or below `folder`, by path. Fails when the
 // folder cannot be read; a folder that does not exist holds none.
 [[nodiscard]] bool FindRecordFiles(const std::string& folder, std::vector<RecordFile>* files,
