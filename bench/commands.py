@@ -16,7 +16,10 @@ median over the runs, with the least times:
   rebuild    `mvra catalog --rebuild` of the fleet, against reading every
              record file's bytes
   export     `mvra export RECORD --csv -o` of the card's longest
-             operation, against copying the CSV it wrote (and its MB/s)
+             operation, against copying the CSV it wrote as the export
+             writes it (a new file flushed, renamed into place, its folder
+             flushed), and its MB/s; `export-nf` against a copy that
+             flushes nothing (the floor of earlier rounds)
   report     `mvra report FOLDER -o` of the fleet, against
              `mvra check FOLDER --no-catalog` of the same folder, with the
              peak memory (maximum resident set) of both
@@ -190,7 +193,7 @@ def main():
     html = os.path.join(work, "report.html")
     copy = os.path.join(work, "copy")
 
-    rows = {k: [] for k in ("import", "rebuild", "export", "report")}
+    rows = {k: [] for k in ("import", "rebuild", "export", "export-nf", "report")}
     extra = {"export_mbs": [], "report_kib": [], "check_kib": []}
     for r in range(a.runs):
         first = r % 2 == 0
@@ -231,8 +234,28 @@ def main():
         def floor_export():
             return timed(lambda: shutil.copyfile(csv, csv_copy))
 
-        c, f = pair(do_export, floor_export)
+        def floor_export_synced():
+            def copy():
+                tmp = csv_copy + ".tmp"
+                with open(csv, "rb") as f:
+                    data = f.read()
+                fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+                try:
+                    os.write(fd, data)
+                    os.fsync(fd)
+                finally:
+                    os.close(fd)
+                os.replace(tmp, csv_copy)
+                fd = os.open(os.path.dirname(csv_copy), os.O_RDONLY)
+                try:
+                    os.fsync(fd)
+                finally:
+                    os.close(fd)
+            return timed(copy)
+
+        c, f = pair(do_export, floor_export_synced)
         rows["export"].append((c, f))
+        rows["export-nf"].append((c, floor_export()))
         extra["export_mbs"].append(os.path.getsize(csv) / c / 1e6)
 
         # report FOLDER -o against check FOLDER --no-catalog
@@ -286,8 +309,9 @@ def main():
     print(f"\n{'row':<10} {'least':>6} {'median':>7}   {'command':>12} {'floor':>12}   floor (least ratio, median ratio over {a.runs} runs)")
     line("import", rows["import"], "copy of the files written, fsync of each file and folder")
     line("rebuild", rows["rebuild"], f"reading the {len(fleet_files)} record files")
-    line("export", rows["export"], "copy of the CSV",
+    line("export", rows["export"], "copy of the CSV, flushed, renamed, its folder flushed",
          f"; {os.path.getsize(csv) / 1e6:.1f} MB at {max(extra['export_mbs']):.0f} MB/s at best")
+    line("export-nf", rows["export-nf"], "copy of the CSV, nothing flushed")
     line("report", rows["report"], "check FOLDER --no-catalog",
          f"; peak {max(extra['report_kib']) / 1024:.0f} MiB (check: {max(extra['check_kib']) / 1024:.0f} MiB)")
     for d in duties:

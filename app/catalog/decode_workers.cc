@@ -58,7 +58,9 @@ void CatalogueAll(std::span<const RecordFile* const> files,
     const bool decoded = CatalogueFile(*files[i], &e);
     return take(i, decoded, std::move(e));
   };
-  const int workers = DecodeWorkerCount(files.size());
+  const std::string ini = SettingsFile();
+  // Workers open the library with the settings file this process opened it with.
+  const int workers = ini.empty() ? 1 : DecodeWorkerCount(files.size());
   if (workers < 2) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (!here(i)) return;
@@ -80,7 +82,6 @@ void CatalogueAll(std::span<const RecordFile* const> files,
   std::condition_variable changed;
   std::atomic<std::size_t> next{0};
   const std::string program = WorkerProgram();
-  const std::string ini = SettingsFile();
   const std::string stem = LogStem();
   auto work = [&] {
     for (std::size_t k; (k = next.fetch_add(1)) < chunks.size();) {
