@@ -422,15 +422,25 @@ void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const cha
   std::vector<CatalogEntry> entries;
   std::set<std::string> folders;
   Progress progress(io.err, "cataloguing record files", paths.size());
+  std::vector<RecordFile> files;
   for (const std::string& p : paths) {
-    progress.Step();
     if (p.empty()) continue;
     RecordFile f;
     f.path = CatalogKey(p);
     folders.insert(f.path.substr(0, f.path.rfind('/')));
-    CatalogEntry e;
-    if (StampOf(f.path, &f.stamp) && CatalogueFile(f, &e)) entries.push_back(std::move(e));
+    if (StampOf(f.path, &f.stamp)) {
+      files.push_back(std::move(f));
+    } else {
+      progress.Step();
+    }
   }
+  std::vector<const RecordFile*> changed;
+  for (const RecordFile& f : files) changed.push_back(&f);
+  CatalogueAll(changed, [&](std::size_t, bool decoded, CatalogEntry&& e) {
+    progress.Step();
+    if (decoded) entries.push_back(std::move(e));
+    return true;
+  });
   progress.Done();
   bool ok = catalog->Put(entries);
   if (catalogued != nullptr) {

@@ -21,7 +21,9 @@ std::string& WorkerProgram() {
   return program;
 }
 
-constexpr std::size_t kFilesPerWorker = 16;  // fewer files a worker does not pay for
+// Each worker's start and library open cost about as much as a record
+// decode or two: fewer files than this do not pay for a worker.
+constexpr std::size_t kFilesPerWorker = 4;
 constexpr std::size_t kMaxChunk = 128;       // files on one worker's command line
 constexpr int kMaxWorkers = 64;
 // A frame holds a file's figures and rule data: far below this per file.
@@ -70,7 +72,7 @@ void CatalogueAll(std::span<const RecordFile* const> files,
   // Chunks of a few per worker, so that one slow chunk does not hold the
   // others up; handed out in order and taken back in order.
   const std::size_t size = std::clamp<std::size_t>(
-      (files.size() + std::size_t(workers) * 4 - 1) / (std::size_t(workers) * 4), 1, kMaxChunk);
+      (files.size() + std::size_t(workers) * 4 - 1) / (std::size_t(workers) * 4), 2, kMaxChunk);
   std::vector<Chunk> chunks;
   for (std::size_t at = 0; at < files.size(); at += size) {
     Chunk c;

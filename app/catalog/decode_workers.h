@@ -29,7 +29,7 @@ inline constexpr const char* kCatalogWorkerCommand = "catalog-worker";
 void EnableDecodeWorkers(const std::string& program);
 
 // The worker processes a refresh of `files` changed files starts: the
-// processor's cores, at most one per 16 files, and none (1: the work is
+// processor's cores, at most one per 4 files, and none (1: the work is
 // done in this process) on one core or without EnableDecodeWorkers.
 // MVRA_CATALOG_WORKERS, when set to a number from 1 to 64, takes the place
 // of the cores.
