@@ -75,11 +75,11 @@ int Main(int argc, char** argv) {
     std::fprintf(io.out, "mvra %s\n", MVRA_VERSION);
     return kExitOk;
   }
-  // Refreshes of the catalog may decode in worker processes of this program.
-  if (std::string self; platform::SelfProgram(&self)) EnableDecodeWorkers(self);
   if (args[0] == kCatalogWorkerCommand) {
     return RunCatalogWorker(std::span<const std::string>(args.data() + 1, args.size() - 1), io);
   }
+  // Refreshes of the catalog may decode in worker processes of this program.
+  if (std::string self; platform::SelfProgram(&self)) EnableDecodeWorkers(self);
   const Command* command = FindCommand(args[0]);
   if (command == nullptr) {
     Say(io, nullptr, "unknown command '%s' (see mvra --help)", ShownPath(args[0]));

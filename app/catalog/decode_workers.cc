@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -100,7 +101,18 @@ void CatalogueAll(std::span<const RecordFile* const> files,
     }
   };
   std::vector<std::thread> threads;
-  for (int w = 0; w < workers; ++w) threads.emplace_back(work);
+  try {
+    for (int w = 0; w < workers; ++w) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked take all the chunks; with none, nothing
+    // would, and the files are decoded here.
+    if (threads.empty()) {
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!here(i)) return;
+      }
+      return;
+    }
+  }
   bool taking = true;
   for (Chunk& c : chunks) {
     {
