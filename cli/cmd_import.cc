@@ -49,10 +49,11 @@ int Finish(const Output& io, const char* command, const std::string& source, int
            const ParsedArgs& parsed) {
   const bool as_json = parsed.HasFlag(kJsonFlag);
   const ImportOutcome o = CompareScans(before, ScanRecordFiles());
-  CatalogRecordsChanged(parsed, io, command, o.saved);
+  CachedRecords catalogued;
+  CatalogRecordsChanged(parsed, io, command, o.saved, &catalogued);
   const bool failed = status != MVRA_OK && status != MVRA_SAVED_LIST_FULL;
   std::optional<ImportSummary> summary;
-  if (!o.saved.empty()) summary = SummariseImport(io, command, o, card_driver);
+  if (!o.saved.empty()) summary = SummariseImport(io, command, o, card_driver, catalogued);
   if (!failed || !o.saved.empty() || as_json) {
     PrintImportOutcome(io, o, summary ? &*summary : nullptr, NoMatch(), status, as_json);
   }

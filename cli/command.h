@@ -27,6 +27,9 @@ int UsageError(const Output& io, const Command& command, const std::string& mess
 
 const Command* FindCommand(const std::string& name);
 
+// The hidden worker of a catalog refresh (app/catalog/decode_workers.h).
+int RunCatalogWorker(std::span<const std::string> args, const Output& io);
+
 }  // namespace mvra::cli
 
 #endif  // MVRA_CLI_COMMAND_H_

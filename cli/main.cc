@@ -6,7 +6,9 @@
 
 #include "command.h"
 #include "mvra.h"
+#include "platform/child_process.h"
 #include "platform/terminal.h"
+#include "app/catalog/decode_workers.h"
 #include "app/output/say.h"
 #include "app/render/text.h"
 
@@ -73,6 +75,11 @@ int Main(int argc, char** argv) {
     std::fprintf(io.out, "mvra %s\n", MVRA_VERSION);
     return kExitOk;
   }
+  if (args[0] == kCatalogWorkerCommand) {
+    return RunCatalogWorker(std::span<const std::string>(args.data() + 1, args.size() - 1), io);
+  }
+  // Refreshes of the catalog may decode in worker processes of this program.
+  if (std::string self; platform::SelfProgram(&self)) EnableDecodeWorkers(self);
   const Command* command = FindCommand(args[0]);
   if (command == nullptr) {
     Say(io, nullptr, "unknown command '%s' (see mvra --help)", ShownPath(args[0]));

@@ -80,7 +80,7 @@ done
 app_checked=""
 if [[ "$(cd "$folder" && pwd)" == "$root/src" && -d "$root/app" ]]; then
   app_checked="; app/ keeps to its includes and every message on err goes through Say"
-  base_platform="platform/(edit_lock|file_identity|file_stamp|move_file|new_file|profile|profile_folder|random_bytes|scratch_stream|terminal)\.h"
+  base_platform="platform/(child_process|edit_lock|file_identity|file_stamp|move_file|new_file|profile|profile_folder|random_bytes|scratch_stream|terminal)\.h"
   app_allowed="^(app/.*|mvra\.h|base/.*|$base_platform|record/record_header\.h|card/layout\.h|init/image_save\.h|record/record_file\.h)$"
   while read -r f; do
     rel=${f#$root/}

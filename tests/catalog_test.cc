@@ -289,6 +289,91 @@ TEST_F(CatalogCliTest, SeveralProcessesUpdateOneCatalogAtOnce) {
                                  ", unchanged 1, removed 0, unreadable 0)");
 }
 
+#if MVRA_HAVE_SQLITE
+// Every row of the catalog's tables, in the order stored.
+std::string CatalogRows(const std::string& file) {
+  sqlite3* db = nullptr;
+  std::string rows;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open " + file;
+  }
+  for (const char* table : {"records", "findings"}) {
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY rowid";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      rows += "no table " + std::string(table);
+      continue;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const auto* b = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+        rows += std::string(b != nullptr ? b : "", b != nullptr ? n : 0);
+        rows += '|';
+      }
+      rows += '\n';
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// A rebuild of many files decodes them in worker processes of mvra; the
+// catalog it writes is row for row the one a rebuild in one process writes,
+// also when workers fail part-way or at once (their files are decoded by
+// the parent). An office's fleet, with a file that does not decode.
+TEST_F(CatalogCliTest, ARebuildInWorkerProcessesWritesTheCatalogOfOneProcess) {
+  const std::string cards = dir_.Path("cards");
+  Result r = Run("simulate-fleet '" + cards + "' --drivers 3 --cars 2 --weeks 2 --seed 3");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const auto& entry : fs::directory_iterator(cards)) {
+    if (entry.path().extension() != ".img") continue;
+    ::setenv("VEXIO_CARD", entry.path().string().c_str(), 1);
+    r = Run("import" + Ini());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  fs::create_directories(dir_.Path("data/Data/Public/RecData/20240420"));
+  dir_.WriteFile("data/Data/Public/RecData/20240420/00000001_00000001_001.bin",
+                 std::string(300, 'x'));
+  struct Variant {
+    const char* workers;
+    const char* fails_after;  // null: the workers do not fail
+  };
+  const Variant variants[] = {{"1", nullptr}, {"3", nullptr}, {"7", nullptr},
+                              {"3", "2"},     {"3", "0"}};
+  std::string serial;
+  std::string serial_check;
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(testing::Message() << v.workers << " workers, failing after "
+                                    << (v.fails_after ? v.fails_after : "none"));
+    ::setenv("MVRA_CATALOG_WORKERS", v.workers, 1);
+    if (v.fails_after != nullptr) {
+      ::setenv("MVRA_TEST_CATALOG_WORKER_FAILS_AFTER", v.fails_after, 1);
+    }
+    // Each from nothing, so that no row of an earlier run stands in.
+    for (const char* side : {"", "-wal", "-shm"}) fs::remove(Catalog() + side);
+    r = Run("catalog --rebuild --json" + Ini());
+    ::unsetenv("MVRA_TEST_CATALOG_WORKER_FAILS_AFTER");
+    ::unsetenv("MVRA_CATALOG_WORKERS");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"unreadable\": [\n    {"), std::string::npos) << r.out;
+    const std::string rows = CatalogRows(Catalog());
+    const Result check = Run("check '" + dir_.Path("data") + "' --json" + Ini());
+    ASSERT_LE(check.exit_code, 1) << check.err;
+    if (serial.empty()) {
+      ASSERT_GT(rows.size(), 1000u);
+      serial = rows;
+      serial_check = check.out;
+      continue;
+    }
+    EXPECT_TRUE(rows == serial);  // the rows hold binary fields: no dump of them
+    EXPECT_EQ(check.out, serial_check);
+  }
+}
+#endif  // MVRA_HAVE_SQLITE
+
 TEST_F(CatalogCliTest, ListFiltersAndTotals) {
   const std::vector<std::string> paths = Import();
   ASSERT_FALSE(paths.empty());

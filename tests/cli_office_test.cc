@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,37 @@ TEST_F(CliOfficeTest, ImportJsonKeepsItsMembersAndHasTheFindingsCheckMakes) {
   const std::string findings = Member(r.out, "findings");
   ASSERT_NE(findings.find("\"rule\""), std::string::npos) << r.out;
   EXPECT_EQ(findings, Member(check.out, "findings"));
+}
+
+// The import's findings, taken from the catalog it has just brought up to
+// date where it is built in, are those of a decode of the same records:
+// the cards of an office's fleet with every kind of break planted, each
+// imported into an empty data folder.
+TEST_F(CliOfficeTest, ImportFindingsOfFleetCardsAreThoseADecodeMakes) {
+  const std::string fleet = dir_.Path("fleet");
+  const Result made = Run("simulate-fleet '" + fleet +
+                          "' --drivers 4 --cars 3 --weeks 2 --seed 5 --plant odometer-gap");
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  for (const char* master : {"Crew.csv", "Car.csv"}) {
+    std::filesystem::copy_file(fleet + "/" + master, dir_.Path(std::string("log/") + master),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  bool any_found = false;  // the planted breaks are found on some card
+  for (const auto& entry : std::filesystem::directory_iterator(fleet)) {
+    if (entry.path().extension() != ".img") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::filesystem::remove_all(dir_.Path("data"));
+    std::filesystem::copy_file(entry.path(), dir_.Path("card.img"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const Result r = Run("import --json" + Ini());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Result check = Run("check" + Data() + " --json --no-catalog" + Ini());
+    ASSERT_LE(check.exit_code, 1) << check.err;
+    const std::string findings = Member(r.out, "findings");
+    any_found = any_found || findings.find("\"rule\"") != std::string::npos;
+    EXPECT_EQ(findings, Member(check.out, "findings"));
+  }
+  EXPECT_TRUE(any_found);
 }
 
 TEST_F(CliOfficeTest, ASecondImportSaysWhatItReplaced) {

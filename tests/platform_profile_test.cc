@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -181,6 +182,17 @@ TEST(Profile, StringsAsWindowsReadsThem) {
     } else {
       EXPECT_EQ(out[0], '#');  // nothing written to an empty buffer
     }
+    // One reading of the file answers each look-up alike.
+    char again[128];
+    std::fill(std::begin(again), std::end(again), '#');
+    n = OsEnv()->ReadProfile(path)->String(
+        c.section, c.key, c.fallback, std::span<char>(again, static_cast<std::size_t>(c.size)));
+    EXPECT_EQ(n, c.length);
+    if (c.size > 0) {
+      EXPECT_EQ(std::string(again), c.expected);
+    } else {
+      EXPECT_EQ(again[0], '#');
+    }
   }
 }
 
@@ -191,7 +203,34 @@ TEST(Profile, IntegersAsWindowsReadsThem) {
     TempDir dir;
     const std::string path = CaseFile(dir, c.text);
     EXPECT_EQ(OsEnv()->ProfileInt(path, c.section, c.key, c.fallback), c.expected);
+    EXPECT_EQ(OsEnv()->ReadProfile(path)->Int(c.section, c.key, c.fallback), c.expected);
   }
+}
+
+// Where the file is read for a reading as a whole, all its look-ups see
+// the file as it was when the reading was made, and a file changed since
+// is read afresh by the next reading.
+TEST(Profile, OneReadingIsOfTheFileAsItWasThen) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows profile functions read the file at every look-up";
+#else
+  TempDir dir;
+  dir.WriteFile("settings.ini", "[Setting]\nStopTime=15\n[PathName]\nDataFolder=/a\n");
+  const std::string path = dir.Path("settings.ini");
+  const std::unique_ptr<ProfileReading> before = OsEnv()->ReadProfile(path);
+  dir.WriteFile("settings.ini", "[Setting]\nStopTime=20\n");
+  char out[32];
+  EXPECT_EQ(before->Int("Setting", "StopTime", 10), 15);
+  EXPECT_EQ(before->String("PathName", "DataFolder", "", out), 2u);
+  EXPECT_EQ(std::string(out), "/a");
+  const std::unique_ptr<ProfileReading> after = OsEnv()->ReadProfile(path);
+  EXPECT_EQ(after->Int("Setting", "StopTime", 10), 20);
+  EXPECT_EQ(after->String("PathName", "DataFolder", "none", out), 4u);
+  EXPECT_EQ(std::string(out), "none");
+  // A reading made before the file exists answers the fallbacks.
+  const std::unique_ptr<ProfileReading> missing = OsEnv()->ReadProfile(dir.Path("absent.ini"));
+  EXPECT_EQ(missing->Int("Setting", "StopTime", 10), 10);
+#endif
 }
 
 // Every case of the corpus, and every key of the example settings file,

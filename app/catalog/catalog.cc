@@ -522,7 +522,15 @@ std::string FileUri(const std::string& path) {
 
 struct Catalog::Db {
   sqlite3* db = nullptr;
-  ~Db() { sqlite3_close_v2(db); }
+  // Seal's statements, prepared at its first call: a refresh seals every
+  // row it writes. Each is reset after every use.
+  std::unique_ptr<Statement> seal_row, seal_found, seal_update;
+  ~Db() {
+    seal_row.reset();
+    seal_found.reset();
+    seal_update.reset();
+    sqlite3_close_v2(db);
+  }
 
   std::string Error(const char* what) const {
     return std::string(what) + ": " + sqlite3_errmsg(db);
@@ -955,13 +963,27 @@ bool Catalog::Stamps(const std::string& folder, std::map<std::string, FileStamp>
 bool Catalog::Seal(const std::string& path) {
   RowDigest digest;
   std::int64_t stored = 0;
-  const std::string row = std::string("SELECT ") + kRecordColumns + " FROM records WHERE path = ?1";
-  const std::string found = std::string("SELECT ") + kFindingColumns +
-                            " FROM findings WHERE file = ?1 ORDER BY rowid";
-  Statement r(db_->db, row.c_str());
-  Statement f(db_->db, found.c_str());
-  Statement seal(db_->db, "UPDATE records SET checksum = ?2 WHERE path = ?1");
+  Db& d = *db_;
+  if (d.seal_row == nullptr) {
+    const std::string row =
+        std::string("SELECT ") + kRecordColumns + " FROM records WHERE path = ?1";
+    const std::string found = std::string("SELECT ") + kFindingColumns +
+                              " FROM findings WHERE file = ?1 ORDER BY rowid";
+    d.seal_row = std::make_unique<Statement>(d.db, row.c_str());
+    d.seal_found = std::make_unique<Statement>(d.db, found.c_str());
+    d.seal_update =
+        std::make_unique<Statement>(d.db, "UPDATE records SET checksum = ?2 WHERE path = ?1");
+  }
+  Statement& r = *d.seal_row;
+  Statement& f = *d.seal_found;
+  Statement& seal = *d.seal_update;
   if (!r.ok() || !f.ok() || !seal.ok()) return false;
+  struct Resets {
+    Statement* s[3];
+    ~Resets() {
+      for (Statement* each : s) each->Reset();
+    }
+  } resets{{&r, &f, &seal}};
   r.Text(1, path);
   if (r.Step() != SQLITE_ROW) return false;
   digest.Columns(r.get(), 0, kRecordColumnCount);

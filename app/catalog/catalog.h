@@ -4,6 +4,7 @@
 // and checks over many records decode only what changed. Several mvra
 // processes may use one catalog at once: every change is one transaction,
 // the database runs in write-ahead-log mode and waits for a busy writer.
+// One Catalog object is used by one thread at a time.
 // Schema: docs/catalog.md.
 //
 // The catalog is optional at build time (the Windows cross build has no

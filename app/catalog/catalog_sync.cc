@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "platform/file_stamp.h"
+#include "app/catalog/decode_workers.h"
 #include "app/catalog/server.h"
 #include "app/session/library.h"
 #include "app/session/record_busy.h"
@@ -85,11 +86,7 @@ bool FindRecordFiles(const std::string& folder, std::vector<RecordFile>* files,
   return true;
 }
 
-namespace {
-
-// Decodes one record file into *entry. A file another process holds open
-// (RetryWhileBusy) is left for the next refresh (false).
-bool Catalogue(const RecordFile& file, CatalogEntry* entry) {
+bool CatalogueFile(const RecordFile& file, CatalogEntry* entry) {
   CatalogEntry& e = *entry;
   e = CatalogEntry{};
   e.path = file.path;
@@ -108,8 +105,6 @@ bool Catalogue(const RecordFile& file, CatalogEntry* entry) {
   e.has_rules = true;
   return true;
 }
-
-}  // namespace
 
 bool RefreshCatalog(Catalog& catalog, const std::string& folder,
                     std::span<const RecordFile> files, bool everything, const Output& io,
@@ -149,23 +144,24 @@ bool RefreshCatalog(Catalog& catalog, const std::string& folder,
   // keeps what it did, and no writer holds the catalog for long.
   Progress progress(io.err, "cataloguing record files", changed.size());
   std::vector<CatalogEntry> batch;
-  for (const RecordFile* f : changed) {
+  bool put = true;
+  CatalogueAll(changed, [&](std::size_t, bool decoded, CatalogEntry&& e) {
     progress.Step();
-    CatalogEntry e;
-    if (!Catalogue(*f, &e)) {
+    if (!decoded) {
       ++counts->busy;
-      continue;
+      return true;
     }
     if (e.status != 0) ++counts->unreadable;
     ++counts->decoded;
     batch.push_back(std::move(e));
     if (batch.size() >= kBatch) {
-      if (!catalog.Put(batch)) return false;
+      put = catalog.Put(batch);
       batch.clear();
     }
-  }
+    return put;
+  });
   progress.Done();
-  return catalog.Put(batch);
+  return put && catalog.Put(batch);
 }
 
 namespace {
@@ -309,7 +305,7 @@ namespace {
 // by another process is counted busy and left out.
 void DecodeEntry(const RecordFile& f, RefreshCounts* counts, std::vector<CatalogEntry>* entries) {
   CatalogEntry e;
-  if (!Catalogue(f, &e)) {
+  if (!CatalogueFile(f, &e)) {
     ++counts->busy;
     return;
   }
@@ -432,7 +428,7 @@ int PrepareCatalogFolder(const char* command, const ParsedArgs& parsed, const Ou
 }
 
 void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const char* command,
-                           std::span<const std::string> paths) {
+                           std::span<const std::string> paths, CachedRecords* catalogued) {
   bool any = false;
   for (const std::string& p : paths) any = any || !p.empty();
   if (!CatalogBuiltIn() || !any) return;
@@ -445,17 +441,33 @@ void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const cha
   std::vector<CatalogEntry> entries;
   std::set<std::string> folders;
   Progress progress(io.err, "cataloguing record files", paths.size());
+  std::vector<RecordFile> files;
   for (const std::string& p : paths) {
-    progress.Step();
     if (p.empty()) continue;
     RecordFile f;
     f.path = CatalogKey(p);
     folders.insert(f.path.substr(0, f.path.rfind('/')));
-    CatalogEntry e;
-    if (StampOf(f.path, &f.stamp) && Catalogue(f, &e)) entries.push_back(std::move(e));
+    if (StampOf(f.path, &f.stamp)) {
+      files.push_back(std::move(f));
+    } else {
+      progress.Step();
+    }
   }
+  std::vector<const RecordFile*> changed;
+  for (const RecordFile& f : files) changed.push_back(&f);
+  CatalogueAll(changed, [&](std::size_t, bool decoded, CatalogEntry&& e) {
+    progress.Step();
+    if (decoded) entries.push_back(std::move(e));
+    return true;
+  });
   progress.Done();
   bool ok = catalog->Put(entries);
+  if (catalogued != nullptr) {
+    // Each stamp was taken right before its decode.
+    for (const CatalogEntry& e : entries) {
+      if (e.has_rules) (*catalogued)[e.path] = CachedRecord{e, true};
+    }
+  }
   // Records of files that are no longer there (older copies an import
   // replaced) go.
   for (const std::string& folder : folders) {

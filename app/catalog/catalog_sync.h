@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/catalog/catalog.h"
+#include "app/catalog/rule_cache.h"
 #include "app/options/args.h"
 #include "app/output/io.h"
 #include "app/session/settings.h"
@@ -37,6 +38,12 @@ struct RecordFile {
   std::string path;  // a catalog key
   FileStamp stamp;
 };
+
+// Decodes one record file into *entry (the library must be open): its
+// figures and rule data, or the status and step of a decode that failed. A
+// file another process holds open (RetryWhileBusy) is left for the next
+// refresh (false).
+bool CatalogueFile(const RecordFile& file, CatalogEntry* entry);
 
 // The record files ("*.bin") at or below `folder`, by path. Fails when the
 // folder cannot be read; a folder that does not exist holds none.
@@ -121,9 +128,12 @@ void DecodeEntries(std::span<const RecordFile> files, RefreshCounts* counts,
 // as the library names them: catalogues them and drops the records of files
 // gone from their folders (an import replaces older copies). A catalog that
 // cannot be updated is reported on err and does not fail the command: the
-// next listing notices the files anyway.
+// next listing notices the files anyway. With `catalogued`, the entries put
+// into the catalog with their rule data are also kept there, by catalog
+// key, so that what follows in the same command need not decode them again.
 void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const char* command,
-                           std::span<const std::string> paths);
+                           std::span<const std::string> paths,
+                           CachedRecords* catalogued = nullptr);
 
 }  // namespace mvra::app
 

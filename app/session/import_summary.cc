@@ -35,7 +35,8 @@ std::int32_t CardDriverCode(std::int32_t rw, std::int32_t slot) {
 }
 
 ImportSummary SummariseImport(const Output& io, const char* command,
-                              const ImportOutcome& outcome, std::int32_t card_driver) {
+                              const ImportOutcome& outcome, std::int32_t card_driver,
+                              const CachedRecords& catalogued) {
   ImportSummary s;
   s.replaced = outcome.replaced;
   s.kept = outcome.kept;
@@ -49,7 +50,7 @@ ImportSummary SummariseImport(const Output& io, const char* command,
     if (written.count(d.set_aside) != 0) s.set_aside.push_back(d);
   }
   const CheckedRecords records =
-      GatherChecks(io, command, set, RecordFilter{}, rules::Thresholds{}, CachedRecords{});
+      GatherChecks(io, command, set, RecordFilter{}, rules::Thresholds{}, catalogued);
   s.left_out.unreadable = records.left_out.unreadable;
   s.left_out.vanished = records.left_out.vanished;
   s.findings = CheckAll(records.checked, rules::Thresholds{}).findings;

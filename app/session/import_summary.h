@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/catalog/rule_cache.h"
 #include "app/output/io.h"
 #include "app/rules/record_check.h"
 #include "app/session/import_outcome.h"
@@ -42,8 +43,11 @@ std::int32_t CardDriverCode(std::int32_t rw, std::int32_t slot);
 // `card_driver` is CardDriverCode's, or -1 for a saved data file. The
 // records are checked with the default limits, each operation once (an
 // edited older copy that was kept counts before the copy written now).
+// A record in `catalogued` (CatalogRecordsChanged's, of the same files) is
+// taken from there as check takes it; the others are decoded.
 ImportSummary SummariseImport(const Output& io, const char* command,
-                              const ImportOutcome& outcome, std::int32_t card_driver);
+                              const ImportOutcome& outcome, std::int32_t card_driver,
+                              const CachedRecords& catalogued = {});
 
 }  // namespace mvra::app
 

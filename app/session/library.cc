@@ -237,6 +237,8 @@ std::int32_t SavePeriodSetting() { return CurrentSession().save_period; }
 
 std::string SettingsFile() { return CurrentSession().ini; }
 
+std::string LogStem() { return CurrentSession().log_stem; }
+
 std::vector<MasterFile> MasterFiles() {
   const Session& s = CurrentSession();
   std::vector<MasterFile> files;

@@ -46,6 +46,8 @@ std::int32_t StopTimeSetting();
 std::string SettingsFile();
 // The SavePeriod setting: days a record file is kept in the data folder.
 std::int32_t SavePeriodSetting();
+// The log stem (--log) it opened the library with.
+std::string LogStem();
 
 
 // A master file the current command's settings file names (valid inside

@@ -20,6 +20,8 @@
 #include "expand/series.h"
 #include "expand/vector_runs.h"
 #include "exports/state.h"
+#include "card_recording.h"
+#include "fleet_recording.h"
 #include "mvra.h"
 #include "profile.h"
 #include "recordings.h"
@@ -81,6 +83,20 @@ int main(int argc, char** argv) {
   const sim::DrivingStreams drive = sim::EncodeDriving(sim::DrivingShape{});
   const sim::DrivingStreams fleet = sim::EncodeDriving(sim::FleetDays());
   const sim::ByteVector day24 = sim::EncodeDay24Stream(sim::OneFullDay());
+  // The working days of each duty an office's fleet drives, one a calendar
+  // day over the 15 days one decode covers.
+  struct Streams {
+    sim::ByteVector speed, engine;
+  };
+  std::vector<Streams> duties;
+  for (const sim::Duty duty : sim::kDuties) {
+    const sim::Profile p = sim::CardRecording(
+        sim::CardShape{.duty = duty, .days = 15, .first_day = sim::kSimulatedFirstDay});
+    duties.push_back({sim::EncodeSpeedStream(p), sim::EncodeEngineStream(p)});
+  }
+  const Streams& haul = duties[0];
+  const Streams& regional = duties[1];
+  const Streams& bus = duties[2];
 
   const sim::ByteVector end_mark(sim::kEndMark, sim::kEndMark + 4);  // no engine data
   std::uint8_t* buf = mvra::State().expand.gpWorkBuf.data();
@@ -100,6 +116,9 @@ int main(int argc, char** argv) {
       {"expand15drive", none, [&] { Expand(drive.speed, drive.engine); }, {}},
       {"expand15drive/speed", none, [&] { Expand(drive.speed, end_mark); }, {}},
       {"expand15fleet", none, [&] { Expand(fleet.speed, fleet.engine); }, {}},
+      {"expand15/long-haul", none, [&] { Expand(haul.speed, haul.engine); }, {}},
+      {"expand15/regional", none, [&] { Expand(regional.speed, regional.engine); }, {}},
+      {"expand15/city-bus", none, [&] { Expand(bus.speed, bus.engine); }, {}},
       {"distribution/drive", none,
        [&] {
          Expand(drive.speed, drive.engine);
@@ -115,6 +134,9 @@ int main(int argc, char** argv) {
       {"info/standing", [&] { Expand(speed, engine); }, info, {}},
       {"info/drive", [&] { Expand(drive.speed, drive.engine); }, info, {}},
       {"info/fleet", [&] { Expand(fleet.speed, fleet.engine); }, info, {}},
+      {"info/long-haul", [&] { Expand(haul.speed, haul.engine); }, info, {}},
+      {"info/regional", [&] { Expand(regional.speed, regional.engine); }, info, {}},
+      {"info/city-bus", [&] { Expand(bus.speed, bus.engine); }, info, {}},
       {"stopwalk/standing", [&] { Expand(speed, engine); }, StopWalk, {}},
       {"stopwalk/drive", [&] { Expand(drive.speed, drive.engine); }, StopWalk, {}},
       {"stopwalk/fleet", [&] { Expand(fleet.speed, fleet.engine); }, StopWalk, {}},

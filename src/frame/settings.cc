@@ -11,20 +11,22 @@ namespace mvra {
 namespace {
 
 // A settings file through the platform's profile functions: on Windows
-// the system's own, elsewhere the profile reader over the file's text.
+// the system's own, elsewhere the profile reader over the file's text,
+// read once for all the settings of one reading.
 class EnvSettingsSource final : public SettingsSource {
  public:
-  explicit EnvSettingsSource(std::string file) : file_(std::move(file)) {}
+  explicit EnvSettingsSource(const std::string& file)
+      : reading_(platform::GetEnv()->ReadProfile(file)) {}
   void Text(const char* section, const char* key, const char* fallback,
             std::span<char> out) override {
-    platform::GetEnv()->ProfileString(file_, section, key, fallback, out);
+    reading_->String(section, key, fallback, out);
   }
   std::int32_t Integer(const char* section, const char* key, std::int32_t fallback) override {
-    return platform::GetEnv()->ProfileInt(file_, section, key, fallback);
+    return reading_->Int(section, key, fallback);
   }
 
  private:
-  const std::string file_;
+  const std::unique_ptr<platform::ProfileReading> reading_;
 };
 
 bool EnvVariable(const std::string& name, std::string* value) {

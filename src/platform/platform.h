@@ -33,6 +33,8 @@ enum class IoError {
 
 enum class Access { kRead, kWrite, kReadWrite };
 
+class ProfileReading;
+
 // What others may do with the file while this handle is open.
 enum class Share { kNone, kRead };
 
@@ -115,6 +117,11 @@ class Env {
                                     std::span<char> out) = 0;
   virtual std::int32_t ProfileInt(const std::string& file, const char* section, const char* key,
                                   std::int32_t fallback) = 0;
+  // The settings file `file` for several look-ups in a row, each answered
+  // as ProfileString and ProfileInt answer it. Where the OS reads the file
+  // itself (Windows, and any Env that answers its own ProfileString) each
+  // look-up goes to those; the POSIX form reads the file once, when made.
+  virtual std::unique_ptr<ProfileReading> ReadProfile(const std::string& file);
 
   // Process environment; false when the variable is not defined.
   virtual bool GetEnvironment(const std::string& name, std::string* value) = 0;
@@ -134,6 +141,15 @@ class Env {
   virtual void SleepMilliseconds(int milliseconds) = 0;
   virtual CivilTime LocalNow() = 0;
   virtual CivilTime ToLocal(std::int64_t utc_seconds) = 0;
+};
+
+// The answers of one settings file, from Env::ReadProfile.
+class ProfileReading {
+ public:
+  virtual ~ProfileReading() = default;
+  virtual std::size_t String(const char* section, const char* key, const char* fallback,
+                             std::span<char> out) = 0;
+  virtual std::int32_t Int(const char* section, const char* key, std::int32_t fallback) = 0;
 };
 
 // An Env that hands every call to another; wrappers for tests and tools

@@ -229,6 +229,27 @@ CivilTime FromTm(const std::tm& tm) {
                    tm.tm_hour,        tm.tm_min,     tm.tm_sec};
 }
 
+// A settings file read once, answered as PosixEnv::ProfileString and
+// ProfileInt answer from the file as it was then.
+class LoadedProfile final : public ProfileReading {
+ public:
+  explicit LoadedProfile(const std::string& file)
+      : loaded_(LoadText(file, &text_)),
+        view_(reinterpret_cast<const char*>(text_.data()), text_.size()) {}
+  std::size_t String(const char* section, const char* key, const char* fallback,
+                     std::span<char> out) override {
+    return ProfileStringFromText(loaded_ ? &view_ : nullptr, section, key, fallback, out);
+  }
+  std::int32_t Int(const char* section, const char* key, std::int32_t fallback) override {
+    return ProfileIntFromText(loaded_ ? &view_ : nullptr, section, key, fallback);
+  }
+
+ private:
+  ByteBuffer text_;
+  const bool loaded_;
+  const std::string_view view_;
+};
+
 class PosixEnv final : public Env {
  public:
   IoError OpenFile(const std::string& path, Access access, Share share, Disposition disposition,
@@ -382,6 +403,10 @@ class PosixEnv final : public Env {
     bool loaded = LoadText(file, &text);
     std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
     return ProfileIntFromText(loaded ? &view : nullptr, section, key, fallback);
+  }
+
+  std::unique_ptr<ProfileReading> ReadProfile(const std::string& file) override {
+    return std::make_unique<LoadedProfile>(file);
   }
 
   bool GetEnvironment(const std::string& name, std::string* value) override {
