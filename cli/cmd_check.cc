@@ -35,10 +35,11 @@ int CheckAllOffices(const Output& io, const char* command, const RecordFilter& f
                     const rules::Thresholds& limits, bool json, bool csv) {
   FleetRows fleet;
   if (const int rc = ReadFleetFor(io, command, SettingsFile(), &fleet); rc != kExitOk) return rc;
-  const FleetListing listing = ListFleet(fleet, ListFilter{filter, false}, "");
+  FleetListing listing = ListFleet(fleet, ListFilter{filter, false}, "");
   std::vector<OfficeCheck> checks;
   std::string error;
   if (!CheckFleet(listing, limits, &checks, &error)) return Failure(io, command, error);
+  SayUnreadable(io, command, listing);
   std::vector<FindingRow> findings;
   std::vector<std::string> offices;
   FleetFindings(checks, &findings, &offices);
@@ -49,7 +50,9 @@ int CheckAllOffices(const Output& io, const char* command, const RecordFilter& f
                        WhyNoneTaken(filter, "no operation record of any office matches the "
                                             "filters and the window"));
   }
-  if (json || csv) return kExitOk;
+  // As for files here: a record that could not be checked fails the check.
+  const int rc = listing.left_out.unreadable.empty() ? kExitOk : kExitFailure;
+  if (json || csv) return rc;
   NoMatchTexts held = NoMatch();
   held.current = nullptr;  // each office's codes are its own masters'
   for (const OfficeCheck& c : checks) {
@@ -57,7 +60,7 @@ int CheckAllOffices(const Output& io, const char* command, const RecordFilter& f
     PrintCheckText(io.out, held, limits, c.checked, c.day_files, c.outcome);
   }
   PrintLeftOut(io, command, listing.left_out);
-  return kExitOk;
+  return rc;
 }
 
 }  // namespace

@@ -41,10 +41,7 @@ int ListAllOffices(const Output& io, const char* command, const ListFilter& filt
   FleetRows fleet;
   if (const int rc = ReadFleetFor(io, command, SettingsFile(), &fleet); rc != kExitOk) return rc;
   const FleetListing listing = ListFleet(fleet, filter, "");
-  for (const Unreadable& u : listing.left_out.unreadable) {
-    Say(io, command, "%s is left out: its office could not read it (%s)", ShownPath(u.file),
-        ShownPath(u.what));
-  }
+  SayUnreadable(io, command, listing);
   // Each office's codes are its own masters': names as its records hold them.
   NoMatchTexts held = NoMatch();
   held.current = nullptr;

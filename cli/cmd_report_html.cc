@@ -44,10 +44,11 @@ int FleetReport(const Output& io, const char* command, const ParsedArgs& parsed,
   }
   FleetRows fleet;
   if (const int rc = ReadFleetFor(io, command, SettingsFile(), &fleet); rc != kExitOk) return rc;
-  const FleetListing listing = ListFleet(fleet, ListFilter{filter, false}, "");
+  FleetListing listing = ListFleet(fleet, ListFilter{filter, false}, "");
   std::vector<OfficeCheck> checks;
   std::string error;
   if (!CheckFleet(listing, limits, &checks, &error)) return Failure(io, command, error);
+  SayUnreadable(io, command, listing);
   if (checks.empty()) {
     return NothingToDo(io, command,
                        WhyNoneTaken(filter, "no record of any office matches the filters and "

@@ -269,4 +269,11 @@ int ReadFleetFor(const Output& io, const char* command, const std::string& ini, 
                                                                             : kExitFailure;
 }
 
+void SayUnreadable(const Output& io, const char* command, const FleetListing& listing) {
+  for (const Unreadable& u : listing.left_out.unreadable) {
+    Say(io, command, "%s is left out: its office could not read it (%s)", ShownPath(u.file),
+        ShownPath(u.what));
+  }
+}
+
 }  // namespace mvra::app

@@ -27,6 +27,9 @@ bool ReadFleet(const std::string& ini, FleetRows* out, std::string* error, Fleet
 // kExitOk when read.
 int ReadFleetFor(const Output& io, const char* command, const std::string& ini, FleetRows* out);
 
+// Says on err each file of `listing` that its office could not read.
+void SayUnreadable(const Output& io, const char* command, const FleetListing& listing);
+
 }  // namespace mvra::app
 
 #endif  // MVRA_APP_CATALOG_FLEET_READ_H_

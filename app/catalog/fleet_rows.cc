@@ -74,16 +74,17 @@ std::vector<OfficeTotals> FleetTotalsBy(const std::string& by, const FleetListin
   return out;
 }
 
-bool CheckFleet(const FleetListing& listing, const rules::Thresholds& limits,
+bool CheckFleet(FleetListing& listing, const rules::Thresholds& limits,
                 std::vector<OfficeCheck>* out, std::string* error) {
   const std::string wanted = RecordRuleLimits(limits);
   out->clear();
   for (std::size_t i = 0; i < listing.rows.size(); ++i) {
     const CatalogEntry& e = *listing.rows[i];
     if (!e.has_rules || e.rules.limits.empty()) {
-      *error = "the server holds no rule data of " + e.path + " (office " + listing.offices[i] +
-               "): run mvra catalog --rebuild in that office";
-      return false;
+      listing.left_out.unreadable.push_back(
+          {e.path, 0, "the catalog server holds no rule data of it: in office " +
+                          listing.offices[i] + ", mvra catalog --rebuild makes it again"});
+      continue;
     }
     if (e.rules.limits != wanted) {
       *error = "the findings of each record alone were made in office " + listing.offices[i] +

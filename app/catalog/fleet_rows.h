@@ -58,8 +58,9 @@ struct OfficeCheck {
 // each record alone as its office made them. Those depend on the limits
 // for a record alone, and remaking them needs the file: false with
 // `error` (saying which limits to take) when `limits` differ there from a
-// row's, or a row holds no rule data.
-bool CheckFleet(const FleetListing& listing, const rules::Thresholds& limits,
+// row's. A row without rule data (or with findings this mvra cannot
+// read) is left out, in listing.left_out.unreadable with what to do.
+bool CheckFleet(FleetListing& listing, const rules::Thresholds& limits,
                 std::vector<OfficeCheck>* out, std::string* error);
 
 // The findings of `checks` in order, with the office of each.

@@ -203,6 +203,58 @@ def server_not_answering(pg, root, offices, head):
         pg.start()
 
 
+def rows_the_server_holds_badly(pg, root, offices, head):
+    """What an office pushed is outside text to head office: rows of the
+    wrong shape are left out, named, and never stop the others."""
+    north = offices[0]
+    good = head.json("list", "--all-offices", "--json")["records"]
+    some = next(r for r in good if r["office"] == "north")
+    content = json.loads(pg.query("SELECT content FROM mvra.records WHERE office = 'north' AND "
+                                  "key = :'k'", database=DB, params={"k": some["file"]})[0][0])
+    bad = {
+        "/bad/not-an-object.bin": [],
+        "/bad/path-a-number.bin": dict(content, path=5),
+        "/bad/name-not-hex.bin": dict(content, driver_name="ZZ"),
+        "/bad/start-too-big.bin": dict(content, start=2 ** 40),
+        "/bad/name-too-long.bin": dict(content, driver_name="41" * 5000),
+        "/bad/stops-cut.bin": dict(content, stops="00112233"),
+    }
+    # Each its own operation, so that none is taken for a copy of another.
+    for k, doc in enumerate(bad.values()):
+        if isinstance(doc, dict):
+            doc["rec_start"] = content["rec_start"] + 7200 * (k + 1)
+    role = "depot_north"
+    try:
+        for key, doc in bad.items():
+            pg.psql("INSERT INTO mvra.records (office, key, revision, content) VALUES "
+                    "('north', :'k', 1, :'c')", user=role, database=DB,
+                    params={"k": key, "c": json.dumps(doc)})
+        pg.psql("INSERT INTO mvra.findings (office, key, revision, content) VALUES "
+                "('north', :'k', 1, :'c')", user=role, database=DB,
+                params={"k": "/bad/stops-cut.bin",
+                        "c": json.dumps({"findings": [{"rule": "no-such-rule"}]})})
+        r = head.run("list", "--all-offices", "--json")
+        check(r.returncode == 0, "list with bad rows: %d %s" % (r.returncode, r.stderr))
+        doc = json.loads(r.stdout)
+        listed = {x["file"] for x in doc["records"]}
+        check({x["file"] for x in good} <= listed, "good rows lost to bad ones")
+        unreadable = {x["file"] for x in doc["unreadable"]}
+        for key in ("/bad/not-an-object.bin", "/bad/path-a-number.bin", "/bad/name-not-hex.bin",
+                    "/bad/start-too-big.bin"):
+            check(key in unreadable and key not in listed, "%s: not left out" % key)
+        # A name longer than its field is cut to it, as the file's would be.
+        long_name = [x for x in doc["records"] if x["file"] == "/bad/name-too-long.bin"]
+        check(long_name and len(long_name[0]["driver"]["name"]) < 100, "a long name not cut")
+        # The check leaves out what it cannot check, says so, and fails.
+        r = head.run("check", "--all-offices", "--json")
+        check(r.returncode == 1 and "/bad/stops-cut.bin" in r.stderr,
+              "check with a row without rule data: %d %s" % (r.returncode, r.stderr))
+        check(len(json.loads(r.stdout)["findings"]) > 0, "no findings of the good rows")
+    finally:
+        pg.psql("DELETE FROM mvra.records WHERE key LIKE '/bad/%'; "
+                "DELETE FROM mvra.findings WHERE key LIKE '/bad/%'", database=DB)
+
+
 # -- serve --------------------------------------------------------------------
 
 class Serve:
@@ -320,7 +372,7 @@ def serve_office_filter(pg, root, offices, head):
 
 
 CASES = [list_and_check_every_office, report_of_every_office, without_a_server,
-         serve_office_filter, server_not_answering]
+         rows_the_server_holds_badly, serve_office_filter, server_not_answering]
 
 
 def main():
