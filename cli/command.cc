@@ -85,8 +85,10 @@ constexpr Command kCommands[] = {
      "[--log STEM]",
      "check record files against the working-time and driving rules and list the findings",
      RunCheck},
-    {"catalog", "[FOLDER] [--rebuild] [--json] [--ini INIFILE] [--log STEM]",
-     "bring the catalog of record files up to date (--rebuild: decode every file again)",
+    {"catalog", "[FOLDER] [--rebuild] [--json] | --init-server [--print] | --add-office NAME "
+                "--role ROLE [--ini INIFILE] [--log STEM]",
+     "bring the catalog of record files up to date and push it to the catalog server "
+     "(--rebuild: decode every file again); make the server's schema or map an office's role",
      RunCatalog},
     {"list", "[FOLDER] [--driver CODE|NAME] [--car CODE|NAME] [--from T] [--to T] "
              "[--by driver|car|day] [--per day|week|month] [--matrix] [--24h] [--json|--csv] "

@@ -12,6 +12,9 @@ set -euo pipefail
 # python3 runs the JSON validity check of the application's outputs.
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev python3
+          # the catalog server: libpq to build, and a PostgreSQL server the
+          # fleet tests start for themselves
+          libpq-dev postgresql
           # the web server: Boost.Beast/Asio for HTTP, nlohmann/json to read
           # request bodies (both header-only, also used by the mingw build)
           libboost-dev nlohmann-json3-dev

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -15,12 +16,16 @@
 #include <system_error>
 #include <thread>
 
+#include "base/calendar.h"
+
 namespace mvra::app {
 namespace {
 
-// The one place of the schema's version; a catalog of an earlier one is
-// copied aside and made anew when opened.
-constexpr int kSchemaVersion = 4;
+// The one place of the schema's version; a catalog of version 4 gains the
+// queue in place, one of an earlier one is copied aside and made anew when
+// opened.
+constexpr int kSchemaVersion = 5;
+constexpr int kQueueSinceVersion = 5;
 // "MVRA": tells a catalog of mvra (from schema 4 on) from another database.
 constexpr std::int32_t kApplicationId = 0x4D565241;
 constexpr int kBusyTimeoutMs = 30000;  // a writer holds the lock for one batch at most
@@ -64,6 +69,30 @@ CREATE TABLE IF NOT EXISTS findings (
 );
 CREATE INDEX IF NOT EXISTS findings_file ON findings(file);
 )sql";
+
+// What waits to go to the catalog server: the latest state of each row
+// (a record, its findings, its driving per day) changed since the last
+// push, written in the transaction of the change. queue_state names the
+// office the queue is kept for ('' for none: no server set) and the last
+// revision given.
+constexpr const char* kQueueSchema = R"sql(
+CREATE TABLE IF NOT EXISTS queue (
+  kind TEXT NOT NULL,
+  key TEXT NOT NULL,
+  office TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  deleted INTEGER NOT NULL DEFAULT 0,
+  content TEXT,
+  PRIMARY KEY (kind, key)
+);
+CREATE TABLE IF NOT EXISTS queue_state (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  office TEXT NOT NULL DEFAULT '',
+  revision INTEGER NOT NULL DEFAULT 0
+);
+INSERT OR IGNORE INTO queue_state (id) VALUES (1);
+)sql";
+constexpr const char* kQueueColumns = "kind, key, office, revision, deleted, content";
 
 // The record columns, in the order that Bind and Read walk them; the
 // checksum covers them all.
@@ -365,7 +394,9 @@ bool IsReadOnly(int rc) {
 }
 
 // What a database file holds, read without writing to it.
-enum class Holds { kNothing, kCurrent, kOlder, kNewer, kForeign };
+// kForward: a catalog of the schema before the queue, which gains it in
+// place.
+enum class Holds { kNothing, kCurrent, kForward, kOlder, kNewer, kForeign };
 
 struct Identity {
   Holds holds = Holds::kForeign;
@@ -410,20 +441,23 @@ int Identify(sqlite3* db, Identity* id) {
   id->version = static_cast<int>(values[1]);
   std::set<std::string> records;
   std::set<std::string> findings;
+  std::set<std::string> queue;
   int rc = SQLITE_OK;
-  if (!ColumnsOf(db, "records", &records, &rc) || !ColumnsOf(db, "findings", &findings, &rc)) {
+  if (!ColumnsOf(db, "records", &records, &rc) || !ColumnsOf(db, "findings", &findings, &rc) ||
+      !ColumnsOf(db, "queue", &queue, &rc)) {
     return rc;
   }
+  const bool tables = HasColumns(records, std::string(kRecordColumns) + ", checksum") &&
+                      HasColumns(findings, std::string("file, ") + kFindingColumns);
   if (values[2] == 0 && app == 0 && id->version == 0) {
     id->holds = Holds::kNothing;
   } else if (app == kApplicationId) {
     if (id->version > kSchemaVersion) {
       id->holds = Holds::kNewer;
     } else if (id->version == kSchemaVersion) {
-      id->holds = HasColumns(records, std::string(kRecordColumns) + ", checksum") &&
-                          HasColumns(findings, std::string("file, ") + kFindingColumns)
-                      ? Holds::kCurrent
-                      : Holds::kForeign;
+      id->holds = tables && HasColumns(queue, kQueueColumns) ? Holds::kCurrent : Holds::kForeign;
+    } else if (id->version == kQueueSinceVersion - 1) {
+      id->holds = tables ? Holds::kForward : Holds::kForeign;
     } else {
       id->holds = Holds::kOlder;
     }
@@ -622,7 +656,7 @@ std::unique_ptr<Catalog> Catalog::Open(const std::string& file, std::string* err
       return nullptr;
     }
     if (id.holds == Holds::kForeign || id.holds == Holds::kNewer) return refused(id.holds);
-    if (id.holds != Holds::kCurrent) {
+    if (id.holds != Holds::kCurrent && id.holds != Holds::kForward) {
       *why = OpenFailure::kReadOnly;
       *error = std::string(kReadOnlyWords) + ", and it " +
                (id.holds == Holds::kNothing ? "is empty" : "is of an earlier mvra");
@@ -661,12 +695,18 @@ std::unique_ptr<Catalog> Catalog::Open(const std::string& file, std::string* err
     // Made older between the two looks: another program is at work on it.
     *error = "the catalog changed while it was opened: try again";
     ok = false;
+  } else if (id.holds == Holds::kForward) {
+    // Its rows stay: the queue is added beside them.
+    const std::string sql =
+        std::string(kQueueSchema) + "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+    ok = db->Exec(sql.c_str()) == SQLITE_OK;
+    if (!ok) *error = db->Error("cannot add the queue to the catalog");
   } else if (id.holds == Holds::kNothing || id.holds == Holds::kOlder) {
     const std::string sql =
         std::string(id.holds == Holds::kOlder
                         ? "DROP TABLE IF EXISTS findings; DROP TABLE IF EXISTS records;"
                         : "") +
-        kSchema + "PRAGMA application_id=" + std::to_string(kApplicationId) +
+        kSchema + kQueueSchema + "PRAGMA application_id=" + std::to_string(kApplicationId) +
         "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
     ok = db->Exec(sql.c_str()) == SQLITE_OK;
     if (!ok) {
@@ -694,6 +734,221 @@ std::unique_ptr<Catalog> Catalog::Open(const std::string& file, std::string* err
   auto catalog = std::unique_ptr<Catalog>(new Catalog(std::move(db)));
   catalog->notice_ = std::move(notice);
   return catalog;
+}
+
+namespace {
+
+// The BLOB columns of a record, which its queued content holds as
+// hexadecimal text.
+bool IsBlobColumn(const std::string& name) {
+  static const std::set<std::string> kBlobs = {
+      "driver_name", "driver_post", "share_name", "car_name", "toll1", "toll2", "toll3",
+      "toll4",       "toll5",       "toll6",      "toll7",    "toll8", "stops", "driving"};
+  return kBlobs.count(name) != 0;
+}
+
+// The SQL giving a record's queued content: a JSON object of its columns.
+std::string RecordContentSql() {
+  std::string pairs;
+  const std::string list = kRecordColumns;
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(at, end - at);
+    name.erase(0, name.find_first_not_of(' '));
+    if (!pairs.empty()) pairs += ", ";
+    pairs += "'" + name + "', " + (IsBlobColumn(name) ? "hex(" + name + ")" : name);
+    at = end + 1;
+  }
+  return "SELECT json_object(" + pairs + "), start, driving FROM records WHERE path = ?1";
+}
+
+constexpr const char* kFindingsContentSql =
+    "SELECT json_object('findings', json_group_array(json_object('rule', rule, 'driver', driver, "
+    "'car', car, 'start', start, 'end', end, 'value', value, 'unit', unit, 'figure', figure, "
+    "'decimals', decimals, 'what', what))) FROM (SELECT * FROM findings WHERE file = ?1 "
+    "ORDER BY rowid)";
+
+// A record's driving per calendar day as queued content; "" when it has
+// none (no rule data).
+std::string DaysContent(std::uint32_t start, const std::string& driving) {
+  std::vector<std::uint32_t> days;
+  if (driving.empty() || !DaysOf(driving, &days)) return "";
+  std::int64_t year = 0;
+  int month = 0;
+  int day = 0;
+  CivilFromDays(static_cast<std::int64_t>(start / 2) / 86400, &year, &month, &day);
+  char first[32];
+  std::snprintf(first, sizeof first, "%04lld-%02d-%02d", static_cast<long long>(year), month, day);
+  std::string out = std::string("{\"first_day\":\"") + first + "\",\"driving\":[";
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(days[i]);
+  }
+  return out + "]}";
+}
+
+// The office the queue is kept for and the last revision given.
+struct QueueState {
+  std::string office;
+  std::int64_t revision = 0;
+};
+
+bool ReadQueueState(sqlite3* db, QueueState* state) {
+  Statement s(db, "SELECT office, revision FROM queue_state WHERE id = 1");
+  if (!s.ok() || s.Step() != SQLITE_ROW) return false;
+  state->office = s.ColumnText(0);
+  state->revision = s.ColumnInt(1);
+  return true;
+}
+
+// A revision above every one given before and above the time now in
+// microseconds, so that a catalog made anew still gives revisions above
+// those the server holds from the old one.
+std::int64_t NextRevision(QueueState* state) {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  state->revision = std::max(state->revision + 1, now);
+  return state->revision;
+}
+
+// Queues the current state of the records `paths` (a tombstone for one
+// that is gone), inside the caller's transaction. Nothing when the queue
+// is kept for no office.
+bool EnqueuePaths(sqlite3* db, std::span<const std::string> paths) {
+  QueueState state;
+  if (!ReadQueueState(db, &state)) return false;
+  if (state.office.empty() || paths.empty()) return true;
+  Statement record(db, RecordContentSql().c_str());
+  Statement findings(db, kFindingsContentSql);
+  Statement put(db,
+                "INSERT INTO queue (kind, key, office, revision, deleted, content) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (kind, key) DO UPDATE SET "
+                "office = excluded.office, revision = excluded.revision, "
+                "deleted = excluded.deleted, content = excluded.content");
+  Statement save(db, "UPDATE queue_state SET revision = ?1 WHERE id = 1");
+  if (!record.ok() || !findings.ok() || !put.ok() || !save.ok()) return false;
+  auto queue = [&](const char* kind, const std::string& key, const std::string* content) {
+    put.Text(1, kind);
+    put.Text(2, key);
+    put.Text(3, state.office);
+    put.Int(4, NextRevision(&state));
+    put.Int(5, content == nullptr ? 1 : 0);
+    if (content != nullptr) put.Text(6, *content);
+    const bool ok = put.Step() == SQLITE_DONE;
+    put.Reset();
+    return ok;
+  };
+  bool ok = true;
+  for (std::size_t i = 0; ok && i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    record.Text(1, path);
+    const int rc = record.Step();
+    if (rc == SQLITE_ROW) {
+      const std::string content = record.ColumnText(0);
+      const std::string days =
+          DaysContent(static_cast<std::uint32_t>(record.ColumnInt(1)), record.ColumnBytes(2));
+      findings.Text(1, path);
+      ok = findings.Step() == SQLITE_ROW;
+      const std::string found = ok ? findings.ColumnText(0) : std::string();
+      findings.Reset();
+      ok = ok && queue("record", path, &content) && queue("findings", path, &found) &&
+           queue("days", path, days.empty() ? nullptr : &days);
+    } else {
+      ok = rc == SQLITE_DONE && queue("record", path, nullptr) &&
+           queue("findings", path, nullptr) && queue("days", path, nullptr);
+    }
+    record.Reset();
+  }
+  save.Int(1, state.revision);
+  return ok && save.Step() == SQLITE_DONE;
+}
+
+}  // namespace
+
+bool Catalog::KeepQueueFor(const std::string& office) {
+  if (read_only_) return true;
+  QueueState state;
+  if (!ReadQueueState(db_->db, &state)) return error_ = db_->Error("cannot read the queue"), false;
+  if (state.office == office) return true;
+  if (db_->Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+    return error_ = db_->Error("cannot lock the catalog"), false;
+  }
+  bool ok = ReadQueueState(db_->db, &state);
+  if (ok && state.office != office) {
+    Statement set(db_->db, "UPDATE queue_state SET office = ?1 WHERE id = 1");
+    ok = set.ok() && db_->Exec("DELETE FROM queue") == SQLITE_OK;
+    if (ok) {
+      set.Text(1, office);
+      ok = set.Step() == SQLITE_DONE;
+    }
+    std::vector<std::string> paths;
+    Statement all(db_->db, "SELECT path FROM records ORDER BY path");
+    ok = ok && all.ok();
+    int rc = SQLITE_DONE;
+    while (ok && (rc = all.Step()) == SQLITE_ROW) paths.push_back(all.ColumnText(0));
+    ok = ok && rc == SQLITE_DONE && EnqueuePaths(db_->db, paths);
+  }
+  if (!ok || db_->Exec("COMMIT") != SQLITE_OK) {
+    error_ = db_->Error("cannot write the queue");
+    db_->Exec("ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+bool Catalog::Queued(std::size_t most, std::vector<QueuedRow>* out) {
+  out->clear();
+  Statement s(db_->db,
+              "SELECT kind, key, office, revision, deleted, content FROM queue "
+              "ORDER BY revision LIMIT ?1");
+  if (!s.ok()) return error_ = db_->Error("cannot read the queue"), false;
+  s.Int(1, static_cast<std::int64_t>(most));
+  int rc;
+  while ((rc = s.Step()) == SQLITE_ROW) {
+    QueuedRow r;
+    r.kind = s.ColumnText(0);
+    r.key = s.ColumnText(1);
+    r.office = s.ColumnText(2);
+    r.revision = s.ColumnInt(3);
+    r.deleted = s.ColumnInt(4) != 0;
+    r.content = s.ColumnText(5);
+    out->push_back(std::move(r));
+  }
+  if (rc != SQLITE_DONE) return error_ = db_->Error("cannot read the queue"), false;
+  return true;
+}
+
+bool Catalog::QueueLength(std::size_t* n) {
+  Statement s(db_->db, "SELECT count(*) FROM queue");
+  if (!s.ok() || s.Step() != SQLITE_ROW) return error_ = db_->Error("cannot read the queue"), false;
+  *n = static_cast<std::size_t>(s.ColumnInt(0));
+  return true;
+}
+
+bool Catalog::Unqueue(std::span<const QueuedRow> rows) {
+  if (rows.empty()) return true;
+  if (db_->Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+    return error_ = db_->Error("cannot lock the catalog"), false;
+  }
+  // A row changed again since it was read keeps its newer revision queued.
+  Statement del(db_->db, "DELETE FROM queue WHERE kind = ?1 AND key = ?2 AND revision = ?3");
+  bool ok = del.ok();
+  for (std::size_t i = 0; ok && i < rows.size(); ++i) {
+    del.Text(1, rows[i].kind);
+    del.Text(2, rows[i].key);
+    del.Int(3, rows[i].revision);
+    ok = del.Step() == SQLITE_DONE;
+    del.Reset();
+  }
+  if (!ok || db_->Exec("COMMIT") != SQLITE_OK) {
+    error_ = db_->Error("cannot write the queue");
+    db_->Exec("ROLLBACK");
+    return false;
+  }
+  return true;
 }
 
 bool Catalog::Stamps(const std::string& folder, std::map<std::string, FileStamp>* out,
@@ -785,6 +1040,11 @@ bool Catalog::Put(std::span<const CatalogEntry> entries) {
     }
     ok = ok && Seal(e.path);
   }
+  if (ok) {
+    std::vector<std::string> paths;
+    for (const CatalogEntry& e : entries) paths.push_back(e.path);
+    ok = EnqueuePaths(db_->db, paths);
+  }
   if (!ok || db_->Exec("COMMIT") != SQLITE_OK) {
     error_ = db_->Error("cannot write the catalog");
     db_->Exec("ROLLBACK");
@@ -805,6 +1065,7 @@ bool Catalog::Remove(std::span<const std::string> paths) {
     ok = del.Step() == SQLITE_DONE;
     del.Reset();
   }
+  ok = ok && EnqueuePaths(db_->db, paths);
   if (!ok || db_->Exec("COMMIT") != SQLITE_OK) {
     error_ = db_->Error("cannot write the catalog");
     db_->Exec("ROLLBACK");
@@ -934,7 +1195,7 @@ bool Catalog::ReplaceFindings(const std::string& file, std::span<const Finding> 
     ok = ins.Step() == SQLITE_DONE;
     ins.Reset();
   }
-  ok = ok && Seal(file);
+  ok = ok && Seal(file) && EnqueuePaths(db_->db, std::span<const std::string>(&file, 1));
   if (!ok || db_->Exec("COMMIT") != SQLITE_OK) {
     error_ = db_->Error("cannot write the findings");
     db_->Exec("ROLLBACK");
@@ -1004,6 +1265,10 @@ bool Catalog::ReadEntries(const std::string&, std::vector<CatalogEntry>*, bool,
 bool Catalog::Seal(const std::string&) { return false; }
 bool Catalog::ReplaceFindings(const std::string&, std::span<const Finding>) { return false; }
 bool Catalog::Findings(const std::string&, std::vector<Finding>*) { return false; }
+bool Catalog::KeepQueueFor(const std::string&) { return false; }
+bool Catalog::Queued(std::size_t, std::vector<QueuedRow>*) { return false; }
+bool Catalog::QueueLength(std::size_t*) { return false; }
+bool Catalog::Unqueue(std::span<const QueuedRow>) { return false; }
 
 }  // namespace mvra::app
 

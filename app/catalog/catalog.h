@@ -62,6 +62,17 @@ struct Finding {
   bool operator==(const Finding&) const = default;
 };
 
+// One change waiting to go to the catalog server: the state of one row
+// of the catalog when it was queued.
+struct QueuedRow {
+  std::string kind;  // "record", "findings" or "days": the server's table
+  std::string key;   // the record's path
+  std::string office;
+  std::int64_t revision = 0;  // above every revision given before
+  bool deleted = false;       // the record is gone: a tombstone
+  std::string content;        // JSON (docs/catalog.md); empty for a tombstone
+};
+
 bool CatalogBuiltIn();
 
 class Catalog {
@@ -112,6 +123,20 @@ class Catalog {
   [[nodiscard]] bool ReplaceFindings(const std::string& file, std::span<const Finding> findings);
   // The findings of `file` ("" for every record), in the order stored.
   [[nodiscard]] bool Findings(const std::string& file, std::vector<Finding>* out);
+
+  // The queue for the catalog server. Every change of the records,
+  // findings and driving per day queues the rows' new state in its own
+  // transaction while the queue is kept for an office. KeepQueueFor(office)
+  // keeps it for `office` ("" for none: no server set, the queue emptied);
+  // when that differs from the office it was kept for, every record is
+  // queued afresh. A catalog opened to be read only is left as it is.
+  [[nodiscard]] bool KeepQueueFor(const std::string& office);
+  // At most `most` queued rows, the oldest revision first.
+  [[nodiscard]] bool Queued(std::size_t most, std::vector<QueuedRow>* out);
+  [[nodiscard]] bool QueueLength(std::size_t* n);
+  // Removes queued rows the server has committed, each only while its
+  // revision is still the one queued (a row changed since stays).
+  [[nodiscard]] bool Unqueue(std::span<const QueuedRow> rows);
 
   // What the last failed call met.
   const std::string& error() const { return error_; }

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "platform/file_stamp.h"
 #include "app/catalog/decode_workers.h"
+#include "app/catalog/server.h"
 #include "app/session/library.h"
 #include "app/session/record_busy.h"
 #include "app/session/record_set.h"
@@ -41,6 +42,7 @@ CatalogPlace CatalogPlaceOf(const ParsedArgs& parsed) {
   const fs::path data = fs::path(place.data_folder);
   place.catalog_file = (data / kCatalogFileName).string();
   place.records_folder = CatalogKey((data / "Data" / "Public" / "RecData").string());
+  place.server = ReadCatalogServerSettings(ini);
   return place;
 }
 
@@ -277,7 +279,24 @@ std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
   if (!catalog->notice().empty()) {
     Say(io, command, "%s", ShownPath(catalog->notice()));
   }
+  // The queue is kept only while a server is set (and a build can push).
+  const std::string office =
+      ServerBuiltIn() && !place.server.server.empty() ? place.server.office : std::string();
+  if (!catalog->KeepQueueFor(office)) {
+    Say(io, command, "the queue for the catalog server: %s", ShownPath(catalog->error()));
+  }
   return catalog;
+}
+
+void PushCatalogQueue(const Output& io, const char* command, Catalog& catalog,
+                      const CatalogPlace& place) {
+  if (catalog.read_only()) return;
+  const PushResult pushed = PushQueue(catalog, place.server);
+  if (pushed.outcome == PushResult::Outcome::kNothing ||
+      pushed.outcome == PushResult::Outcome::kPushed) {
+    return;
+  }
+  Say(io, command, "%s", ShownPath(pushed.message));
 }
 
 namespace {
@@ -465,6 +484,7 @@ void CatalogRecordsChanged(const ParsedArgs& parsed, const Output& io, const cha
     Say(io, command, "the catalog %s was not updated: %s", ShownPath(place.catalog_file),
         ShownPath(catalog->error()));
   }
+  PushCatalogQueue(io, command, *catalog, place);
 }
 
 }  // namespace mvra::app

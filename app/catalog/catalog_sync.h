@@ -15,6 +15,7 @@
 #include "app/catalog/rule_cache.h"
 #include "app/options/args.h"
 #include "app/output/io.h"
+#include "app/session/settings.h"
 
 namespace mvra::app {
 
@@ -22,6 +23,7 @@ struct CatalogPlace {
   std::string data_folder;     // the DataFolder setting, as a path of this OS
   std::string catalog_file;    // "<DataFolder>/mvra-catalog.sqlite"
   std::string records_folder;  // where imports put record files
+  CatalogServerSettings server;  // [Catalog] Server= and Office=; empty: no server
 };
 
 // The place of the catalog for the settings file of the command line
@@ -92,6 +94,12 @@ int PrepareRecordFolder(const char* command, const ParsedArgs& parsed, const Out
 std::unique_ptr<Catalog> OpenCatalog(const Output& io, const char* command,
                                      const CatalogPlace& place, bool start_afresh,
                                      bool read_only_ok = false);
+
+// Pushes the catalog's queue to the catalog server of `place`, if one is
+// set, and says once on err, without failing, when it cannot: the rows
+// stay queued for the next push.
+void PushCatalogQueue(const Output& io, const char* command, Catalog& catalog,
+                      const CatalogPlace& place);
 
 // Says on err, when a refresh found rows damaged behind SQLite's back,
 // that they were made again from their files.

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/cp932_unicode.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "app/session/small_file.h"
@@ -159,6 +160,16 @@ ReportSettings ReadReportSettings(const std::string& ini) {
   file.Text("Report", "Office", "", office);
   report.office = std::string(FieldText(office));
   return report;
+}
+
+CatalogServerSettings ReadCatalogServerSettings(const std::string& ini) {
+  FileSettingsSource file{HeldName(ini)};
+  char server[kCatalogServerField] = {};
+  char office[kOfficeField] = {};
+  file.Text("Catalog", "Server", "", server);
+  file.Text("Catalog", "Office", "", office);
+  // The server takes UTF-8; the settings file's text is held in code page 932.
+  return CatalogServerSettings{Cp932ToUtf8(FieldText(server)), Cp932ToUtf8(FieldText(office))};
 }
 
 }  // namespace mvra::app

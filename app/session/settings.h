@@ -36,6 +36,17 @@ struct ReportSettings {
 inline constexpr int kOfficeField = 129;  // bytes with the terminator
 ReportSettings ReadReportSettings(const std::string& ini);
 
+// The catalog server, [Catalog] of the settings file (the application's
+// section; the library reads none): Server=, a libpq connection string or
+// URI, and Office=, this office's name, both in UTF-8 (the server's
+// text). Both empty when not given: no server.
+struct CatalogServerSettings {
+  std::string server;
+  std::string office;
+};
+inline constexpr int kCatalogServerField = 1024;  // bytes with the terminator
+CatalogServerSettings ReadCatalogServerSettings(const std::string& ini);
+
 // The sections of a settings file. A file that has none of them is not
 // one (a master, a CSV, a binary or an empty file), though the library
 // would take it for all defaults.
