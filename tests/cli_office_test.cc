@@ -144,16 +144,17 @@ TEST_F(CliOfficeTest, ImportFindingsOfFleetCardsAreThoseADecodeMakes) {
                           "' --drivers 4 --cars 3 --weeks 2 --seed 5 --plant odometer-gap");
   ASSERT_EQ(made.exit_code, 0) << made.err;
   for (const char* master : {"Crew.csv", "Car.csv"}) {
-    std::filesystem::copy_file(fleet + "/" + master, dir_.Path(std::string("log/") + master),
-                               std::filesystem::copy_options::overwrite_existing);
+    // Removed first: mingw's copy_file does not replace a file it is told to.
+    std::filesystem::remove(dir_.Path(std::string("log/") + master));
+    std::filesystem::copy_file(fleet + "/" + master, dir_.Path(std::string("log/") + master));
   }
   bool any_found = false;  // the planted breaks are found on some card
   for (const auto& entry : std::filesystem::directory_iterator(fleet)) {
     if (entry.path().extension() != ".img") continue;
     SCOPED_TRACE(entry.path().filename().string());
     std::filesystem::remove_all(dir_.Path("data"));
-    std::filesystem::copy_file(entry.path(), dir_.Path("card.img"),
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(dir_.Path("card.img"));
+    std::filesystem::copy_file(entry.path(), dir_.Path("card.img"));
     const Result r = Run("import --json" + Ini());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const Result check = Run("check" + Data() + " --json --no-catalog" + Ini());
