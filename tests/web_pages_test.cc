@@ -150,7 +150,8 @@ TEST(WebPagesTest, EveryPageKeepsToThePolicyAndEscapes) {
   DayView day;
   day.driver = "12345678";
   day.date = "2024-04-01";
-  day.records = Records();
+  day.drivers = {{12345678, kHostile}, {23456789, "Hanako Sato"}};
+  day.dates = {"2024-04-01", "2024-04-02", "2024-04-03"};
   day.day_html = "<section class=\"day\"></section>";
   const Json findings = Json::parse(R"({"rules": {"speeding": {"limit_kmh": 90}},
       "findings": [{"rule": "speeding", "driver": 12345678, "car": 4321,

@@ -27,16 +27,6 @@ std::string EndClock(std::uint32_t start, std::uint32_t end) {
   return Date(end) == Date(start) ? Clock(end) : FormatPosition(end);
 }
 
-// A name as JSON gives it: the current master's where it has the code,
-// else the record's as held.
-std::string JsonName(const CurrentMasters* current, Master master, std::int32_t code,
-                     std::string held) {
-  if (current != nullptr) {
-    if (const std::string* now = current->NameOf(master, code)) return *now;
-  }
-  return held;
-}
-
 void RecordJson(JsonWriter& j, const CatalogEntry& e, const std::string* id,
                 const CurrentMasters* current, const std::string* office) {
   const RecordFigures& r = e.figures;
@@ -51,13 +41,13 @@ void RecordJson(JsonWriter& j, const CatalogEntry& e, const std::string* id,
   j.Key(r.kind == RecordKind::kDay ? "last_driver" : "driver").BeginObject();
   j.Field("code", std::int64_t{r.info.lDriverCode});
   j.Key("name")
-      .Text(JsonName(current, Master::kCrew, r.info.lDriverCode,
+      .Text(ListedName(current, Master::kCrew, r.info.lDriverCode,
                      FieldString(r.info.szDriverName, sizeof r.info.szDriverName)))
       .EndObject();
   if (r.kind == RecordKind::kDay) j.Key("driver").Null();
   j.Key("car").BeginObject().Field("code", std::int64_t{r.info.lCarCode});
   j.Key("name")
-      .Text(JsonName(current, Master::kCar, r.info.lCarCode,
+      .Text(ListedName(current, Master::kCar, r.info.lCarCode,
                      FieldString(r.info.szCarName, sizeof r.info.szCarName)))
       .EndObject();
   j.Field("start", FormatIsoPosition(r.start));
@@ -85,7 +75,7 @@ void TotalJson(JsonWriter& j, const std::string& by, const RecordTotal& t,
   } else {
     const auto code = static_cast<std::int32_t>(std::stoll(t.key));
     j.Field("code", std::int64_t{code});
-    j.Key("name").Text(JsonName(current, by == "driver" ? Master::kCrew : Master::kCar, code, t.name));
+    j.Key("name").Text(ListedName(current, by == "driver" ? Master::kCrew : Master::kCar, code, t.name));
   }
   j.Field("records", static_cast<std::int64_t>(t.records));
   j.Key("distance_km").Fixed(t.distance, 2);
@@ -111,6 +101,14 @@ std::vector<OfficeTotals> TotalsByOffice(const std::string& by,
 }
 
 }  // namespace
+
+std::string ListedName(const CurrentMasters* current, Master master, std::int32_t code,
+                       std::string held) {
+  if (current != nullptr) {
+    if (const std::string* now = current->NameOf(master, code)) return *now;
+  }
+  return held;
+}
 
 // With day records among them, a column tells the two kinds apart.
 void PrintRecordRows(std::FILE* out, const NoMatchTexts& no_match, std::span<const CatalogEntry* const> rows, bool kinds,
@@ -223,11 +221,11 @@ std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* c
       flat.push_back({TextCell(PathText(e->path)),
                       TextCell(r.kind == RecordKind::kDay ? "day" : "operation"),
                       TextCell(Date(r.start)), NumberCell(r.info.lDriverCode),
-                      TextCell(TextUtf8(JsonName(current, Master::kCrew, r.info.lDriverCode,
+                      TextCell(TextUtf8(ListedName(current, Master::kCrew, r.info.lDriverCode,
                                                  FieldString(r.info.szDriverName,
                                                              sizeof r.info.szDriverName)))),
                       NumberCell(r.info.lCarCode),
-                      TextCell(TextUtf8(JsonName(current, Master::kCar, r.info.lCarCode,
+                      TextCell(TextUtf8(ListedName(current, Master::kCar, r.info.lCarCode,
                                                  FieldString(r.info.szCarName,
                                                              sizeof r.info.szCarName)))),
                       TextCell(FormatIsoPosition(r.start)), TextCell(FormatIsoPosition(r.end)),
@@ -257,7 +255,7 @@ std::string RecordListCsv(const std::string& by, std::span<const CatalogEntry* c
         const auto code = static_cast<std::int32_t>(std::stoll(t.key));
         row.push_back(NumberCell(code));
         row.push_back(TextCell(TextUtf8(
-            JsonName(current, by == "driver" ? Master::kCrew : Master::kCar, code, t.name))));
+            ListedName(current, by == "driver" ? Master::kCrew : Master::kCar, code, t.name))));
       }
       for (FlatCell c : {NumberCell(static_cast<std::int64_t>(t.records)), NumberCell(t.distance, 2),
                          seconds(t.running_time), NumberCell(t.max_speed, 1),

@@ -37,6 +37,11 @@ std::string RecordListJson(const std::string& folder, const std::string& by,
                            const CurrentMasters* current = nullptr,
                            std::span<const std::string> offices = {});
 
+// A record's driver or car name as the listing gives it (code page 932):
+// `current`'s where it has the code, else `held`, as the record holds it.
+std::string ListedName(const CurrentMasters* current, Master master, std::int32_t code,
+                       std::string held);
+
 // The same rows as RecordListJson, as CSV (csv.h): a record's driver and
 // car are driver_code, driver_name, car_code and car_name; a null is an
 // empty field. With `offices`, as for RecordListJson, a last column

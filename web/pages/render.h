@@ -6,7 +6,9 @@
 #define MVRA_WEB_PAGES_RENDER_H_
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,7 +108,11 @@ std::string RenderFleetRecord(const FleetRecordView& view);
 // the settings' LeftStamp and RightStamp.
 struct DayView {
   std::string driver, date;   // as asked ("" when not yet chosen)
-  Json records;               // GET /api/v1/records: the drivers and days to choose from
+  // The drivers and days to choose from, as the records list them: each
+  // driver's code with the name (UTF-8) of its first row (a day record's
+  // row names none: code 0, no name), and every date.
+  std::map<std::int64_t, std::string> drivers;
+  std::set<std::string> dates;
   std::string day_html;       // the core's day section, "" when none
   std::string left_stamp, right_stamp;  // UTF-8, for the core's day section
   std::string error;

@@ -12,16 +12,10 @@ namespace mvra::web {
 std::string RenderDay(const DayView& v) {
   // The drivers and days the records hold, to choose from.
   std::map<std::int64_t, std::string> drivers;
-  std::set<std::string> dates;
-  const Json& records = Member(v.records, "records");
-  if (records.is_array()) {
-    for (const Json& r : records) {
-      const Json& d = Member(r, "driver");
-      const auto code = static_cast<std::int64_t>(MemberNumber(d, "code"));
-      drivers.emplace(code, ShownCrew(v.no_match, app::Master::kCrew, code, MemberText(d, "name")));
-      dates.insert(MemberText(r, "date"));
-    }
+  for (const auto& [code, name] : v.drivers) {
+    drivers.emplace(code, ShownCrew(v.no_match, app::Master::kCrew, code, name));
   }
+  const std::set<std::string>& dates = v.dates;
   std::string html = "<form class=\"filter\" method=\"get\" action=\"/day\">\n"
                      "<label>Driver<select name=\"driver\">";
   for (const auto& [code, shown] : drivers) {

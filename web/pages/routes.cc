@@ -3,9 +3,11 @@
 // library thread, then renders it (render.h) in the shared frame.
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <span>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/output/sink.h"
@@ -177,6 +179,37 @@ bool KnowRecords(Context& context) {
   return read;
 }
 
+// The rows GET /api/v1/records gives without a filter, in its order,
+// from the records folder as the server keeps it, handed to `use` on the
+// library thread with the current masters; the record ids are those of
+// this listing. False when the folder cannot be listed.
+using ListedRows = std::span<const app::CatalogEntry* const>;
+bool WithListing(Context& context,
+                 const std::function<void(ListedRows, const app::CurrentMasters*)>& use) {
+  app::ParsedArgs parsed;
+  parsed.options[app::kIniOption] = context.settings().ini;
+  app::ListFilter filter;
+  std::string error;
+  if (!app::ParseListFilter(parsed, &filter, &error)) return false;
+  std::vector<std::string> paths;
+  const Captured run = context.Capture([&](const app::Output& io, std::int32_t) {
+    const FolderSnapshot* s = context.catalog().Current(io, kCommand, app::CatalogPlaceOf(parsed));
+    if (s == nullptr) return app::kExitFailure;
+    for (const app::RecordFile& f : s->files) paths.push_back(f.path);
+    const app::Listing listing = app::ListEntries(io, kCommand, s->entries, filter);
+    // The ids first: `use` may look records up by id.
+    context.ids().Reset(paths);
+    use(listing.rows, app::NoMatch().current.get());
+    return app::kExitOk;
+  });
+  return run.exit == app::kExitOk;
+}
+
+// A row's date as the listing gives it.
+std::string RowDate(const app::CatalogEntry& e) {
+  return app::FormatPosition(e.figures.start).substr(0, 10);
+}
+
 // The rows of the records table in the page's order, as the table sorts
 // the document's rows (SelectRecords), over the catalog's figures.
 void SortRows(const RecordsQuery& q, std::vector<const app::CatalogEntry*>* rows) {
@@ -342,68 +375,73 @@ Response RecordPage(const Router& router, const Request& request, Context& conte
   return Page(context, frame, RenderRecord(view));
 }
 
-Response DayPage(const Router& router, const Request& request, Context& context) {
+Response DayPage(const Request& request, Context& context) {
   DayView view;
   view.driver = request.Query("driver");
   view.date = request.Query("date");
   view.left_stamp = context.settings().left_stamp;
   view.right_stamp = context.settings().right_stamp;
-  const ApiAnswer all = ApiGet(router, context, request, "/api/v1/records");
-  view.records = all.doc;
+  const std::string first = DateFrom(view.date, -14);
+  const std::string last = DateFrom(view.date, 1);
+  const bool asked = !view.driver.empty() || !view.date.empty();
+  const bool window = asked && IsCode(view.driver) && !first.empty();
+  const std::int64_t driver = window ? std::stoll(view.driver) : 0;
+  // The day's records, and those of the two weeks before it and the day
+  // after for the rules over several days.
+  std::vector<std::string> day_paths, other_paths;
+  WithListing(context, [&](ListedRows rows, const app::CurrentMasters* current) {
+    for (const app::CatalogEntry* e : rows) {
+      const app::RecordFigures& f = e->figures;
+      const bool day_file = f.kind == app::RecordKind::kDay;
+      // A day file's row names no driver whose work it is.
+      const std::int64_t code = day_file ? 0 : f.info.lDriverCode;
+      if (!view.drivers.contains(code)) {
+        view.drivers.emplace(
+            code, day_file ? std::string()
+                           : app::TextUtf8(app::ListedName(
+                                 current, app::Master::kCrew, f.info.lDriverCode,
+                                 app::FieldString(f.info.szDriverName, sizeof f.info.szDriverName))));
+      }
+      const std::string date = RowDate(*e);
+      view.dates.insert(date);
+      if (!window || day_file || code != driver || date < first || date > last) continue;
+      std::string path;
+      if (!context.RecordPath(RecordIdOf(e->path), &path)) continue;
+      (date == view.date ? day_paths : other_paths).push_back(path);
+    }
+  });
   view.no_match = NoMatchOf(context);
-  if (!view.driver.empty() || !view.date.empty()) {
-    const std::string first = DateFrom(view.date, -14);
-    const std::string last = DateFrom(view.date, 1);
-    if (!IsCode(view.driver)) {
-      view.error = "Choose a driver by the code.";
-    } else if (first.empty()) {
-      view.error = "Give the day as YYYY-MM-DD.";
-    } else {
-      // The day's records, and those of the two weeks before it and the
-      // day after for the rules over several days.
-      std::vector<std::string> day_paths, other_paths;
-      const Json& records = Member(all.doc, "records");
-      if (records.is_array()) {
-        for (const Json& r : records) {
-          if (MemberText(Member(r, "driver"), "code") != std::to_string(std::stoll(view.driver))) {
-            continue;
-          }
-          const std::string date = MemberText(r, "date");
-          if (MemberText(r, "kind") == "day" || date < first || date > last) continue;
-          std::string path;
-          if (!context.RecordPath(MemberText(r, "id"), &path)) continue;
-          (date == view.date ? day_paths : other_paths).push_back(path);
+  if (asked && !IsCode(view.driver)) {
+    view.error = "Choose a driver by the code.";
+  } else if (asked && first.empty()) {
+    view.error = "Give the day as YYYY-MM-DD.";
+  } else if (!day_paths.empty()) {
+    const Captured run = context.Capture([&](const app::Output& io, std::int32_t) {
+      const app::rules::Thresholds limits;
+      std::vector<app::RecordCheck> day, around;
+      for (const auto* paths : {&day_paths, &other_paths}) {
+        for (const std::string& p : *paths) {
+          app::RecordData data;
+          app::DecodeOptions options;
+          std::string what;
+          if (app::DecodeRecord(p, MVRA_RANGE_TIME{}, options, &data, &what) != 0) continue;
+          (paths == &day_paths ? day : around).push_back(app::CheckRecord(data, limits));
         }
       }
-      if (!day_paths.empty()) {
-        const Captured run = context.Capture([&](const app::Output& io, std::int32_t) {
-          const app::rules::Thresholds limits;
-          std::vector<app::RecordCheck> day, around;
-          for (const auto* paths : {&day_paths, &other_paths}) {
-            for (const std::string& p : *paths) {
-              app::RecordData data;
-              app::DecodeOptions options;
-              std::string what;
-              if (app::DecodeRecord(p, MVRA_RANGE_TIME{}, options, &data, &what) != 0) continue;
-              (paths == &day_paths ? day : around).push_back(app::CheckRecord(data, limits));
-            }
-          }
-          std::vector<app::RecordCheck> checked = day;
-          checked.insert(checked.end(), around.begin(), around.end());
-          const app::CheckOutcome outcome = app::CheckAll(checked, limits);
-          // The day page of the printed report: the day at a glance, the
-          // figures, the findings and the approval stamps.
-          app::ReportHeading heading;
-          if (!app::TypedText(view.left_stamp, &heading.left_stamp)) heading.left_stamp.clear();
-          if (!app::TypedText(view.right_stamp, &heading.right_stamp)) heading.right_stamp.clear();
-          app::Sink sink(io.out);
-          app::WriteDayPages(sink, day, outcome.findings, limits, heading, app::ReportAnchors{},
-                             app::NoMatch());
-          return sink.Flush() ? app::kExitOk : app::kExitFailure;
-        });
-        view.day_html = run.out;
-      }
-    }
+      std::vector<app::RecordCheck> checked = day;
+      checked.insert(checked.end(), around.begin(), around.end());
+      const app::CheckOutcome outcome = app::CheckAll(checked, limits);
+      // The day page of the printed report: the day at a glance, the
+      // figures, the findings and the approval stamps.
+      app::ReportHeading heading;
+      if (!app::TypedText(view.left_stamp, &heading.left_stamp)) heading.left_stamp.clear();
+      if (!app::TypedText(view.right_stamp, &heading.right_stamp)) heading.right_stamp.clear();
+      app::Sink sink(io.out);
+      app::WriteDayPages(sink, day, outcome.findings, limits, heading, app::ReportAnchors{},
+                         app::NoMatch());
+      return sink.Flush() ? app::kExitOk : app::kExitFailure;
+    });
+    view.day_html = run.out;
   }
   Frame frame{"Driver and day", Nav::kDay};
   if (!view.day_html.empty()) frame.title = "Daily report " + view.date;
@@ -461,7 +499,7 @@ bool Readable(const std::string& path) {
   return true;
 }
 
-Response SettingsPage(const Router& router, const Request& request, Context& context) {
+Response SettingsPage(const Request&, Context& context) {
   const std::string ini = context.settings().ini;
   std::vector<MasterView> masters;
   std::vector<app::Master> kinds;
@@ -488,25 +526,40 @@ Response SettingsPage(const Router& router, const Request& request, Context& con
   Json settings = Json::parse(run.out, nullptr, false);
   if (settings.is_discarded()) settings = Json::object();
   // The codes the records use that their master lacks: those whose name
-  // the record holds is the master's no-match text.
-  const ApiAnswer records = ApiGet(router, context, request, "/api/v1/records");
-  const Json& rows = Member(records.doc, "records");
+  // the record holds is the master's no-match text. Each distinct code
+  // and name (UTF-8, as the listing gives it) of a driver and of a car.
+  std::set<std::pair<std::int64_t, std::string>> crew_named, car_named;
+  WithListing(context, [&](ListedRows rows, const app::CurrentMasters* current) {
+    std::set<std::pair<std::int32_t, std::string>> crew_held, car_held;
+    for (const app::CatalogEntry* e : rows) {
+      const OptData_BasicInfo& info = e->figures.info;
+      // A day file's row names no driver: no code, no name.
+      if (e->figures.kind == app::RecordKind::kDay) {
+        crew_named.emplace(0, "");
+      } else {
+        crew_held.emplace(info.lDriverCode,
+                          app::FieldString(info.szDriverName, sizeof info.szDriverName));
+      }
+      car_held.emplace(info.lCarCode, app::FieldString(info.szCarName, sizeof info.szCarName));
+    }
+    for (const auto& [code, held] : crew_held) {
+      crew_named.emplace(code, app::TextUtf8(app::ListedName(current, app::Master::kCrew, code, held)));
+    }
+    for (const auto& [code, held] : car_held) {
+      car_named.emplace(code, app::TextUtf8(app::ListedName(current, app::Master::kCar, code, held)));
+    }
+  });
   for (std::size_t i = 0; i < masters.size(); ++i) {
     const bool crew = kinds[i] == app::Master::kCrew;
     std::set<std::int64_t> lacking;
-    if (rows.is_array()) {
-      for (const Json& r : rows) {
-        const Json& who = Member(r, crew ? "driver" : "car");
-        const auto code = static_cast<std::int64_t>(MemberNumber(who, "code"));
-        const std::string name = MemberText(who, "name");
-        std::string cp932;
-        if (!app::TypedText(name, &cp932)) continue;
-        const std::size_t width = crew ? sizeof OptData_BasicInfo::szDriverName
-                                       : sizeof OptData_BasicInfo::szCarName;
-        if (app::MasterNameOf(no_match, kinds[i], static_cast<std::int32_t>(code), cp932, width) !=
-            cp932) {
-          lacking.insert(code);
-        }
+    for (const auto& [code, name] : crew ? crew_named : car_named) {
+      std::string cp932;
+      if (!app::TypedText(name, &cp932)) continue;
+      const std::size_t width = crew ? sizeof OptData_BasicInfo::szDriverName
+                                     : sizeof OptData_BasicInfo::szCarName;
+      if (app::MasterNameOf(no_match, kinds[i], static_cast<std::int32_t>(code), cp932, width) !=
+          cp932) {
+        lacking.insert(code);
       }
     }
     for (const std::int64_t code : lacking) masters[i].lacking.push_back(app::CodeText(code));
@@ -564,8 +617,8 @@ void AddPageRoutes(Router& router) {
                return MatrixPage(request, context);
              }));
   router.Add(Method::kGet, "/day", Access::kSession,
-             Guarded([api](const Request& request, Context& context) {
-               return DayPage(*api, request, context);
+             Guarded([](const Request& request, Context& context) {
+               return DayPage(request, context);
              }));
   router.Add(Method::kGet, "/check", Access::kSession,
              Guarded([api](const Request& request, Context& context) {
@@ -597,8 +650,8 @@ void AddPageRoutes(Router& router) {
                            RenderHousekeeping(view));
              }));
   router.Add(Method::kGet, "/settings", Access::kSession,
-             Guarded([api](const Request& request, Context& context) {
-               return SettingsPage(*api, request, context);
+             Guarded([](const Request& request, Context& context) {
+               return SettingsPage(request, context);
              }));
 }
 
