@@ -753,6 +753,32 @@ class ServeTest(unittest.TestCase):
         page = self.clerk.request("GET", "/records?driver=%d" % record["driver"]["code"])
         self.assertIn("Beside", page.body.decode())
 
+    def test_17_the_day_page_offers_the_listed_drivers_and_days_and_reports_a_day(self):
+        # The day page takes its choices and its records from the listing
+        # the server keeps: they must be those of the API's document, the
+        # CLI's import of test 16 included.
+        records = self.records()
+        page = self.clerk.request("GET", "/day")
+        self.assertEqual(page.status, 200)
+        body = page.body.decode()
+        select = body[body.index("<select"):body.index("</select>")]
+        datalist = body[body.index('<datalist id="days">'):body.index("</datalist>")]
+        codes = {(r["driver"] or {"code": 0})["code"] for r in records}
+        self.assertEqual({int(c) for c in re.findall(r'<option value="(\d+)"', select)}, codes)
+        self.assertEqual(set(re.findall(r'<option value="([^"]*)"', datalist)),
+                         {r["date"] for r in records})
+        record = self.first_operation()
+        code, date = record["driver"]["code"], record["date"]
+        day = self.clerk.request("GET", "/day?driver=%d&date=%s" % (code, date)).body.decode()
+        self.assertIn("<title>Daily report %s" % date, day)
+        self.assertNotIn("No record of this driver", day)
+        self.assertIn('<td class="file">%s</td>' % re.split(r"[\\/]", record["file"])[-1], day)
+        none = self.clerk.request("GET", "/day?driver=%d&date=1999-01-01" % code).body.decode()
+        self.assertIn("No record of this driver starts on 1999-01-01.", none)
+        for query, message in (("driver=x&date=%s" % date, "Choose a driver by the code."),
+                               ("driver=%d&date=someday" % code, "Give the day as YYYY-MM-DD.")):
+            self.assertIn(message, self.clerk.request("GET", "/day?" + query).body.decode())
+
 
 def native(path):
     """A path the server gave, as this test opens it (Wine's Z: is /)."""
