@@ -65,6 +65,20 @@ std::int32_t ReadDistribution(std::vector<std::uint32_t>* table) {
   return 0;
 }
 
+// The window [*start, *end) of `range` within the record's data
+// [extent.start, extent.end).
+void WindowOf(const SeriesExtent& extent, const MVRA_RANGE_TIME& range, std::uint32_t* start,
+              std::uint32_t* end) {
+  *start = extent.start;
+  *end = extent.end;
+  if (!IsWholeRange(range)) {
+    // The range's end is the last position it takes in.
+    const std::uint64_t to = std::uint64_t{RangeTo(range)} + 1;
+    *start = std::clamp(RangeFrom(range), extent.start, extent.end);
+    *end = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(to, *start, extent.end));
+  }
+}
+
 }  // namespace
 
 // The record is decoded whole and the window read out of that one series:
@@ -106,15 +120,7 @@ std::int32_t DecodeRecord(const std::string& path, const MVRA_RANGE_TIME& range,
   const SeriesExtent extent = ExtentOf(time);
   data->record_start = extent.start;
   data->record_end = extent.end;
-  data->start = extent.start;
-  data->end = extent.end;
-  if (!IsWholeRange(range)) {
-    // The range's end is the last position it takes in.
-    const std::uint64_t to = std::uint64_t{RangeTo(range)} + 1;
-    data->start = std::clamp(RangeFrom(range), extent.start, extent.end);
-    data->end = static_cast<std::uint32_t>(
-        std::clamp<std::uint64_t>(to, data->start, extent.end));
-  }
+  WindowOf(extent, range, &data->start, &data->end);
   data->clipped = data->start != extent.start || data->end != extent.end;
 
   // The distance the record had driven before the window.
@@ -128,6 +134,7 @@ std::int32_t DecodeRecord(const std::string& path, const MVRA_RANGE_TIME& range,
     before = d.lDistEnd;
   }
   data->samples.resize(data->end - data->start);
+  if (options.running_distance) data->running.resize(data->samples.size());
   for (std::uint32_t p = data->start; p < data->end; ++p) {
     MVRA_EXPAND_DATA d{};
     if (const std::int32_t rc = ReadSample(extent, p, &d); rc != 0) {
@@ -138,6 +145,7 @@ std::int32_t DecodeRecord(const std::string& path, const MVRA_RANGE_TIME& range,
     s.speed = static_cast<std::uint16_t>(std::clamp(d.lSpdMax, 0, 0xFFFF));
     s.engine = static_cast<std::uint16_t>(std::clamp(d.lEngMax, 0, 0xFFFF));
     s.distance = static_cast<std::uint32_t>(std::max(d.lDistEnd - before, 0));
+    if (options.running_distance) data->running[p - data->start] = d.lDistEnd;
     if (s.engine != 0) data->has_engine = true;
   }
   data->distance = data->samples.empty() ? 0 : static_cast<std::int32_t>(data->samples.back().distance);
@@ -195,14 +203,47 @@ int DecodeForCommand(const Output& io, const char* command, const std::string& p
   if (const std::int32_t rc = DecodeRecord(path, range, options, data, &what); rc != 0) {
     return RecordFailure(io, command, path, what, rc);
   }
-  if (data->end > data->start) return kExitOk;
+  return WindowOutcome(io, command, range, *data);
+}
+
+void SeriesWindow(const RecordData& whole, const MVRA_RANGE_TIME& range, RecordData* window) {
+  *window = RecordData{};
+  window->path = whole.path;
+  window->info = whole.info;
+  window->crew = whole.crew;
+  window->record_start = whole.record_start;
+  window->record_end = whole.record_end;
+  SeriesExtent extent;
+  extent.start = whole.start;
+  extent.end = whole.start + static_cast<std::uint32_t>(
+                                 std::min(whole.samples.size(), whole.running.size()));
+  WindowOf(extent, range, &window->start, &window->end);
+  window->clipped = window->start != whole.record_start || window->end != whole.record_end;
+  const std::size_t first = window->start - extent.start;
+  // The distance the record had driven before the window, as a decode of
+  // the window counts from.
+  const std::int32_t before = first == 0 ? 0 : whole.running[first - 1];
+  window->samples.resize(window->end - window->start);
+  for (std::size_t i = 0; i < window->samples.size(); ++i) {
+    rules::Sample s = whole.samples[first + i];
+    s.distance = static_cast<std::uint32_t>(std::max(whole.running[first + i] - before, 0));
+    if (s.engine != 0) window->has_engine = true;
+    window->samples[i] = s;
+  }
+  window->distance =
+      window->samples.empty() ? 0 : static_cast<std::int32_t>(window->samples.back().distance);
+}
+
+int WindowOutcome(const Output& io, const char* command, const MVRA_RANGE_TIME& range,
+                  const RecordData& data) {
+  if (data.end > data.start) return kExitOk;
   // Open bounds (ParseRange's 1 and 2^31 - 1) read as the record's.
   const std::string a = range.lStart > 1 ? FormatPosition(RangeFrom(range)) : "the start";
   const std::string b = range.lEnd < 0x7FFFFFFF ? FormatPosition(RangeTo(range)) : "the end";
   return NothingToDo(io, command,
-                     "no data between " + a + " and " + b + " in " + path +
-                         " (its data runs from " + FormatPosition(data->record_start) + " to " +
-                         FormatPosition(data->record_end) + ")");
+                     "no data between " + a + " and " + b + " in " + data.path +
+                         " (its data runs from " + FormatPosition(data.record_start) + " to " +
+                         FormatPosition(data.record_end) + ")");
 }
 
 }  // namespace mvra::app

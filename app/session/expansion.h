@@ -66,12 +66,16 @@ struct RecordData {
   rules::Stretch longest;                // the record's longest continuous driving
   // Of the window, [row * kDistributionColumns + column]; only when asked.
   std::vector<std::uint32_t> distribution;
+  // The running distance of each sample as the library reads it (10 m
+  // units, from the record's start); only when asked, over the window.
+  std::vector<std::int32_t> running;
 
   rules::Series series() const { return {start, samples}; }
 };
 
 struct DecodeOptions {
   bool distribution = false;      // read the speed x engine distribution too
+  bool running_distance = false;  // keep each sample's running distance (RecordData::running)
   rules::Thresholds limits{};     // the breaks of continuous driving
 };
 
@@ -92,6 +96,17 @@ std::int32_t DecodeRecord(const std::string& path, const MVRA_RANGE_TIME& range,
 int DecodeForCommand(const Output& io, const char* command, const std::string& path,
                      const MVRA_RANGE_TIME& range, const DecodeOptions& options,
                      RecordData* data);
+
+// The window `range` of `whole`, a whole decode with its running
+// distance, as DecodeRecord would give it, in the fields a series takes:
+// path, info, crew, record_start, record_end, start, end, clipped,
+// distance, samples and has_engine. Other fields stay empty.
+void SeriesWindow(const RecordData& whole, const MVRA_RANGE_TIME& range, RecordData* window);
+
+// What DecodeForCommand gives for a decoded window `data` of `range`:
+// kExitOk when it holds data, else "no data between ..." and kExitNothing.
+int WindowOutcome(const Output& io, const char* command, const MVRA_RANGE_TIME& range,
+                  const RecordData& data);
 
 // Why a file named on the command line cannot be used, in words ("... does
 // not exist", "... is a folder", "... cannot be read: Permission denied"),

@@ -398,6 +398,41 @@ class ServeTest(unittest.TestCase):
                 a = self.clerk.request("GET", "/api/v1/records/%s/series?%s" % (record["id"], q))
                 self.assertEqual(a.status, 400, a.body)
 
+    def test_06a_a_zoom_gives_the_window_as_a_decode_of_that_window(self):
+        # The server keeps the last record's decoded series and cuts a zoom
+        # out of it: each window must be what the CLI's decode of that
+        # window exports, the distance counted from the window's start.
+        if not ARGS.mvra or ARGS.url:
+            self.skipTest("the CLI runs beside a server started here")
+        ini = os.path.join(self.server.work, "mvra.ini")
+        record = [r for r in self.records() if r["kind"] == "operation"][0]
+        url = "/api/v1/records/%s/series?points=100000" % record["id"]
+        times = [t for t, _ in self.clerk.request("GET", url).json()["speed_kmh"]]
+        moving = [t for t, v in self.clerk.request("GET", url).json()["distance_km"] if v > 0]
+        self.assertTrue(moving, "the record never moves")
+        n = len(times)
+        for first, last in ((times[n // 3], times[2 * n // 3]), (times[0], times[n // 2]),
+                            (moving[len(moving) // 2], times[-1]), (times[n // 2], times[n // 2])):
+            with self.subTest(first=first, last=last):
+                bounds = {"from": first.replace("T", " "), "to": last.replace("T", " ")}
+                a = self.clerk.request("GET", url + "&" + urllib.parse.urlencode(bounds))
+                self.assertEqual(a.status, 200, a.body)
+                zoom = a.json()
+                cli = subprocess.run([ARGS.mvra, "export", native(record["file"]), "--json",
+                                      "--from", bounds["from"], "--to", bounds["to"],
+                                      "--ini", ini], check=True, capture_output=True)
+                samples = json.loads(cli.stdout)["samples"]
+                self.assertEqual(zoom["samples"], len(samples))
+                self.assertEqual((zoom["start"], zoom["end"]),
+                                 (samples[0]["time"], json.loads(cli.stdout)["end"]))
+                for name in ("speed_kmh", "distance_km"):
+                    self.assertEqual(zoom[name], [[x["time"], x[name]] for x in samples], name)
+                if zoom["rpm"] is not None:
+                    self.assertEqual(zoom["rpm"], [[x["time"], x["rpm"]] for x in samples])
+        late = self.clerk.request("GET", url + "&from=2037-01-01")
+        self.assertEqual(late.status, 404, late.body)
+        self.assertIn("no data between", late.json()["error"])
+
     def test_07_basic_info_edits_are_checked_backed_up_and_restorable(self):
         record = self.first_operation()
         base = "/api/v1/records/%s" % record["id"]

@@ -596,8 +596,8 @@ Response Series(Service& service, const Request& request, Context& context) {
   if (!app::ParseRange(parsed, &range, &why)) return Response::Error(400, why);
   const Captured c = context.Capture([&](const Output& io, std::int32_t) {
     app::RecordData d;
-    if (const int rc = app::DecodeForCommand(io, kCommand, path, range, app::DecodeOptions{}, &d);
-        rc != app::kExitOk) {
+    // A zoom asks for another window of the record just shown.
+    if (const int rc = context.series().Window(io, kCommand, path, range, &d); rc != app::kExitOk) {
       return rc;
     }
     const std::size_t n = static_cast<std::size_t>(points);

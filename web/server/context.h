@@ -16,6 +16,7 @@
 #include "app/output/io.h"
 #include "web/server/catalog_snapshot.h"
 #include "web/server/record_ids.h"
+#include "web/server/series_cache.h"
 
 namespace mvra::web {
 
@@ -70,6 +71,8 @@ class Context {
   // The catalog's rows of the records folder as the server keeps them
   // (for the library thread only: inside RunOnLibrary or Capture).
   virtual CatalogSnapshot& catalog() = 0;
+  // The last record's decoded series (for the library thread only).
+  virtual SeriesCache& series() = 0;
   // The table RecordPath reads (any thread).
   virtual RecordIds& ids() = 0;
 };

@@ -47,6 +47,7 @@ class RequestContext : public Context {
     return service_.fleet_ids().Find(id, office, path);
   }
   CatalogSnapshot& catalog() override { return service_.catalog(); }
+  SeriesCache& series() override { return service_.series(); }
   RecordIds& ids() override { return service_.ids(); }
 
  private:

@@ -14,6 +14,7 @@
 
 #include "web/server/auth.h"
 #include "web/server/catalog_snapshot.h"
+#include "web/server/series_cache.h"
 #include "web/server/context.h"
 #include "web/server/http_server.h"
 #include "web/server/library_thread.h"
@@ -54,6 +55,7 @@ class Service {
   FleetIds& fleet_ids() { return fleet_ids_; }
   LibraryThread& library() { return library_; }
   CatalogSnapshot& catalog() { return catalog_; }
+  SeriesCache& series() { return series_; }
   // Marks a card job of `slot` (1 or 2) as begun; false when one runs.
   bool BeginCardJob(int slot, const std::string& what, int total);
   void CardStep(int slot, const std::string& step);
@@ -69,6 +71,7 @@ class Service {
   RecordIds ids_;
   FleetIds fleet_ids_;
   CatalogSnapshot catalog_;
+  SeriesCache series_;
   Router router_;
   std::mutex cards_mu_;
   CardJob cards_[2];
