@@ -87,6 +87,18 @@ Response Failed(const Captured& c, int status = 500) {
   return Response::Error(status, message.empty() ? "the call failed" : message);
 }
 
+// The document a captured piece of work printed: as it is when the work
+// went through; when only part of it did, the document (which says what
+// was done) with the error that stopped the rest, as 500.
+Response DocumentOf(const Captured& c) {
+  if (c.out.empty()) return Failed(c);
+  if (c.exit == app::kExitOk) return Response::Json(c.out);
+  json doc = json::parse(c.out, nullptr, false);
+  if (doc.is_discarded()) return Failed(c);
+  doc["error"] = Message(c.err);
+  return Response::Json(doc.dump(2) + "\n", 500);
+}
+
 // The query of `request` as the options of a command: each name must be
 // one of `allowed`, and becomes "--NAME VALUE". The settings file is the
 // server's.
@@ -1094,15 +1106,7 @@ Response PruneWork(Context& context, const std::string& archive) {
     for (const std::string& t : taken) answer["taken"].push_back(app::PathText(t));
     return Response::Json(answer.dump(2) + "\n", 409);
   }
-  if (c.out.empty()) return Failed(c);
-  if (c.exit != app::kExitOk) {
-    // Some moved and some did not: the document says which, the error why.
-    json doc = json::parse(c.out, nullptr, false);
-    if (doc.is_discarded()) return Failed(c);
-    doc["error"] = Message(c.err);
-    return Response::Json(doc.dump(2) + "\n", 500);
-  }
-  return Response::Json(c.out);
+  return DocumentOf(c);
 }
 
 Response Prune(Service&, const Request& request, Context& context) {
@@ -1166,14 +1170,7 @@ Response NamesWork(Context& context, bool write) {
     return rc;
   });
   if (no_master) return Failed(c, 409);
-  if (c.out.empty()) return Failed(c);
-  if (c.exit != app::kExitOk) {
-    json doc = json::parse(c.out, nullptr, false);
-    if (doc.is_discarded()) return Failed(c);
-    doc["error"] = Message(c.err);
-    return Response::Json(doc.dump(2) + "\n", 500);
-  }
-  return Response::Json(c.out);
+  return DocumentOf(c);
 }
 
 Response Names(Service&, const Request& request, Context& context) {
