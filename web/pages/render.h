@@ -186,6 +186,10 @@ struct MasterView {
 std::string RenderSettings(const std::string& ini, const Json& settings,
                            const std::vector<MasterView>& masters, const std::string& note);
 
+// A record's findings (the findings of report --json or of the catalog
+// server) as the table a record page shows.
+std::string FindingsTable(const Json& findings);
+
 // A record's driver or car as tables show it: "CODE NAME", a no-match
 // text in words; `name` UTF-8 as a JSON document holds it.
 std::string ShownCrew(const app::NoMatchTexts& no_match, app::Master master, std::int64_t code,

@@ -59,19 +59,7 @@ std::string RenderFleetRecord(const FleetRecordView& v) {
     html += "<p class=\"no-findings\">No findings name this record.</p>\n";
     return html;
   }
-  html += "<table class=\"list findings\">\n<thead><tr><th scope=\"col\">rule</th>"
-          "<th scope=\"col\">from</th><th scope=\"col\">to</th><th scope=\"col\">figure</th>"
-          "</tr></thead>\n<tbody>\n";
-  for (const Json& f : v.findings) {
-    const std::string rule = MemberText(f, "rule");
-    html += "<tr class=\"" + Esc(rule) + "\"><td class=\"rule\">" + Esc(rule) +
-            "</td><td class=\"time\">" + Esc(ShownTime(MemberText(f, "start"))) +
-            "</td><td class=\"time\">" + Esc(ShownTime(MemberText(f, "end"))) +
-            "</td><td class=\"num\">" + Esc(MemberText(f, "value")) + " " +
-            Esc(MemberText(f, "unit")) + "</td></tr>\n";
-  }
-  html += "</tbody></table>\n";
-  return html;
+  return html + FindingsTable(v.findings);
 }
 
 }  // namespace mvra::web

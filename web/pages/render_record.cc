@@ -118,19 +118,7 @@ std::string Findings(const RecordView& v) {
   if (!v.findings.is_array() || v.findings.empty()) {
     return html + "<p class=\"no-findings\">No findings: every rule holds.</p>\n";
   }
-  html += "<table class=\"list findings\">\n<thead><tr><th scope=\"col\">rule</th><th "
-          "scope=\"col\">from</th><th scope=\"col\">to</th><th scope=\"col\">figure</th>"
-          "</tr></thead>\n<tbody>\n";
-  for (const Json& f : v.findings) {
-    const std::string rule = MemberText(f, "rule");
-    html += "<tr class=\"" + Esc(rule) + "\"><td class=\"rule\">" + Esc(rule) +
-            "</td><td class=\"time\">" + Esc(ShownTime(MemberText(f, "start"))) +
-            "</td><td class=\"time\">" + Esc(ShownTime(MemberText(f, "end"))) +
-            "</td><td class=\"num\">" + Esc(MemberText(f, "value")) + " " +
-            Esc(MemberText(f, "unit")) + "</td></tr>\n";
-  }
-  html += "</tbody></table>\n";
-  return html;
+  return html + FindingsTable(v.findings);
 }
 
 std::string BasicInfoForm(const RecordView& v) {
@@ -205,6 +193,22 @@ std::string RenderRecord(const RecordView& v) {
   html += BasicInfoForm(v);
   html += Backups(v);
   return html;
+}
+
+std::string FindingsTable(const Json& findings) {
+  std::string html =
+      "<table class=\"list findings\">\n<thead><tr><th scope=\"col\">rule</th><th "
+      "scope=\"col\">from</th><th scope=\"col\">to</th><th scope=\"col\">figure</th>"
+      "</tr></thead>\n<tbody>\n";
+  for (const Json& f : findings) {
+    const std::string rule = MemberText(f, "rule");
+    html += "<tr class=\"" + Esc(rule) + "\"><td class=\"rule\">" + Esc(rule) +
+            "</td><td class=\"time\">" + Esc(ShownTime(MemberText(f, "start"))) +
+            "</td><td class=\"time\">" + Esc(ShownTime(MemberText(f, "end"))) +
+            "</td><td class=\"num\">" + Esc(MemberText(f, "value")) + " " +
+            Esc(MemberText(f, "unit")) + "</td></tr>\n";
+  }
+  return html + "</tbody></table>\n";
 }
 
 }  // namespace mvra::web
