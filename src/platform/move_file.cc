@@ -4,6 +4,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "platform/win32/error_text_win32.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,17 +21,7 @@ namespace mvra::platform {
 
 namespace {
 
-std::string Reason(DWORD error) {
-  char text[256];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, error, 0, text, sizeof text, nullptr);
-  std::string reason = n > 0 ? std::string(text, n) : "Windows error " + std::to_string(error);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == '.' || reason.back() == ' ')) {
-    reason.pop_back();
-  }
-  return reason;
-}
+std::string Reason(DWORD error) { return ErrorText(error); }
 
 }  // namespace
 

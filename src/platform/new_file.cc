@@ -8,6 +8,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "platform/win32/error_text_win32.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -66,17 +68,7 @@ std::wstring Wide(const std::string& ansi) {
   return wide;
 }
 
-std::string Reason(DWORD error) {
-  char text[256];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, error, 0, text, sizeof text, nullptr);
-  std::string reason = n > 0 ? std::string(text, n) : "Windows error " + std::to_string(error);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == '.' || reason.back() == ' ')) {
-    reason.pop_back();
-  }
-  return reason;
-}
+std::string Reason(DWORD error) { return ErrorText(error); }
 
 class Win32NewFile final : public NewFile {
  public:
